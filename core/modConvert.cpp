@@ -1,0 +1,102 @@
+#include "modConvert.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+double ReadNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    std::string s;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        s += char(text[i++].unicode());
+    bool digits = false;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        s += char(text[i++].unicode());
+        digits = true;
+    }
+    if (i < n && text[i] == u'.') {
+        s += '.';
+        ++i;
+        while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
+            s += char(text[i++].unicode());
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        std::string e = "e";
+        if (j < n && (text[j] == u'+' || text[j] == u'-'))
+            e += char(text[j++].unicode());
+        bool expDigits = false;
+        while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9') {
+            e += char(text[j++].unicode());
+            expDigits = true;
+        }
+        if (expDigits)
+            s += e;
+    }
+    return std::strtod(s.c_str(), nullptr);
+}
+
+double RoundHalfEven(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double fl = std::floor(value);
+    const double diff = value - fl;
+    if (diff > 0.5)
+        return fl + 1;
+    if (diff < 0.5)
+        return fl;
+    return std::fmod(fl, 2.0) == 0 ? fl : fl + 1;
+}
+
+QString NumberText(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', 15);
+}
+
+QString FormatTime(const QDateTime &time, const QString &pattern)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    QString out;
+    out.reserve(pattern.size() + 4);
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QStringView rest = QStringView(pattern).mid(i);
+        if (rest.startsWith(u"YYYY")) {
+            out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            i += 4;
+        } else if (rest.startsWith(u"YY")) {
+            out += two(d.year() % 100);
+            i += 2;
+        } else if (rest.startsWith(u"MM")) {
+            out += two(d.month());
+            i += 2;
+        } else if (rest.startsWith(u"DD")) {
+            out += two(d.day());
+            i += 2;
+        } else if (rest.startsWith(u"HH")) {
+            out += two(t.hour());
+            i += 2;
+        } else if (rest.startsWith(u"NN")) {
+            out += two(t.minute());
+            i += 2;
+        } else if (rest.startsWith(u"SS")) {
+            out += two(t.second());
+            i += 2;
+        } else {
+            out += pattern[i++];
+        }
+    }
+    return out;
+}

@@ -1,0 +1,33 @@
+// The program's rules for numbers and times: reading a number from a text, rounding to a whole
+// number, checked narrowing into byte and 16/32-bit fields, and time texts by patterns.
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <limits>
+#include <optional>
+
+// The leading decimal number of a text, "." as decimal point: leading blanks are skipped, a sign
+// and an exponent ("1e3") are accepted; a text that does not begin with a number reads as 0.
+double ReadNumber(QStringView text);
+
+// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+double RoundHalfEven(double value);
+
+// Rounds and range-checks a value for a whole-number field; empty on overflow.
+template <typename T> std::optional<T> ToWhole(double value)
+{
+    const double r = RoundHalfEven(value);
+    if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          r <= static_cast<double>(std::numeric_limits<T>::max())))
+        return std::nullopt;
+    return static_cast<T>(r);
+}
+
+// Number formatting that never depends on the user's locale.
+QString NumberText(double value);
+
+// Time text by pattern: YYYY, YY, MM, DD, HH (00-23), NN (minutes) and SS are replaced, with
+// leading zeros; every other character stays as it is.
+QString FormatTime(const QDateTime &time, const QString &pattern);

@@ -1,0 +1,13 @@
+// The single-byte "ANSI" code page of the program's files and of the unit pages: Windows-1252.
+// Every byte value maps to one character and back, so the bytes of existing files round-trip.
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace Ansi {
+QString toUnicode(const QByteArray &bytes);
+// Characters outside the code page become "?"; ok (when given) tells whether all of them fitted.
+QByteArray fromUnicode(const QString &text, bool *ok = nullptr);
+// The code of one character in the code page, or -1 when it has none.
+int codeOf(QChar c);
+} // namespace Ansi

@@ -1,0 +1,127 @@
+#include "IniFile.h"
+
+#include "Ansi.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+QStringList readLines(const QString &file, bool *exists)
+{
+    QFile f(file);
+    *exists = f.open(QIODevice::ReadOnly);
+    if (!*exists)
+        return {};
+    QString text = Ansi::toUnicode(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The section name of a "[name]" line, or a null string for any other line.
+QString sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return {};
+    const int close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return {};
+    return t.mid(1, close - 1).trimmed();
+}
+
+bool keyOf(const QString &line, QString *key, QString *value)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    *key = line.left(eq).trimmed();
+    if (value)
+        *value = line.mid(eq + 1).trimmed();
+    return true;
+}
+
+QString unquote(const QString &v)
+{
+    if (v.size() >= 2) {
+        const QChar q = v.front();
+        if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && v.back() == q)
+            return v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+
+} // namespace
+
+namespace IniFile {
+
+QString readString(const QString &section, const QString &key, const QString &defaultValue, const QString &file)
+{
+    bool exists = false;
+    const QStringList lines = readLines(file, &exists);
+    bool inSection = false;
+    for (const QString &line : lines) {
+        const QString sec = sectionOf(line);
+        if (!sec.isNull()) {
+            inSection = sec.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        QString k, v;
+        if (inSection && keyOf(line, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
+            return unquote(v);
+    }
+    return defaultValue.trimmed();
+}
+
+bool writeString(const QString &section, const QString &key, const QString &value, const QString &file)
+{
+    bool exists = false;
+    QStringList lines = readLines(file, &exists);
+    const QString entry = key + QLatin1Char('=') + value;
+    int sectionLine = -1;
+    int lastInSection = -1;
+    bool inSection = false;
+    bool done = false;
+    for (int i = 0; i < lines.size() && !done; ++i) {
+        const QString sec = sectionOf(lines[i]);
+        if (!sec.isNull()) {
+            if (inSection)
+                break;
+            inSection = sec.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                sectionLine = lastInSection = i;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        QString k;
+        if (keyOf(lines[i], &k, nullptr)) {
+            lastInSection = i;
+            if (k.compare(key, Qt::CaseInsensitive) == 0) {
+                lines[i] = entry;
+                done = true;
+            }
+        } else if (!lines[i].trimmed().isEmpty()) {
+            lastInSection = i;
+        }
+    }
+    if (!done) {
+        if (sectionLine < 0) {
+            lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        } else {
+            lines.insert(lastInSection + 1, entry);
+        }
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(Ansi::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    return out.commit();
+}
+
+} // namespace IniFile

@@ -1,0 +1,5 @@
+#include "WinColor.h"
+
+#include <cmath>
+
+int Twips::toPixels(double twips) { return static_cast<int>(std::nearbyint(twips / PerPixel)); }

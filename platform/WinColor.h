@@ -1,0 +1,23 @@
+// Windows colour values (0x00BBGGRR, red in the low byte) and twips (15 twips = 1 pixel).
+#pragma once
+#include <QColor>
+#include <QtGlobal>
+
+namespace WinColor {
+inline QColor toQColor(quint32 win) { return QColor(win & 0xFF, (win >> 8) & 0xFF, (win >> 16) & 0xFF); }
+inline quint32 fromQColor(const QColor &c)
+{
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+}
+inline quint32 rgb(int r, int g, int b) { return quint32(r & 0xFF) | (quint32(g & 0xFF) << 8) | (quint32(b & 0xFF) << 16); }
+// The background of the program's windows.
+inline constexpr quint32 FormBack = 0xFFE0D0;
+} // namespace WinColor
+
+namespace Twips {
+inline constexpr int PerPixel = 15;
+inline double toPixelsF(double twips) { return twips / PerPixel; }
+// Whole pixels, halves to the even neighbour as every conversion to a whole number in the program.
+int toPixels(double twips);
+inline int fromPixels(int pixels) { return pixels * PerPixel; }
+} // namespace Twips
