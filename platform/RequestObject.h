@@ -1,0 +1,37 @@
+// A request object of the request server as the main program sees it: one timed HTTP GET at a
+// time, a Boolean answer at once (false while busy), and a completion event on the UI thread.
+// The real one is a proxy of an object living in the QarnThreadCOM process; tests may install a
+// factory of their own.
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class RequestObject : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~RequestObject() override = default;
+
+    // Downloads http://host:port/file&timestamp=YYYYMMDDHHNNSS (a unit page).
+    virtual bool HTTPReq_DOWNLOAD(const QString &sHost, qint32 lPort, const QString &sFile, qint32 lTimeOut) = 0;
+    // Requests http://host:port/file?request&timestamp=YYYYMMDDHHNNSS (a unit command).
+    virtual bool HTTPReq_GET(const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRequest,
+                             qint32 lTimeOut) = 0;
+
+signals:
+    // sRawData is the answer's body (Windows-1252 text), empty when no usable answer came in time.
+    void DownloadComplete(const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRawData);
+    void RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRequest,
+                         const QString &sRawData);
+};
+
+using RequestObjectFactory = std::function<RequestObject *(QObject *parent)>;
+
+// Creates a request object (by default a proxy of one in the request server, which is started on
+// the first object). Never returns null.
+RequestObject *CreateRequestObject(QObject *parent);
+// Replaces the factory (tests); an empty function restores the default.
+void SetRequestObjectFactory(RequestObjectFactory factory);
