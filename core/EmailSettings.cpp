@@ -1,0 +1,13 @@
+#include "EmailSettings.h"
+
+#include "modMain.h"
+
+EmailSettingsRecord DefaultEmailSettings()
+{
+    EmailSettingsRecord s;
+    s.SMTPPort = 25;
+    s.SendersEmail = QString::fromLatin1(DefaultSenderAddress);
+    s.SendersName = AppTitle;
+    s.Subject = QStringLiteral("%alarmname triggered on %sitename at %timestamp");
+    return s;
+}
