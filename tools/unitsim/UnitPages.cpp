@@ -102,11 +102,14 @@ CommandResult relayCommand(UnitState &s, QChar letter, const QList<Param> &p)
     UnitState::Relay &relay = s.relays[*idx];
     switch (letter.unicode()) {
     case 'c':
-    case 'o':
+    case 'o': {
         if (relay.locked)
             return answer(409, "Relay locked");
         relay.on = letter == u'c';
-        return done();
+        CommandResult r = done();
+        r.latchedRelay = *idx;
+        return r;
+    }
     case 'm': {
         if (relay.locked)
             return answer(409, "Relay locked");
@@ -165,14 +168,30 @@ CommandResult settingCommand(UnitState &s, QChar letter, const QList<Param> &p)
             return bad();
         int *field = nullptr;
         switch (l) {
-        case 'a': field = &s.lowerAlarms[*idx].tolerance; break;
-        case 'b': field = &s.upperAlarms[*idx].tolerance; break;
-        case 'c': field = &s.lowerAlarms[*idx].onDelay; break;
-        case 'd': field = &s.lowerAlarms[*idx].offDelay; break;
-        case 'e': field = &s.upperAlarms[*idx].onDelay; break;
-        case 'f': field = &s.upperAlarms[*idx].offDelay; break;
-        case 'g': field = &s.extInputs[*idx].onDelay; break;
-        default: field = &s.extInputs[*idx].offDelay; break;
+        case 'a':
+            field = &s.lowerAlarms[*idx].tolerance;
+            break;
+        case 'b':
+            field = &s.upperAlarms[*idx].tolerance;
+            break;
+        case 'c':
+            field = &s.lowerAlarms[*idx].onDelay;
+            break;
+        case 'd':
+            field = &s.lowerAlarms[*idx].offDelay;
+            break;
+        case 'e':
+            field = &s.upperAlarms[*idx].onDelay;
+            break;
+        case 'f':
+            field = &s.upperAlarms[*idx].offDelay;
+            break;
+        case 'g':
+            field = &s.extInputs[*idx].onDelay;
+            break;
+        default:
+            field = &s.extInputs[*idx].offDelay;
+            break;
         }
         *field = *v;
         return done();
@@ -216,24 +235,45 @@ CommandResult settingCommand(UnitState &s, QChar letter, const QList<Param> &p)
         return bad();
     int last = 0;
     switch (l) {
-    case 'l': last = 4; break;
-    case 'p': last = 2; break;
+    case 'l':
+        last = 4;
+        break;
+    case 'p':
+        last = 2;
+        break;
     case 'm':
     case 'n':
-    case 'o': last = 3; break;
-    case 'r': last = 5; break;
-    default: return bad();
+    case 'o':
+        last = 3;
+        break;
+    case 'r':
+        last = 5;
+        break;
+    default:
+        return bad();
     }
     const auto idx = wholeIn(value(p, "param_sp"), 0, last);
     if (!idx)
         return bad();
     switch (l) {
-    case 'l': (*idx == 0 ? s.unitName : s.channels[*idx - 1].name) = data; break;
-    case 'p': s.channels[*idx].units = data; break;
-    case 'm': s.lowerAlarms[*idx].name = data; break;
-    case 'n': s.upperAlarms[*idx].name = data; break;
-    case 'r': s.relays[*idx].name = data; break;
-    default: (*idx < 2 ? s.customLeds[*idx].name : s.extInputs[*idx - 2].name) = data; break;
+    case 'l':
+        (*idx == 0 ? s.unitName : s.channels[*idx - 1].name) = data;
+        break;
+    case 'p':
+        s.channels[*idx].units = data;
+        break;
+    case 'm':
+        s.lowerAlarms[*idx].name = data;
+        break;
+    case 'n':
+        s.upperAlarms[*idx].name = data;
+        break;
+    case 'r':
+        s.relays[*idx].name = data;
+        break;
+    default:
+        (*idx < 2 ? s.customLeds[*idx].name : s.extInputs[*idx - 2].name) = data;
+        break;
     }
     return done();
 }

@@ -39,9 +39,10 @@ int grantedLevel(const UnitState &state, const QString &password, bool present =
 
 struct CommandResult
 {
-    int status = 200;    // 200 done, 400 malformed, 403 level too low, 409 relay locked
-    QByteArray body;     // always a short non-empty text
+    int status = 200;        // 200 done, 400 malformed, 403 level too low, 409 relay locked
+    QByteArray body;         // always a short non-empty text
     int momentaryRelay = -1; // a relay to pulse (0-5), or -1
+    int latchedRelay = -1;   // a relay latched on or off (0-5), or -1
     bool changed = false;
 };
 // Carries out one command (pwstat_sp, cmd_sp, cmd2_sp or cmd3_sp with its parameters) at the

@@ -17,14 +17,22 @@ constexpr int IdleMs = 30000; // a client that never completes its request is dr
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 431:
+        return "Request Header Fields Too Large";
+    default:
+        return "Error";
     }
 }
 
@@ -64,7 +72,7 @@ struct UnitSim::Private
 
     void accept();
     void read(QTcpSocket *socket);
-    void handle(QTcpSocket *socket, const QByteArray &head);
+    void handle(QTcpSocket *socket, const QByteArray &head, bool tooLarge);
     FaultEntry takeFault(const QString &page);
     UnitState served(const QString &page);
     void pulse(int relay);
@@ -236,17 +244,14 @@ void UnitSim::Private::read(QTcpSocket *socket)
         return;
     it->handled = true;
     it->idle->stop();
-    if (end < 0) {
-        send(socket, 431, "Request too large\r\n");
-        return;
-    }
-    const QByteArray head = it->head.left(end);
-    handle(socket, head);
+    const QByteArray head = end < 0 ? it->head.left(MaxHead) : it->head.left(end);
+    handle(socket, head, end < 0);
 }
 
-void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head)
+void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head, bool tooLarge)
 {
-    QByteArray line = head.left(head.indexOf('\n'));
+    const qsizetype eol = head.indexOf('\n');
+    QByteArray line = eol < 0 ? head : head.left(eol);
     if (line.endsWith('\r'))
         line.chop(1);
 
@@ -276,6 +281,10 @@ void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head)
     requests.append(r);
     emit q->requestReceived(r);
 
+    if (tooLarge) {
+        send(socket, 431, "Request too large\r\n");
+        return;
+    }
     if (r.target.isEmpty() || !r.target.startsWith('/') || !line.mid(sp2 + 1).startsWith("HTTP/")) {
         send(socket, 400, "Bad request\r\n");
         return;
@@ -295,18 +304,12 @@ void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head)
     QByteArray body;
     if (r.page == QLatin1String("get.spi")) {
         const QList<UnitPages::Param> params = UnitPages::parseQuery(query);
-        bool present = false;
-        for (const auto &p : params)
-            present = present || p.name == "pw_sp";
-        level = UnitPages::grantedLevel(state, UnitPages::value(params, "pw_sp"), present);
+        const QString password = UnitPages::value(params, "pw_sp");
+        level = UnitPages::grantedLevel(state, password, !password.isNull());
 
-        std::array<bool, 6> before{};
-        for (int i = 0; i < 6; ++i)
-            before[i] = state.relays[i].on;
         const UnitPages::CommandResult result = UnitPages::applyCommand(state, params, level);
-        for (int i = 0; i < 6; ++i)
-            if (state.relays[i].on != before[i])
-                ++relayGeneration[i]; // a latch ends any pulse still running on that relay
+        if (result.latchedRelay >= 0)
+            ++relayGeneration[result.latchedRelay]; // a latch ends any pulse still running on it
         if (result.momentaryRelay >= 0)
             pulse(result.momentaryRelay);
         if (result.changed)

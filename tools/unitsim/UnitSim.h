@@ -34,10 +34,10 @@ public:
 
     struct Request
     {
-        QByteArray line;   // the request line as received: "GET /vardata.htm&timestamp=... HTTP/1.1"
-        QByteArray target; // its target, byte for byte: "/vardata.htm&timestamp=20240131235959"
-        QString page;      // "vardata.htm", "get.spi", ...: the target up to "?" or the first "&"
-        qint64 msecs = 0;  // arrival, in milliseconds since the simulator was created
+        QByteArray line;      // the request line as received: "GET /vardata.htm&timestamp=... HTTP/1.1"
+        QByteArray target;    // its target, byte for byte: "/vardata.htm&timestamp=20240131235959"
+        QString page;         // "vardata.htm", "get.spi", ...: the target up to "?" or the first "&"
+        qint64 msecs = 0;     // arrival, in milliseconds since the simulator was created
         quint16 peerPort = 0; // the client's port, one per connection
     };
 
@@ -58,8 +58,8 @@ public:
     void setPasswords(const QString &admin, const QString &controller, const QString &reader);
     void setFirmware(int major, int minor);
     void setUnitName(const QString &name);
-    void setRawValue(int channel, int raw);        // channel 0-3, raw 0-255
-    void setRelay(int relay, bool on);             // relay 0-5
+    void setRawValue(int channel, int raw); // channel 0-3, raw 0-255
+    void setRelay(int relay, bool on);      // relay 0-5
     void setRelayLocked(int relay, bool locked);
 
     // The level granted to the password last presented; what logindata.htm reports (0 at start).

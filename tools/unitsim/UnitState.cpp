@@ -84,8 +84,8 @@ public:
         out = v.toBool();
     }
 
-    template <typename T> void whole(const QJsonObject &o, const char *key, T &out, double lo, double hi,
-                                     const QString &where)
+    template <typename T>
+    void whole(const QJsonObject &o, const char *key, T &out, double lo, double hi, const QString &where)
     {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined() || !ok())
@@ -134,7 +134,10 @@ public:
         if (ok())
             error = where + QLatin1String(key) + QLatin1Char(' ') + what;
     }
-    void fail(const QString &where, const char *key, const char *what) { fail(where, key, QString::fromLatin1(what)); }
+    void fail(const QString &where, const char *key, const char *what)
+    {
+        fail(where, key, QString::fromLatin1(what));
+    }
 };
 
 QString ipText(const std::array<int, 4> &ip)

@@ -12,11 +12,11 @@ struct UnitState
     struct Channel
     {
         QString name;
-        QString units;         // channels 1-3 report theirs; the fourth is always in dB
-        int raw = 0;           // 0-255, the reading the unit reports
+        QString units; // channels 1-3 report theirs; the fourth is always in dB
+        int raw = 0;   // 0-255, the reading the unit reports
         bool monitorEnabled = true;
-        float scalar = 1;      // multiplier for channels 1-2, offset in degrees for channel 3
-        float scaleMin = 0;    // reported for channels 1-2 only
+        float scalar = 1;   // multiplier for channels 1-2, offset in degrees for channel 3
+        float scaleMin = 0; // reported for channels 1-2 only
         float scaleMax = 10;
     };
     struct LimitAlarm
@@ -24,15 +24,15 @@ struct UnitState
         QString name;
         bool active = false;
         bool monitorEnabled = true;
-        int tolerance = 0;     // percent of scale, byte
-        int onDelay = 0;       // bytes
+        int tolerance = 0; // percent of scale, byte
+        int onDelay = 0;   // bytes
         int offDelay = 0;
     };
     struct Relay
     {
         QString name;
         bool on = false;
-        bool locked = false;   // a locked relay ignores latch and momentary commands
+        bool locked = false; // a locked relay ignores latch and momentary commands
     };
     struct Led
     {
@@ -49,7 +49,7 @@ struct UnitState
     };
     struct Alarm
     {
-        QString sequence;      // 11 characters of codes 64-125 ("@" to "}")
+        QString sequence; // 11 characters of codes 64-125 ("@" to "}")
         QString label;
     };
 

@@ -16,9 +16,12 @@ bool parseFault(const QString &spec, QString *page, UnitSim::Fault *mode, int *a
     if (parts.size() < 2 || parts.size() > 3 || parts[0].isEmpty())
         return false;
     static const QHash<QString, UnitSim::Fault> modes = {
-        {QStringLiteral("none"), UnitSim::Fault::None},       {QStringLiteral("empty"), UnitSim::Fault::EmptyBody},
-        {QStringLiteral("silent"), UnitSim::Fault::NoAnswer}, {QStringLiteral("delay"), UnitSim::Fault::Delay},
-        {QStringLiteral("404"), UnitSim::Fault::NotFound},    {QStringLiteral("lines"), UnitSim::Fault::WrongLineCount}};
+        {QStringLiteral("none"), UnitSim::Fault::None},
+        {QStringLiteral("empty"), UnitSim::Fault::EmptyBody},
+        {QStringLiteral("silent"), UnitSim::Fault::NoAnswer},
+        {QStringLiteral("delay"), UnitSim::Fault::Delay},
+        {QStringLiteral("404"), UnitSim::Fault::NotFound},
+        {QStringLiteral("lines"), UnitSim::Fault::WrongLineCount}};
     if (!modes.contains(parts[1]))
         return false;
     bool ok = true;
@@ -55,26 +58,31 @@ int main(int argc, char *argv[])
     cl.setApplicationDescription(QStringLiteral("A simulated monitoring unit serving its pages and commands "
                                                 "over HTTP on 127.0.0.1."));
     cl.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port; 0 picks a free one (default)."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("TCP port; 0 picks a free one (default)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption stateFile(QStringLiteral("state"), QStringLiteral("JSON file with the unit's state."),
-                                       QStringLiteral("FILE"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The unit's name."), QStringLiteral("TEXT"));
+    const QCommandLineOption stateFile(
+        QStringLiteral("state"), QStringLiteral("JSON file with the unit's state."), QStringLiteral("FILE"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The unit's name."),
+                                  QStringLiteral("TEXT"));
     const QCommandLineOption admin(QStringLiteral("admin-password"), QStringLiteral("Admin password."),
                                    QStringLiteral("PW"));
     const QCommandLineOption controller(QStringLiteral("controller-password"),
                                         QStringLiteral("Controller password."), QStringLiteral("PW"));
     const QCommandLineOption reader(QStringLiteral("reader-password"), QStringLiteral("Reader password."),
                                     QStringLiteral("PW"));
-    const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("Firmware version MAJOR.MINOR."),
-                                      QStringLiteral("X.Y"));
-    const QCommandLineOption still(QStringLiteral("still"), QStringLiteral("Serve the raw values without drift."));
-    const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("PAGE:MODE[:ARG], MODE one of none, empty, silent, delay, 404, "
-                                                  "lines; PAGE a page name, get.spi or *. Repeatable."),
-                                   QStringLiteral("SPEC"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Trace every request line on standard error (passwords hidden)."));
+    const QCommandLineOption firmware(QStringLiteral("firmware"),
+                                      QStringLiteral("Firmware version MAJOR.MINOR."), QStringLiteral("X.Y"));
+    const QCommandLineOption still(QStringLiteral("still"),
+                                   QStringLiteral("Serve the raw values without drift."));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral("PAGE:MODE[:ARG], MODE one of none, empty, silent, delay, 404, "
+                       "lines; PAGE a page name, get.spi or *. Repeatable."),
+        QStringLiteral("SPEC"));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Trace every request line on standard error (passwords hidden)."));
     cl.addOptions({port, stateFile, name, admin, controller, reader, firmware, still, fault, verbose});
     cl.process(app);
 
