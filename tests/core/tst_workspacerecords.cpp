@@ -125,7 +125,9 @@ private slots:
     void damagedOrForeignSecretIsUnreadable()
     {
         QString stored = ProtectSecret("secret");
-        stored[stored.size() - 3] = stored[stored.size() - 3] == 'A' ? 'B' : 'A';
+        // flip a character inside the ciphertext (the last ones may carry only padding bits)
+        const qsizetype at = stored.size() / 2;
+        stored[at] = stored[at] == 'A' ? 'B' : 'A';
         const SecretValue damaged = ReadSecret(stored);
         QVERIFY(damaged.unreadable);
         QCOMPARE(damaged.text, QString());
