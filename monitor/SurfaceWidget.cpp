@@ -1,0 +1,74 @@
+#include "SurfaceWidget.h"
+
+#include "WinColor.h"
+#include "modConvert.h"
+
+#include "LampImage.h"
+#include <QPainter>
+
+SurfaceWidget::SurfaceWidget(QWidget *parent) : QWidget(parent)
+{
+    // The image covers the whole control, so the toolkit need not clear the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage *SurfaceWidget::beginSurface(int pixelWidth, int pixelHeight)
+{
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return nullptr;
+    if (m_surface.width() != pixelWidth || m_surface.height() != pixelHeight) {
+        m_surface = QImage(pixelWidth, pixelHeight, QImage::Format_RGB32);
+        m_surface.fill(WinColor::toQColor(WinColor::FormBack));
+    } else {
+        // Pixels are read back while drawing: make sure no copy shares the buffer.
+        m_surface.bits();
+    }
+    return &m_surface;
+}
+
+void SurfaceWidget::surfaceDrawn()
+{
+    ++m_renderCount;
+    update();
+}
+
+qint32 SurfaceWidget::widthTwips() const
+{
+    return Twips::fromPixels(width());
+}
+qint32 SurfaceWidget::heightTwips() const
+{
+    return Twips::fromPixels(height());
+}
+
+bool SurfaceWidget::placeTwips(QWidget *child, double left, double top, double width, double height)
+{
+    if (!(width >= 0 && height >= 0))
+        return false;
+    auto px = [](double twips) { return static_cast<int>(RoundHalfEven(twips / Twips::PerPixel)); };
+    child->setGeometry(px(left), px(top), px(width), px(height));
+    return true;
+}
+
+LampImage *SurfaceWidget::makeLampImage(const QString &name, const QString &toolTip)
+{
+    auto *img = new LampImage(this);
+    img->setObjectName(name);
+    img->setToolTip(toolTip);
+    return img;
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_surface.isNull()) {
+        p.fillRect(rect(), WinColor::toQColor(WinColor::FormBack));
+        return;
+    }
+    p.drawImage(0, 0, m_surface);
+    if (m_surface.width() < width() || m_surface.height() < height()) {
+        const QColor back = WinColor::toQColor(WinColor::FormBack);
+        p.fillRect(m_surface.width(), 0, width() - m_surface.width(), height(), back);
+        p.fillRect(0, m_surface.height(), m_surface.width(), height() - m_surface.height(), back);
+    }
+}
