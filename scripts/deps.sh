@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the demo need (only the missing ones).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsodium-dev python3 python3-aiosmtpd
-          xvfb xauth fonts-dejavu-core)
+          xvfb xauth fonts-dejavu-core fonts-liberation2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
