@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 #include <QtEndian>
 
 #include <utility>
@@ -101,7 +102,14 @@ RequestServerFailureReporter &failureReporter()
     static RequestServerFailureReporter reporter;
     return reporter;
 }
+
+int g_answerGrace = 30000;
 } // namespace
+
+void SetRequestServerAnswerGrace(int ms)
+{
+    g_answerGrace = ms > 0 ? ms : 30000;
+}
 
 void SetRequestServerPath(const QString &path)
 {
@@ -178,12 +186,40 @@ public:
             return;
         }
         proxy->m_server = m_serverCount;
+        proxy->m_overdue.setRemainingTime(qint64(qMax(message.timeOut, 0)) + g_answerGrace);
         createOnServer(proxy->m_id);
         m_proc->write(frame(message));
+        if (!m_watchdog.isActive())
+            m_watchdog.start(qBound(10, g_answerGrace / 4, 1000));
     }
 
 private:
-    explicit RequestClient(QObject *parent) : QObject(parent) {}
+    explicit RequestClient(QObject *parent) : QObject(parent)
+    {
+        connect(&m_watchdog, &QTimer::timeout, this, &RequestClient::checkOverdue);
+    }
+
+    // A server that leaves a call unanswered long after its time-out is stuck: it is ended, which
+    // answers its calls empty, and the next call starts a new one.
+    void checkOverdue()
+    {
+        bool pending = false;
+        for (RequestProxy *proxy : std::as_const(m_objects)) {
+            if (!m_proc || proxy->m_pendingSeq == 0 || proxy->m_server != m_serverCount)
+                continue;
+            pending = true;
+            if (proxy->m_overdue.hasExpired()) {
+                reportFailure(
+                    QStringLiteral("The request server QarnThreadCOM did not answer in time and has been "
+                                   "ended; requests in progress are answered empty and a new server "
+                                   "is started."));
+                m_proc->kill();
+                break;
+            }
+        }
+        if (!pending)
+            m_watchdog.stop();
+    }
 
     bool ensureServer()
     {
@@ -333,6 +369,7 @@ private:
     QList<Message> m_ready;
     bool m_dispatchPosted = false;
     bool m_failureReported = false;
+    QTimer m_watchdog;
 };
 
 qint64 RequestServerProcessId()

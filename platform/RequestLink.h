@@ -9,6 +9,7 @@
 #include "RequestObject.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -68,6 +69,7 @@ private:
     quint32 m_seq = 0;        // the number of the last accepted call
     quint32 m_pendingSeq = 0; // the call still waiting for its completion, 0 when none
     quint64 m_server = 0;     // the server (start count) the pending call went to
+    QDeadlineTimer m_overdue; // the server is taken for stuck when the call is still open then
     bool m_isGet = false;
     QString m_host;
     qint32 m_port = 0;
@@ -84,6 +86,10 @@ QString RequestServerPath();
 // it to the event list and the error log). Reported again only after a server has run since.
 using RequestServerFailureReporter = std::function<void(const QString &message)>;
 void SetRequestServerFailureReporter(RequestServerFailureReporter reporter);
+
+// How long after a call's own time-out the server may still answer it (default 30 s); a server that
+// does not is taken for stuck and ended. Tests shorten it; 0 restores the default.
+void SetRequestServerAnswerGrace(int ms);
 
 // The process id of the running request server, 0 when none runs.
 qint64 RequestServerProcessId();

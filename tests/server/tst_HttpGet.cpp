@@ -25,6 +25,7 @@ private slots:
     void bodyBytesUnchanged();
     void abortDropsTheExchange();
     void refusedConnection();
+    void hostName();
 
 private:
     // Runs one GET against the fixture and returns once the client reports the end.
@@ -258,6 +259,19 @@ void tst_HttpGet::refusedConnection()
     }
     // None of them reached the peer.
     QCOMPARE(m_fixture.requestLines().size(), 0);
+}
+
+void tst_HttpGet::hostName()
+{
+    // A name goes through the resolver (here the local hosts file) and into the Host header as given.
+    m_fixture.clear();
+    m_fixture.setAnswer(HttpFixture::normal("by name"));
+    HttpGet http;
+    QSignalSpy finished(&http, &HttpGet::finished);
+    http.get(QStringLiteral("localhost"), m_fixture.port(), QStringLiteral("/vardata.htm"));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(http.body(), QByteArray("by name"));
+    QVERIFY(m_fixture.heads().value(0).contains("\r\nHost: localhost:" + QByteArray::number(m_fixture.port())));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpGet)

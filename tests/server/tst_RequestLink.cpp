@@ -82,6 +82,7 @@ private slots:
     void nestedHandlerLetsOthersThrough();
     void releaseWhileBusy();
     void killedServer();
+    void stuckServer();
     void serverEndsWithItsInput();
 
 private:
@@ -497,6 +498,34 @@ void tst_RequestLink::killedServer()
     QVERIFY(RequestServerProcessId() != pid);
     QTest::qWait(100);
     QCOMPARE(m_reports.size(), reportsBefore + 1);
+}
+
+void tst_RequestLink::stuckServer()
+{
+    SetRequestServerAnswerGrace(400);
+    auto restore = qScopeGuard([] { SetRequestServerAnswerGrace(0); });
+    Site site(this, m_clock);
+    const qint64 pid = RequestServerProcessId();
+    QVERIFY(pid > 0);
+    const int reportsBefore = m_reports.size();
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+
+    const qint64 called = m_clock.elapsed();
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 100));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
+    QCOMPARE(site.done.first().raw, QString());
+    const qint64 took = site.done.first().at - called;
+    QVERIFY2(took >= 500 && took < 2000, qPrintable(QString::number(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, 2000);
+    QVERIFY(m_reports.last().contains("did not answer in time"));
+
+    // The stuck server is gone; the next call gets a new one.
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 2, 5000);
+    QCOMPARE(site.done.last().raw, QStringLiteral("answer"));
+    QVERIFY(RequestServerProcessId() != pid);
+    // The stuck process itself has been ended and reaped.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 2000);
 }
 
 void tst_RequestLink::serverEndsWithItsInput()
