@@ -85,6 +85,7 @@ void HttpGet::abort()
     m_remaining = 0;
     m_contentLength = -1;
     m_chunked = false;
+    m_otherCoding = false;
     m_status = 0;
     m_body.clear();
 }
@@ -219,6 +220,7 @@ bool HttpGet::parse()
             m_status = code.toInt();
             m_contentLength = -1;
             m_chunked = false;
+            m_otherCoding = false;
             m_stage = Stage::Headers;
             break;
         }
@@ -240,9 +242,9 @@ bool HttpGet::parse()
                         return false;
                     m_contentLength = length;
                 } else if (name == "transfer-encoding") {
+                    // Chunked last: chunks; any other coding: the body runs to the close.
                     m_chunked = value.toLower().endsWith("chunked");
-                    if (!m_chunked)
-                        m_contentLength = -2; // another coding: the body runs to the close
+                    m_otherCoding = !m_chunked;
                 }
                 break;
             }
@@ -257,7 +259,7 @@ bool HttpGet::parse()
             } else if (m_chunked) {
                 m_mode = BodyMode::Chunked;
                 m_stage = Stage::ChunkSize;
-            } else if (m_contentLength >= 0) {
+            } else if (m_contentLength >= 0 && !m_otherCoding) {
                 if (m_contentLength > MaxBody)
                     return false;
                 m_mode = BodyMode::Length;

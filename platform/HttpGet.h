@@ -69,6 +69,7 @@ private:
     qint64 m_remaining = 0;
     qint64 m_contentLength = -1;
     bool m_chunked = false;
+    bool m_otherCoding = false;
     int m_status = 0;
     QByteArray m_body;
 };

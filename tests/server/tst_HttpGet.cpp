@@ -131,6 +131,10 @@ void tst_HttpGet::answers_data()
         << HttpFixture::raw({"HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n"
                              "2\r\nok\r\n0\r\n\r\n"})
         << 200 << QByteArray("ok");
+    QTest::newRow("other coding runs to the close")
+        << HttpFixture::raw(
+               {"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 2\r\n\r\nabcd"})
+        << 200 << QByteArray("abcd");
     QTest::newRow("interim answer first")
         << HttpFixture::raw({"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"})
         << 200 << QByteArray("ok");
@@ -271,7 +275,8 @@ void tst_HttpGet::hostName()
     http.get(QStringLiteral("localhost"), m_fixture.port(), QStringLiteral("/vardata.htm"));
     QVERIFY(finished.wait(5000));
     QCOMPARE(http.body(), QByteArray("by name"));
-    QVERIFY(m_fixture.heads().value(0).contains("\r\nHost: localhost:" + QByteArray::number(m_fixture.port())));
+    QVERIFY(
+        m_fixture.heads().value(0).contains("\r\nHost: localhost:" + QByteArray::number(m_fixture.port())));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpGet)
