@@ -135,8 +135,8 @@ void frmMain::buildControls()
     lstLog->setFixedHeight(1500 / TwipsPerPixel);
     layout->addWidget(lstLog);
 
-    // The site panel lies over the site list while it is open.
-    picLocation = new QFrame(lstDisplay);
+    // The site panel lies over the (then disabled) site list while it is open.
+    picLocation = new QFrame(central);
     picLocation->setObjectName(QStringLiteral("picLocation"));
     picLocation->setFrameShape(QFrame::Panel);
     picLocation->setAutoFillBackground(true);
@@ -272,8 +272,15 @@ void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
 
 void frmMain::Form_Load()
 {
+    // A workspace that could not be loaded leaves an empty, unmodified list under its name.
+    auto loadOrShowName = [] {
+        if (!ProcessWorkSpaceLoad()) {
+            WorkspaceModified = false;
+            UpdateMainCaption();
+        }
+    };
     if (FileExists(WorkspaceFile)) {
-        ProcessWorkSpaceLoad();
+        loadOrShowName();
     } else {
         LoadOPT = ToWhole<quint8>(ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"))))
                       .value_or(0);
@@ -285,7 +292,7 @@ void frmMain::Form_Load()
         if (WorkspaceFile.isEmpty())
             WorkspaceFile = ProgramFolder() + QStringLiteral("/Untitled.qvw");
         if (load) {
-            ProcessWorkSpaceLoad();
+            loadOrShowName();
         } else {
             WorkspaceModified = false;
             UpdateMainCaption();
@@ -356,7 +363,7 @@ void frmMain::mnuUpdate_Click()
     lblLocationCaption->setText(QStringLiteral("Update Location"));
     lstDisplay->setEnabled(false);
     picLocation->adjustSize();
-    picLocation->move((lstDisplay->width() - picLocation->width()) / 2, 20);
+    picLocation->move(lstDisplay->x() + (lstDisplay->width() - picLocation->width()) / 2, lstDisplay->y() + 20);
     picLocation->setEnabled(true);
     picLocation->show();
     picLocation->raise();
