@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -24,8 +25,8 @@ const QString ControlName = QStringLiteral("INETThread");
 
 void trap(int number, const QString &description, const char *procedure, int line)
 {
-    TrapError(number, description, QString::fromLatin1(procedure), QStringLiteral("User Control"), ControlName,
-              line);
+    TrapError(number, description, QString::fromLatin1(procedure), QStringLiteral("User Control"),
+              ControlName, line);
 }
 
 // Host and port of a site key; the port is the text after the last ":".
@@ -61,7 +62,8 @@ INETThread::INETThread(QWidget *parent) : QWidget(parent)
     connect(m_tmrTimeOut, &WinTimer::timeout, this, &INETThread::tmrTimeOut_Timer);
 
     m_locationThread = CreateRequestObject(this);
-    connect(m_locationThread, &RequestObject::RequestComplete, this, &INETThread::LocationThread_RequestComplete);
+    connect(m_locationThread, &RequestObject::RequestComplete, this,
+            &INETThread::LocationThread_RequestComplete);
     connect(m_locationThread, &RequestObject::DownloadComplete, this,
             &INETThread::LocationThread_DownloadComplete);
 }
@@ -85,7 +87,10 @@ QString INETThread::QueRecord(const QString &sFlag, const QString &sHostPortIDx,
     return sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + sRequest + Sep + QString::number(lTimeOut);
 }
 
-void INETThread::queueLengthChanged() { UpdateQueueInformation(static_cast<qint16>(m_lstQue.size()), this); }
+void INETThread::queueLengthChanged()
+{
+    UpdateQueueInformation(static_cast<qint16>(m_lstQue.size()), this);
+}
 
 void INETThread::AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                         const QString &sRequest, qint32 lTimeOut, const QString &sComment)
@@ -168,7 +173,10 @@ void INETThread::SetPasswordPending(const QString &sRequest, const QString &newP
     m_pendingPassword = newPassword;
 }
 
-void INETThread::SetSubmitAllPending(SubmitAllRun run, bool pending) { m_submitAll[run] = pending; }
+void INETThread::SetSubmitAllPending(SubmitAllRun run, bool pending)
+{
+    m_submitAll[run] = pending;
+}
 
 void INETThread::tmrQueProc_Timer()
 {
@@ -196,8 +204,8 @@ void INETThread::tmrQueProc_Timer()
     } else {
         const frmMeter *meter = MeterAt(idx);
         const QString pw = meter ? meter->accPW() : QString();
-        m_locationThread->HTTPReq_GET(host, port, f[2], QStringLiteral("pw_sp=") + pw + QLatin1Char('&') + f[3],
-                                      timeOut);
+        m_locationThread->HTTPReq_GET(host, port, f[2],
+                                      QStringLiteral("pw_sp=") + pw + QLatin1Char('&') + f[3], timeOut);
     }
 }
 
@@ -213,6 +221,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWi
     frmMeter *meter = MeterAt(idx);
     if (!meter || !item)
         return false;
+    const QString key = RowText(item);
     if (!sRawData.isEmpty()) {
         m_emptyCount = 0;
         meter->setTimeoutCnt(0);
@@ -220,14 +229,21 @@ bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWi
             doLogin(idx);
         return true;
     }
-    if (m_emptyCount == 32767)
+    if (m_emptyCount == 32767) {
         trap(6, QStringLiteral("Overflow"), "CheckValidResponse", __LINE__);
-    else
+        // The error log may have shown a message box: find the site again.
+        meter = MeterAt(Host2Index(key));
+        item = FindSiteRow(key);
+        if (!meter || !item)
+            return false;
+    } else {
         ++m_emptyCount;
+    }
     if (m_emptyCount < 3)
         return false;
     meter->setTimeoutCnt(static_cast<quint8>(meter->timeoutCnt() + 1));
-    SetRowCell(item, QStringLiteral("status"), QStringLiteral("Timed Out x") + QString::number(meter->timeoutCnt()));
+    SetRowCell(item, QStringLiteral("status"),
+               QStringLiteral("Timed Out x") + QString::number(meter->timeoutCnt()));
     if (meter->timeoutCnt() < 3)
         return false;
     meter->setTimeoutCnt(0);
@@ -236,6 +252,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWi
     } else {
         DisconnectLocation(item);
         NotifyLocationDisconnect(idx);
+        item = FindSiteRow(key); // the notification pass may yield
     }
     SetRowCell(item, QStringLiteral("status"),
                QStringLiteral("No Response") +
@@ -281,8 +298,9 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
             frmMeter *meter = MeterAt(idx);
             if (row && rec && meter) {
                 const auto &ip = rec->StaticIP;
-                const QString newKey = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]) +
-                                       QLatin1Char(':') + QString::number(lPort);
+                const QString newKey =
+                    QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]) +
+                    QLatin1Char(':') + QString::number(lPort);
                 DisconnectLocation(row);
                 meter->setHostPortIDx(newKey);
                 SetRowText(row, newKey);
@@ -308,7 +326,8 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
                 if (frmMeter *meter = MeterAt(idx))
                     meter->setAccPW(pw);
             } else {
-                PrintMsg(siteKey, QStringLiteral("Password change failed.  The stored password was kept."), false);
+                PrintMsg(siteKey, QStringLiteral("Password change failed.  The stored password was kept."),
+                         false);
             }
         }
         if (isValidIDx(idx)) {
@@ -337,7 +356,10 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
         // An empty answer (or a site without a row) empties the site's whole queue.
         ClearQue();
     } else {
+        const QPointer<INETThread> self(this);
         handlePage(sFile, sRawData, idx, key);
+        if (!self)
+            return; // the window went away while a message box was open
         ClearQue(sFile, key, sFile, QString());
     }
     m_tmrQueProc->setEnabled(true);
@@ -351,9 +373,15 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
     LocationRecord *rec = LocationAt(idx);
     if (!row || !meter || !rec)
         return;
+    // Errors met while reading the page are written once the record is no longer held.
+    QStringList errors;
+    const auto writeErrors = qScopeGuard([&errors] {
+        for (const QString &e : std::as_const(errors))
+            WriteErrorLog(e);
+    });
     if (sFile == LoginPage) {
         qint16 level = meter->accLevel();
-        StoreLoginPage(sRawData, level, *rec);
+        StoreLoginPage(sRawData, level, *rec, &errors);
         meter->setAccLevel(level);
         if (RowIcon(row) != QLatin1String("green"))
             SetRowIcon(row, QStringLiteral("green"));
@@ -372,7 +400,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
             }
         }
     } else if (sFile == ValuesPage) {
-        if (StoreValuesPage(sRawData, *rec)) {
+        if (StoreValuesPage(sRawData, *rec, &errors)) {
             UpdateData(idx, true);
         } else {
             // A disconnected site keeps the disconnected icon.
@@ -387,11 +415,11 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
                 SetRowCell(r, QStringLiteral("status"), text);
         }
     } else if (sFile == LabelsPage) {
-        StoreLabelsPage(sRawData, *rec);
+        StoreLabelsPage(sRawData, *rec, &errors);
     } else if (sFile == SettingsPage) {
-        if (StoreSettingsPage(sRawData, *rec))
+        if (StoreSettingsPage(sRawData, *rec, &errors))
             UpdateData(idx, false);
     } else if (sFile == AlarmsPage) {
-        StoreAlarmPage(sRawData, *rec);
+        StoreAlarmPage(sRawData, *rec, &errors);
     }
 }

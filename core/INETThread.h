@@ -31,10 +31,11 @@ public:
 
     // Appends a request unless the identical record is queued; a comment is shown in the event
     // list as "Command queued: " and the comment.
-    void AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile, const QString &sRequest,
-                qint32 lTimeOut, const QString &sComment);
+    void AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                const QString &sRequest, qint32 lTimeOut, const QString &sComment);
     // True when a queued record begins with these four fields.
-    bool InQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile, const QString &sRequest);
+    bool InQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+               const QString &sRequest);
     // Without arguments empties the queue; otherwise removes every record that begins with the
     // given fields. A "pw_sp=" part of sRequest is stripped first; the stripped query is written
     // to *strippedRequest when given.

@@ -9,13 +9,13 @@
 struct ChannelInfo
 {
     QString Name;
-    QString Units;          // shown after the value; always "dB" for the fourth channel
-    float Scalar = 0;       // multiplier of the input voltage (channels 1-2), offset (channel 3)
-    float ScaleMin = 0;     // start of the scale, in the channel's units
-    float ScaleMax = 0;     // end of the scale
-    quint8 RawValue = 0;    // the raw reading, 0-255
-    float ScaledValue = 0;  // the reading in the channel's units
-    QString ValueFormat;    // number pattern of ScaledValue; "0.00" once a values page was read
+    QString Units;         // shown after the value; always "dB" for the fourth channel
+    float Scalar = 0;      // multiplier of the input voltage (channels 1-2), offset (channel 3)
+    float ScaleMin = 0;    // start of the scale, in the channel's units
+    float ScaleMax = 0;    // end of the scale
+    quint8 RawValue = 0;   // the raw reading, 0-255
+    float ScaledValue = 0; // the reading in the channel's units
+    QString ValueFormat;   // number pattern of ScaledValue; "0.00" once a values page was read
     bool MonitorEnabled = false;
 };
 
@@ -45,7 +45,7 @@ struct RelayInfo
 struct LogSettings
 {
     QString LogFile;
-    qint16 LogInt = 0; // minutes between entries; 0 = logging off
+    qint16 LogInt = 0;                // minutes between entries; 0 = logging off
     std::array<QString, 2> LogFormat; // 0 header template, 1 line template
     qint16 LogDelInt = 0;             // archives older than this many days are deleted; 0 = never
     qint16 LogSizeLimit = 0;          // KB
@@ -78,7 +78,7 @@ struct LocationRecord
     std::array<quint8, 2> ExtOffDelay{};
     std::array<quint8, 4> StaticIP{}; // first octet first
     bool StaticIPEnabled = false;
-    std::array<QString, 9> AlarmSeq;   // each an 11-character alarm sequence
+    std::array<QString, 9> AlarmSeq; // each an 11-character alarm sequence
     std::array<QString, 9> AlarmLabel;
     quint8 FirmwareMajor = 0; // both 0 until a login page has been read
     quint8 FirmwareMinor = 0;

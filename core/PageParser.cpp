@@ -11,26 +11,45 @@ namespace {
 const TrapSite Site{QStringLiteral("LocationThread_DownloadComplete"), QStringLiteral("User Control"),
                     QStringLiteral("INETThread")};
 
-double number(const QStringList &lines, int i) { return ReadNumber(lines.at(i)); }
-
-// Byte, 16-bit and 32-bit fields: rounded half to even; an overflow is logged and the field
-// keeps its old value.
-template <typename T> void whole(T &field, const QStringList &lines, int i, int line)
+double number(const QStringList &lines, int i)
 {
-    StoreWhole(field, number(lines, i), Site, line);
+    return ReadNumber(lines.at(i));
 }
 
-void single(float &field, const QStringList &lines, int i, int line)
+// A trapped error: kept for the caller, or written at once.
+void report(QStringList *errors, int number, const QString &description, int line)
+{
+    const QString msg = ErrorMessage(number, description, Site.procedure, Site.kind, Site.object, line);
+    if (errors)
+        errors->append(msg);
+    else
+        WriteErrorLog(msg);
+}
+
+// Byte, 16-bit and 32-bit fields: rounded half to even; an overflow is reported and the field
+// keeps its old value.
+template <typename T> void whole(T &field, const QStringList &lines, int i, int line, QStringList *errors)
+{
+    if (const auto v = ToWhole<T>(number(lines, i)))
+        field = *v;
+    else
+        report(errors, 6, QStringLiteral("Overflow"), line);
+}
+
+void single(float &field, const QStringList &lines, int i, int line, QStringList *errors)
 {
     const double v = number(lines, i);
     if (std::fabs(v) > std::numeric_limits<float>::max()) {
-        TrapError(6, QStringLiteral("Overflow"), Site.procedure, Site.kind, Site.object, line);
+        report(errors, 6, QStringLiteral("Overflow"), line);
         return;
     }
     field = static_cast<float>(v);
 }
 
-bool flagIs(const QStringList &lines, int i, double value) { return number(lines, i) == value; }
+bool flagIs(const QStringList &lines, int i, double value)
+{
+    return number(lines, i) == value;
+}
 } // namespace
 
 bool IsPageName(const QString &page)
@@ -52,7 +71,10 @@ int PageLineCount(const QString &page)
     return 0;
 }
 
-QStringList SplitLines(const QString &raw) { return raw.split(QStringLiteral("\r\n"), Qt::KeepEmptyParts); }
+QStringList SplitLines(const QString &raw)
+{
+    return raw.split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
+}
 
 bool CheckCount(QStringList &lines, int count, quint8 firmwareMajor, quint8 firmwareMinor)
 {
@@ -79,33 +101,31 @@ QString AccessLevelText(qint16 level)
     }
 }
 
-void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec)
+void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors)
 {
     const QStringList lines = SplitLines(raw);
-    auto missing = [](int line) {
-        TrapError(9, QStringLiteral("Subscript out of range"), Site.procedure, Site.kind, Site.object, line);
-    };
+    auto missing = [errors](int line) { report(errors, 9, QStringLiteral("Subscript out of range"), line); };
     if (lines.size() > 1)
-        whole(accLevel, lines, 1, __LINE__);
+        whole(accLevel, lines, 1, __LINE__, errors);
     else
         missing(__LINE__);
     if (lines.size() > 2)
-        whole(rec.FirmwareMajor, lines, 2, __LINE__);
+        whole(rec.FirmwareMajor, lines, 2, __LINE__, errors);
     else
         missing(__LINE__);
     if (lines.size() > 3)
-        whole(rec.FirmwareMinor, lines, 3, __LINE__);
+        whole(rec.FirmwareMinor, lines, 3, __LINE__, errors);
     else
         missing(__LINE__);
 }
 
-bool StoreValuesPage(const QString &raw, LocationRecord &rec)
+bool StoreValuesPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
     QStringList l = SplitLines(raw);
     if (!CheckCount(l, 54, rec.FirmwareMajor, rec.FirmwareMinor))
         return false;
     for (int i = 0; i < 6; ++i)
-        whole(rec.Relay[i].IsOn, l, 1 + i, __LINE__);
+        whole(rec.Relay[i].IsOn, l, 1 + i, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
         rec.LowerAlarm[i].Active = flagIs(l, 7 + i, 1);
     for (int i = 0; i < 4; ++i)
@@ -115,20 +135,20 @@ bool StoreValuesPage(const QString &raw, LocationRecord &rec)
     for (int i = 0; i < 2; ++i)
         rec.ExtInput[i].IsOn = flagIs(l, 17 + i, 1);
     for (int i = 0; i < 4; ++i)
-        whole(rec.Channels[i].RawValue, l, 19 + i, __LINE__);
+        whole(rec.Channels[i].RawValue, l, 19 + i, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
         rec.Channels[i].MonitorEnabled = flagIs(l, 23 + i, 1);
     for (int i = 0; i < 6; ++i)
-        whole(rec.Relay[i].IsLocked, l, 27 + i, __LINE__);
+        whole(rec.Relay[i].IsLocked, l, 27 + i, __LINE__, errors);
     for (int i = 0; i < 10; ++i)
         rec.AlarmMonEnabled[i] = flagIs(l, 33 + i, 1);
-    whole(rec.AlarmStateBits, l, 43, __LINE__);
+    whole(rec.AlarmStateBits, l, 43, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
-        single(rec.Channels[i].Scalar, l, 44 + i, __LINE__);
+        single(rec.Channels[i].Scalar, l, 44 + i, __LINE__, errors);
     for (int i = 0; i < 2; ++i)
-        single(rec.Channels[i].ScaleMin, l, 48 + i, __LINE__);
+        single(rec.Channels[i].ScaleMin, l, 48 + i, __LINE__, errors);
     for (int i = 0; i < 2; ++i)
-        single(rec.Channels[i].ScaleMax, l, 50 + i, __LINE__);
+        single(rec.Channels[i].ScaleMax, l, 50 + i, __LINE__, errors);
     rec.TempInCelsius = flagIs(l, 52, 1);
     ComputeChannelValues(rec);
     return true;
@@ -168,7 +188,7 @@ void ComputeChannelValues(LocationRecord &rec)
     }
 }
 
-bool StoreLabelsPage(const QString &raw, LocationRecord &rec)
+bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
     QStringList l = SplitLines(raw);
     if (!CheckCount(l, 28, rec.FirmwareMajor, rec.FirmwareMinor))
@@ -192,35 +212,35 @@ bool StoreLabelsPage(const QString &raw, LocationRecord &rec)
     return true;
 }
 
-bool StoreSettingsPage(const QString &raw, LocationRecord &rec)
+bool StoreSettingsPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
     QStringList l = SplitLines(raw);
     if (!CheckCount(l, 35, rec.FirmwareMajor, rec.FirmwareMinor))
         return false;
     for (int i = 0; i < 4; ++i)
-        whole(rec.LowerAlarm[i].Tolerance, l, 1 + i, __LINE__);
+        whole(rec.LowerAlarm[i].Tolerance, l, 1 + i, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
-        whole(rec.UpperAlarm[i].Tolerance, l, 5 + i, __LINE__);
+        whole(rec.UpperAlarm[i].Tolerance, l, 5 + i, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
-        whole(rec.LowerOnDelay[i], l, 9 + i, __LINE__);
+        whole(rec.LowerOnDelay[i], l, 9 + i, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
-        whole(rec.LowerOffDelay[i], l, 13 + i, __LINE__);
+        whole(rec.LowerOffDelay[i], l, 13 + i, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
-        whole(rec.UpperOnDelay[i], l, 17 + i, __LINE__);
+        whole(rec.UpperOnDelay[i], l, 17 + i, __LINE__, errors);
     for (int i = 0; i < 4; ++i)
-        whole(rec.UpperOffDelay[i], l, 21 + i, __LINE__);
+        whole(rec.UpperOffDelay[i], l, 21 + i, __LINE__, errors);
     for (int i = 0; i < 2; ++i)
-        whole(rec.ExtOnDelay[i], l, 25 + i, __LINE__);
+        whole(rec.ExtOnDelay[i], l, 25 + i, __LINE__, errors);
     for (int i = 0; i < 2; ++i)
-        whole(rec.ExtOffDelay[i], l, 27 + i, __LINE__);
+        whole(rec.ExtOffDelay[i], l, 27 + i, __LINE__, errors);
     // The unit reports 0 while it uses its static address.
     rec.StaticIPEnabled = flagIs(l, 29, 0);
     for (int i = 0; i < 4; ++i)
-        whole(rec.StaticIP[i], l, 30 + i, __LINE__);
+        whole(rec.StaticIP[i], l, 30 + i, __LINE__, errors);
     return true;
 }
 
-bool StoreAlarmPage(const QString &raw, LocationRecord &rec)
+bool StoreAlarmPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
     QStringList l = SplitLines(raw);
     if (!CheckCount(l, 20, rec.FirmwareMajor, rec.FirmwareMinor))

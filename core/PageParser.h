@@ -2,6 +2,11 @@
 // position: line 0 and, on the counted pages, the last line are never read. Every field is read on
 // its own by the number rules, so a line that does not fit its field (logged as an overflow) leaves
 // that field as it was while the other fields are still stored.
+//
+// Writing the error log may show a message box, whose event loop may rebuild the site table. So
+// the Store functions never write the log themselves while they hold the record: with `errors`
+// given they collect the error messages there for the caller to write once it has let go of the
+// record; without it they write each message at once.
 #pragma once
 #include "LocationRecord.h"
 
@@ -32,13 +37,13 @@ bool CheckCount(QStringList &lines, int count, quint8 firmwareMajor, quint8 firm
 QString AccessLevelText(qint16 level);
 
 // The login page: the access level granted and the firmware version.
-void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec);
+void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors = nullptr);
 // The counted pages: false (and nothing stored) when the count is wrong after the firmware
 // tolerance. The values page also computes the scales and the scaled values.
-bool StoreValuesPage(const QString &raw, LocationRecord &rec);
-bool StoreLabelsPage(const QString &raw, LocationRecord &rec);
-bool StoreSettingsPage(const QString &raw, LocationRecord &rec);
-bool StoreAlarmPage(const QString &raw, LocationRecord &rec);
+bool StoreValuesPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
+bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
+bool StoreSettingsPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
+bool StoreAlarmPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
 
 // Scales and scaled values of the four channels from the raw readings; every step is stored in
 // single precision before the next one reads it.

@@ -1,8 +1,8 @@
 #include "frmMain.h"
 
+#include "INETThread.h"
 #include "WinTimer.h"
 #include "frmMeter.h"
-#include "INETThread.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -60,7 +60,10 @@ QString rowTime()
 constexpr int IconRole = Qt::UserRole + 1;
 } // namespace
 
-frmMain *MainForm() { return g_mainForm.data(); }
+frmMain *MainForm()
+{
+    return g_mainForm.data();
+}
 
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 {
@@ -100,10 +103,11 @@ void frmMain::buildControls()
         const char *caption;
         int twips;
     };
-    static const Column columns[] = {{"host", "Host:Port", 2450}, {"name", "Name", 1650},   {"ch1", "CH1", 1500},
-                                     {"ch2", "CH2", 1500},        {"ch3", "CH3", 1500},     {"ch4", "CH4", 1500},
-                                     {"cust", "Custom", 1000},    {"ext", "External", 1000}, {"relays", "Relay States", 1650},
-                                     {"status", "Status", 3060}};
+    static const Column columns[] = {
+        {"host", "Host:Port", 2450}, {"name", "Name", 1650},    {"ch1", "CH1", 1500},
+        {"ch2", "CH2", 1500},        {"ch3", "CH3", 1500},      {"ch4", "CH4", 1500},
+        {"cust", "Custom", 1000},    {"ext", "External", 1000}, {"relays", "Relay States", 1650},
+        {"status", "Status", 3060}};
     lstDisplay->setColumnCount(int(std::size(columns)));
     QStringList captions;
     for (const Column &c : columns)
@@ -190,8 +194,10 @@ void frmMain::buildControls()
     }
     auto *clock = new QTimer(this);
     auto showClock = [this] {
-        m_panels.value(QStringLiteral("date"))->setText(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-        m_panels.value(QStringLiteral("time"))->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
+        m_panels.value(QStringLiteral("date"))
+            ->setText(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+        m_panels.value(QStringLiteral("time"))
+            ->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
     };
     connect(clock, &QTimer::timeout, this, showClock);
     clock->start(1000);
@@ -260,7 +266,8 @@ void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
     if (!settings)
         return;
     static const char *const names[3] = {"cmdLblSubmitAll", "cmdSetSubmitAll", "cmdSeqSubmitAll"};
-    static const char *const captions[3] = {"Submit all labels", "Submit all settings", "Submit all sequences"};
+    static const char *const captions[3] = {"Submit all labels", "Submit all settings",
+                                            "Submit all sequences"};
     for (int run = 0; run < 3; ++run) {
         if (!queue->SubmitAllPending(static_cast<INETThread::SubmitAllRun>(run)))
             continue;
@@ -282,8 +289,9 @@ void frmMain::Form_Load()
     if (FileExists(WorkspaceFile)) {
         loadOrShowName();
     } else {
-        LoadOPT = ToWhole<quint8>(ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"))))
-                      .value_or(0);
+        LoadOPT =
+            ToWhole<quint8>(ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"))))
+                .value_or(0);
         if (LoadOPT == 1)
             WorkspaceFile = ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"));
         else if (LoadOPT == 2)
@@ -363,7 +371,8 @@ void frmMain::mnuUpdate_Click()
     lblLocationCaption->setText(QStringLiteral("Update Location"));
     lstDisplay->setEnabled(false);
     picLocation->adjustSize();
-    picLocation->move(lstDisplay->x() + (lstDisplay->width() - picLocation->width()) / 2, lstDisplay->y() + 20);
+    picLocation->move(lstDisplay->x() + (lstDisplay->width() - picLocation->width()) / 2,
+                      lstDisplay->y() + 20);
     picLocation->setEnabled(true);
     picLocation->show();
     picLocation->raise();
@@ -471,7 +480,10 @@ QTreeWidgetItem *AddSiteRow(const QString &text)
     return row;
 }
 
-QString RowText(const QTreeWidgetItem *item) { return item ? item->text(0) : QString(); }
+QString RowText(const QTreeWidgetItem *item)
+{
+    return item ? item->text(0) : QString();
+}
 
 void SetRowText(QTreeWidgetItem *item, const QString &text)
 {
@@ -500,7 +512,10 @@ void SetRowCell(QTreeWidgetItem *item, const QString &columnKey, const QString &
     item->setText(col, text);
 }
 
-QString RowIcon(const QTreeWidgetItem *item) { return item ? item->data(0, IconRole).toString() : QString(); }
+QString RowIcon(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, IconRole).toString() : QString();
+}
 
 void SetRowIcon(QTreeWidgetItem *item, const QString &iconKey)
 {
@@ -512,7 +527,10 @@ void SetRowIcon(QTreeWidgetItem *item, const QString &iconKey)
     item->setIcon(0, f->imgStatus(iconKey));
 }
 
-bool RowChecked(const QTreeWidgetItem *item) { return item && item->checkState(0) == Qt::Checked; }
+bool RowChecked(const QTreeWidgetItem *item)
+{
+    return item && item->checkState(0) == Qt::Checked;
+}
 
 void SetRowChecked(QTreeWidgetItem *item, bool checked)
 {

@@ -7,7 +7,6 @@
 #include "modMain.h"
 #include "modSites.h"
 
-
 namespace {
 constexpr qint32 TimeOut = 5000;
 
@@ -36,7 +35,8 @@ void doLogin(qint16 idx)
     if (!meter)
         return;
     const QString logIn = QStringLiteral("log in");
-    if (queueOnce(meter, QStringLiteral("GET"), QStringLiteral("get.spi"), QStringLiteral("pwstat_sp=p"), logIn))
+    if (queueOnce(meter, QStringLiteral("GET"), QStringLiteral("get.spi"), QStringLiteral("pwstat_sp=p"),
+                  logIn))
         queueOnce(meter, PageParser::LoginPage, PageParser::LoginPage, QString(), logIn);
 }
 
@@ -51,9 +51,15 @@ void downloadData(qint16 idx)
     queueOnce(meter, PageParser::ValuesPage, PageParser::ValuesPage, QString(), QString());
 }
 
-void downloadLabels(qint16 idx) { queuePage(idx, PageParser::LabelsPage, QStringLiteral("download labels")); }
+void downloadLabels(qint16 idx)
+{
+    queuePage(idx, PageParser::LabelsPage, QStringLiteral("download labels"));
+}
 
-void downloadSettings(qint16 idx) { queuePage(idx, PageParser::SettingsPage, QStringLiteral("download settings")); }
+void downloadSettings(qint16 idx)
+{
+    queuePage(idx, PageParser::SettingsPage, QStringLiteral("download settings"));
+}
 
 void downloadAlarmData(qint16 idx)
 {

@@ -45,8 +45,17 @@ qint16 Host2Index(const QString &key)
     return -1;
 }
 
-frmMeter *MeterAt(qint16 idx) { return isValidIDx(idx) ? Meters[idx].data() : nullptr; }
+frmMeter *MeterAt(qint16 idx)
+{
+    return isValidIDx(idx) ? Meters[idx].data() : nullptr;
+}
 
-LocationRecord *LocationAt(qint16 idx) { return isValidIDx(idx) ? &Locations[static_cast<size_t>(idx)] : nullptr; }
+LocationRecord *LocationAt(qint16 idx)
+{
+    return isValidIDx(idx) ? &Locations[static_cast<size_t>(idx)] : nullptr;
+}
 
-QString SiteKey(const QString &host, qint32 port) { return host + QLatin1Char(':') + QString::number(port); }
+QString SiteKey(const QString &host, qint32 port)
+{
+    return host + QLatin1Char(':') + QString::number(port);
+}

@@ -34,7 +34,10 @@ bool ReadForceConnect()
     return ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"))) == 1;
 }
 
-bool IsUninstallStart(const QString &commandLine) { return commandLine.trimmed() == QLatin1String("-uninstall"); }
+bool IsUninstallStart(const QString &commandLine)
+{
+    return commandLine.trimmed() == QLatin1String("-uninstall");
+}
 
 QString CommandLineWorkspace(const QString &commandLine)
 {
@@ -45,7 +48,10 @@ QString CommandLineWorkspace(const QString &commandLine)
     return FileExists(path) ? path : QString();
 }
 
-void SetUninstallWindowFactory(std::function<QWidget *()> factory) { uninstallFactory() = std::move(factory); }
+void SetUninstallWindowFactory(std::function<QWidget *()> factory)
+{
+    uninstallFactory() = std::move(factory);
+}
 
 bool Main(const QString &commandLine)
 {
@@ -54,8 +60,8 @@ bool Main(const QString &commandLine)
     CarrierListFile = ProgramFolder() + QStringLiteral("/CarrierList.txt");
     DataFolder = ProgramFolder() + QStringLiteral("/data");
     if (!FolderExists(DataFolder) && !QDir().mkdir(DataFolder))
-        TrapError(75, QStringLiteral("Path/File access error"), MainSite.procedure, MainSite.kind, MainSite.object,
-                  __LINE__);
+        TrapError(75, QStringLiteral("Path/File access error"), MainSite.procedure, MainSite.kind,
+                  MainSite.object, __LINE__);
 
     if (IsUninstallStart(commandLine)) {
         if (!uninstallFactory())

@@ -100,7 +100,10 @@ void frmMeter::setHostPortIDx(const QString &key)
         m_hostPortIDx = key;
 }
 
-qint16 frmMeter::CurrentSiteIndex() const { return Host2Index(m_hostPortIDx); }
+qint16 frmMeter::CurrentSiteIndex() const
+{
+    return Host2Index(m_hostPortIDx);
+}
 
 void frmMeter::ResetLocation()
 {
@@ -156,7 +159,10 @@ void frmMeter::tmrProcessEmails_Timer()
     emit notificationTick();
 }
 
-void frmMeter::tmrLogTMR_Timer() { emit logCycleTick(); }
+void frmMeter::tmrLogTMR_Timer()
+{
+    emit logCycleTick();
+}
 
 void frmMeter::queueRelayCommand(const QString &procedure, const QString &query, const QString &comment)
 {

@@ -55,4 +55,7 @@ RequestObject *CreateRequestObject(QObject *parent)
     return new NoServerRequestObject(parent);
 }
 
-void SetRequestObjectFactory(RequestObjectFactory f) { factory() = std::move(f); }
+void SetRequestObjectFactory(RequestObjectFactory f)
+{
+    factory() = std::move(f);
+}

@@ -28,6 +28,9 @@ bool acquire(const QString &name)
     return true;
 }
 
-void release() { g_lock.reset(); }
+void release()
+{
+    g_lock.reset();
+}
 
 } // namespace SingleInstance

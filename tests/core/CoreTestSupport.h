@@ -2,11 +2,11 @@
 // request object that records every call and completes it when the test says so, and a fixture
 // with a main window and a fresh site table.
 #pragma once
+#include "INETThread.h"
 #include "RequestObject.h"
 #include "SystemServices.h"
 #include "frmMain.h"
 #include "frmMeter.h"
-#include "INETThread.h"
 #include "modMain.h"
 #include "modSites.h"
 
@@ -32,21 +32,22 @@ inline void setUpTestHome()
     const QString h = testHome().path();
     for (const char *d : {"data", "config", "runtime"})
         QDir().mkpath(h + QLatin1Char('/') + QLatin1String(d));
-    QFile::setPermissions(h + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(h + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_DATA_HOME", (h + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (h + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", (h + QStringLiteral("/runtime")).toLocal8Bit());
     qputenv("HOME", h.toLocal8Bit());
 }
 
-#define QARN_TEST_MAIN(TestClass)                                                                              \
-    int main(int argc, char *argv[])                                                                           \
-    {                                                                                                          \
-        setUpTestHome();                                                                                       \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                               \
-        QApplication app(argc, argv);                                                                          \
-        TestClass tc;                                                                                          \
-        return QTest::qExec(&tc, argc, argv);                                                                  \
+#define QARN_TEST_MAIN(TestClass)                                                                            \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        setUpTestHome();                                                                                     \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                             \
+        QApplication app(argc, argv);                                                                        \
+        TestClass tc;                                                                                        \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }
 
 // A request object whose calls the test answers.
@@ -92,11 +93,13 @@ public:
             setProperty("httpStatus", httpStatus);
         else
             setProperty("httpStatus", QVariant());
+        const QPointer<ScriptedRequestObject> self(this); // the handler may unload the window
         if (c.command)
             emit RequestComplete(c.host, c.port, c.file, c.request, answer);
         else
             emit DownloadComplete(c.host, c.port, c.file, answer);
-        busy = false;
+        if (self)
+            busy = false;
     }
 
     QList<Call> calls;

@@ -65,9 +65,8 @@ private:
                           QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
         });
         connect(socket, &QTcpSocket::disconnected, this, [=] { finish(true); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [=](QAbstractSocket::SocketError e) {
-            finish(e == QAbstractSocket::RemoteHostClosedError);
-        });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [=](QAbstractSocket::SocketError e) { finish(e == QAbstractSocket::RemoteHostClosedError); });
         connect(timer, &QTimer::timeout, this, [=] { finish(false); });
         timer->start(timeOut);
         socket->connectToHost(host, quint16(port));

@@ -40,8 +40,8 @@ private slots:
 #endif
         boxes.install();
         SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"), QStringLiteral("500"),
-                                     SettingsFile));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                     QStringLiteral("500"), SettingsFile));
         QVERIFY(Main(QString()));
         QVERIFY(MainForm());
     }

@@ -38,7 +38,8 @@ class tst_EventList : public QObject
     {
         QStringList out;
         for (int i = 0; i < fx.main->lstLog->topLevelItemCount(); ++i)
-            out << fx.main->lstLog->topLevelItem(i)->text(1) + QLatin1Char('|') + fx.main->lstLog->topLevelItem(i)->text(2);
+            out << fx.main->lstLog->topLevelItem(i)->text(1) + QLatin1Char('|') +
+                       fx.main->lstLog->topLevelItem(i)->text(2);
         return out;
     }
     static void writeFile(const QString &path, const QByteArray &data)
@@ -71,20 +72,23 @@ private slots:
     {
         QTest::addColumn<QList<Msg>>("messages");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("two rows") << QList<Msg>{{"a:80", "Command queued: log in"}, {"ERROR", "Site not found in the list."}}
-                                  << QStringList{"a:80|Command queued: log in", "ERROR|Site not found in the list."};
+        QTest::newRow("two rows") << QList<Msg>{{"a:80", "Command queued: log in"},
+                                                {"ERROR", "Site not found in the list."}}
+                                  << QStringList{"a:80|Command queued: log in",
+                                                 "ERROR|Site not found in the list."};
         QTest::newRow("beginning of the last replaces it")
             << QList<Msg>{{"x", "Sending mail"}, {"Main", "Sending"}} << QStringList{"Main|Sending"};
         QTest::newRow("longer than the last adds") << QList<Msg>{{"x", "Sending"}, {"Main", "Sending mail"}}
                                                    << QStringList{"x|Sending", "Main|Sending mail"};
-        QTest::newRow("same message replaces") << QList<Msg>{{"a", "Timed"}, {"b", "Timed"}} << QStringList{"b|Timed"};
+        QTest::newRow("same message replaces")
+            << QList<Msg>{{"a", "Timed"}, {"b", "Timed"}} << QStringList{"b|Timed"};
         QTest::newRow("replace flag") << QList<Msg>{{"a", "one"}, {"b", "two", true}} << QStringList{"b|two"};
         QTest::newRow("replace flag on an empty list adds")
             << QList<Msg>{{"a", "one", true}} << QStringList{"a|one"};
-        QTest::newRow("empty source only shows the panel") << QList<Msg>{{"a", "one"}, {"", "two"}}
-                                                           << QStringList{"a|one"};
-        QTest::newRow("empty message only clears the panel") << QList<Msg>{{"a", "one"}, {"b", ""}}
-                                                             << QStringList{"a|one"};
+        QTest::newRow("empty source only shows the panel")
+            << QList<Msg>{{"a", "one"}, {"", "two"}} << QStringList{"a|one"};
+        QTest::newRow("empty message only clears the panel")
+            << QList<Msg>{{"a", "one"}, {"b", ""}} << QStringList{"a|one"};
         QTest::newRow("case counts") << QList<Msg>{{"a", "Sending mail"}, {"b", "sending"}}
                                      << QStringList{"a|Sending mail", "b|sending"};
     }
@@ -101,7 +105,8 @@ private slots:
     {
         QLabel *panel = fx.main->MsgBarPanel(QStringLiteral("log"));
         PrintMsg(QStringLiteral("unit1:80"), QStringLiteral("Command queued: log in"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[unit1:80\\]: Command queued: log in$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[unit1:80\\]: Command queued: log in$"))
                      .match(panel->text())
                      .hasMatch(),
                  qPrintable(panel->text()));
@@ -155,19 +160,26 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QStringList>("entries"); // the messages written, in order
         QTest::addColumn<int>("boxes");
-        const QString e9 = QStringLiteral("Error 9 (Subscript out of range) in procedure isValidIDx of Module modMain on line 9");
-        const QString e11 = QStringLiteral("Error 9 (Subscript out of range) in procedure isValidIDx of Module modMain on line 11");
-        const QString e1 = QStringLiteral("Error 9 (Subscript out of range) in procedure isValidIDx of Module modMain on line 1");
+        const QString e9 = QStringLiteral(
+            "Error 9 (Subscript out of range) in procedure isValidIDx of Module modMain on line 9");
+        const QString e11 = QStringLiteral(
+            "Error 9 (Subscript out of range) in procedure isValidIDx of Module modMain on line 11");
+        const QString e1 = QStringLiteral(
+            "Error 9 (Subscript out of range) in procedure isValidIDx of Module modMain on line 1");
         QTest::newRow("new file") << QByteArray() << QStringList{e9} << QStringList{e9} << 0;
         QTest::newRow("repeat dropped") << QByteArray() << QStringList{e9, e9} << QStringList{e9} << 0;
-        QTest::newRow("line 11 after line 9 written") << QByteArray() << QStringList{e9, e11} << QStringList{e9, e11} << 0;
-        QTest::newRow("line 1 after line 11 dropped") << QByteArray() << QStringList{e11, e1} << QStringList{e11} << 0;
+        QTest::newRow("line 11 after line 9 written")
+            << QByteArray() << QStringList{e9, e11} << QStringList{e9, e11} << 0;
+        QTest::newRow("line 1 after line 11 dropped")
+            << QByteArray() << QStringList{e11, e1} << QStringList{e11} << 0;
         QTest::newRow("400 and 401 dropped")
-            << QByteArray() << QStringList{"Error 400 (x) in procedure p of Form f on line 1", "Error 401 (y) z", e9}
+            << QByteArray()
+            << QStringList{"Error 400 (x) in procedure p of Form f on line 1", "Error 401 (y) z", e9}
             << QStringList{e9} << 0;
-        QTest::newRow("two words are no error number") << QByteArray() << QStringList{"Error 400"}
-                                                       << QStringList{"Error 400"} << 0;
-        QTest::newRow("size limit") << QByteArray("FULL") << QStringList{e9, e11} << QStringList{e9, e11} << 1;
+        QTest::newRow("two words are no error number")
+            << QByteArray() << QStringList{"Error 400"} << QStringList{"Error 400"} << 0;
+        QTest::newRow("size limit") << QByteArray("FULL") << QStringList{e9, e11} << QStringList{e9, e11}
+                                    << 1;
     }
     void errorLog()
     {
@@ -203,9 +215,10 @@ private slots:
             QCOMPARE(shell.opened, QList<QUrl>{QUrl::fromLocalFile(oldLogFile())});
             QCOMPARE(this->boxes.titles.first(), AppTitle);
             QCOMPARE(this->boxes.texts.first(),
-                     QStringLiteral("'ErrorLog.txt' is too large, indicating there's something wrong with the software "
-                                    "and/or its components.\r\n\r\nPlease email the contents of 'ErrorLog.txt' shown in "
-                                    "the Notepad window to Qarn Systems's support team."));
+                     QStringLiteral(
+                         "'ErrorLog.txt' is too large, indicating there's something wrong with the software "
+                         "and/or its components.\r\n\r\nPlease email the contents of 'ErrorLog.txt' shown in "
+                         "the Notepad window to Qarn Systems's support team."));
         } else {
             QVERIFY(!QFile::exists(oldLogFile()));
             QVERIFY(shell.opened.isEmpty());
@@ -214,14 +227,17 @@ private slots:
 
     void errorsWhileTheSizeBoxIsOpenGoToTheNewFile()
     {
-        writeFile(ErrorLogFile(), "QarnMulti Error Log\r\n====================\r\n" + QByteArray(131100, 'x') + "\r\n");
-        const QString nested = QStringLiteral("Error 5 (Invalid procedure call) in procedure p of Form f on line 2");
+        writeFile(ErrorLogFile(),
+                  "QarnMulti Error Log\r\n====================\r\n" + QByteArray(131100, 'x') + "\r\n");
+        const QString nested =
+            QStringLiteral("Error 5 (Invalid procedure call) in procedure p of Form f on line 2");
         int shownBoxes = 0;
-        MsgBox::setHandler([&](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
-            ++shownBoxes;
-            WriteErrorLog(nested); // an error raised while the box is open
-            return QMessageBox::Ok;
-        });
+        MsgBox::setHandler(
+            [&](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
+                ++shownBoxes;
+                WriteErrorLog(nested); // an error raised while the box is open
+                return QMessageBox::Ok;
+            });
         WriteErrorLog(QStringLiteral("Error 9 (Subscript out of range) in procedure a of Form f on line 1"));
         boxes.install();
         QCOMPARE(shownBoxes, 1);

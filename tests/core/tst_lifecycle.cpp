@@ -94,11 +94,16 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("same key") << "unit1" << "80";
-        QTest::newRow("host in other case") << "UNIT1" << "80";
-        QTest::newRow("mixed case") << "Unit1" << "80";
-        QTest::newRow("port with leading zero") << "unit1" << "080";
-        QTest::newRow("other site") << "unit2" << "81";
+        QTest::newRow("same key") << "unit1"
+                                  << "80";
+        QTest::newRow("host in other case") << "UNIT1"
+                                            << "80";
+        QTest::newRow("mixed case") << "Unit1"
+                                    << "80";
+        QTest::newRow("port with leading zero") << "unit1"
+                                                << "080";
+        QTest::newRow("other site") << "unit2"
+                                    << "81";
     }
     void duplicateKeysAreRefused()
     {
@@ -112,8 +117,10 @@ private slots:
         QCOMPARE(fx.rowCount(), 2);
         QVERIFY(!WorkspaceModified);
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Notification")});
-        QCOMPARE(boxes.texts, QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
-        QCOMPARE(Meters[Host2Index(host + ":" + QString::number(port.toInt()))]->accPW(), QStringLiteral("pw"));
+        QCOMPARE(boxes.texts,
+                 QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
+        QCOMPARE(Meters[Host2Index(host + ":" + QString::number(port.toInt()))]->accPW(),
+                 QStringLiteral("pw"));
     }
 
     void updateRefusesAnotherSitesKey_data()
@@ -121,10 +128,14 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("another site's key") << "unit2" << "81" << false;
-        QTest::newRow("another site's key in other case") << "UNIT2" << "81" << false;
-        QTest::newRow("its own key in other case") << "UNIT1" << "80" << true;
-        QTest::newRow("a new key") << "unit3" << "82" << true;
+        QTest::newRow("another site's key") << "unit2"
+                                            << "81" << false;
+        QTest::newRow("another site's key in other case") << "UNIT2"
+                                                          << "81" << false;
+        QTest::newRow("its own key in other case") << "UNIT1"
+                                                   << "80" << true;
+        QTest::newRow("a new key") << "unit3"
+                                   << "82" << true;
     }
     void updateRefusesAnotherSitesKey()
     {
@@ -141,7 +152,8 @@ private slots:
             QCOMPARE(fx.row(0)->text(0), key);
             QCOMPARE(Meters[0]->accPW(), QStringLiteral("newpw"));
         } else {
-            QCOMPARE(boxes.texts, QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
+            QCOMPARE(boxes.texts,
+                     QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
             QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("unit1:80"));
             QCOMPARE(fx.row(0)->text(0), QStringLiteral("unit1:80"));
             QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw"));
@@ -164,8 +176,8 @@ private slots:
         m->setTimeoutCnt(2);
         m->setLblUpdateCounter(5);
         SetRowCell(fx.row(0), QStringLiteral("status"), QStringLiteral("Logged in as Admin"));
-        m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"), QStringLiteral("a=1"),
-                            5000, QString());
+        m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
+                            QStringLiteral("a=1"), 5000, QString());
         if (!wasConnected)
             DisconnectLocation(fx.row(0));
         Locations[0].Logging.LogFile = QStringLiteral("old.html");
@@ -187,8 +199,8 @@ private slots:
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         frmMeter *m = Meters[0];
-        m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"), QStringLiteral("a=1"),
-                            5000, QString());
+        m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
+                            QStringLiteral("a=1"), 5000, QString());
         m->cmdLogNow()->setEnabled(true);
         DisconnectLocation(fx.row(0));
         QVERIFY(!RowChecked(fx.row(0)));
@@ -233,8 +245,10 @@ private slots:
     {
         QTest::addColumn<QString>("statusBefore");
         QTest::addColumn<QString>("statusAfter");
-        QTest::newRow("time-out text cleared") << "Timed Out x2" << "";
-        QTest::newRow("other text kept") << "No Response, disconnected." << "No Response, disconnected.";
+        QTest::newRow("time-out text cleared") << "Timed Out x2"
+                                               << "";
+        QTest::newRow("other text kept") << "No Response, disconnected."
+                                         << "No Response, disconnected.";
     }
     void operatorTicksARow()
     {
@@ -316,18 +330,20 @@ private slots:
         b->Relays_SetLockState(5, false);
         b->Relays_SetLockState(1, true);
         const QString S(QChar(8));
-        QCOMPARE(q->Queue(), (QStringList{"GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=2&cmd_sp=c" + S + "5000",
-                                          "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=0&cmd_sp=m" + S + "5000",
-                                          "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=5&param2_sp=0&cmd_sp=v" +
-                                              S + "5000",
-                                          "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=1&param2_sp=1&cmd_sp=v" +
-                                              S + "5000"}));
-        QCOMPARE(Meters[0]->QueObj()->Queue(),
-                 QStringList{"GET" + S + "unitA:80" + S + "get.spi" + S + "param_sp=2&cmd_sp=o" + S + "5000"});
+        QCOMPARE(q->Queue(),
+                 (QStringList{"GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=2&cmd_sp=c" + S + "5000",
+                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=0&cmd_sp=m" + S + "5000",
+                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=5&param2_sp=0&cmd_sp=v" +
+                                  S + "5000",
+                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=1&param2_sp=1&cmd_sp=v" +
+                                  S + "5000"}));
+        QCOMPARE(Meters[0]->QueObj()->Queue(), QStringList{"GET" + S + "unitA:80" + S + "get.spi" + S +
+                                                           "param_sp=2&cmd_sp=o" + S + "5000"});
         const QStringList log = fx.eventMessages();
-        for (const char *m : {"unitB:80 | Command queued: latch relay #3", "unitA:80 | Command queued: unlatch relay #3",
-                              "unitB:80 | Command queued: toggle relay #1", "unitB:80 | Command queued: unlock relay #6",
-                              "unitB:80 | Command queued: lock relay #2"})
+        for (const char *m :
+             {"unitB:80 | Command queued: latch relay #3", "unitA:80 | Command queued: unlatch relay #3",
+              "unitB:80 | Command queued: toggle relay #1", "unitB:80 | Command queued: unlock relay #6",
+              "unitB:80 | Command queued: lock relay #2"})
             QVERIFY2(log.contains(QString::fromLatin1(m)), m);
     }
 };

@@ -24,7 +24,10 @@ QStringList numberedLines(const QString &head, int last)
     return l;
 }
 
-QString shown(float v) { return QString::number(double(v), 'f', 2); }
+QString shown(float v)
+{
+    return QString::number(double(v), 'f', 2);
+}
 } // namespace
 
 class tst_PageParser : public QObject
@@ -42,19 +45,51 @@ private slots:
         QTest::addColumn<QString>("ch3Min");
         QTest::addColumn<QString>("ch3Max");
         QTest::addColumn<QString>("ch4");
-        QTest::newRow("64 Fahrenheit") << "64" << "0" << "2.50" << "110.46" << "-4.00" << "212.00" << "1.94";
-        QTest::newRow("64 Celsius") << "64" << "1" << "2.50" << "43.59" << "-20.00" << "100.00" << "1.94";
-        QTest::newRow("0 floors the dB channel") << "0" << "1" << "0.00" << "-20.51" << "-20.00" << "100.00"
+        QTest::newRow("64 Fahrenheit") << "64"
+                                       << "0"
+                                       << "2.50"
+                                       << "110.46"
+                                       << "-4.00"
+                                       << "212.00"
+                                       << "1.94";
+        QTest::newRow("64 Celsius") << "64"
+                                    << "1"
+                                    << "2.50"
+                                    << "43.59"
+                                    << "-20.00"
+                                    << "100.00"
+                                    << "1.94";
+        QTest::newRow("0 floors the dB channel") << "0"
+                                                 << "1"
+                                                 << "0.00"
+                                                 << "-20.51"
+                                                 << "-20.00"
+                                                 << "100.00"
                                                  << "-40.00";
-        QTest::newRow("255") << "255" << "1" << "9.96" << "234.90" << "-20.00" << "100.00" << "13.95";
+        QTest::newRow("255") << "255"
+                             << "1"
+                             << "9.96"
+                             << "234.90"
+                             << "-20.00"
+                             << "100.00"
+                             << "13.95";
     }
     void channelValues()
     {
         QFETCH(QString, raw);
         QFETCH(QString, celsius);
         LocationRecord rec;
-        const QStringList l = valuesLines({{19, raw}, {20, raw}, {21, raw}, {22, raw}, {44, "2"}, {45, "2"},
-                                           {48, "0"}, {49, "1.5"}, {50, "10"}, {51, "20"}, {52, celsius}});
+        const QStringList l = valuesLines({{19, raw},
+                                           {20, raw},
+                                           {21, raw},
+                                           {22, raw},
+                                           {44, "2"},
+                                           {45, "2"},
+                                           {48, "0"},
+                                           {49, "1.5"},
+                                           {50, "10"},
+                                           {51, "20"},
+                                           {52, celsius}});
         QVERIFY(StoreValuesPage(pageText(l), rec));
         QFETCH(QString, ch1);
         QCOMPARE(shown(rec.Channels[0].ScaledValue), ch1);
@@ -79,9 +114,9 @@ private slots:
 
     void valuesLinePositions()
     {
-        QMap<int, QString> set{{1, "1"}, {3, "1"}, {6, "1"},  {7, "1"},  {10, "1"}, {12, "1"},
-                               {15, "1"}, {18, "1"}, {19, "10"}, {22, "40"}, {24, "1"}, {27, "1"},
-                               {32, "1"}, {33, "1"}, {42, "1"}, {43, "257"}, {47, "3.5"}, {52, "1"}};
+        QMap<int, QString> set{{1, "1"},  {3, "1"},  {6, "1"},   {7, "1"},    {10, "1"},   {12, "1"},
+                               {15, "1"}, {18, "1"}, {19, "10"}, {22, "40"},  {24, "1"},   {27, "1"},
+                               {32, "1"}, {33, "1"}, {42, "1"},  {43, "257"}, {47, "3.5"}, {52, "1"}};
         LocationRecord rec;
         rec.Channels[1].ValueFormat = QStringLiteral("0.0");
         QVERIFY(StoreValuesPage(pageText(valuesLines(set)), rec));
@@ -178,7 +213,9 @@ private slots:
             probe = rec.AlarmSeq[0];
         }
         QCOMPARE(ok, stored);
-        QCOMPARE(probe, stored ? QStringLiteral("7") : (page == LabelsPage || page == AlarmsPage ? QString() : QStringLiteral("0")));
+        QCOMPARE(probe, stored
+                            ? QStringLiteral("7")
+                            : (page == LabelsPage || page == AlarmsPage ? QString() : QStringLiteral("0")));
     }
 
     void paddedLabelsPageKeepsFirstLines()
@@ -279,9 +316,10 @@ private slots:
         QCOMPARE(rec.StaticIP[3], quint8(33));
         const QString log = errorLogText();
         if (stored < 0) {
-            QVERIFY2(log.contains(QStringLiteral("Error 6 (Overflow) in procedure LocationThread_DownloadComplete "
-                                                 "of User Control INETThread on line ")),
-                     qPrintable(log));
+            QVERIFY2(
+                log.contains(QStringLiteral("Error 6 (Overflow) in procedure LocationThread_DownloadComplete "
+                                            "of User Control INETThread on line ")),
+                qPrintable(log));
         } else {
             QVERIFY(log.isEmpty());
         }

@@ -24,6 +24,10 @@ struct Site
 class tst_RequestQueue : public QObject
 {
     Q_OBJECT
+public slots:
+    void ignoreUrl(const QUrl &) {}
+
+private:
     SiteFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
@@ -79,7 +83,8 @@ private slots:
         s.q->tmrQueProc()->setEnabled(false);
         s.q->AddQue(QStringLiteral("lbldata.htm"), s.key, QStringLiteral("lbldata.htm"), QString(), 5000,
                     QStringLiteral("download labels"));
-        QCOMPARE(s.q->Queue(), QStringList{QStringLiteral("lbldata.htm") + S + "unit1:80" + S + "lbldata.htm" + S + S + "5000"});
+        QCOMPARE(s.q->Queue(), QStringList{QStringLiteral("lbldata.htm") + S + "unit1:80" + S +
+                                           "lbldata.htm" + S + S + "5000"});
         // The duplicate logs nothing but restarts the queue timer, its record being the only one.
         QVERIFY(s.q->tmrQueProc()->isRunning());
         QCOMPARE(fx.eventMessages().count(QStringLiteral("unit1:80 | Command queued: download labels")), 1);
@@ -107,7 +112,8 @@ private slots:
         QCOMPARE(stripped, QStringLiteral("pwstat_sp=p"));
         QVERIFY(s.q->Queue().isEmpty());
         s.q->AddQue(get, s.key, spi, QStringLiteral("a=1"), 5000, QString());
-        s.q->AddQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"), QString(), 5000, QString());
+        s.q->AddQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"), QString(), 5000,
+                    QString());
         s.q->ClearQue();
         QVERIFY(s.q->Queue().isEmpty());
         QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("qsize"))->text(), QStringLiteral("Que: 0 "));
@@ -117,12 +123,18 @@ private slots:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("stripped");
-        QTest::newRow("log-in") << "pw_sp=abc&pwstat_sp=p" << "pwstat_sp=p";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("password only") << "pw_sp=abc" << "";
-        QTest::newRow("no password") << "param_sp=1&cmd_sp=m" << "param_sp=1&cmd_sp=m";
-        QTest::newRow("only the first") << "pw_sp=a&pw_sp=b&x=1" << "pw_sp=b&x=1";
-        QTest::newRow("empty password") << "pw_sp=&newdata_sp=x&cmd2_sp=u" << "newdata_sp=x&cmd2_sp=u";
+        QTest::newRow("log-in") << "pw_sp=abc&pwstat_sp=p"
+                                << "pwstat_sp=p";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("password only") << "pw_sp=abc"
+                                       << "";
+        QTest::newRow("no password") << "param_sp=1&cmd_sp=m"
+                                     << "param_sp=1&cmd_sp=m";
+        QTest::newRow("only the first") << "pw_sp=a&pw_sp=b&x=1"
+                                        << "pw_sp=b&x=1";
+        QTest::newRow("empty password") << "pw_sp=&newdata_sp=x&cmd2_sp=u"
+                                        << "newdata_sp=x&cmd2_sp=u";
     }
     void stripPassword()
     {
@@ -134,8 +146,8 @@ private slots:
     void sendingTheHead()
     {
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("8080"), QStringLiteral("pa ss"));
-        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("pwstat_sp=p"), 5000,
-                    QString());
+        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("pwstat_sp=p"),
+                    5000, QString());
         s.q->AddQue(QStringLiteral("logindata.htm"), s.key, QStringLiteral("logindata.htm"), QString(), 5000,
                     QString());
         s.q->tmrQueProc_Timer();
@@ -173,14 +185,15 @@ private slots:
     void nothingIsSentWhileClosingOrForAGoneSite()
     {
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
-        s.q->AddQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"), QString(), 5000, QString());
+        s.q->AddQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"), QString(), 5000,
+                    QString());
         AppClosing = true;
         s.q->tmrQueProc_Timer();
         QCOMPARE(s.ro->offers, 0);
         QVERIFY(s.q->tmrTimeOut()->isRunning());
         AppClosing = false;
-        s.q->AddQue(QStringLiteral("GET"), QStringLiteral("gone:1"), QStringLiteral("get.spi"), QStringLiteral("a=1"),
-                    5000, QString());
+        s.q->AddQue(QStringLiteral("GET"), QStringLiteral("gone:1"), QStringLiteral("get.spi"),
+                    QStringLiteral("a=1"), 5000, QString());
         s.q->ClearQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"));
         s.q->tmrQueProc_Timer();
         QCOMPARE(s.ro->offers, 0);
@@ -190,8 +203,10 @@ private slots:
         answerPage(s, QStringLiteral("vardata.htm"), QString());
         AppClosing = true;
         const int empties = s.q->EmptyCount();
-        s.q->AddQue(QStringLiteral("lbldata.htm"), s.key, QStringLiteral("lbldata.htm"), QString(), 5000, QString());
-        s.q->LocationThread_DownloadComplete(QStringLiteral("unit1"), 80, QStringLiteral("vardata.htm"), QString());
+        s.q->AddQue(QStringLiteral("lbldata.htm"), s.key, QStringLiteral("lbldata.htm"), QString(), 5000,
+                    QString());
+        s.q->LocationThread_DownloadComplete(QStringLiteral("unit1"), 80, QStringLiteral("vardata.htm"),
+                                             QString());
         QCOMPARE(s.q->EmptyCount(), empties);
         QCOMPARE(s.q->Queue().size(), 1);
     }
@@ -201,14 +216,20 @@ private slots:
         QTest::addColumn<bool>("force");
         QTest::addColumn<QStringList>("statuses");
         QTest::addColumn<QList<bool>>("checked");
-        QTest::newRow("disconnects") << false
-                                     << QStringList{"", "", "Timed Out x1", "Timed Out x2",
-                                                    "No Response, disconnected.", "Timed Out x1"}
+        QTest::newRow("disconnects") << false << QStringList{"",
+                                                             "",
+                                                             "Timed Out x1",
+                                                             "Timed Out x2",
+                                                             "No Response, disconnected.",
+                                                             "Timed Out x1"}
                                      << QList<bool>{true, true, true, true, false, false};
-        QTest::newRow("ForceConnect stays online")
-            << true
-            << QStringList{"", "", "Timed Out x1", "Timed Out x2", "No Response, staying online.", "Timed Out x1"}
-            << QList<bool>{true, true, true, true, true, true};
+        QTest::newRow("ForceConnect stays online") << true << QStringList{"",
+                                                                          "",
+                                                                          "Timed Out x1",
+                                                                          "Timed Out x2",
+                                                                          "No Response, staying online.",
+                                                                          "Timed Out x1"}
+                                                   << QList<bool>{true, true, true, true, true, true};
     }
     void emptyAnswerSequence()
     {
@@ -222,8 +243,8 @@ private slots:
             // the whole queue.
             s.q->AddQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"), QString(), 5000,
                         QString());
-            s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("param_sp=0&cmd_sp=m"),
-                        5000, QString());
+            s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"),
+                        QStringLiteral("param_sp=0&cmd_sp=m"), 5000, QString());
             s.q->tmrQueProc_Timer();
             s.ro->complete(QString());
             QCOMPARE(status(s), statuses[i]);
@@ -244,8 +265,10 @@ private slots:
         answerPage(s, QStringLiteral("alarmdata.htm"), QStringLiteral("short"));
         QCOMPARE(s.q->EmptyCount(), qint16(0));
         QCOMPARE(s.meter()->timeoutCnt(), quint8(0));
-        QCOMPARE(s.q->Queue(), (QStringList{QStringLiteral("GET") + S + s.key + S + "get.spi" + S + "pwstat_sp=p" + S + "5000",
-                                            QStringLiteral("logindata.htm") + S + s.key + S + "logindata.htm" + S + S + "5000"}));
+        QCOMPARE(s.q->Queue(),
+                 (QStringList{
+                     QStringLiteral("GET") + S + s.key + S + "get.spi" + S + "pwstat_sp=p" + S + "5000",
+                     QStringLiteral("logindata.htm") + S + s.key + S + "logindata.htm" + S + S + "5000"}));
         // After "No Response" an answer resets the counts but queues no log-in.
         s.q->ClearQue();
         ForceConnect = true;
@@ -262,7 +285,8 @@ private slots:
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         answerCommand(s, QStringLiteral("param_sp=2&cmd_sp=c"), QStringLiteral("OK"));
         // Removed, and the values are refreshed for a connected site.
-        QCOMPARE(s.q->Queue(), QStringList{QStringLiteral("vardata.htm") + S + s.key + S + "vardata.htm" + S + S + "5000"});
+        QCOMPARE(s.q->Queue(),
+                 QStringList{QStringLiteral("vardata.htm") + S + s.key + S + "vardata.htm" + S + S + "5000"});
         QVERIFY(s.q->tmrQueProc()->isRunning());
         // A disconnected site gets no refresh.
         s.q->ClearQue();
@@ -270,8 +294,10 @@ private slots:
         answerCommand(s, QStringLiteral("param_sp=3&cmd_sp=c"), QStringLiteral("OK"));
         QVERIFY(s.q->Queue().isEmpty());
         // An empty command answer counts like any other and leaves the rest of the queue alone.
-        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000, QString());
-        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("b=1"), 5000, QString());
+        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000,
+                    QString());
+        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("b=1"), 5000,
+                    QString());
         s.q->tmrQueProc_Timer();
         s.ro->complete(QString());
         QCOMPARE(s.q->Queue().size(), 1);
@@ -281,11 +307,12 @@ private slots:
     void pageOfAGoneSiteIsRemoved()
     {
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
-        s.q->AddQue(QStringLiteral("vardata.htm"), QStringLiteral("old:80"), QStringLiteral("vardata.htm"), QString(),
-                    5000, QString());
-        s.q->AddQue(QStringLiteral("GET"), QStringLiteral("old:80"), QStringLiteral("get.spi"), QStringLiteral("a=1"),
-                    5000, QString());
-        s.q->LocationThread_DownloadComplete(QStringLiteral("old"), 80, QStringLiteral("vardata.htm"), QStringLiteral("x"));
+        s.q->AddQue(QStringLiteral("vardata.htm"), QStringLiteral("old:80"), QStringLiteral("vardata.htm"),
+                    QString(), 5000, QString());
+        s.q->AddQue(QStringLiteral("GET"), QStringLiteral("old:80"), QStringLiteral("get.spi"),
+                    QStringLiteral("a=1"), 5000, QString());
+        s.q->LocationThread_DownloadComplete(QStringLiteral("old"), 80, QStringLiteral("vardata.htm"),
+                                             QStringLiteral("x"));
         QCOMPARE(s.q->Queue().size(), 1);
         QVERIFY(s.q->Queue().first().startsWith(QStringLiteral("GET")));
         QCOMPARE(s.q->EmptyCount(), qint16(0));
@@ -294,7 +321,8 @@ private slots:
     void pageOfASiteWithoutRowEmptiesTheQueue()
     {
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
-        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000, QString());
+        s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000,
+                    QString());
         delete FindSiteRow(s.key);
         s.q->LocationThread_DownloadComplete(QStringLiteral("unit1"), 80, QStringLiteral("vardata.htm"),
                                              QStringLiteral("x"));
@@ -343,6 +371,45 @@ private slots:
         QCOMPARE(LocationAt(s.idx())->Relay[0].IsOn, quint8(0));
     }
 
+    void tableRebuiltWhileAPageErrorIsReported()
+    {
+        // The error log is full, so the overflow on the page shows a message box; while it is open
+        // the site table is rebuilt (as a workspace load does). The page's other fields are stored,
+        // the error is written, and nothing touches the discarded site afterwards.
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "ignoreUrl");
+        QFile log(ErrorLogFile());
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(QByteArray(131072, 'x'));
+        log.close();
+        const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
+        QStringList lines = {QStringLiteral("setdata")};
+        for (int i = 1; i <= 33; ++i)
+            lines << QString::number(i);
+        lines[1] = QStringLiteral("300");
+        bool rebuilt = false;
+        bool storedBefore = false;
+        MsgBox::setHandler([&](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
+            storedBefore = LocationAt(0)->LowerAlarm[1].Tolerance == 2;
+            CreateSiteTable();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            rebuilt = true;
+            return QMessageBox::Ok;
+        });
+        s.q->AddQue(QStringLiteral("setdata.htm"), s.key, QStringLiteral("setdata.htm"), QString(), 5000, QString());
+        s.q->tmrQueProc_Timer();
+        QPointer<INETThread> q = s.q;
+        s.ro->complete(pageText(lines));
+        boxes.install();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(rebuilt);
+        QVERIFY(storedBefore);
+        QVERIFY(!q);
+        QVERIFY(SiteTableIsPlaceholderOnly());
+        QVERIFY(errorLogText().contains(QStringLiteral("Error 6 (Overflow)")));
+        QFile::remove(ErrorLogFile());
+        QFile::remove(ProgramFolder() + QStringLiteral("/ErrorLog.old.txt"));
+    }
+
     // --- Follow-ups of commands, kept per site and per command ---------------------------------
 
     void pendingPasswordBelongsToItsCommand()
@@ -356,8 +423,8 @@ private slots:
         QCOMPARE(b.meter()->accPW(), QStringLiteral("bpw"));
         QCOMPARE(a.q->PendingSitePassword(), QStringLiteral("newpw"));
         // An earlier command of the same site goes out with the old password and leaves it alone.
-        a.q->AddQue(QStringLiteral("GET"), a.key, QStringLiteral("get.spi"), QStringLiteral("newdata_sp=Lbl&cmd2_sp=l&param_sp=0"),
-                    5000, QString());
+        a.q->AddQue(QStringLiteral("GET"), a.key, QStringLiteral("get.spi"),
+                    QStringLiteral("newdata_sp=Lbl&cmd2_sp=l&param_sp=0"), 5000, QString());
         a.q->AddQue(QStringLiteral("GET"), a.key, QStringLiteral("get.spi"), pwCommand, 5000, QString());
         a.q->tmrQueProc_Timer();
         QCOMPARE(a.ro->calls.last().request, QStringLiteral("pw_sp=old&newdata_sp=Lbl&cmd2_sp=l&param_sp=0"));

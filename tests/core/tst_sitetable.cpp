@@ -39,7 +39,8 @@ private slots:
         QTest::newRow("lower case of an upper key") << three << "unit2:8080" << 1;
         QTest::newRow("unknown") << three << "unit2:8081" << -1;
         QTest::newRow("prefix only") << three << "unit1:8" << -1;
-        QTest::newRow("case twins give the lower index") << QStringList{"a:1", "HOST:80", "host:80"} << "Host:80" << 1;
+        QTest::newRow("case twins give the lower index")
+            << QStringList{"a:1", "HOST:80", "host:80"} << "Host:80" << 1;
         QTest::newRow("removal marker is a key too") << QStringList{"a:1", "REMOVEME"} << "removeme" << 1;
     }
     void host2Index()

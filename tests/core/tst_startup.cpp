@@ -22,7 +22,10 @@ class tst_Startup : public QObject
         if (!value.isNull())
             QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), key, value, SettingsFile));
     }
-    static QString lockFile() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/QarnMulti.lock"; }
+    static QString lockFile()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/QarnMulti.lock";
+    }
 
 private slots:
     void initTestCase()
@@ -69,8 +72,9 @@ private slots:
         QFETCH(bool, overflowLogged);
         setOption(QStringLiteral("ScanInterval"), value);
         QCOMPARE(int(ReadScanInterval()), interval);
-        QCOMPARE(errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure Main of Module modMain")),
-                 overflowLogged);
+        QCOMPARE(
+            errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure Main of Module modMain")),
+            overflowLogged);
     }
 
     void forceConnect_data()
@@ -128,10 +132,10 @@ private slots:
         QFile::remove(ProgramFolder() + QStringLiteral("/Settings.ini"));
         QDir(ProgramFolder() + QStringLiteral("/data")).removeRecursively();
         SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"), QStringLiteral("300"),
-                                     SettingsFile));
-        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"), QStringLiteral("1"),
-                                     SettingsFile));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                     QStringLiteral("300"), SettingsFile));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"),
+                                     QStringLiteral("1"), SettingsFile));
         QVERIFY(Main(QStringLiteral("\"") + path + QStringLiteral("\"")));
         QCOMPARE(AppTitle, QStringLiteral("QarnMulti v1.0.0"));
         QCOMPARE(DataFolder, ProgramFolder() + QStringLiteral("/data"));
@@ -153,8 +157,8 @@ private slots:
 
     void startWithoutWorkspaceNamesUntitled()
     {
-        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"), QStringLiteral("1"),
-                                     SettingsFile));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"),
+                                     QStringLiteral("1"), SettingsFile));
         QVERIFY(Main(QString()));
         QCOMPARE(WorkspaceFile, ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         QCOMPARE(MainForm()->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [Untitled.qvw]"));
@@ -188,7 +192,8 @@ private slots:
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile()), 10000);
         QVERIFY(!Main(QString()));
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Another instance of QarnMulti is already running.")});
+        QCOMPARE(boxes.texts,
+                 QStringList{QStringLiteral("Another instance of QarnMulti is already running.")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("QarnMulti")});
         QVERIFY(!MainForm());
         // The running instance is not affected.
