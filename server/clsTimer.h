@@ -1,0 +1,29 @@
+// A timer without a window for the request server's objects: Interval and Enabled are separate
+// properties, Timer fires on every tick on the thread the timer lives on, an interval of 0 (or
+// less) never ticks, and enabling a running timer does not start a second one.
+#pragma once
+#include <QObject>
+#include <QTimer>
+
+class clsTimer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit clsTimer(QObject *parent = nullptr);
+
+    qint32 Interval() const { return m_interval; }
+    // Only taken while the timer is not enabled; 0 or less stores 0.
+    void setInterval(qint32 ms);
+    bool Enabled() const { return m_enabled; }
+    void setEnabled(bool bValue);
+    // True while a tick is due (enabled with an interval above 0).
+    bool isRunning() const { return m_timer.isActive(); }
+
+signals:
+    void Timer();
+
+private:
+    QTimer m_timer;
+    qint32 m_interval = 0;
+    bool m_enabled = false;
+};

@@ -1,0 +1,317 @@
+// The request object on a thread of its own, in process, against a real peer on 127.0.0.1: the
+// request targets, the busy refusal, the time-out on the wrapping millisecond count, lTimeOut 0,
+// the answer whatever the HTTP status, and the release of a working object.
+#include "HttpFixture.h"
+#include "TickCount.h"
+#include "clsMain.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+struct Event
+{
+    bool download = false;
+    QString host;
+    qint32 port = 0;
+    QString file;
+    QString request;
+    QByteArray raw;
+    quint32 tag = 0;
+    qint64 at = 0; // ms since the test's clock started
+};
+
+// One clsMain on its own thread, with its events recorded on the test's thread.
+class ObjectOnThread : public QObject
+{
+public:
+    explicit ObjectOnThread(QElapsedTimer &clock) : m_clock(clock)
+    {
+        object = new clsMain;
+        object->moveToThread(&thread);
+        connect(&thread, &QThread::finished, object, &QObject::deleteLater);
+        connect(
+            object, &clsMain::DownloadComplete, this,
+            [this](const QString &h, qint32 p, const QString &f, const QByteArray &raw, quint32 tag) {
+                events.append({true, h, p, f, QString(), raw, tag, m_clock.elapsed()});
+            },
+            Qt::QueuedConnection);
+        connect(
+            object, &clsMain::RequestComplete, this,
+            [this](const QString &h, qint32 p, const QString &f, const QString &r, const QByteArray &raw,
+                   quint32 tag) {
+                events.append({false, h, p, f, r, raw, tag, m_clock.elapsed()});
+            },
+            Qt::QueuedConnection);
+        thread.start();
+    }
+    ~ObjectOnThread() override
+    {
+        release();
+        thread.wait(10000);
+    }
+
+    bool download(const QString &file, int port, qint32 timeOut, quint32 tag = 0)
+    {
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            object,
+            [&] { ok = object->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, file, timeOut, tag); },
+            Qt::BlockingQueuedConnection);
+        return ok;
+    }
+    bool get(const QString &file, const QString &request, int port, qint32 timeOut, quint32 tag = 0)
+    {
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            object,
+            [&] { ok = object->HTTPReq_GET(QStringLiteral("127.0.0.1"), port, file, request, timeOut, tag); },
+            Qt::BlockingQueuedConnection);
+        return ok;
+    }
+    void release()
+    {
+        if (!thread.isFinished())
+            QMetaObject::invokeMethod(
+                object, [o = object] { o->release(); }, Qt::QueuedConnection);
+    }
+
+    QThread thread;
+    clsMain *object = nullptr;
+    QList<Event> events;
+
+private:
+    QElapsedTimer &m_clock;
+};
+
+// The time stamp of a target: 14 digits of local time, close to now.
+bool freshStamp(const QString &digits)
+{
+    const QDateTime stamp = QDateTime::fromString(digits, QStringLiteral("yyyyMMddHHmmss"));
+    return stamp.isValid() && qAbs(stamp.secsTo(QDateTime::currentDateTime())) <= 5;
+}
+
+} // namespace
+
+class tst_clsMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void targets_data();
+    void targets();
+    void busyRefusesEveryCall();
+    void timeOutOnWrappingCount_data();
+    void timeOutOnWrappingCount();
+    void timeOutZero_data();
+    void timeOutZero();
+    void answerWhateverStatus_data();
+    void answerWhateverStatus();
+    void releaseWhileWorking();
+
+private:
+    QTemporaryDir m_home;
+    HttpFixture m_fixture;
+    QElapsedTimer m_clock;
+};
+
+void tst_clsMain::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+    QVERIFY(m_fixture.listen());
+}
+
+void tst_clsMain::init()
+{
+    m_fixture.clear();
+    m_fixture.setAnswer(HttpFixture::normal("answer"));
+    m_clock.start();
+}
+
+void tst_clsMain::cleanup()
+{
+    SetTickCountOffset(0);
+}
+
+void tst_clsMain::targets_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("pattern");
+
+    QTest::newRow("page") << true << "setdata.htm" << QString() << R"(^/setdata\.htm&timestamp=(\d{14})$)";
+    QTest::newRow("command") << false << "get.spi"
+                             << "pwstat_sp=p"
+                             << R"(^/get\.spi\?pwstat_sp=p&timestamp=(\d{14})$)";
+    QTest::newRow("alarm sequence")
+        << false << "get.spi"
+        << "pw_sp=x&newdata_sp=@A{|}^`@@&param_sp=0&cmd3_sp=0"
+        << R"(^/get\.spi\?pw_sp=x&newdata_sp=@A\{\|\}\^`@@&param_sp=0&cmd3_sp=0&timestamp=(\d{14})$)";
+    QTest::newRow("label with space")
+        << false << "get.spi"
+        << "newdata_sp=Tank 1&cmd2_sp=l&param_sp=0"
+        << R"(^/get\.spi\?newdata_sp=Tank%201&cmd2_sp=l&param_sp=0&timestamp=(\d{14})$)";
+}
+
+void tst_clsMain::targets()
+{
+    QFETCH(bool, download);
+    QFETCH(QString, file);
+    QFETCH(QString, request);
+    QFETCH(QString, pattern);
+
+    ObjectOnThread o(m_clock);
+    QVERIFY(download ? o.download(file, m_fixture.port(), 5000, 7)
+                     : o.get(file, request, m_fixture.port(), 5000, 7));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 5000);
+
+    QCOMPARE(m_fixture.targets().size(), 1);
+    const QRegularExpressionMatch match =
+        QRegularExpression(pattern).match(QString::fromLatin1(m_fixture.targets().first()));
+    QVERIFY2(match.hasMatch(), m_fixture.targets().first().constData());
+    QVERIFY(freshStamp(match.captured(1)));
+
+    const Event &e = o.events.first();
+    QCOMPARE(e.download, download);
+    QCOMPARE(e.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(e.port, qint32(m_fixture.port()));
+    QCOMPARE(e.file, file);
+    QCOMPARE(e.request, request);
+    QCOMPARE(e.raw, QByteArray("answer"));
+    QCOMPARE(e.tag, 7u);
+}
+
+void tst_clsMain::busyRefusesEveryCall()
+{
+    m_fixture.setAnswer({HttpFixture::Mode::Never});
+    ObjectOnThread o(m_clock);
+    bool first = false, second = true, third = true;
+    // All three calls before the worker has started: the window between acceptance and the start
+    // of the worker is closed as well.
+    QMetaObject::invokeMethod(
+        o.object,
+        [&] {
+            first = o.object->HTTPReq_DOWNLOAD("127.0.0.1", m_fixture.port(), "vardata.htm", 400, 1);
+            second = o.object->HTTPReq_GET("127.0.0.1", m_fixture.port(), "get.spi", "pwstat_sp=p", 400, 2);
+            third = o.object->HTTPReq_DOWNLOAD("127.0.0.1", m_fixture.port(), "lbldata.htm", 400, 3);
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(first);
+    QVERIFY(!second);
+    QVERIFY(!third);
+    // And while the worker runs.
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, 2000);
+    QVERIFY(!o.get("get.spi", "pwstat_sp=p", m_fixture.port(), 400, 4));
+    QVERIFY(!o.download("lbldata.htm", m_fixture.port(), 400, 5));
+
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
+    QTest::qWait(200);
+    QCOMPARE(o.events.size(), 1);
+    QCOMPARE(o.events.first().file, QStringLiteral("vardata.htm"));
+    QCOMPARE(o.events.first().tag, 1u);
+    QCOMPARE(m_fixture.requestLines().size(), 1);
+
+    // Idle again: the next call is taken.
+    m_fixture.setAnswer(HttpFixture::normal("again"));
+    QVERIFY(o.get("get.spi", "pwstat_sp=p", m_fixture.port(), 2000, 6));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 2, 3000);
+    QCOMPARE(o.events.last().raw, QByteArray("again"));
+}
+
+void tst_clsMain::timeOutOnWrappingCount_data()
+{
+    QTest::addColumn<quint32>("startCount");
+    QTest::newRow("ordinary") << quint32(1000000);
+    QTest::newRow("just before 2^31") << quint32(0x80000000u - 100);
+    QTest::newRow("just before 2^32") << quint32(0xFFFFFFFFu - 100);
+}
+
+void tst_clsMain::timeOutOnWrappingCount()
+{
+    QFETCH(quint32, startCount);
+    SetTickCountOffset(0);
+    SetTickCountOffset(startCount - TickCount());
+
+    m_fixture.setAnswer({HttpFixture::Mode::Never});
+    ObjectOnThread o(m_clock);
+    const qint64 called = m_clock.elapsed();
+    QVERIFY(o.download("vardata.htm", m_fixture.port(), 300));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
+    const qint64 took = o.events.first().at - called;
+    QVERIFY2(took >= 300 && took < 600, qPrintable(QString::number(took)));
+    QCOMPARE(o.events.first().raw, QByteArray());
+    QTest::qWait(300);
+    QCOMPARE(o.events.size(), 1);
+}
+
+void tst_clsMain::timeOutZero_data()
+{
+    QTest::addColumn<qint32>("timeOut");
+    QTest::newRow("0") << 0;
+    QTest::newRow("negative") << -1;
+}
+
+void tst_clsMain::timeOutZero()
+{
+    QFETCH(qint32, timeOut);
+    m_fixture.setAnswer({HttpFixture::Mode::Late, "late", 400});
+    ObjectOnThread o(m_clock);
+    const qint64 called = m_clock.elapsed();
+    QVERIFY(o.get("get.spi", "pwstat_sp=p", m_fixture.port(), timeOut));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
+    QVERIFY(o.events.first().at - called < 300);
+    QCOMPARE(o.events.first().raw, QByteArray());
+    QTest::qWait(300);
+    QCOMPARE(o.events.size(), 1);
+}
+
+void tst_clsMain::answerWhateverStatus_data()
+{
+    QTest::addColumn<HttpFixture::Answer>("answer");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("404 with body") << HttpFixture::Answer{HttpFixture::Mode::NotFound, "no such page"}
+                                   << QByteArray("no such page");
+    QTest::newRow("empty body") << HttpFixture::Answer{HttpFixture::Mode::Empty} << QByteArray();
+    QTest::newRow("closed at once") << HttpFixture::Answer{HttpFixture::Mode::Close} << QByteArray();
+}
+
+void tst_clsMain::answerWhateverStatus()
+{
+    QFETCH(HttpFixture::Answer, answer);
+    QFETCH(QByteArray, raw);
+    m_fixture.setAnswer(answer);
+    ObjectOnThread o(m_clock);
+    QVERIFY(o.download("alarmdata.htm", m_fixture.port(), 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
+    // Well before the time-out: the ended exchange is noticed, not waited out.
+    QVERIFY(o.events.first().at < 2000);
+    QCOMPARE(o.events.first().raw, raw);
+}
+
+void tst_clsMain::releaseWhileWorking()
+{
+    m_fixture.setAnswer({HttpFixture::Mode::Never});
+    ObjectOnThread o(m_clock);
+    QVERIFY(o.download("vardata.htm", m_fixture.port(), 300));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, 2000);
+    o.release();
+    QTest::qWait(100);
+    QVERIFY(o.thread.isRunning()); // the worker finishes its loop first
+    QVERIFY(o.thread.wait(3000));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 1000);
+    QCOMPARE(o.events.first().raw, QByteArray());
+}
+
+QTEST_GUILESS_MAIN(tst_clsMain)
+#include "tst_clsMain.moc"
