@@ -164,9 +164,8 @@ void frmMeter::tmrLogTMR_Timer()
     emit logCycleTick();
 }
 
-void frmMeter::queueRelayCommand(const QString &procedure, const QString &query, const QString &comment)
+void frmMeter::queueRelayCommand(const QString &query, const QString &comment)
 {
-    Q_UNUSED(procedure);
     QueObj()->AddQue(QStringLiteral("GET"), m_hostPortIDx, QStringLiteral("get.spi"), query, 5000, comment);
 }
 
@@ -183,8 +182,7 @@ void frmMeter::Relays_LeftClickLatch(qint16 bIndex)
     }
     const bool on = rec->Relay[static_cast<size_t>(bIndex)].IsOn == 1;
     const QString n = QString::number(bIndex);
-    queueRelayCommand(QStringLiteral("Relays_LeftClickLatch"),
-                      QStringLiteral("param_sp=") + n + QStringLiteral("&cmd_sp=") +
+    queueRelayCommand(QStringLiteral("param_sp=") + n + QStringLiteral("&cmd_sp=") +
                           (on ? QStringLiteral("o") : QStringLiteral("c")),
                       (on ? QStringLiteral("un") : QString()) + QStringLiteral("latch relay #") +
                           QString::number(bIndex + 1));
@@ -192,15 +190,13 @@ void frmMeter::Relays_LeftClickLatch(qint16 bIndex)
 
 void frmMeter::Relays_LeftClickMom(qint16 bIndex)
 {
-    queueRelayCommand(QStringLiteral("Relays_LeftClickMom"),
-                      QStringLiteral("param_sp=") + QString::number(bIndex) + QStringLiteral("&cmd_sp=m"),
+    queueRelayCommand(QStringLiteral("param_sp=") + QString::number(bIndex) + QStringLiteral("&cmd_sp=m"),
                       QStringLiteral("toggle relay #") + QString::number(bIndex + 1));
 }
 
 void frmMeter::Relays_SetLockState(qint16 bIndex, bool bState)
 {
-    queueRelayCommand(QStringLiteral("Relays_SetLockState"),
-                      QStringLiteral("param_sp=") + QString::number(bIndex) + QStringLiteral("&param2_sp=") +
+    queueRelayCommand(QStringLiteral("param_sp=") + QString::number(bIndex) + QStringLiteral("&param2_sp=") +
                           (bState ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("&cmd_sp=v"),
                       (bState ? QString() : QStringLiteral("un")) + QStringLiteral("lock relay #") +
                           QString::number(bIndex + 1));

@@ -90,7 +90,7 @@ private:
     void Form_Load();
     void tmrProcessEmails_Timer();
     void tmrLogTMR_Timer();
-    void queueRelayCommand(const QString &procedure, const QString &query, const QString &comment);
+    void queueRelayCommand(const QString &query, const QString &comment);
 
     bool m_loaded = false;
     bool m_unloading = false;
