@@ -1,17 +1,16 @@
 // Entry point of QarnMulti.
-#include "modMain.h"
+#include "modStartup.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QStringList>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ProgramTitle());
-    AppTitle = MakeAppTitle();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-    CarrierListFile = ProgramFolder() + QStringLiteral("/CarrierList.txt");
-    DataFolder = ProgramFolder() + QStringLiteral("/data");
-    QDir().mkpath(DataFolder);
-    return 0;
+    // The program takes one command line, as the shell passed it; the arguments are joined again.
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    if (!Main(args.join(QLatin1Char(' '))))
+        return 0;
+    return app.exec();
 }

@@ -1,0 +1,425 @@
+#include "INETThread.h"
+
+#include "PageParser.h"
+#include "RequestObject.h"
+#include "WinTimer.h"
+#include "frmMain.h"
+#include "frmMeter.h"
+#include "modHelpers.h"
+#include "modLifecycle.h"
+#include "modMain.h"
+#include "modRender.h"
+#include "modRequests.h"
+#include "modSites.h"
+#include "modWait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTreeWidgetItem>
+
+namespace {
+const QChar Sep(8);
+const QString ControlName = QStringLiteral("INETThread");
+
+void trap(int number, const QString &description, const char *procedure, int line)
+{
+    TrapError(number, description, QString::fromLatin1(procedure), QStringLiteral("User Control"),
+              ControlName, line);
+}
+
+// Host and port of a site key; the port is the text after the last ":".
+void splitKey(const QString &key, QString &host, qint32 &port)
+{
+    const qsizetype colon = key.lastIndexOf(QLatin1Char(':'));
+    host = colon < 0 ? key : key.left(colon);
+    const double p = colon < 0 ? 0 : ReadNumber(QStringView(key).mid(colon + 1));
+    port = ToWhole<qint32>(p).value_or(0);
+}
+
+QPushButton *settingsButton(const char *name)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->objectName() == QLatin1String("frmSettings"))
+            return w->findChild<QPushButton *>(QString::fromLatin1(name));
+    return nullptr;
+}
+} // namespace
+
+INETThread::INETThread(QWidget *parent) : QWidget(parent)
+{
+    m_lblName = new QLabel(QStringLiteral("INETThread"), this);
+    m_lblName->setObjectName(QStringLiteral("lblName"));
+    resize(m_lblName->sizeHint());
+
+    m_tmrQueProc = new WinTimer(this, 150, false);
+    m_tmrQueProc->setObjectName(QStringLiteral("tmrQueProc"));
+    connect(m_tmrQueProc, &WinTimer::timeout, this, &INETThread::tmrQueProc_Timer);
+    m_tmrTimeOut = new WinTimer(this, 2000, false);
+    m_tmrTimeOut->setObjectName(QStringLiteral("tmrTimeOut"));
+    connect(m_tmrTimeOut, &WinTimer::timeout, this, &INETThread::tmrTimeOut_Timer);
+
+    m_locationThread = CreateRequestObject(this);
+    connect(m_locationThread, &RequestObject::RequestComplete, this,
+            &INETThread::LocationThread_RequestComplete);
+    connect(m_locationThread, &RequestObject::DownloadComplete, this,
+            &INETThread::LocationThread_DownloadComplete);
+}
+
+INETThread::~INETThread() = default;
+
+void INETThread::ReleaseRequestObject()
+{
+    if (m_locationThread) {
+        disconnect(m_locationThread, nullptr, this, nullptr);
+        m_locationThread->deleteLater();
+        m_locationThread = nullptr;
+    }
+    m_tmrQueProc->setEnabled(false);
+    m_tmrTimeOut->setEnabled(false);
+}
+
+QString INETThread::QueRecord(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                              const QString &sRequest, qint32 lTimeOut)
+{
+    return sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + sRequest + Sep + QString::number(lTimeOut);
+}
+
+void INETThread::queueLengthChanged()
+{
+    UpdateQueueInformation(static_cast<qint16>(m_lstQue.size()), this);
+}
+
+void INETThread::AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                        const QString &sRequest, qint32 lTimeOut, const QString &sComment)
+{
+    const QString record = QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut);
+    if (!m_lstQue.contains(record)) {
+        m_lstQue.append(record);
+        if (!sComment.isEmpty())
+            PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
+    }
+    if (m_lstQue.size() == 1) {
+        m_tmrQueProc->setEnabled(false);
+        m_tmrQueProc->setEnabled(true);
+    }
+    queueLengthChanged();
+}
+
+bool INETThread::InQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                       const QString &sRequest)
+{
+    const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + sRequest;
+    bool found = false;
+    for (const QString &r : std::as_const(m_lstQue))
+        if (r.startsWith(match)) {
+            found = true;
+            break;
+        }
+    if (!m_lstQue.isEmpty() && !m_tmrQueProc->isEnabled())
+        m_tmrQueProc->setEnabled(true);
+    return found;
+}
+
+QString INETThread::StripPassword(const QString &sRequest)
+{
+    if (sRequest.isEmpty())
+        return sRequest;
+    QStringList parts = sRequest.split(QLatin1Char('&'));
+    for (QString &p : parts)
+        if (p.contains(QLatin1String("pw_sp="))) {
+            p.clear();
+            break;
+        }
+    QString joined = parts.join(QLatin1Char('&'));
+    if (joined.startsWith(QLatin1Char('&')))
+        joined.remove(0, 1);
+    if (joined.endsWith(QLatin1Char('&')))
+        joined.chop(1);
+    return joined;
+}
+
+void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                          const QString &sRequest, QString *strippedRequest)
+{
+    const QString request = StripPassword(sRequest);
+    if (strippedRequest)
+        *strippedRequest = request;
+    const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + request;
+    if (match.size() < 5) {
+        m_lstQue.clear();
+    } else {
+        for (qsizetype i = 0; i < m_lstQue.size();) {
+            if (m_lstQue[i].startsWith(match))
+                m_lstQue.removeAt(i);
+            else
+                ++i;
+        }
+    }
+    queueLengthChanged();
+}
+
+void INETThread::SetAddressChangePending(const QString &sRequest)
+{
+    m_ipChangePending = true;
+    m_ipChangeRequest = StripPassword(sRequest);
+}
+
+void INETThread::SetPasswordPending(const QString &sRequest, const QString &newPassword)
+{
+    m_passwordRequest = StripPassword(sRequest);
+    m_pendingPassword = newPassword;
+}
+
+void INETThread::SetSubmitAllPending(SubmitAllRun run, bool pending)
+{
+    m_submitAll[run] = pending;
+}
+
+void INETThread::tmrQueProc_Timer()
+{
+    m_tmrQueProc->setEnabled(false);
+    m_tmrTimeOut->setEnabled(false);
+    m_tmrTimeOut->setEnabled(true);
+    if (m_lstQue.isEmpty())
+        return;
+    const QStringList f = m_lstQue.first().split(Sep);
+    if (f.size() < 5) {
+        trap(9, QStringLiteral("Subscript out of range"), "tmrQueProc_Timer", __LINE__);
+        return;
+    }
+    QString host;
+    qint32 port = 0;
+    splitKey(f[1], host, port);
+    const qint16 idx = Host2Index(SiteKey(host, port));
+    if (AppClosing || !isValidIDx(idx) || !m_locationThread)
+        return; // the record stays at the head
+    const qint32 timeOut = ToWhole<qint32>(ReadNumber(f[4])).value_or(0);
+    // A refused call (the request object still busy) leaves the head to be offered again by the
+    // watchdog; the record stays queued until its completion removes it.
+    if (f[0] != QLatin1String("GET")) {
+        m_locationThread->HTTPReq_DOWNLOAD(host, port, f[2], timeOut);
+    } else {
+        const frmMeter *meter = MeterAt(idx);
+        const QString pw = meter ? meter->accPW() : QString();
+        m_locationThread->HTTPReq_GET(host, port, f[2],
+                                      QStringLiteral("pw_sp=") + pw + QLatin1Char('&') + f[3], timeOut);
+    }
+}
+
+void INETThread::tmrTimeOut_Timer()
+{
+    m_tmrTimeOut->setEnabled(false);
+    if (!m_lstQue.isEmpty())
+        m_tmrQueProc->setEnabled(true);
+}
+
+bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWidgetItem *item)
+{
+    frmMeter *meter = MeterAt(idx);
+    if (!meter || !item)
+        return false;
+    const QString key = RowText(item);
+    if (!sRawData.isEmpty()) {
+        m_emptyCount = 0;
+        meter->setTimeoutCnt(0);
+        if (RowCell(item, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
+            doLogin(idx);
+        return true;
+    }
+    if (m_emptyCount == 32767) {
+        trap(6, QStringLiteral("Overflow"), "CheckValidResponse", __LINE__);
+        // The error log may have shown a message box: find the site again.
+        meter = MeterAt(Host2Index(key));
+        item = FindSiteRow(key);
+        if (!meter || !item)
+            return false;
+    } else {
+        ++m_emptyCount;
+    }
+    if (m_emptyCount < 3)
+        return false;
+    meter->setTimeoutCnt(static_cast<quint8>(meter->timeoutCnt() + 1));
+    SetRowCell(item, QStringLiteral("status"),
+               QStringLiteral("Timed Out x") + QString::number(meter->timeoutCnt()));
+    if (meter->timeoutCnt() < 3)
+        return false;
+    meter->setTimeoutCnt(0);
+    if (ForceConnect) {
+        ClearQue();
+    } else {
+        DisconnectLocation(item);
+        NotifyLocationDisconnect(idx);
+        item = FindSiteRow(key); // the notification pass may yield
+    }
+    SetRowCell(item, QStringLiteral("status"),
+               QStringLiteral("No Response") +
+                   (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected.")));
+    return false;
+}
+
+void INETThread::endSubmitAllRuns(qint16 idx)
+{
+    static const char *const buttons[3] = {"cmdLblSubmitAll", "cmdSetSubmitAll", "cmdSeqSubmitAll"};
+    const frmMeter *meter = MeterAt(idx);
+    for (int run = 0; run < 3; ++run) {
+        if (!m_submitAll[run])
+            continue;
+        if (QPushButton *b = settingsButton(buttons[run]))
+            b->setEnabled(meter && meter->accLevel() >= 3);
+        m_submitAll[run] = false;
+    }
+}
+
+void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,
+                                                const QString &sRequest, const QString &sRawData)
+{
+    if (AppClosing)
+        return;
+    const QPointer<INETThread> self(this);
+    // A command's status is known only when the request object reports it; a body that came with
+    // an HTTP error status is no confirmation of the command.
+    const QVariant status = m_locationThread ? m_locationThread->property("httpStatus") : QVariant();
+    const bool httpError = status.isValid() && status.toInt() >= 400;
+    const QString key = SiteKey(sHost, lPort);
+    const QString query = StripPassword(sRequest);
+    QString siteKey = key;
+    qint16 idx = Host2Index(siteKey);
+    if (isValidIDx(idx)) {
+        // Address change carried by this command: the site moves to its static address with the
+        // same port. A unit that moves may not answer, so the move does not depend on the answer.
+        if (m_ipChangePending && query == m_ipChangeRequest) {
+            m_ipChangePending = false;
+            m_ipChangeRequest.clear();
+            QTreeWidgetItem *row = FindSiteRow(siteKey);
+            const LocationRecord *rec = LocationAt(idx);
+            frmMeter *meter = MeterAt(idx);
+            if (row && rec && meter) {
+                const auto &ip = rec->StaticIP;
+                const QString newKey =
+                    QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]) +
+                    QLatin1Char(':') + QString::number(lPort);
+                DisconnectLocation(row);
+                meter->setHostPortIDx(newKey);
+                SetRowText(row, newKey);
+                siteKey = newKey;
+                Wait(1000);
+                if (!self)
+                    return;
+                if (QTreeWidgetItem *moved = FindSiteRow(siteKey))
+                    ConnectLocation(moved);
+                if (IsFormLoaded(QStringLiteral("frmSettings")) && ReloadSettingsWindowHook)
+                    ReloadSettingsWindowHook();
+                if (!self)
+                    return;
+            }
+            idx = Host2Index(siteKey);
+        }
+        // New site password carried by this command: adopted only when the unit really answered.
+        if (!m_pendingPassword.isEmpty() && query == m_passwordRequest) {
+            const QString pw = m_pendingPassword;
+            m_pendingPassword.clear();
+            m_passwordRequest.clear();
+            if (!sRawData.isEmpty() && !httpError) {
+                if (frmMeter *meter = MeterAt(idx))
+                    meter->setAccPW(pw);
+            } else {
+                PrintMsg(siteKey, QStringLiteral("Password change failed.  The stored password was kept."),
+                         false);
+            }
+        }
+        if (isValidIDx(idx)) {
+            const bool valid = CheckValidResponse(sRawData, idx, FindSiteRow(siteKey));
+            if (valid && m_lstQue.size() <= 2)
+                downloadData(idx);
+            if (m_lstQue.size() == 1)
+                endSubmitAllRuns(idx);
+        }
+    }
+    ClearQue(QStringLiteral("GET"), key, sFile, sRequest);
+    m_tmrQueProc->setEnabled(true);
+}
+
+void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lPort, const QString &sFile,
+                                                 const QString &sRawData)
+{
+    if (AppClosing)
+        return;
+    const QString key = SiteKey(sHost, lPort);
+    const qint16 idx = Host2Index(key);
+    if (!isValidIDx(idx)) {
+        if (PageParser::IsPageName(sFile))
+            ClearQue(sFile, key, sFile, QString());
+    } else if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
+        // An empty answer (or a site without a row) empties the site's whole queue.
+        ClearQue();
+    } else {
+        const QPointer<INETThread> self(this);
+        handlePage(sFile, sRawData, idx, key);
+        if (!self)
+            return; // the window went away while a message box was open
+        ClearQue(sFile, key, sFile, QString());
+    }
+    m_tmrQueProc->setEnabled(true);
+}
+
+void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key)
+{
+    using namespace PageParser;
+    QTreeWidgetItem *row = FindSiteRow(key);
+    frmMeter *meter = MeterAt(idx);
+    LocationRecord *rec = LocationAt(idx);
+    if (!row || !meter || !rec)
+        return;
+    // Errors met while reading the page are written once the record is no longer held.
+    QStringList errors;
+    const auto writeErrors = qScopeGuard([&errors] {
+        for (const QString &e : std::as_const(errors))
+            WriteErrorLog(e);
+    });
+    if (sFile == LoginPage) {
+        qint16 level = meter->accLevel();
+        StoreLoginPage(sRawData, level, *rec, &errors);
+        meter->setAccLevel(level);
+        if (RowIcon(row) != QLatin1String("green"))
+            SetRowIcon(row, QStringLiteral("green"));
+        if (meter->accLevel() == 0) {
+            SetRowCell(row, QStringLiteral("status"), QStringLiteral("Invalid PW. Disconnected."));
+            if (!ForceConnect) {
+                DisconnectLocation(row);
+                NotifyLocationDisconnect(idx);
+            }
+        } else {
+            const QString text = QStringLiteral("Logged in as ") + AccessLevelText(meter->accLevel());
+            if (text != RowCell(row, QStringLiteral("status"))) {
+                SetRowCell(row, QStringLiteral("status"), text);
+                if (RowCell(row, QStringLiteral("name")).isEmpty())
+                    SetRowCell(row, QStringLiteral("name"), QStringLiteral("Please wait..."));
+            }
+        }
+    } else if (sFile == ValuesPage) {
+        if (StoreValuesPage(sRawData, *rec, &errors)) {
+            UpdateData(idx, true);
+        } else {
+            // A disconnected site keeps the disconnected icon.
+            if (!ForceConnect) {
+                DisconnectLocation(row);
+                NotifyLocationDisconnect(idx);
+            }
+            const QString text =
+                QStringLiteral("Invalid data received") +
+                (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
+            if (QTreeWidgetItem *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
+                SetRowCell(r, QStringLiteral("status"), text);
+        }
+    } else if (sFile == LabelsPage) {
+        StoreLabelsPage(sRawData, *rec, &errors);
+    } else if (sFile == SettingsPage) {
+        if (StoreSettingsPage(sRawData, *rec, &errors))
+            UpdateData(idx, false);
+    } else if (sFile == AlarmsPage) {
+        StoreAlarmPage(sRawData, *rec, &errors);
+    }
+}

@@ -1,0 +1,103 @@
+// The request queue of one site: holds the site's unit requests, sends the head through the
+// site's request object one at a time, checks every answer (empty answers and time-outs), hands
+// page answers to the page parser and carries out the follow-ups of completed commands.
+//
+// A queued record is five fields joined by the character of code 8: flag ("GET" for a command,
+// else the page name), site key, page, query (without the password) and time-out in ms.
+#pragma once
+#include <QPointer>
+
+#include "RequestObject.h"
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTreeWidgetItem;
+class WinTimer;
+
+// Reloads the settings window on its Labels page after its site moved to a new address (set by
+// the settings window; called only while that window is loaded).
+inline std::function<void()> ReloadSettingsWindowHook;
+
+class INETThread : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit INETThread(QWidget *parent = nullptr);
+    ~INETThread() override;
+
+    // Appends a request unless the identical record is queued; a comment is shown in the event
+    // list as "Command queued: " and the comment.
+    void AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                const QString &sRequest, qint32 lTimeOut, const QString &sComment);
+    // True when a queued record begins with these four fields.
+    bool InQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+               const QString &sRequest);
+    // Without arguments empties the queue; otherwise removes every record that begins with the
+    // given fields. A "pw_sp=" part of sRequest is stripped first; the stripped query is written
+    // to *strippedRequest when given.
+    void ClearQue(const QString &sFlag = QString(), const QString &sHostPortIDx = QString(),
+                  const QString &sFile = QString(), const QString &sRequest = QString(),
+                  QString *strippedRequest = nullptr);
+
+    // The query without its "pw_sp=" element, as ClearQue matches it.
+    static QString StripPassword(const QString &sRequest);
+    // The record text AddQue builds.
+    static QString QueRecord(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                             const QString &sRequest, qint32 lTimeOut);
+
+    // Follow-ups of commands of this site. Each is held with the command that carries it (its
+    // queued query) and carried out only when that command of this site completes; commands of
+    // other sites, and other commands of this site, leave it alone.
+    // A static-address command: on its completion the site moves to the address in its record.
+    void SetAddressChangePending(const QString &sRequest);
+    bool IPChangePending() const { return m_ipChangePending; }
+    // A unit-password command: on its completion with a real answer the new password becomes
+    // the site's stored password; otherwise the old one stays and the event list says so.
+    void SetPasswordPending(const QString &sRequest, const QString &newPassword);
+    QString PendingSitePassword() const { return m_pendingPassword; }
+    // Submit-all runs of the settings window for this site; a run ends when a command of this
+    // site completes while it is the only record left in the queue.
+    enum SubmitAllRun { LabelsRun = 0, SettingsRun = 1, SequencesRun = 2 };
+    void SetSubmitAllPending(SubmitAllRun run, bool pending);
+    bool SubmitAllPending(SubmitAllRun run) const { return m_submitAll[run]; }
+
+    QStringList Queue() const { return m_lstQue; }
+    qint16 EmptyCount() const { return m_emptyCount; }
+    RequestObject *LocationThread() const { return m_locationThread; }
+    WinTimer *tmrQueProc() const { return m_tmrQueProc; }
+    WinTimer *tmrTimeOut() const { return m_tmrTimeOut; }
+    // Drops the site's request object (the window unloads); a request still running ends there
+    // without a listener.
+    void ReleaseRequestObject();
+
+    // Handlers, public so that the request object's events and tests reach them.
+    void tmrQueProc_Timer();
+    void tmrTimeOut_Timer();
+    void LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,
+                                        const QString &sRequest, const QString &sRawData);
+    void LocationThread_DownloadComplete(const QString &sHost, qint32 lPort, const QString &sFile,
+                                         const QString &sRawData);
+
+private:
+    bool CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWidgetItem *item);
+    void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
+    void endSubmitAllRuns(qint16 idx);
+    void queueLengthChanged();
+
+    QStringList m_lstQue;
+    qint16 m_emptyCount = 0;
+    QPointer<RequestObject> m_locationThread;
+    WinTimer *m_tmrQueProc = nullptr;
+    WinTimer *m_tmrTimeOut = nullptr;
+    QLabel *m_lblName = nullptr;
+
+    bool m_ipChangePending = false;
+    QString m_ipChangeRequest;
+    QString m_pendingPassword;
+    QString m_passwordRequest;
+    bool m_submitAll[3] = {false, false, false};
+};

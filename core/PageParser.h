@@ -1,0 +1,52 @@
+// Reading the unit's pages into a site record. A page is text lines separated by CR LF, read by
+// position: line 0 and, on the counted pages, the last line are never read. Every field is read on
+// its own by the number rules, so a line that does not fit its field (logged as an overflow) leaves
+// that field as it was while the other fields are still stored.
+//
+// Writing the error log may show a message box, whose event loop may rebuild the site table. So
+// the Store functions never write the log themselves while they hold the record: with `errors`
+// given they collect the error messages there for the caller to write once it has let go of the
+// record; without it they write each message at once.
+#pragma once
+#include "LocationRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace PageParser {
+
+inline const QString LoginPage = QStringLiteral("logindata.htm");
+inline const QString ValuesPage = QStringLiteral("vardata.htm");
+inline const QString LabelsPage = QStringLiteral("lbldata.htm");
+inline const QString SettingsPage = QStringLiteral("setdata.htm");
+inline const QString AlarmsPage = QStringLiteral("alarmdata.htm");
+
+// True for the five page names (compared exactly).
+bool IsPageName(const QString &page);
+// The exact number of lines of a counted page; 0 for the login page and any other name.
+int PageLineCount(const QString &page);
+
+// The answer split at every CR LF, empty parts kept.
+QStringList SplitLines(const QString &raw);
+// Brings a page to its line count when the unit's firmware (1.3, 1.4 or 1.5) is known to send a
+// line too many or too few: cut or padded with empty lines, the first lines kept. True when the
+// page now has its count.
+bool CheckCount(QStringList &lines, int count, quint8 firmwareMajor, quint8 firmwareMinor);
+
+// "Reader", "Controller", "Admin" for 1-3; empty for any other level.
+QString AccessLevelText(qint16 level);
+
+// The login page: the access level granted and the firmware version.
+void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors = nullptr);
+// The counted pages: false (and nothing stored) when the count is wrong after the firmware
+// tolerance. The values page also computes the scales and the scaled values.
+bool StoreValuesPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
+bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
+bool StoreSettingsPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
+bool StoreAlarmPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
+
+// Scales and scaled values of the four channels from the raw readings; every step is stored in
+// single precision before the next one reads it.
+void ComputeChannelValues(LocationRecord &rec);
+
+} // namespace PageParser

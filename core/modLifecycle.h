@@ -1,0 +1,24 @@
+// Creating, updating, removing, connecting and disconnecting sites, keeping the site table, the
+// main list's rows and the workspace in agreement, and the main window's caption.
+#pragma once
+#include <QString>
+
+class QTreeWidgetItem;
+
+// Adds a site host:port and connects it. A key that equals an existing site's key without regard
+// to case is refused with a message.
+void CreateLocation(const QString &host, const QString &port, const QString &pw);
+// Gives an existing site a new key and password and connects it again; a key that another site
+// already has (without regard to case) is refused with the same message.
+void UpdateLocation(qint16 idx, const QString &host, const QString &port, const QString &pw);
+// Removes a site by saving the workspace without it and loading it again. When the save fails the
+// removal is abandoned with a message and the site stays. True when the site was removed.
+bool DeleteLocation(qint16 idx);
+void ConnectLocation(QTreeWidgetItem *row);
+void DisconnectLocation(QTreeWidgetItem *row);
+// The site's disconnect notification pass.
+void NotifyLocationDisconnect(qint16 idx);
+// Title, " [", the workspace file name, "*]" while unsaved, else "]".
+void UpdateMainCaption();
+// The message of a refused duplicate key.
+QString DuplicateHostMessage(const QString &host);

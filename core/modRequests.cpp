@@ -1,0 +1,78 @@
+#include "modRequests.h"
+
+#include "INETThread.h"
+#include "PageParser.h"
+#include "frmMain.h"
+#include "frmMeter.h"
+#include "modMain.h"
+#include "modSites.h"
+
+namespace {
+constexpr qint32 TimeOut = 5000;
+
+// Queues one request on the site's queue when the same one is not waiting; true when queued.
+bool queueOnce(frmMeter *meter, const QString &flag, const QString &file, const QString &request,
+               const QString &comment)
+{
+    INETThread *q = meter->QueObj();
+    const QString key = meter->HostPortIDx();
+    if (q->InQue(flag, key, file, request))
+        return false;
+    q->AddQue(flag, key, file, request, TimeOut, comment);
+    return true;
+}
+
+void queuePage(qint16 idx, const QString &page, const QString &comment)
+{
+    if (frmMeter *meter = MeterAt(idx))
+        queueOnce(meter, page, page, QString(), comment);
+}
+} // namespace
+
+void doLogin(qint16 idx)
+{
+    frmMeter *meter = MeterAt(idx);
+    if (!meter)
+        return;
+    const QString logIn = QStringLiteral("log in");
+    if (queueOnce(meter, QStringLiteral("GET"), QStringLiteral("get.spi"), QStringLiteral("pwstat_sp=p"),
+                  logIn))
+        queueOnce(meter, PageParser::LoginPage, PageParser::LoginPage, QString(), logIn);
+}
+
+void downloadData(qint16 idx)
+{
+    frmMeter *meter = MeterAt(idx);
+    if (!meter)
+        return;
+    const QTreeWidgetItem *row = FindSiteRow(meter->HostPortIDx());
+    if (!row || !RowChecked(row))
+        return;
+    queueOnce(meter, PageParser::ValuesPage, PageParser::ValuesPage, QString(), QString());
+}
+
+void downloadLabels(qint16 idx)
+{
+    queuePage(idx, PageParser::LabelsPage, QStringLiteral("download labels"));
+}
+
+void downloadSettings(qint16 idx)
+{
+    queuePage(idx, PageParser::SettingsPage, QStringLiteral("download settings"));
+}
+
+void downloadAlarmData(qint16 idx)
+{
+    frmMeter *meter = MeterAt(idx);
+    if (!meter)
+        return;
+    if (meter->accLevel() < 1) {
+        PrintMsg(meter->HostPortIDx(), QStringLiteral("Not Logged in.  Data unavailable."), false);
+        // The settings window shows an hourglass on the main window while its downloads are pending.
+        if (frmMain *f = MainForm())
+            f->unsetCursor();
+        return;
+    }
+    queueOnce(meter, PageParser::AlarmsPage, PageParser::AlarmsPage, QString(),
+              QStringLiteral("download alarms information"));
+}

@@ -1,0 +1,45 @@
+// The site table: the program-wide parallel tables of site records and monitor windows, and the
+// two lookups every other part uses. Element i of both tables is the same site; element 0 always
+// exists (an empty placeholder while there is no site).
+//
+// Nested event loops (Wait, message boxes) let timers and completions run inside other handlers,
+// and a workspace load rebuilds both tables. Never hold a reference or an index into the tables
+// across such a yield: hold the site key and look the index up again with Host2Index.
+#pragma once
+#include "LocationRecord.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+
+class frmMeter;
+
+// Site records; a deque so that growing the table never moves the existing records.
+inline std::deque<LocationRecord> Locations;
+// Monitor windows, parallel to Locations.
+inline QList<QPointer<frmMeter>> Meters;
+
+// Discards both tables and creates them again with the single placeholder element 0 (an empty
+// record and a new, not yet loaded window with the empty key).
+void CreateSiteTable();
+// Grows both tables by one element (empty record, new unloaded window); returns its index.
+qint16 AppendSiteElement();
+// Unloads every window (from the last index down) and erases both tables.
+void DiscardSiteTable();
+// True while the table holds nothing but the keyless placeholder element 0.
+bool SiteTableIsPlaceholderOnly();
+
+// True when idx lies within both tables.
+bool isValidIDx(qint16 idx);
+// The first index whose window key equals key without regard to case (the placeholder and windows
+// marked "REMOVEME" included); -1 when none does.
+qint16 Host2Index(const QString &key);
+// The window of a valid index, else null.
+frmMeter *MeterAt(qint16 idx);
+// The record of a valid index, else null. The pointer is valid only until the next yield.
+LocationRecord *LocationAt(qint16 idx);
+
+// The key of a site: host, ":" and the port as decimal text.
+QString SiteKey(const QString &host, qint32 port);

@@ -1,0 +1,7 @@
+#include "modSoftwareLog.h"
+
+void SetDefaultLogFormat(qint16 idx, int type)
+{
+    Q_UNUSED(idx);
+    Q_UNUSED(type);
+}

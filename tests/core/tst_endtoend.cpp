@@ -1,0 +1,144 @@
+// The program against simulated units through the real request server: start-up, a site created
+// through CreateLocation, the log-in and the four pages, the records filled, the full download at
+// every 31st poll counted at the unit, a wrong password, and a unit that stops answering.
+#include "CoreTestSupport.h"
+#include "IniFile.h"
+#include "SingleInstance.h"
+#include "UnitSim.h"
+#include "WinTimer.h"
+#include "modLifecycle.h"
+#include "modStartup.h"
+
+#include <QRegularExpression>
+
+#ifdef QARN_DIRECT_HTTP
+#include "DirectHttpRequestObject.h"
+#endif
+
+class tst_EndToEnd : public QObject
+{
+    Q_OBJECT
+    MessageBoxRecorder boxes;
+
+    static QString status(const QString &key) { return RowCell(FindSiteRow(key), QStringLiteral("status")); }
+    static QStringList pages(const UnitSim &sim)
+    {
+        QStringList out;
+        for (const UnitSim::Request &r : sim.requests())
+            out << r.page;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+#ifdef QARN_DIRECT_HTTP
+        SetRequestObjectFactory([](QObject *parent) { return new DirectHttpRequestObject(parent); });
+#else
+        if (!QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM")))
+            QSKIP("The request server QarnThreadCOM is not built in this tree.");
+#endif
+        boxes.install();
+        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                     QStringLiteral("500"), SettingsFile));
+        QVERIFY(Main(QString()));
+        QVERIFY(MainForm());
+    }
+    void cleanupTestCase()
+    {
+        if (frmMain *f = MainForm())
+            delete f;
+        DiscardSiteTable();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SingleInstance::release();
+    }
+
+    void logInPagesAndRecord()
+    {
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.setUnitName(QStringLiteral("Pump House"));
+        for (int ch = 0; ch < 4; ++ch)
+            sim.setRawValue(ch, 64);
+        sim.setRelay(1, true);
+        const QString port = QString::number(sim.port());
+        const QString key = QStringLiteral("127.0.0.1:") + port;
+        CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
+        const qint16 idx = Host2Index(key);
+        QVERIFY(isValidIDx(idx));
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Logged in as Admin"), 15000);
+        QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("green"));
+        QTRY_VERIFY_WITH_TIMEOUT(pages(sim).count(QStringLiteral("vardata.htm")) >= 2 &&
+                                     LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
+                                 15000);
+        const LocationRecord *rec = LocationAt(Host2Index(key));
+        QCOMPARE(rec->UnitName, QStringLiteral("Pump House"));
+        QCOMPARE(rec->FirmwareMajor, quint8(2));
+        QCOMPARE(rec->Relay[1].IsOn, quint8(1));
+        QCOMPARE(rec->Channels[3].Units, QStringLiteral("dB"));
+        QCOMPARE(QString::number(double(rec->Channels[3].ScaledValue), 'f', 2), QStringLiteral("1.94"));
+        QCOMPARE(rec->StaticIP[0], quint8(sim.state().staticIp[0]));
+        QCOMPARE(rec->AlarmSeq[0], sim.state().alarms[0].sequence);
+        QCOMPARE(MeterAt(Host2Index(key))->accLevel(), qint16(3));
+
+        // The order the unit saw: the log-in command and the login page first (polls that come
+        // before the login page is answered may log in again), later the full download.
+        const QStringList seen = pages(sim);
+        QCOMPARE(seen.mid(0, 2), (QStringList{"get.spi", "logindata.htm"}));
+        const int full = seen.indexOf(QStringLiteral("lbldata.htm"));
+        QVERIFY(full > 1);
+        QCOMPARE(seen.mid(full, 3), (QStringList{"lbldata.htm", "setdata.htm", "alarmdata.htm"}));
+        const QList<QByteArray> targets = sim.targets();
+        QVERIFY2(QRegularExpression(QStringLiteral("^/get\\.spi\\?pw_sp=adm&pwstat_sp=p&timestamp=\\d{14}$"))
+                     .match(QString::fromLatin1(targets[0]))
+                     .hasMatch(),
+                 targets[0].constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("^/logindata\\.htm&timestamp=\\d{14}$"))
+                     .match(QString::fromLatin1(targets[1]))
+                     .hasMatch(),
+                 targets[1].constData());
+        // Pages never carry the password.
+        for (int i = 0; i < targets.size(); ++i)
+            QVERIFY(seen.value(i) == QLatin1String("get.spi") || !targets[i].contains("adm"));
+
+        // The full download comes again at the 31st poll after the first one: 30 values pages between.
+        // (The scan interval leaves each values page time to complete before the next poll, which
+        // would otherwise find it still queued and add nothing.)
+        QTRY_VERIFY_WITH_TIMEOUT(pages(sim).count(QStringLiteral("lbldata.htm")) >= 2 &&
+                                     pages(sim).count(QStringLiteral("alarmdata.htm")) >= 2,
+                                 30000);
+        const QStringList all = pages(sim);
+        const int first = all.indexOf(QStringLiteral("lbldata.htm"));
+        const int second = all.indexOf(QStringLiteral("lbldata.htm"), first + 1);
+        QCOMPARE(all.mid(first, second - first).count(QStringLiteral("vardata.htm")), 30);
+        QCOMPARE(all.mid(second, 3), (QStringList{"lbldata.htm", "setdata.htm", "alarmdata.htm"}));
+
+        // The unit stops answering: after the time-out run the site is dropped.
+        sim.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."), 20000);
+        QVERIFY(!RowChecked(FindSiteRow(key)));
+        QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("black"));
+        QVERIFY(!MeterAt(Host2Index(key))->Connected());
+    }
+
+    void wrongPassword()
+    {
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        const QString port = QString::number(sim.port());
+        const QString key = QStringLiteral("127.0.0.1:") + port;
+        CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("wrong"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Invalid PW. Disconnected."), 15000);
+        QVERIFY(!RowChecked(FindSiteRow(key)));
+        QCOMPARE(MeterAt(Host2Index(key))->accLevel(), qint16(0));
+        QVERIFY(!pages(sim).contains(QStringLiteral("vardata.htm")));
+    }
+};
+
+QARN_TEST_MAIN(tst_EndToEnd)
+#include "tst_endtoend.moc"

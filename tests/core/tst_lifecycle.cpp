@@ -1,0 +1,352 @@
+// Creating, updating, removing, connecting and disconnecting sites; the main window's caption; the
+// monitor window's members that the lifecycle drives and its relay commands.
+#include "CoreTestSupport.h"
+#include "WinTimer.h"
+#include "modLifecycle.h"
+
+#include <QPushButton>
+
+class tst_Lifecycle : public QObject
+{
+    Q_OBJECT
+    SiteFixture fx;
+    ScriptedFactory factory;
+    MessageBoxRecorder boxes;
+
+    QTreeWidgetItem *row(const QString &key) const { return FindSiteRow(key); }
+
+private slots:
+    void initTestCase()
+    {
+        factory.install();
+        boxes.install();
+    }
+    void init()
+    {
+        fx.setUp();
+        boxes.texts.clear();
+        boxes.titles.clear();
+    }
+    void cleanup() { fx.tearDown(); }
+
+    void firstSiteTakesElementZero()
+    {
+        WorkspaceFile = QStringLiteral("/sites/plant.qvw");
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
+        QCOMPARE(Meters.size(), 1);
+        QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("unit1:80"));
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw1"));
+        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+        QCOMPARE(Meters[0]->LblUpdateCounter(), qint16(30));
+        QVERIFY(Meters[0]->Connected());
+        QVERIFY(Meters[0]->tmrProcessEmails()->isEnabled());
+        QCOMPARE(Meters[0]->tmrLogTMR()->isEnabled(), true); // log interval 180
+        QCOMPARE(Meters[0]->LogInterval, qint16(180));
+        QCOMPARE(fx.rowCount(), 1);
+        QTreeWidgetItem *r = fx.row(0);
+        QCOMPARE(r->text(0), QStringLiteral("unit1:80"));
+        QVERIFY(RowChecked(r));
+        QCOMPARE(RowIcon(r), QStringLiteral("red"));
+        QCOMPARE(RowCell(r, QStringLiteral("status")), QString());
+        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(WorkspaceModified);
+        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant.qvw*]"));
+
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw2"));
+        QCOMPARE(Meters.size(), 2);
+        QCOMPARE(Locations.size(), size_t(2));
+        QCOMPARE(Host2Index(QStringLiteral("unit2:8080")), qint16(1));
+        QCOMPARE(fx.rowCount(), 2);
+        WorkspaceModified = false;
+        UpdateMainCaption();
+        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant.qvw]"));
+        WorkspaceFile = QStringLiteral("C:\\sites\\plant2.qvw");
+        UpdateMainCaption();
+        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant2.qvw]"));
+    }
+
+    void loggingDefaults()
+    {
+        QFile existing(DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
+        QFile::remove(existing.fileName());
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
+        const LogSettings &l = Locations[0].Logging;
+        QCOMPARE(l.LogFile, DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
+        QCOMPARE(l.LogInt, qint16(180));
+        QCOMPARE(l.LogDelInt, qint16(0));
+        QCOMPARE(l.LogSizeLimit, qint16(10240));
+        QCOMPARE(l.LogAutoPrint, quint8(0));
+        QCOMPARE(l.LogAutoEmail, quint8(0));
+        QCOMPARE(l.LogEmailAddr, QString());
+        QCOMPARE(l.LogEmailSubj, QStringLiteral("Software Log delivery for unit1"));
+        QCOMPARE(l.LogAlarmSym[0], QStringLiteral("*"));
+        QCOMPARE(l.LogAlarmSym[1], QStringLiteral("#"));
+        QVERIFY(!l.LogAppendMarkers);
+
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("81"), QStringLiteral("pw1"));
+        QCOMPARE(Locations[1].Logging.LogFile, DataFolder + QStringLiteral("/unit1_81 Software Log.html"));
+        QFile::remove(existing.fileName());
+    }
+
+    void duplicateKeysAreRefused_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("same key") << "unit1"
+                                  << "80";
+        QTest::newRow("host in other case") << "UNIT1"
+                                            << "80";
+        QTest::newRow("mixed case") << "Unit1"
+                                    << "80";
+        QTest::newRow("port with leading zero") << "unit1"
+                                                << "080";
+        QTest::newRow("other site") << "unit2"
+                                    << "81";
+    }
+    void duplicateKeysAreRefused()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
+        WorkspaceModified = false;
+        CreateLocation(host, port, QStringLiteral("other"));
+        QCOMPARE(Meters.size(), 2);
+        QCOMPARE(fx.rowCount(), 2);
+        QVERIFY(!WorkspaceModified);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Notification")});
+        QCOMPARE(boxes.texts,
+                 QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
+        QCOMPARE(Meters[Host2Index(host + ":" + QString::number(port.toInt()))]->accPW(),
+                 QStringLiteral("pw"));
+    }
+
+    void updateRefusesAnotherSitesKey_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("another site's key") << "unit2"
+                                            << "81" << false;
+        QTest::newRow("another site's key in other case") << "UNIT2"
+                                                          << "81" << false;
+        QTest::newRow("its own key in other case") << "UNIT1"
+                                                   << "80" << true;
+        QTest::newRow("a new key") << "unit3"
+                                   << "82" << true;
+    }
+    void updateRefusesAnotherSitesKey()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(bool, accepted);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
+        UpdateLocation(0, host, port, QStringLiteral("newpw"));
+        const QString key = host + QLatin1Char(':') + port;
+        if (accepted) {
+            QVERIFY(boxes.texts.isEmpty());
+            QCOMPARE(Meters[0]->HostPortIDx(), key);
+            QCOMPARE(fx.row(0)->text(0), key);
+            QCOMPARE(Meters[0]->accPW(), QStringLiteral("newpw"));
+        } else {
+            QCOMPARE(boxes.texts,
+                     QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
+            QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("unit1:80"));
+            QCOMPARE(fx.row(0)->text(0), QStringLiteral("unit1:80"));
+            QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw"));
+        }
+        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unit2:81"));
+    }
+
+    void updateReconnects_data()
+    {
+        QTest::addColumn<bool>("wasConnected");
+        QTest::newRow("connected site") << true;
+        QTest::newRow("disconnected site") << false;
+    }
+    void updateReconnects()
+    {
+        QFETCH(bool, wasConnected);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        frmMeter *m = Meters[0];
+        m->setAccLevel(3);
+        m->setTimeoutCnt(2);
+        m->setLblUpdateCounter(5);
+        SetRowCell(fx.row(0), QStringLiteral("status"), QStringLiteral("Logged in as Admin"));
+        m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
+                            QStringLiteral("a=1"), 5000, QString());
+        if (!wasConnected)
+            DisconnectLocation(fx.row(0));
+        Locations[0].Logging.LogFile = QStringLiteral("old.html");
+        UpdateLocation(0, QStringLiteral("unit9"), QStringLiteral("90"), QStringLiteral("pw9"));
+        QVERIFY(m->QueObj()->Queue().isEmpty());
+        QCOMPARE(m->accLevel(), qint16(0));
+        QCOMPARE(m->timeoutCnt(), quint8(0));
+        QCOMPARE(m->LblUpdateCounter(), qint16(30));
+        QVERIFY(RowChecked(fx.row(0)));
+        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
+        QCOMPARE(RowCell(fx.row(0), QStringLiteral("status")), QString());
+        QVERIFY(m->Connected());
+        QVERIFY(WorkspaceModified);
+        // The record keeps everything else.
+        QCOMPARE(Locations[0].Logging.LogFile, QStringLiteral("old.html"));
+    }
+
+    void connectAndDisconnect()
+    {
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        frmMeter *m = Meters[0];
+        m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
+                            QStringLiteral("a=1"), 5000, QString());
+        m->cmdLogNow()->setEnabled(true);
+        DisconnectLocation(fx.row(0));
+        QVERIFY(!RowChecked(fx.row(0)));
+        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("black"));
+        QVERIFY(!m->tmrProcessEmails()->isEnabled());
+        QVERIFY(!m->tmrLogTMR()->isEnabled());
+        QVERIFY(!m->Connected());
+        QVERIFY(m->QueObj()->Queue().isEmpty());
+        QVERIFY(!m->cmdLogNow()->isEnabled());
+        QCOMPARE(m->HostPortIDx(), QStringLiteral("unit1:80"));
+        QCOMPARE(m->accPW(), QStringLiteral("pw"));
+
+        m->setAccLevel(2);
+        m->setLblUpdateCounter(3);
+        fx.main->tmrDownload->setEnabled(false);
+        ConnectLocation(fx.row(0));
+        ConnectLocation(fx.row(0));
+        QCOMPARE(Meters.size(), 1);
+        QVERIFY(RowChecked(fx.row(0)));
+        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
+        QCOMPARE(m->accLevel(), qint16(0));
+        QCOMPARE(m->LblUpdateCounter(), qint16(30));
+        QVERIFY(m->tmrProcessEmails()->isEnabled());
+        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(m->QueObj()->Queue().isEmpty());
+        QCOMPARE(m->LogCounter, qint16(0));
+        QCOMPARE(m->LogInterval, qint16(180));
+    }
+
+    void rowOfNoSite()
+    {
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        QTreeWidgetItem *stray = AddSiteRow(QStringLiteral("stray:1"));
+        ConnectLocation(stray);
+        QVERIFY(fx.eventMessages().contains(QStringLiteral("ERROR | Site not found in the list.")));
+        QVERIFY(!RowChecked(stray));
+        DisconnectLocation(stray); // nothing, no message
+        QCOMPARE(fx.eventMessages().size(), 1);
+    }
+
+    void operatorTicksARow_data()
+    {
+        QTest::addColumn<QString>("statusBefore");
+        QTest::addColumn<QString>("statusAfter");
+        QTest::newRow("time-out text cleared") << "Timed Out x2"
+                                               << "";
+        QTest::newRow("other text kept") << "No Response, disconnected."
+                                         << "No Response, disconnected.";
+    }
+    void operatorTicksARow()
+    {
+        QFETCH(QString, statusBefore);
+        QFETCH(QString, statusAfter);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        DisconnectLocation(fx.row(0));
+        SetRowCell(fx.row(0), QStringLiteral("status"), statusBefore);
+        Meters[0]->setAccLevel(3);
+        fx.row(0)->setCheckState(0, Qt::Checked); // as the operator's click does
+        QVERIFY(Meters[0]->Connected());
+        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
+        QCOMPARE(RowCell(fx.row(0), QStringLiteral("status")), statusAfter);
+        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+        fx.row(0)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(!Meters[0]->Connected());
+        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("black"));
+    }
+
+    void failedRemovalKeepsTheSite()
+    {
+        // A workspace that cannot be written: its folder and the data folder lie under a file.
+        const QString blocker = testHome().path() + QStringLiteral("/blocker");
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        DataFolder = blocker + QStringLiteral("/data");
+        WorkspaceFile = blocker + QStringLiteral("/ws/sites.qvw");
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
+        fx.main->tmrDownload->setEnabled(true);
+        QVERIFY(!DeleteLocation(1));
+        QCOMPARE(Meters.size(), 2);
+        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unit2:81"));
+        QCOMPARE(Host2Index(QStringLiteral("REMOVEME")), qint16(-1));
+        QCOMPARE(fx.rowCount(), 2);
+        QVERIFY(RowChecked(fx.row(1)));
+        QVERIFY(Meters[1]->Connected());
+        QVERIFY(Meters[1]->tmrProcessEmails()->isEnabled());
+        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].contains(QStringLiteral("unit2:81")));
+        QVERIFY(!DeleteLocation(5));
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+
+    void closeBoxOnlyHidesTheMonitorWindow()
+    {
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        QPointer<frmMeter> m = Meters[0].data();
+        m->show();
+        QVERIFY(m->isVisible());
+        QCOMPARE(m->windowTitle(), QStringLiteral("unit1:80"));
+        m->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m);
+        QVERIFY(!m->isVisible());
+        QVERIFY(m->Connected());
+        QVERIFY(m->tmrProcessEmails()->isEnabled());
+        // Changing the key does not change the caption.
+        m->setHostPortIDx(QStringLiteral("other:1"));
+        QCOMPARE(m->windowTitle(), QStringLiteral("unit1:80"));
+    }
+
+    void relayCommands()
+    {
+        CreateLocation(QStringLiteral("unitA"), QStringLiteral("80"), QStringLiteral("pw"));
+        CreateLocation(QStringLiteral("unitB"), QStringLiteral("80"), QStringLiteral("pw"));
+        Locations[0].Relay[2].IsOn = 1;
+        Locations[1].Relay[2].IsOn = 0;
+        frmMeter *b = Meters[1];
+        INETThread *q = b->QueObj();
+        // Site B's window has not had its notification tick: its remembered index still names
+        // site A. The latch reads B's own relay.
+        QCOMPARE(b->SiteIDx, qint16(0));
+        b->Relays_LeftClickLatch(2);
+        Meters[0]->Relays_LeftClickLatch(2);
+        b->Relays_LeftClickMom(0);
+        b->Relays_SetLockState(5, false);
+        b->Relays_SetLockState(1, true);
+        const QString S(QChar(8));
+        QCOMPARE(q->Queue(),
+                 (QStringList{"GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=2&cmd_sp=c" + S + "5000",
+                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=0&cmd_sp=m" + S + "5000",
+                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=5&param2_sp=0&cmd_sp=v" +
+                                  S + "5000",
+                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=1&param2_sp=1&cmd_sp=v" +
+                                  S + "5000"}));
+        QCOMPARE(Meters[0]->QueObj()->Queue(), QStringList{"GET" + S + "unitA:80" + S + "get.spi" + S +
+                                                           "param_sp=2&cmd_sp=o" + S + "5000"});
+        const QStringList log = fx.eventMessages();
+        for (const char *m :
+             {"unitB:80 | Command queued: latch relay #3", "unitA:80 | Command queued: unlatch relay #3",
+              "unitB:80 | Command queued: toggle relay #1", "unitB:80 | Command queued: unlock relay #6",
+              "unitB:80 | Command queued: lock relay #2"})
+            QVERIFY2(log.contains(QString::fromLatin1(m)), m);
+    }
+};
+
+QARN_TEST_MAIN(tst_Lifecycle)
+#include "tst_lifecycle.moc"

@@ -1,0 +1,220 @@
+// Start-up: the two options read before any window, the command line, the uninstall start, a
+// second running instance, and a whole start with the main window and the poll timer.
+#include "CoreTestSupport.h"
+#include "IniFile.h"
+#include "SingleInstance.h"
+#include "WinTimer.h"
+#include "modStartup.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+    MessageBoxRecorder boxes;
+    ScriptedFactory factory;
+
+    static void setOption(const QString &key, const QString &value)
+    {
+        QFile::remove(SettingsFile);
+        if (!value.isNull())
+            QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), key, value, SettingsFile));
+    }
+    static QString lockFile()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/QarnMulti.lock";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        boxes.install();
+        factory.install();
+        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    }
+    void init()
+    {
+        boxes.texts.clear();
+        boxes.titles.clear();
+        QFile::remove(ErrorLogFile());
+    }
+    void cleanup()
+    {
+        if (frmMain *f = MainForm())
+            delete f;
+        DiscardSiteTable();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SingleInstance::release();
+        WorkspaceFile.clear();
+        QFile::remove(SettingsFile);
+    }
+
+    void scanInterval_data()
+    {
+        QTest::addColumn<QString>("value"); // null: no key
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("overflowLogged");
+        QTest::newRow("50") << "50" << 200 << false;
+        QTest::newRow("missing") << QString() << 200 << false;
+        QTest::newRow("abc") << "abc" << 200 << false;
+        QTest::newRow("40000 overflows") << "40000" << 200 << true;
+        QTest::newRow("250.5 to even") << "250.5" << 250 << false;
+        QTest::newRow("251.5 to even") << "251.5" << 252 << false;
+        QTest::newRow("1000") << "1000" << 1000 << false;
+        QTest::newRow("quoted") << "\"500\"" << 500 << false;
+    }
+    void scanInterval()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, interval);
+        QFETCH(bool, overflowLogged);
+        setOption(QStringLiteral("ScanInterval"), value);
+        QCOMPARE(int(ReadScanInterval()), interval);
+        QCOMPARE(
+            errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure Main of Module modMain")),
+            overflowLogged);
+    }
+
+    void forceConnect_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("force");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("1.0") << "1.0" << true;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("yes") << "yes" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("missing") << QString() << false;
+    }
+    void forceConnect()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, force);
+        setOption(QStringLiteral("ForceConnect"), value);
+        QCOMPARE(ReadForceConnect(), force);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<bool>("uninstall");
+        QTest::addColumn<bool>("names");
+        QTest::newRow("uninstall with blanks") << "  -uninstall " << true << false;
+        QTest::newRow("other letter case") << "-UNINSTALL" << false << false;
+        QTest::newRow("quoted path with blanks") << "\"%1\"" << false << true;
+        QTest::newRow("unquoted path with blanks") << "%1" << false << true;
+        QTest::newRow("missing file") << "\"%1.missing\"" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+    }
+    void commandLine()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(bool, uninstall);
+        QFETCH(bool, names);
+        const QString path = testHome().path() + QStringLiteral("/my sites/plant one.qvw");
+        QDir().mkpath(testHome().path() + QStringLiteral("/my sites"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString line = commandLine.contains(QLatin1String("%1")) ? commandLine.arg(path) : commandLine;
+        QCOMPARE(IsUninstallStart(line), uninstall);
+        QCOMPARE(CommandLineWorkspace(line), names ? path : QString());
+    }
+
+    void wholeStart()
+    {
+        const QString path = testHome().path() + QStringLiteral("/start ws.qvw");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QFile::remove(ProgramFolder() + QStringLiteral("/Settings.ini"));
+        QDir(ProgramFolder() + QStringLiteral("/data")).removeRecursively();
+        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                     QStringLiteral("300"), SettingsFile));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"),
+                                     QStringLiteral("1"), SettingsFile));
+        QVERIFY(Main(QStringLiteral("\"") + path + QStringLiteral("\"")));
+        QCOMPARE(AppTitle, QStringLiteral("QarnMulti v1.0.0"));
+        QCOMPARE(DataFolder, ProgramFolder() + QStringLiteral("/data"));
+        QVERIFY(QFileInfo(DataFolder).isDir());
+        QCOMPARE(CarrierListFile, ProgramFolder() + QStringLiteral("/CarrierList.txt"));
+        QCOMPARE(ScanInterval, qint16(300));
+        QVERIFY(ForceConnect);
+        QCOMPARE(WorkspaceFile, path);
+        QCOMPARE(Meters.size(), 1);
+        QVERIFY(SiteTableIsPlaceholderOnly());
+        frmMain *f2 = MainForm();
+        QVERIFY(f2 && f2->isVisible());
+        QCOMPARE(f2->tmrDownload->interval(), 300);
+        QVERIFY(f2->tmrDownload->isEnabled());
+        QCOMPARE(f2->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [start ws.qvw]"));
+        QVERIFY(boxes.texts.isEmpty());
+        ForceConnect = false;
+    }
+
+    void startWithoutWorkspaceNamesUntitled()
+    {
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"),
+                                     QStringLiteral("1"), SettingsFile));
+        QVERIFY(Main(QString()));
+        QCOMPARE(WorkspaceFile, ProgramFolder() + QStringLiteral("/Untitled.qvw"));
+        QCOMPARE(MainForm()->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [Untitled.qvw]"));
+        QCOMPARE(MainForm()->tmrDownload->interval(), 200);
+    }
+
+    void uninstallStartShowsOnlyThatWindow()
+    {
+        QPointer<QWidget> shown;
+        SetUninstallWindowFactory([&shown] {
+            shown = new QWidget();
+            return shown.data();
+        });
+        QVERIFY(Main(QStringLiteral("  -uninstall ")));
+        QVERIFY(shown && shown->isVisible());
+        QVERIFY(!MainForm());
+        QVERIFY(Meters.isEmpty());
+        delete shown;
+        SetUninstallWindowFactory({});
+    }
+
+    void secondInstanceEnds()
+    {
+        const QString exe = QStringLiteral(QARN_BIN_DIR "/QarnMulti");
+        if (!QFile::exists(exe))
+            QSKIP("QarnMulti is not built");
+        QFile::remove(lockFile());
+        QProcess first;
+        first.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        first.start(exe, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile()), 10000);
+        QVERIFY(!Main(QString()));
+        QCOMPARE(boxes.texts,
+                 QStringList{QStringLiteral("Another instance of QarnMulti is already running.")});
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("QarnMulti")});
+        QVERIFY(!MainForm());
+        // The running instance is not affected.
+        QVERIFY(!first.waitForFinished(300));
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+    }
+
+    void staleLockDoesNotBlock()
+    {
+        QFile lock(lockFile());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        // The lock of a process that no longer runs, as a crashed instance leaves it.
+        lock.write("999999\nQarnMulti\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QVERIFY(Main(QString()));
+        QVERIFY(MainForm());
+        QVERIFY(boxes.texts.isEmpty());
+    }
+};
+
+QARN_TEST_MAIN(tst_Startup)
+#include "tst_startup.moc"
