@@ -281,8 +281,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
     const QPointer<INETThread> self(this);
     // A command's status is known only when the request object reports it; a body that came with
     // an HTTP error status is no confirmation of the command.
-    const QVariant status = m_locationThread ? m_locationThread->property("httpStatus") : QVariant();
-    const bool httpError = status.isValid() && status.toInt() >= 400;
+    const bool httpError = m_locationThread && m_locationThread->httpStatus() >= 400;
     const QString key = SiteKey(sHost, lPort);
     const QString query = StripPassword(sRequest);
     QString siteKey = key;

@@ -37,7 +37,7 @@ QByteArray frame(const Message &message)
               << message.timeOut;
             break;
         case Kind::Complete:
-            s << message.seq << message.body;
+            s << message.seq << message.body << message.status;
             break;
         }
     }
@@ -76,7 +76,7 @@ Take takeMessage(QByteArray &buffer, Message &message)
             message.timeOut;
         break;
     case Kind::Complete:
-        s >> message.seq >> message.body;
+        s >> message.seq >> message.body >> message.status;
         break;
     default:
         return Take::Bad;
@@ -300,7 +300,7 @@ private:
         while (!m_ready.isEmpty()) {
             const Message m = m_ready.takeFirst();
             if (RequestProxy *proxy = m_objects.value(m.id))
-                proxy->complete(m.seq, m.body);
+                proxy->complete(m.seq, m.body, m.status);
         }
     }
 
@@ -429,7 +429,7 @@ bool RequestProxy::accept(bool isGet, const QString &sHost, qint32 lPort, const 
     return true;
 }
 
-void RequestProxy::complete(quint32 seq, const QByteArray &body)
+void RequestProxy::complete(quint32 seq, const QByteArray &body, int status)
 {
     if (seq == 0 || seq != m_pendingSeq)
         return;
@@ -439,6 +439,7 @@ void RequestProxy::complete(quint32 seq, const QByteArray &body)
     const QString request = m_request;
     const QString raw = Ansi::toUnicode(body);
     const QPointer<RequestProxy> self(this);
+    setHttpStatus(status);
     if (m_isGet)
         emit RequestComplete(host, m_port, file, request, raw);
     else

@@ -29,6 +29,7 @@ struct Message
     QString request;
     qint32 timeOut = 0;
     QByteArray body; // the answer of a completion
+    qint32 status = 0; // the HTTP status of a completion, 0 when no complete answer came
 };
 
 // A message longer than this is taken for a broken link.
@@ -62,7 +63,7 @@ private:
     bool accept(bool isGet, const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRequest,
                 qint32 lTimeOut);
     // Raises the completion event of call seq (once; any other seq is dropped), then clears busy.
-    void complete(quint32 seq, const QByteArray &body);
+    void complete(quint32 seq, const QByteArray &body, int status = 0);
 
     quint32 m_id = 0;
     bool m_busy = false;

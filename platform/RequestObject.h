@@ -21,11 +21,21 @@ public:
     virtual bool HTTPReq_GET(const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRequest,
                              qint32 lTimeOut) = 0;
 
+    // The HTTP status of the answer being reported, readable while a completion handler runs;
+    // 0 when no complete answer came.
+    int httpStatus() const { return m_httpStatus; }
+
 signals:
     // sRawData is the answer's body (Windows-1252 text), empty when no usable answer came in time.
     void DownloadComplete(const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRawData);
     void RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRequest,
                          const QString &sRawData);
+
+protected:
+    void setHttpStatus(int status) { m_httpStatus = status; }
+
+private:
+    int m_httpStatus = 0;
 };
 
 using RequestObjectFactory = std::function<RequestObject *(QObject *parent)>;

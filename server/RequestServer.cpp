@@ -19,13 +19,14 @@ int g_out = 1;
 QMutex g_outLock;
 
 // Writes one completion; the workers of all objects write through here, one message at a time.
-void writeCompletion(quint32 id, quint32 seq, const QByteArray &body)
+void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
 {
     Message m;
     m.kind = Kind::Complete;
     m.id = id;
     m.seq = seq;
     m.body = body;
+    m.status = status;
     const QByteArray bytes = frame(m);
     QMutexLocker lock(&g_outLock);
     qsizetype done = 0;
@@ -90,7 +91,7 @@ void RequestServer::readInput()
         case Kind::Get: {
             clsMain *object = m_objects.value(m.id);
             if (!object) {
-                writeCompletion(m.id, m.seq, {});
+                writeCompletion(m.id, m.seq, {}, 0);
                 break;
             }
             // The call runs on the object's thread; a refused call is answered empty so that
@@ -103,7 +104,7 @@ void RequestServer::readInput()
                             ? object->HTTPReq_DOWNLOAD(m.host, m.port, m.file, m.timeOut, m.seq)
                             : object->HTTPReq_GET(m.host, m.port, m.file, m.request, m.timeOut, m.seq);
                     if (!accepted)
-                        writeCompletion(m.id, m.seq, {});
+                        writeCompletion(m.id, m.seq, {}, 0);
                 },
                 Qt::QueuedConnection);
             break;
@@ -129,14 +130,14 @@ void RequestServer::create(quint32 id)
     object->moveToThread(thread);
     connect(
         object, &clsMain::DownloadComplete, object,
-        [id](const QString &, qint32, const QString &, const QByteArray &raw, quint32 tag) {
-            writeCompletion(id, tag, raw);
+        [id, object](const QString &, qint32, const QString &, const QByteArray &raw, quint32 tag) {
+            writeCompletion(id, tag, raw, object->lastHttpStatus());
         },
         Qt::DirectConnection);
     connect(
         object, &clsMain::RequestComplete, object,
-        [id](const QString &, qint32, const QString &, const QString &, const QByteArray &raw, quint32 tag) {
-            writeCompletion(id, tag, raw);
+        [id, object](const QString &, qint32, const QString &, const QString &, const QByteArray &raw,
+                     quint32 tag) { writeCompletion(id, tag, raw, object->lastHttpStatus());
         },
         Qt::DirectConnection);
     connect(thread, &QThread::finished, object, &QObject::deleteLater);

@@ -110,6 +110,7 @@ QByteArray clsMain::exchange(const QString &host, qint32 port, const QString &ta
     }
 
     const QByteArray answer = m_http->body();
+    m_lastStatus = m_http->readyState() == HttpGet::Done ? m_http->status() : 0;
     // An unfinished exchange is not answered any more: let the unit's connection go now.
     if (m_http->readyState() != HttpGet::Done)
         m_http->abort();

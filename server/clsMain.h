@@ -28,6 +28,9 @@ public:
     bool isBusy() const { return m_busy; }
     // The client has let the object go: its thread ends as soon as no worker runs on it.
     void release();
+    // The HTTP status of the exchange just ended (read by the completion's handlers), 0 without a
+    // complete answer.
+    int lastHttpStatus() const { return m_lastStatus; }
 
     // The request targets as they are sent, with the local time stamp "YYYYMMDDHHNNSS".
     static QString downloadTarget(const QString &sFile, const QString &timeStamp);
@@ -64,5 +67,6 @@ private:
     clsTimer *rTimer = nullptr;
     bool m_busy = false;
     bool m_inWorker = false;
+    int m_lastStatus = 0;
     bool m_released = false;
 };

@@ -89,10 +89,7 @@ public:
     {
         Q_ASSERT(busy && !calls.isEmpty());
         const Call c = calls.last();
-        if (httpStatus)
-            setProperty("httpStatus", httpStatus);
-        else
-            setProperty("httpStatus", QVariant());
+        setHttpStatus(httpStatus);
         const QPointer<ScriptedRequestObject> self(this); // the handler may unload the window
         if (c.command)
             emit RequestComplete(c.host, c.port, c.file, c.request, answer);

@@ -31,6 +31,7 @@ struct Completion
     QString request;
     QString raw;
     qint64 at = 0;
+    int status = 0; // the HTTP status the object reported with the completion
 };
 
 // A request object with its completions recorded.
@@ -40,12 +41,12 @@ struct Site
     {
         QObject::connect(object, &RequestObject::DownloadComplete, object,
                          [this, &clock](const QString &h, qint32 p, const QString &f, const QString &raw) {
-                             done.append({true, h, p, f, QString(), raw, clock.elapsed()});
+                             done.append({true, h, p, f, QString(), raw, clock.elapsed(), object->httpStatus()});
                          });
         QObject::connect(object, &RequestObject::RequestComplete, object,
                          [this, &clock](const QString &h, qint32 p, const QString &f, const QString &r,
                                         const QString &raw) {
-                             done.append({false, h, p, f, r, raw, clock.elapsed()});
+                             done.append({false, h, p, f, r, raw, clock.elapsed(), object->httpStatus()});
                          });
     }
     ~Site() { delete object.data(); }
@@ -350,27 +351,30 @@ void tst_RequestLink::answers_data()
 {
     QTest::addColumn<HttpFixture::Answer>("answer");
     QTest::addColumn<QString>("raw");
+    QTest::addColumn<int>("status");
 
     QTest::newRow("404 with body") << HttpFixture::Answer{HttpFixture::Mode::NotFound, "<h1>404</h1>"}
-                                   << "<h1>404</h1>";
-    QTest::newRow("empty body") << HttpFixture::Answer{HttpFixture::Mode::Empty} << QString();
-    QTest::newRow("closed at once") << HttpFixture::Answer{HttpFixture::Mode::Close} << QString();
-    QTest::newRow("late") << HttpFixture::Answer{HttpFixture::Mode::Late, "late", 200} << "late";
+                                   << "<h1>404</h1>" << 404;
+    QTest::newRow("empty body") << HttpFixture::Answer{HttpFixture::Mode::Empty} << QString() << 200;
+    QTest::newRow("closed at once") << HttpFixture::Answer{HttpFixture::Mode::Close} << QString() << 0;
+    QTest::newRow("late") << HttpFixture::Answer{HttpFixture::Mode::Late, "late", 200} << "late" << 200;
     QTest::newRow("chunked") << HttpFixture::raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
                                                   "9\r\nlogindata\r\n", "5\r\n\r\n3\r\n\r\n0\r\n\r\n"},
                                                  20)
-                             << "logindata\r\n3\r\n";
+                             << "logindata\r\n3\r\n" << 200;
 }
 
 void tst_RequestLink::answers()
 {
     QFETCH(HttpFixture::Answer, answer);
     QFETCH(QString, raw);
+    QFETCH(int, status);
     m_fixture.setAnswer(answer);
     Site site(this, m_clock);
     QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "logindata.htm", 3000));
     QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
     QCOMPARE(site.done.first().raw, raw);
+    QCOMPARE(site.done.first().status, status);
     QVERIFY(site.done.first().at < 2000);
 }
 
