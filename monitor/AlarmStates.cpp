@@ -136,15 +136,7 @@ void AlarmStates::UserControl_Paint()
 {
     if (m_pixelWidth == 0)
         return;
-    QImage *img = beginSurface(m_pixelWidth, m_pixelHeight);
-    if (!img)
-        return;
-    {
-        QPainter dc(img);
-        dc.setRenderHint(QPainter::Antialiasing, false);
-        DrawAlarms(dc);
-    }
-    surfaceDrawn();
+    drawSurface(m_pixelWidth, m_pixelHeight, [this](QPainter &dc, QImage &) { DrawAlarms(dc); });
 }
 
 void AlarmStates::DrawAlarms(QPainter &dc)

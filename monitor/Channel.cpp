@@ -398,15 +398,7 @@ void Channel::UserControl_Paint()
 {
     if (!m_drawEnable || m_layout.width == 0)
         return;
-    QImage *img = beginSurface(m_layout.width, m_layout.height);
-    if (!img)
-        return;
-    {
-        QPainter dc(img);
-        dc.setRenderHint(QPainter::Antialiasing, false);
-        DrawMeter(dc, *img);
-    }
-    surfaceDrawn();
+    drawSurface(m_layout.width, m_layout.height, [this](QPainter &dc, QImage &img) { DrawMeter(dc, img); });
 }
 
 // --- Drawing ----------------------------------------------------------------------------------

@@ -116,15 +116,7 @@ void LED::UserControl_Paint()
 {
     if (m_pixelWidth == 0)
         return;
-    QImage *img = beginSurface(m_pixelWidth, m_pixelHeight);
-    if (!img)
-        return;
-    {
-        QPainter dc(img);
-        dc.setRenderHint(QPainter::Antialiasing, false);
-        DrawLED(dc);
-    }
-    surfaceDrawn();
+    drawSurface(m_pixelWidth, m_pixelHeight, [this](QPainter &dc, QImage &) { DrawLED(dc); });
 }
 
 void LED::DrawLED(QPainter &dc)

@@ -238,15 +238,7 @@ void RelayBox::UserControl_Paint()
 {
     if (m_pixelWidth == 0)
         return;
-    QImage *img = beginSurface(m_pixelWidth, m_pixelHeight);
-    if (!img)
-        return;
-    {
-        QPainter dc(img);
-        dc.setRenderHint(QPainter::Antialiasing, false);
-        DrawRelays(dc);
-    }
-    surfaceDrawn();
+    drawSurface(m_pixelWidth, m_pixelHeight, [this](QPainter &dc, QImage &) { DrawRelays(dc); });
 }
 
 void RelayBox::DrawRelays(QPainter &dc)

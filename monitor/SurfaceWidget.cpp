@@ -12,10 +12,11 @@ SurfaceWidget::SurfaceWidget(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QImage *SurfaceWidget::beginSurface(int pixelWidth, int pixelHeight)
+void SurfaceWidget::drawSurface(int pixelWidth, int pixelHeight,
+                                const std::function<void(QPainter &, QImage &)> &draw)
 {
     if (pixelWidth <= 0 || pixelHeight <= 0)
-        return nullptr;
+        return;
     if (m_surface.width() != pixelWidth || m_surface.height() != pixelHeight) {
         m_surface = QImage(pixelWidth, pixelHeight, QImage::Format_RGB32);
         m_surface.fill(WinColor::toQColor(WinColor::FormBack));
@@ -23,11 +24,11 @@ QImage *SurfaceWidget::beginSurface(int pixelWidth, int pixelHeight)
         // Pixels are read back while drawing: make sure no copy shares the buffer.
         m_surface.bits();
     }
-    return &m_surface;
-}
-
-void SurfaceWidget::surfaceDrawn()
-{
+    {
+        QPainter dc(&m_surface);
+        dc.setRenderHint(QPainter::Antialiasing, false);
+        draw(dc, m_surface);
+    }
     ++m_renderCount;
     update();
 }

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
+class QPainter;
+
 class LampImage;
 
 class SurfaceWidget : public QWidget
@@ -21,10 +25,9 @@ public:
 protected:
     explicit SurfaceWidget(QWidget *parent);
 
-    // The image to draw on, of the given pixel size, not shared with anyone; null when the size is
-    // empty. Call surfaceDrawn() once the drawing is complete.
-    QImage *beginSurface(int pixelWidth, int pixelHeight);
-    void surfaceDrawn();
+    // Runs a drawing routine on the retained image of the given pixel size (not shared with anyone,
+    // painted without anti-aliasing) and then shows it; nothing happens for an empty size.
+    void drawSurface(int pixelWidth, int pixelHeight, const std::function<void(QPainter &, QImage &)> &draw);
 
     // The control's inner size in twips.
     qint32 widthTwips() const;
