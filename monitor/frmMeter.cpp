@@ -25,10 +25,22 @@ constexpr int LoadWidthTwips = 11050;
 constexpr int LoadHeightTwips = 4300;
 
 // A control's place as it reports it back, in twips.
-double leftOf(const QWidget *c) { return Twips::fromPixels(c->x()); }
-double topOf(const QWidget *c) { return Twips::fromPixels(c->y()); }
-double widthOf(const QWidget *c) { return Twips::fromPixels(c->width()); }
-double heightOf(const QWidget *c) { return Twips::fromPixels(c->height()); }
+double leftOf(const QWidget *c)
+{
+    return Twips::fromPixels(c->x());
+}
+double topOf(const QWidget *c)
+{
+    return Twips::fromPixels(c->y());
+}
+double widthOf(const QWidget *c)
+{
+    return Twips::fromPixels(c->width());
+}
+double heightOf(const QWidget *c)
+{
+    return Twips::fromPixels(c->height());
+}
 
 // Moves a control to a rectangle given in twips, brought to whole pixels. A negative size is
 // refused and leaves the control where it was.
@@ -36,7 +48,8 @@ bool moveTwips(QWidget *c, double left, double top, double width, double height)
 {
     if (!c || !(width >= 0 && height >= 0))
         return false;
-    c->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height));
+    c->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                   Twips::toPixels(height));
     return true;
 }
 
@@ -151,8 +164,10 @@ void frmMeter::closeEvent(QCloseEvent *event)
 void frmMeter::hideEvent(QHideEvent *event)
 {
     // Remember where the window stood: it comes back there, and the workspace file keeps it.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_frameRect = frameGeometry();
+        m_outerSize = m_frameRect.size();
+    }
     QWidget::hideEvent(event);
 }
 
@@ -161,6 +176,10 @@ void frmMeter::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_frameRect.isValid() && pos() != m_frameRect.topLeft())
         move(m_frameRect.topLeft());
+    // The frame is known once the window is shown: the outer size asked for includes it.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (m_outerSize.isValid() && frameGeometry().size() != m_outerSize)
+        resize(qMax(1, m_outerSize.width() - frame.width()), qMax(1, m_outerSize.height() - frame.height()));
 }
 
 QRect frmMeter::WindowRectTwips() const
@@ -176,15 +195,15 @@ void frmMeter::SetWindowRectTwips(const QRect &twips)
     const QPoint topLeft(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()));
     move(topLeft);
     resizeOuterTwips(twips.width(), twips.height());
-    m_frameRect = QRect(topLeft, frameGeometry().size());
+    m_frameRect = QRect(topLeft, m_outerSize);
 }
 
 void frmMeter::resizeOuterTwips(int widthTwips, int heightTwips)
 {
     // The frame around the inner area is known only once the window system has shown the window.
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(qMax(1, Twips::toPixels(widthTwips) - frame.width()),
-           qMax(1, Twips::toPixels(heightTwips) - frame.height()));
+    m_outerSize = QSize(qMax(1, Twips::toPixels(widthTwips)), qMax(1, Twips::toPixels(heightTwips)));
+    resize(qMax(1, m_outerSize.width() - frame.width()), qMax(1, m_outerSize.height() - frame.height()));
     // A hidden window receives its size change only when shown; its controls are placed now.
     if (!isVisible())
         Form_Resize();
@@ -226,9 +245,9 @@ void frmMeter::Form_Resize()
     moveTwips(m_cmdLogNow, leftOf(ext0) + widthOf(ext0) + 60, topOf(ext0), 0.12 * w, 0.3 * (H - 240));
 
     if (!isVisible()) {
-        for (QWidget *c : std::initializer_list<QWidget *>{m_ch[0], m_ch[1], m_ch[2], m_ch[3], m_relays,
-                                                          m_alarmStates, m_ledCust[0], m_ledCust[1],
-                                                          m_ledExt[0], m_ledExt[1]})
+        for (QWidget *c :
+             std::initializer_list<QWidget *>{m_ch[0], m_ch[1], m_ch[2], m_ch[3], m_relays, m_alarmStates,
+                                              m_ledCust[0], m_ledCust[1], m_ledExt[0], m_ledExt[1]})
             deliverPendingResize(c);
     }
 }

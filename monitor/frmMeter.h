@@ -137,4 +137,6 @@ private:
     // Where the window's frame stands on the screen, kept across hiding (pixels); empty until the
     // window was shown or placed.
     QRect m_frameRect;
+    // The outer size the window was given (pixels), applied again once its frame is known.
+    QSize m_outerSize;
 };

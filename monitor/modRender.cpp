@@ -286,6 +286,8 @@ void updateRow(const LocationRecord &rec, QTreeWidgetItem *row)
 
 void updateWindow(const LocationRecord &rec, frmMeter *meter)
 {
+    // The caption is a property of the window: setting it loads the window first.
+    meter->Load();
     meter->setWindowTitle(rec.UnitName + QStringLiteral(" [") + meter->HostPortIDx() + QLatin1Char(']'));
 
     for (int i = 0; i < 4; ++i) {
@@ -342,7 +344,8 @@ void updateWindow(const LocationRecord &rec, frmMeter *meter)
     AlarmStates *alarms = meter->AlarmStates();
     alarms->Enabled(true);
     for (int k = 0; k < AlarmStates::AlarmCount; ++k) {
-        const bool on = k < 8 ? IsBitSet(LoByte(rec.AlarmStateBits), k) : IsBitSet(HiByte(rec.AlarmStateBits), 0);
+        const bool on =
+            k < 8 ? IsBitSet(LoByte(rec.AlarmStateBits), k) : IsBitSet(HiByte(rec.AlarmStateBits), 0);
         alarms->AlarmState(k, on);
         alarms->AlarmCaption(k, rec.AlarmLabel[k]);
         // A sequence's trigger "Disabled" (code 64) fades its caption; a text of another length is
