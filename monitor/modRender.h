@@ -11,14 +11,6 @@
 // text changed are written; the widgets redraw only what changed.
 void UpdateData(qint16 idx, bool rowFlag);
 
-// A number written by a number pattern such as "0.00", "#,##0.0" or "0.0 V": "0" is a digit always
-// written, "#" a digit written only when it counts, "." the decimal point (the user's decimal
-// separator), "," between digits groups the thousands (the user's group separator), "%" multiplies by
-// 100; quoted text and any other character is written as it stands. A second section after ";"
-// is used for negative values, a third for zero. An empty pattern writes the number plainly. The
-// pattern is only interpreted, never handed to a formatting function, so any text is safe.
-QString FormatNumber(double value, const QString &pattern);
-
 // The threshold of a gauge for a limit alarm: the tolerance (percent) times 2.55, or times 1.2 on
 // the third channel (channel index 2), to the nearest whole number with halves to even; empty when
 // the result does not fit a byte.

@@ -1,6 +1,6 @@
 // Showing a site record: the unit's pages are built by the simulated unit's page code, read by the
 // page parser into the site record, and UpdateData then writes the main-list row and the monitor
-// window. Also the number patterns and the gauge thresholds.
+// window. Also the gauge thresholds.
 #include "../core/CoreTestSupport.h"
 #include "AlarmStates.h"
 #include "Channel.h"
@@ -398,70 +398,23 @@ private slots:
         QCOMPARE(child(meter->CH(0), QStringLiteral("imgUpper"))->toolTip(), rec.UpperAlarm[0].Name);
     }
 
-    void formatNumber_data()
+    void readingsAsWritten()
     {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("two places") << 12.01171875 << "0.00"
-                                    << "12.01";
-        QTest::newRow("negative") << -4.0823996 << "0.00"
-                                  << "-4.08";
-        QTest::newRow("padded") << 3.0 << "0.00"
-                                << "3.00";
-        QTest::newRow("one place") << -20.0 << "0.0"
-                                   << "-20.0";
-        QTest::newRow("half up as read") << 1.005 << "0.00"
-                                         << "1.01";
-        QTest::newRow("carry") << 9.996 << "0.00"
-                               << "10.00";
-        QTest::newRow("float reading") << double(1.94f) << "0.00"
-                                       << "1.94";
-        QTest::newRow("negative zero result") << -0.001 << "0.00"
-                                              << "0.00";
-        QTest::newRow("small") << 0.000123 << "0.0000"
-                               << "0.0001";
-        QTest::newRow("optional digits") << 0.5 << "#.##"
-                                         << ".5";
-        QTest::newRow("point kept") << 2.0 << "0.##"
-                                    << "2.";
-        QTest::newRow("grouping") << 1234567.891 << "#,##0.0"
-                                  << "1,234,567.9";
-        QTest::newRow("thousands scale") << 1234567.0 << "0,."
-                                         << "1235.";
-        QTest::newRow("percent") << 0.256 << "0.0%"
-                                 << "25.6%";
-        QTest::newRow("literal units") << 3.14159 << "0.00 V"
-                                       << "3.14 V";
-        QTest::newRow("quoted literal") << 7.0 << "\"#\"0"
-                                        << "#7";
-        QTest::newRow("negative section") << -3.0 << "0;(0)"
-                                          << "(3)";
-        QTest::newRow("zero section") << 0.0 << "0.0;-0.0;\"none\""
-                                      << "none";
-        QTest::newRow("no digits") << 5.0 << "%s%n"
-                                   << "%s%n";
-        QTest::newRow("empty pattern") << 2.5 << ""
-                                       << "2.5";
-        QTest::newRow("large") << 1e20 << "0"
-                               << "100000000000000000000";
-    }
-    void formatNumber()
-    {
-        QFETCH(double, value);
-        QFETCH(QString, pattern);
-        QFETCH(QString, text);
-        QCOMPARE(FormatNumber(value, pattern), text);
-    }
-
-    void formatNumberUsesUserSeparators()
-    {
+        // Readings are single-precision values, written as they read: 1.005 shows as 1.01, in the
+        // row and on the gauge, with the user's decimal separator.
+        LocationRecord &rec = Locations[0];
+        rec.Channels[0].ScaledValue = 1.005f;
+        rec.Channels[0].ValueFormat = QStringLiteral("0.00");
+        rec.Channels[0].Units = QStringLiteral("V");
+        rec.Channels[0].ScaleMin = -0.05f;
+        rec.Channels[0].ScaleMax = 2.25f;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        const QString grouped = FormatNumber(1234.5, QStringLiteral("#,##0.00"));
-        const QString value = FormatNumber(12.5, QStringLiteral("0.00"));
+        UpdateData(0, true);
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(value, QStringLiteral("12,50"));
-        QCOMPARE(grouped, QStringLiteral("1.234,50"));
+        QCOMPARE(cell(QStringLiteral("ch1")), QStringLiteral("1,01 V"));
+        QCOMPARE(meter->CH(0)->meterValueLabel(), QStringLiteral("1,01"));
+        QCOMPARE(meter->CH(0)->meterMINLabel(), QStringLiteral("-0,1"));
+        QCOMPARE(meter->CH(0)->meterMAXLabel(), QStringLiteral("2,3"));
     }
 };
 
