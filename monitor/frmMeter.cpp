@@ -127,8 +127,6 @@ void frmMeter::Form_Load()
     connect(m_relays, &RelayBox::SetLockState, this, &frmMeter::Relays_SetLockState);
     m_alarmStates = new ::AlarmStates(this);
     m_alarmStates->setObjectName(QStringLiteral("AlarmStates"));
-    // The Log Now button sits beside the LEDs, in front of nothing.
-    m_cmdLogNow->raise();
 
     resizeOuterTwips(LoadWidthTwips, LoadHeightTwips);
     setWindowTitle(m_hostPortIDx);
