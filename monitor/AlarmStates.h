@@ -29,6 +29,10 @@ public:
     void SchemeColor(quint8 value); // a value above 4 is taken as 1
 
     qint16 schemeNumber() const { return m_scheme; }
+    bool Enabled() const { return m_enabled; }
+    bool alarmState(int index) const { return validIndex(index) && m_states[index]; }
+    QString alarmCaption(int index) const { return validIndex(index) ? m_captions[index] : QString(); }
+    bool alarmEnabled(int index) const { return validIndex(index) && m_alarmEnabled[index]; }
     qint16 fontHeight() const { return m_fontHeight; }
     // Lamp i's place in twips, as the layout set it.
     QRectF lampTwips(int index) const { return m_lampTwips[index]; }

@@ -65,6 +65,17 @@ public:
     };
     const Layout &layout() const { return m_layout; }
     quint8 meterLower() const { return m_meterLower; }
+    QString meterCaption() const { return m_meterCaption; }
+    quint8 meterMIN() const { return m_meterMIN; }
+    quint8 meterMAX() const { return m_meterMAX; }
+    QString meterMINLabel() const { return m_meterMINLabel; }
+    QString meterMAXLabel() const { return m_meterMAXLabel; }
+    quint8 meterValue() const { return m_meterValue; }
+    QString meterValueLabel() const { return m_meterValueLabel; }
+    QString meterUnitLabel() const { return m_meterUnitLabel; }
+    bool lowerState() const { return m_lowerState; }
+    bool upperState() const { return m_upperState; }
+    qint32 activeAlarm() const { return m_activeAlarm; }
     quint8 meterUpper() const { return m_meterUpper; }
     quint8 warnLower() const { return m_warnLower; }
     quint8 warnUpper() const { return m_warnUpper; }

@@ -27,6 +27,7 @@ public:
 
     qint16 schemeNumber() const { return m_scheme; }
     bool state() const { return m_state; }
+    QString caption() const { return m_caption; }
     qint16 fontHeight() const { return m_fontHeight; }
 
 protected:

@@ -5,13 +5,18 @@
 #pragma once
 #include <QDateTime>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 
+class AlarmStates;
+class Channel;
 class INETThread;
+class LED;
 class QPushButton;
+class RelayBox;
 class WinTimer;
 
 class frmMeter : public QWidget
@@ -70,6 +75,20 @@ public:
     WinTimer *tmrProcessEmails();
     WinTimer *tmrLogTMR();
     QPushButton *cmdLogNow();
+    // The gauges of channels 1-4 (index 0-3), the custom LEDs and the external inputs (index 0-1);
+    // null for an index out of range.
+    Channel *CH(int index);
+    LED *ledCust(int index);
+    LED *ledExt(int index);
+    RelayBox *Relays();
+    ::AlarmStates *AlarmStates();
+
+    // The window's outer rectangle (position and size with its frame) in twips, as the workspace
+    // file keeps it. While the window is hidden it is where the window stood when last shown, or
+    // where it was last placed.
+    QRect WindowRectTwips() const;
+    // Places the window's outer rectangle, in twips; the window is shown there from then on.
+    void SetWindowRectTwips(const QRect &twips);
 
     // Relay commands of the relay panel's rows 0-5; each queues one unit command on QueObj.
     void Relays_LeftClickLatch(qint16 bIndex);
@@ -85,9 +104,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Form_Load();
+    void Form_Resize();
+    void resizeOuterTwips(int widthTwips, int heightTwips);
     void tmrProcessEmails_Timer();
     void tmrLogTMR_Timer();
     void queueRelayCommand(const QString &query, const QString &comment);
@@ -105,4 +129,14 @@ private:
     WinTimer *m_tmrProcessEmails = nullptr;
     WinTimer *m_tmrLogTMR = nullptr;
     QPushButton *m_cmdLogNow = nullptr;
+    std::array<Channel *, 4> m_ch{};
+    std::array<LED *, 2> m_ledCust{};
+    std::array<LED *, 2> m_ledExt{};
+    RelayBox *m_relays = nullptr;
+    ::AlarmStates *m_alarmStates = nullptr;
+    // Where the window's frame stands on the screen, kept across hiding (pixels); empty until the
+    // window was shown or placed.
+    QRect m_frameRect;
+    // The outer size the window was given (pixels), applied again once its frame is known.
+    QSize m_outerSize;
 };

@@ -1,8 +1,17 @@
 // Showing a site record: its main-list row (with the row flag) and, while the window is
 // connected, its monitor window.
 #pragma once
+#include <QString>
 #include <QtGlobal>
 
-// Called after the values page (with the row) and after the settings page (window only). The
-// drawing of the row cells and the widgets is added with the monitor widgets.
+#include <optional>
+
+// Called after the values page (with the row) and after the settings page (window only). Does
+// nothing while the program closes or for an index outside the site table. Only the cells whose
+// text changed are written; the widgets redraw only what changed.
 void UpdateData(qint16 idx, bool rowFlag);
+
+// The threshold of a gauge for a limit alarm: the tolerance (percent) times 2.55, or times 1.2 on
+// the third channel (channel index 2), to the nearest whole number with halves to even; empty when
+// the result does not fit a byte.
+std::optional<quint8> GaugeThreshold(int channelIndex, quint8 tolerance);
