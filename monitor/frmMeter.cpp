@@ -1,6 +1,7 @@
 #include "frmMeter.h"
 
 #include "INETThread.h"
+#include "SoftwareLogCycle.h"
 #include "WinTimer.h"
 #include "modHelpers.h"
 #include "modMain.h"
@@ -127,7 +128,18 @@ void frmMeter::SetLoggingParams(bool restartLog, qint16 newInterval)
 
 void frmMeter::DisconnectNotify() {}
 
-void frmMeter::cmdLogNow_Click() {}
+void frmMeter::cmdLogNow_Click()
+{
+    // A "Log Now" that arrives while a tick runs is carried out right after that tick.
+    logCycle()->logNow();
+}
+
+SoftwareLogCycle *frmMeter::logCycle()
+{
+    if (!m_logCycle)
+        m_logCycle = new SoftwareLogCycle(this);
+    return m_logCycle;
+}
 
 INETThread *frmMeter::QueObj()
 {
@@ -161,7 +173,10 @@ void frmMeter::tmrProcessEmails_Timer()
 
 void frmMeter::tmrLogTMR_Timer()
 {
-    emit logCycleTick();
+    const QPointer<frmMeter> self(this);
+    logCycle()->timerTick();
+    if (self)
+        emit logCycleTick();
 }
 
 void frmMeter::queueRelayCommand(const QString &query, const QString &comment)
