@@ -13,6 +13,7 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 QDateTime g_now;
@@ -49,6 +50,19 @@ public:
         if (!accept)
             emit Feedback(ID, QStringLiteral("SMTP server is blank"), 1);
         return accept;
+    }
+};
+
+class KeyCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease ||
+            e->type() == QEvent::ShortcutOverride)
+            ++count;
+        return false;
     }
 };
 
@@ -102,11 +116,6 @@ private slots:
         LogClock::setClock([] { return g_now; });
         SetEventListSink(
             [this](const QString &src, const QString &msg, bool) { events << src + " | " + msg; });
-        Print::setHandler([this](const QString &text, bool html, const QString &) {
-            g_order << QStringLiteral("print");
-            prints.append({text, html});
-            return printResult;
-        });
         MsgBox::setHandler(
             [this](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
                 if (onQuestion)
@@ -124,6 +133,11 @@ private slots:
         prints.clear();
         printResult = {true, QString()};
         onQuestion = nullptr;
+        Print::setHandler([this](const QString &text, bool html, const QString &) {
+            g_order << QStringLiteral("print");
+            prints.append({text, html});
+            return printResult;
+        });
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(f));
         CreateSiteTable();
@@ -148,6 +162,7 @@ private slots:
     }
     void cleanup()
     {
+        Print::setPdfOutput(QString());
         SetEmailClient(nullptr);
         delete mailer;
         mailer = nullptr;
@@ -481,6 +496,39 @@ private slots:
                                                      "not sent.")));
         QVERIFY(!meter()->LastEmailed.isValid());
         QCOMPARE(archives().size(), 1);
+    }
+
+    // The log is printed in the program's own process: the tick lets no other event run (nothing
+    // waits for another program) and no key reaches any window.
+    void printRunsInProcessWithoutKeystrokes()
+    {
+        Print::setHandler({});
+        const QString pdf = path(QStringLiteral("job.pdf"));
+        Print::setPdfOutput(pdf);
+        QWidget active;
+        active.show();
+        active.activateWindow();
+        active.setFocus();
+        KeyCounter keys;
+        qApp->installEventFilter(&keys);
+        bool fired = false;
+        bool firedDuringTick = false;
+        QTimer::singleShot(0, this, [&] {
+            fired = true;
+            firedDuringTick = cycle()->isTicking();
+        });
+        useFormat(2, QStringLiteral("s.html"));
+        log().LogAutoPrint = 1;
+        meter()->LogInterval = 1;
+        cycle()->timerTick();
+        QVERIFY(!fired);
+        QVERIFY(readAll(pdf).startsWith("%PDF-"));
+        QCOMPARE(meter()->LastPrinted, g_now);
+        QCOMPARE(archives().size(), 1);
+        QTRY_VERIFY(fired);
+        QVERIFY(!firedDuringTick);
+        qApp->removeEventFilter(&keys);
+        QCOMPARE(keys.count, 0);
     }
 
     // A Log Now and a timer tick that arrive while a tick waits on a question box run after it,

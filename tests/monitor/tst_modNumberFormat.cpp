@@ -2,7 +2,9 @@
 // precision values, grouping, optional digits, literal text and the user's decimal separator.
 #include "modNumberFormat.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_modNumberFormat : public QObject
@@ -56,5 +58,15 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_modNumberFormat)
+int main(int argc, char *argv[])
+{
+    // Nothing here reads the per-user folders; they point into a temporary home all the same.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    tst_modNumberFormat tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_modNumberFormat.moc"
