@@ -180,7 +180,6 @@ bool SoftwareLogCycle::tmrLogTMR_Timer()
         return true;
 
     CloseHtmlLog(idx);
-    txtLogDump.clear();
     txtLogDump = readLog(log.LogFile);
 
     if (printDue) {
