@@ -6,6 +6,7 @@
 #include "LED.h"
 #include "RelayBox.h"
 #include "WinColor.h"
+#include "SoftwareLogCycle.h"
 #include "WinTimer.h"
 #include "modHelpers.h"
 #include "modMain.h"
@@ -309,7 +310,18 @@ void frmMeter::SetLoggingParams(bool restartLog, qint16 newInterval)
 
 void frmMeter::DisconnectNotify() {}
 
-void frmMeter::cmdLogNow_Click() {}
+void frmMeter::cmdLogNow_Click()
+{
+    // A "Log Now" that arrives while a tick runs is carried out right after that tick.
+    logCycle()->logNow();
+}
+
+SoftwareLogCycle *frmMeter::logCycle()
+{
+    if (!m_logCycle)
+        m_logCycle = new SoftwareLogCycle(this);
+    return m_logCycle;
+}
 
 INETThread *frmMeter::QueObj()
 {
@@ -373,7 +385,10 @@ void frmMeter::tmrProcessEmails_Timer()
 
 void frmMeter::tmrLogTMR_Timer()
 {
-    emit logCycleTick();
+    const QPointer<frmMeter> self(this);
+    logCycle()->timerTick();
+    if (self)
+        emit logCycleTick();
 }
 
 void frmMeter::queueRelayCommand(const QString &query, const QString &comment)

@@ -17,6 +17,7 @@ class INETThread;
 class LED;
 class QPushButton;
 class RelayBox;
+class SoftwareLogCycle;
 class WinTimer;
 
 class frmMeter : public QWidget
@@ -67,8 +68,10 @@ public:
     void SetLoggingParams(bool restartLog, qint16 newInterval);
     // One notification pass in disconnecting mode (filled by the notification subsystem).
     void DisconnectNotify();
-    // Takes a software-log entry at once (filled by the software-log cycle).
+    // Takes a software-log entry at once and runs the rest of a log-cycle tick.
     void cmdLogNow_Click();
+    // The window's software-log cycle (created at its first use).
+    SoftwareLogCycle *logCycle();
 
     // Controls; each use loads the window.
     INETThread *QueObj();
@@ -99,7 +102,7 @@ signals:
     // The notification pass of the site (the notification subsystem connects to it); SiteIDx has
     // been refreshed from the key before it is raised.
     void notificationTick();
-    // A tick of the software-log cycle (the software-log subsystem connects to it).
+    // A tick of the software-log cycle has run.
     void logCycleTick();
 
 protected:
@@ -139,4 +142,5 @@ private:
     QRect m_frameRect;
     // The outer size the window was given (pixels), applied again once its frame is known.
     QSize m_outerSize;
+    SoftwareLogCycle *m_logCycle = nullptr;
 };

@@ -1,7 +1,295 @@
 #include "modSoftwareLog.h"
 
+#include "Ansi.h"
+#include "LogClock.h"
+#include "SystemServices.h"
+#include "frmMeter.h"
+#include "modDynVars.h"
+#include "modHelpers.h"
+#include "modMain.h"
+#include "modSites.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+const QString ModuleName = QStringLiteral("modSoftwareLog");
+
+const QString TextLine = QStringLiteral(
+    "%sitename %timestamp %mtrname1: %mtrval1 %mtrname2: %mtrval2 %mtrname3: %mtrval3 %mtrname4: %mtrval4 "
+    "%custname1: %custval1 %custname2: %custval2 %extname1: %extval1 %extname2: %extval2 %relaystates");
+const QString CsvLine = QStringLiteral(
+    "%sitename,%timestamp,%mtrname1,%mtrval1,%mtrname2,%mtrval2,%mtrname3,%mtrval3,%mtrname4,%mtrval4,"
+    "%custname1,%custval1,%custname2,%custval2,%extname1,%extval1,%extname2,%extval2,%relaystates");
+const QString HtmlHeader = QStringLiteral(
+    "<html><head><meta http-equiv=\"refresh\" content=\"60\" /><style type=\"text/css\">body{font-family: "
+    "arial;}td {white-space: nowrap;}</style></head><body><span style=\"font-size: large;\">%sitename</span>"
+    "<br /><table border=1><tr><td><b>Date/Time</b></td><td><b>%mtrname1</b></td><td><b>%mtrname2</b></td>"
+    "<td><b>%mtrname3</b></td><td><b>%mtrname4</b></td><td><b>%extname1</b></td><td><b>%extname2</b></td>"
+    "<td><b>%custname1</b></td><td><b>%custname2</b></td><td><b>Relays</b></td></tr>");
+const QString HtmlLine = QStringLiteral(
+    "<tr><td>%timestamp</td><td><b>%mtrval1</b></td><td><b>%mtrval2</b></td><td><b>%mtrval3</b></td>"
+    "<td><b>%mtrval4</b></td><td align=\"center\"><b>%extval1</b></td><td align=\"center\"><b>%extval2</b>"
+    "</td><td align=\"center\"><b>%custval1</b></td><td align=\"center\"><b>%custval2</b></td><td><b>"
+    "%relaystates</b></td></tr>");
+
+std::function<void(qint16)> &formatChangedHandler()
+{
+    static std::function<void(qint16)> h;
+    return h;
+}
+
+std::function<QDateTime(const QString &)> &archiveTimeReader()
+{
+    static std::function<QDateTime(const QString &)> r;
+    return r;
+}
+
+void trap(int number, const QString &description, const QString &procedure, int line)
+{
+    TrapError(number, description, procedure, QStringLiteral("Module"), ModuleName, line);
+}
+
+// Appends one line ended by CR LF; the file is open only for this write, so other programs may
+// read the log in between.
+bool appendLine(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = Ansi::fromUnicode(text) + "\r\n";
+    return f.write(bytes) == bytes.size();
+}
+
+// The path with its extension replaced (the folder and the name stay).
+QString withExtension(const QString &path, const QString &dotExt)
+{
+    return GetFolderPart(path) + GetFileNamePart(path, 1) + dotExt;
+}
+
+// Local date and time as written, without the time-zone rules, as the log's time arithmetic uses it.
+QDateTime wallClock(const QDateTime &t)
+{
+    return QDateTime(t.date(), t.time(), Qt::UTC);
+}
+} // namespace
+
+QString DefaultLogHeader(int type)
+{
+    return type == 2 ? HtmlHeader : QString();
+}
+
+QString DefaultLogLine(int type)
+{
+    switch (type) {
+    case 0:
+        return TextLine;
+    case 1:
+        return CsvLine;
+    case 2:
+        return HtmlLine;
+    default:
+        return {};
+    }
+}
+
 void SetDefaultLogFormat(qint16 idx, int type)
 {
-    Q_UNUSED(idx);
-    Q_UNUSED(type);
+    LocationRecord *rec = LocationAt(idx);
+    if (!rec) {
+        trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("SetDefaultLogFormat"), __LINE__);
+    } else if (type == 0 || type == 1) {
+        if (IsLogFileHtml(idx))
+            rec->Logging.LogFile = withExtension(rec->Logging.LogFile, QStringLiteral(".rtf"));
+        rec->Logging.LogFormat[0] = DefaultLogHeader(type);
+        rec->Logging.LogFormat[1] = DefaultLogLine(type);
+    } else if (type == 2) {
+        if (!IsLogFileHtml(idx))
+            rec->Logging.LogFile = withExtension(rec->Logging.LogFile, QStringLiteral(".html"));
+        rec->Logging.LogFormat[0] = HtmlHeader;
+        rec->Logging.LogFormat[1] = HtmlLine;
+    }
+    if (formatChangedHandler())
+        formatChangedHandler()(idx);
+}
+
+bool IsLogFileHtml(qint16 idx)
+{
+    const LocationRecord *rec = LocationAt(idx);
+    if (!rec)
+        return false;
+    const QString ext = GetFileNamePart(rec->Logging.LogFile, 2).toLower();
+    return ext == QLatin1String("html") || ext == QLatin1String("htm");
+}
+
+bool IsLogFormatHtml(qint16 idx)
+{
+    const LocationRecord *rec = LocationAt(idx);
+    return rec && rec->Logging.LogFormat[0].left(6).toLower() == QLatin1String("<html>");
+}
+
+QString DefaultLogFileName(const QString &siteKey)
+{
+    // The key is made one file name as a whole: a host holding "/" or "\" cannot lead the log out
+    // of the data folder.
+    QString name = siteKey;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return GetNextAvailFile(DataFolder + QLatin1Char('/') + MakeSafeFileName(name) +
+                            QStringLiteral(" Software Log.html"));
+}
+
+void WriteLogEntry(const QString &siteKey)
+{
+    const QString proc = QStringLiteral("WriteLogEntry");
+    qint16 idx = Host2Index(siteKey);
+    LocationRecord *rec = LocationAt(idx);
+    if (!rec) {
+        trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
+        return;
+    }
+    if (rec->Logging.LogFile.isEmpty()) {
+        PrintMsg(siteKey, QStringLiteral("Blank log file.  Default filename used."), false);
+        rec->Logging.LogFile = DefaultLogFileName(siteKey);
+    }
+
+    for (;;) {
+        const QString file = rec->Logging.LogFile;
+        if (!FileExists(file)) {
+            // A new log begins with its header, also an empty one.
+            if (!ClearFile(file)) {
+                PrintMsg(siteKey, QStringLiteral("Unable to open ") + file, false);
+            } else {
+                if (rec->Logging.LogFormat[0].isEmpty() && IsLogFileHtml(idx))
+                    SetDefaultLogFormat(idx, 2);
+                if (!appendLine(file, ProcDynDataReplacements(idx, rec->Logging.LogFormat[0])))
+                    trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
+            }
+        }
+        if (!FileExists(file) || !IsLogFormatHtml(idx) || IsLogFileHtml(idx))
+            break;
+        // HTML entries under another extension: the log moves to the ".html" name.
+        PrintMsg(siteKey,
+                 QStringLiteral("HTML tags found, however, current log file has a non-html extension ") +
+                     GetFileNamePart(file, 2) + QStringLiteral(".  Extension fixed."),
+                 false);
+        const QString htmlFile = withExtension(file, QStringLiteral(".html"));
+        rec->Logging.LogFile = htmlFile;
+        if (!FileExists(htmlFile))
+            continue;
+        const auto answer = MsgBox::show(
+            QMessageBox::Question, AppTitle,
+            QStringLiteral("Due to the presence of HTML tags, log file extension has been changed to .html, "
+                           "however, such file already exists.  Press YES to delete existing .html file or "
+                           "press NO to ignore, at which case, new log entries will be appended to existing "
+                           ".html file."),
+            QMessageBox::Yes | QMessageBox::No);
+        // The box let other events run: the site may have moved in the table or gone.
+        idx = Host2Index(siteKey);
+        rec = LocationAt(idx);
+        if (!rec)
+            return;
+        if (answer != QMessageBox::Yes)
+            break;
+        if (!QFile::remove(rec->Logging.LogFile)) {
+            trap(70, QStringLiteral("Permission denied"), proc, __LINE__);
+            break;
+        }
+    }
+
+    if (!appendLine(rec->Logging.LogFile, ProcDynDataReplacements(idx, rec->Logging.LogFormat[1])))
+        trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
+    DoDeleteOld(idx);
+}
+
+void CloseHtmlLog(qint16 idx)
+{
+    const LocationRecord *rec = LocationAt(idx);
+    if (!rec || !IsLogFileHtml(idx) || !IsLogFormatHtml(idx))
+        return;
+    if (!appendLine(rec->Logging.LogFile, QString::fromLatin1(HtmlLogClosing)))
+        trap(75, QStringLiteral("Path/File access error"), QStringLiteral("CloseHtmlLog"), __LINE__);
+}
+
+QString ArchiveName(const QString &logFile, const QDateTime &time)
+{
+    const QString ext = GetFileNamePart(logFile, 2);
+    return GetFolderPart(logFile) + GetFileNamePart(logFile, 1) + QStringLiteral(" Archived Software Log ") +
+           FormatTime(time, QStringLiteral("MMDDYYYY HHNN")) +
+           (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+}
+
+void DoArchive(qint16 idx)
+{
+    const QString proc = QStringLiteral("DoArchive");
+    const LocationRecord *rec = LocationAt(idx);
+    if (!rec) {
+        trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
+        return;
+    }
+    const QString file = rec->Logging.LogFile;
+    QString target = ArchiveName(file, LogClock::now());
+    if (FileExists(target)) {
+        const QString name = GetNextAvailFile(target, true);
+        if (name.isEmpty())
+            return; // every counted name is taken (logged by GetNextAvailFile)
+        target = GetFolderPart(target) + name;
+    }
+    if (!FileExists(file)) {
+        trap(53, QStringLiteral("File not found"), proc, __LINE__);
+        return;
+    }
+    // A rename never replaces an existing file: an archive is never overwritten.
+    if (!QFile::rename(file, target))
+        trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
+}
+
+void DoDeleteOld(qint16 idx)
+{
+    const QString proc = QStringLiteral("DoDeleteOld");
+    const LocationRecord *rec = LocationAt(idx);
+    if (!rec) {
+        trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
+        return;
+    }
+    const qint16 days = rec->Logging.LogDelInt;
+    if (days <= 0)
+        return;
+    const QString file = rec->Logging.LogFile;
+    const QString folder = GetFolderPart(file).isEmpty() ? QStringLiteral(".") : GetFolderPart(file);
+    // Only names of this log's archives (any extension, with or without the counter); other files
+    // of the folder that merely begin the same way are left alone.
+    const QRegularExpression archive(
+        QStringLiteral("^") + QRegularExpression::escape(GetFileNamePart(file, 1)) +
+            QStringLiteral(" Archived Software Log \\d{8} \\d{4}( \\(\\d+\\))?(\\.[^.]*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDateTime now = wallClock(LogClock::now());
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (!archive.match(entry.fileName()).hasMatch())
+            continue;
+        const QString path = entry.filePath();
+        const QDateTime written =
+            archiveTimeReader() ? archiveTimeReader()(path) : SystemServices::fileModified(path);
+        if (!written.isValid()) {
+            // Without its time the age of an archive is unknown: it is kept.
+            WriteErrorLog(QStringLiteral("The time of ") + path +
+                          QStringLiteral(" cannot be read; the archive is kept."));
+            continue;
+        }
+        if (wallClock(written).addSecs(qint64(days) * 24 * 3600) < now && !QFile::remove(path))
+            trap(70, QStringLiteral("Permission denied"), proc, __LINE__);
+    }
+}
+
+void SetLogFormatChangedHandler(std::function<void(qint16)> handler)
+{
+    formatChangedHandler() = std::move(handler);
+}
+
+void SetArchiveTimeReader(std::function<QDateTime(const QString &)> reader)
+{
+    archiveTimeReader() = std::move(reader);
 }

@@ -1,0 +1,47 @@
+#include "MailClient.h"
+
+#include "modMain.h"
+
+#include <QPointer>
+
+namespace {
+QPointer<MailSender> &client()
+{
+    static QPointer<MailSender> c;
+    return c;
+}
+QMetaObject::Connection &feedbackConnection()
+{
+    static QMetaObject::Connection c;
+    return c;
+}
+} // namespace
+
+MailSender *EmailClient()
+{
+    return client();
+}
+
+void SetEmailClient(MailSender *c)
+{
+    QObject::disconnect(feedbackConnection());
+    client() = c;
+    if (c)
+        feedbackConnection() =
+            QObject::connect(c, &MailSender::Feedback, c,
+                             [](const QString &id, const QString &msg, qint16) { PrintMsg(id, msg, false); });
+}
+
+bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
+                     const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
+                     const QString &sBody, const QString &Authentication, bool UseOutlook,
+                     const QString &sContentType)
+{
+    MailSender *c = client();
+    if (!c) {
+        PrintMsg(ID, QStringLiteral("No mail client is available; the message was not sent."), false);
+        return false;
+    }
+    return c->DoSendMessage(ID, sServer, iPort, sSenderName, sSenderEmail, sRecipientEmail, sSubject, sBody,
+                            Authentication, UseOutlook, sContentType);
+}

@@ -1,0 +1,40 @@
+// The program's mail client as the rest of the program sees it: one instance, installed when the
+// program has one, to which every e-mail of the program is handed. The client sends queued
+// messages later, one at a time, and reports each step and error through Feedback under the ID
+// the caller gave; the event list shows those reports.
+#pragma once
+#include <QObject>
+#include <QString>
+
+class MailSender : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Queues one message. Authentication is empty for none, otherwise the Base64 user name, ":"
+    // and the Base64 password; UseOutlook sends through the desktop's mail client instead of SMTP;
+    // sContentType is "plain" or "html". True when the message was queued; a refusal is reported
+    // through Feedback and nothing is queued.
+    virtual bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort,
+                               const QString &sSenderName, const QString &sSenderEmail,
+                               const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
+                               const QString &Authentication = QString(), bool UseOutlook = false,
+                               const QString &sContentType = QStringLiteral("plain")) = 0;
+
+signals:
+    // ErrCode: 0 progress, -1 error, 1 to 6 a refusal.
+    void Feedback(const QString &ID, const QString &Msg, qint16 ErrCode);
+};
+
+// The program's mail client; null until one is installed. Installing one routes its Feedback to
+// the event list under the ID; the caller keeps ownership, and a destroyed client is forgotten.
+MailSender *EmailClient();
+void SetEmailClient(MailSender *client);
+
+// Hands a message to the program's mail client. Without one nothing is sent: the event list says
+// so under the ID and the result is false.
+bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
+                     const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
+                     const QString &sBody, const QString &Authentication, bool UseOutlook,
+                     const QString &sContentType);

@@ -1,0 +1,79 @@
+// The software-log cycle of one monitor window. Each tick of the window's log timer (once a
+// minute) counts toward the site's log interval and writes an entry when it is reached; every tick
+// then checks the print and e-mail schedules and the size limit, and when one of them is due it
+// closes an HTML log, prints and/or e-mails it and archives it. "Log Now" writes an entry at once.
+//
+// A tick never runs inside another tick of the same window: a tick or a "Log Now" that arrives
+// while one runs (a question box lets other events run) is carried out right after it. The site is
+// found by the window's key at each use, so a rebuilt site table never sends the entry to another
+// site.
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class frmMeter;
+
+// The delivery schedules offered for printing and e-mail; the byte stored is the index.
+enum DeliveryMode : quint8 {
+    DeliveryDisabled = 0,
+    DeliveryEveryHour = 1,
+    DeliveryEvery3Hours = 2,
+    DeliveryEvery12Hours = 3,
+    DeliveryEveryDay = 4,
+    DeliveryEveryWeek = 5,
+    DeliveryEveryMonth = 6,
+    DeliveryAtSizeLimit = 7,
+};
+
+// The interval as the delivery e-mail names it. details: byte 0 the hour, byte 1 the weekday
+// (0 = Sunday) or the day of the month minus one.
+QString DeliveryIntervalText(quint8 mode, const std::array<quint8, 2> &details, qint16 sizeLimit);
+
+// The delivery e-mail's body and content type for a log's text and extension (lower case): an
+// HTML log keeps its head up to "<body>" in front of the notice.
+struct LogEmailBody
+{
+    QString body;
+    QString contentType;
+};
+LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText);
+
+class SoftwareLogCycle : public QObject
+{
+    Q_OBJECT
+public:
+    // The window's key finds the site; its LogInterval, LogCounter, LastPrinted and LastEmailed
+    // are the cycle's count and delivery times.
+    explicit SoftwareLogCycle(frmMeter *window);
+
+    // One tick of the log timer.
+    void timerTick();
+    // Sets the count to the interval and runs a tick at once, also while the timer is stopped.
+    void logNow();
+
+    // Whether a delivery of that kind (1 = e-mail, any other value = print) is due now.
+    bool CheckDeliveryConditions(int kind, quint8 mode, const std::array<quint8, 2> &details) const;
+
+    // The whole log as last read for a delivery.
+    QString txtLogDump;
+
+    bool isTicking() const { return m_ticking; }
+
+signals:
+    // A tick ran (for observers; the work is done by then).
+    void tickDone();
+
+private:
+    enum class Request { Timer, LogNow };
+    void run(Request first);
+    // Returns false when this cycle was destroyed meanwhile (its window unloaded).
+    bool tmrLogTMR_Timer();
+    bool SendLogInEmail(const QString &ext);
+
+    frmMeter *m_window;
+    bool m_ticking = false;
+    QList<Request> m_pending;
+};

@@ -1,0 +1,97 @@
+#include "modDynVars.h"
+
+#include "LogClock.h"
+#include "frmMeter.h"
+#include "modMain.h"
+#include "modNumberFormat.h"
+#include "modSites.h"
+#include "modSoftwareLog.h"
+
+namespace {
+const QString DotOn =
+    QStringLiteral("<span style=\"font-family: Marlett; font-size: 25px; color: #0F0;\">n</span>");
+const QString DotOff =
+    QStringLiteral("<span style=\"font-family: Marlett; font-size: 25px; color: #CCC;\">n</span>");
+
+QString stateForm(bool on, bool html)
+{
+    if (html)
+        return on ? DotOn : DotOff;
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString relayForm(const LocationRecord &rec, bool html)
+{
+    QString out;
+    if (html) {
+        out = QStringLiteral("<span style=\"font-family: Marlett; font-size: 25px;\">");
+        for (const RelayInfo &r : rec.Relay)
+            out += r.IsOn == 1 ? QStringLiteral("<span style=\"color: #0F0;\">n</span>")
+                               : QStringLiteral("<span style=\"color: #CCC;\">n</span>");
+        return out + QStringLiteral("</span>");
+    }
+    for (size_t i = 0; i < rec.Relay.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += rec.Relay[i].IsOn == 1 ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return out;
+}
+
+QString valueForm(const LocationRecord &rec, size_t i, bool html)
+{
+    const ChannelInfo &ch = rec.Channels[i];
+    const bool lower = rec.LowerAlarm[i].Active;
+    const bool inAlarm = lower || rec.UpperAlarm[i].Active;
+    QString marker;
+    if (rec.Logging.LogAppendMarkers && inAlarm)
+        marker = lower ? rec.Logging.LogAlarmSym[0] : rec.Logging.LogAlarmSym[1];
+    const QString value =
+        FormatNumber(double(ch.ScaledValue), ch.ValueFormat, 7) + QLatin1Char(' ') + ch.Units;
+    if (!html)
+        return value + marker;
+    if (!inAlarm)
+        return value.toHtmlEscaped() + marker;
+    return QStringLiteral("<span style=\"background-color: #F88;\">") + value.toHtmlEscaped() + marker +
+           QStringLiteral("</span>");
+}
+} // namespace
+
+QString ProcDynDataReplacements(qint16 idx, const QString &templateText)
+{
+    if (!isValidIDx(idx))
+        return {};
+    const LocationRecord *rec = LocationAt(idx);
+    const frmMeter *meter = MeterAt(idx);
+    if (!rec)
+        return {};
+    QString s = templateText;
+    const bool html = IsLogFormatHtml(idx);
+    // Texts of the unit (and the operator's host) go into HTML only escaped.
+    auto text = [html](const QString &t) { return html ? t.toHtmlEscaped() : t; };
+
+    if (meter) {
+        s.replace(QStringLiteral("%sitename"), text(meter->HostPortIDx()));
+    } else {
+        TrapError(91, QStringLiteral("Object variable or With block variable not set"),
+                  QStringLiteral("ProcDynDataReplacements"), QStringLiteral("Module"),
+                  QStringLiteral("modMain"), __LINE__);
+    }
+    s.replace(QStringLiteral("%timestamp"), FormatTime(LogClock::now(), QStringLiteral("MM/DD/YY HH:NN:SS")));
+    for (size_t n = 1; n <= 4; ++n)
+        s.replace(QStringLiteral("%mtrname") + QString::number(n), text(rec->Channels[n - 1].Name));
+    for (size_t n = 1; n <= 2; ++n) {
+        s.replace(QStringLiteral("%extname") + QString::number(n), text(rec->ExtInput[n - 1].Name));
+        s.replace(QStringLiteral("%extval") + QString::number(n), stateForm(rec->ExtInput[n - 1].IsOn, html));
+    }
+    for (size_t n = 1; n <= 2; ++n) {
+        s.replace(QStringLiteral("%custname") + QString::number(n), text(rec->CustomLED[n - 1].Name));
+        s.replace(QStringLiteral("%custval") + QString::number(n),
+                  stateForm(rec->CustomLED[n - 1].IsOn, html));
+    }
+    if (s.contains(QStringLiteral("%relaystates")))
+        s.replace(QStringLiteral("%relaystates"), relayForm(*rec, html));
+    for (size_t n = 1; n <= 4; ++n)
+        s.replace(QStringLiteral("%mtrval") + QString::number(n), valueForm(*rec, n - 1, html));
+    return s;
+}

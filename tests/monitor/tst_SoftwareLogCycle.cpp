@@ -1,0 +1,608 @@
+// The software-log cycle of a monitor window with a clock of the test's own: interval counting
+// and Log Now, every delivery schedule at and around its time, the size limit, print and e-mail
+// due together, the delivery e-mail, failed prints and a missing mail client reported and not
+// counted as delivered, ticks that never nest, and the site found by the window's key.
+#include "../core/CoreTestSupport.h"
+#include "EmailSettings.h"
+#include "LogClock.h"
+#include "MailClient.h"
+#include "Print.h"
+#include "SoftwareLogCycle.h"
+#include "modHelpers.h"
+#include "modSoftwareLog.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+QDateTime g_now;
+QStringList g_order; // print, mail, in the order they happened
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Mail
+{
+    QString id, server;
+    qint16 port = 0;
+    QString senderName, senderEmail, recipient, subject, body, auth;
+    bool useOutlook = false;
+    QString contentType;
+};
+
+class RecordingMailer : public MailSender
+{
+public:
+    bool accept = true;
+    QList<Mail> sent;
+    bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
+                       const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
+                       const QString &sBody, const QString &Authentication, bool UseOutlook,
+                       const QString &sContentType) override
+    {
+        g_order << QStringLiteral("mail");
+        sent.append({ID, sServer, iPort, sSenderName, sSenderEmail, sRecipientEmail, sSubject, sBody,
+                     Authentication, UseOutlook, sContentType});
+        if (!accept)
+            emit Feedback(ID, QStringLiteral("SMTP server is blank"), 1);
+        return accept;
+    }
+};
+
+class KeyCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease ||
+            e->type() == QEvent::ShortcutOverride)
+            ++count;
+        return false;
+    }
+};
+
+struct PrintJob
+{
+    QString text;
+    bool html = false;
+};
+} // namespace
+
+class tst_SoftwareLogCycle : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    QStringList events;
+    QList<PrintJob> prints;
+    Print::Result printResult{true, QString()};
+    RecordingMailer *mailer = nullptr;
+    std::function<void()> onQuestion;
+
+    static QString key() { return QStringLiteral("10.0.0.5:80"); }
+    static frmMeter *meter() { return Meters[0]; }
+    static LogSettings &log() { return Locations[0].Logging; }
+    static SoftwareLogCycle *cycle() { return meter()->logCycle(); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QStringList archives() const
+    {
+        QStringList out =
+            QDir(dir.path()).entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files);
+        out.sort();
+        return out;
+    }
+    // Entries of a text log: its lines after the (empty) header line.
+    static int textEntries(const QString &file)
+    {
+        const QByteArray data = readAll(file);
+        return data.isEmpty() ? 0 : int(data.count("\r\n")) - 1;
+    }
+    void useFormat(int type, const QString &fileName)
+    {
+        log().LogFile = path(fileName);
+        SetDefaultLogFormat(0, qint16(type));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        AppTitle = MakeAppTitle();
+        DataFolder = path(QStringLiteral("data"));
+        LogClock::setClock([] { return g_now; });
+        SetEventListSink(
+            [this](const QString &src, const QString &msg, bool) { events << src + " | " + msg; });
+        MsgBox::setHandler(
+            [this](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
+                if (onQuestion)
+                    onQuestion();
+                return QMessageBox::No;
+            });
+        // A loaded window would create its request object; these tests never load one.
+        ScriptedFactory().install();
+    }
+    void init()
+    {
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 5, 4));
+        g_order.clear();
+        events.clear();
+        prints.clear();
+        printResult = {true, QString()};
+        onQuestion = nullptr;
+        Print::setHandler([this](const QString &text, bool html, const QString &) {
+            g_order << QStringLiteral("print");
+            prints.append({text, html});
+            return printResult;
+        });
+        for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(f));
+        CreateSiteTable();
+        meter()->setHostPortIDx(key());
+        LocationRecord &r = Locations[0];
+        r.Channels[0].Name = QStringLiteral("Inlet");
+        r.Channels[0].ValueFormat = QStringLiteral("0.00");
+        log().LogSizeLimit = 10240;
+        log().LogDelInt = 0;
+        log().LogEmailAddr = QStringLiteral("ops@example.invalid");
+        log().LogEmailSubj = QStringLiteral("Log of %sitename");
+        useFormat(0, QStringLiteral("s.rtf"));
+        EmailSettings = EmailSettingsRecord();
+        EmailSettings.SMTPServer = QStringLiteral("127.0.0.1");
+        EmailSettings.SMTPPort = 2525;
+        EmailSettings.SendersName = QStringLiteral("Site monitor");
+        EmailSettings.SendersEmail = QStringLiteral("monitor@example.invalid");
+        EmailSettings.AuthUN = QStringLiteral("dW4=");
+        EmailSettings.AuthPW = QStringLiteral("cHc=");
+        mailer = new RecordingMailer;
+        SetEmailClient(mailer);
+    }
+    void cleanup()
+    {
+        Print::setPdfOutput(QString());
+        SetEmailClient(nullptr);
+        delete mailer;
+        mailer = nullptr;
+        DiscardSiteTable();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void cleanupTestCase()
+    {
+        LogClock::setClock({});
+        SetEventListSink({});
+        Print::setHandler({});
+        MsgBox::setHandler({});
+        ScriptedFactory::uninstall();
+    }
+
+    // With an interval of 5 the entries come at the 5th, 10th and 15th tick; Log Now writes one at
+    // once and the next automatic one follows 5 ticks later.
+    void intervalCounting()
+    {
+        meter()->LogInterval = 5;
+        meter()->LogCounter = 0;
+        QList<int> entryTicks;
+        for (int tick = 1; tick <= 24; ++tick) {
+            g_now = g_now.addSecs(60);
+            const int before = textEntries(log().LogFile);
+            if (tick == 17)
+                meter()->cmdLogNow_Click();
+            else
+                cycle()->timerTick();
+            if (textEntries(log().LogFile) > before)
+                entryTicks << tick;
+        }
+        QCOMPARE(entryTicks, (QList<int>{5, 10, 15, 17, 22}));
+        QVERIFY(prints.isEmpty() && mailer->sent.isEmpty() && archives().isEmpty());
+    }
+
+    void schedule_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QDateTime>("last");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("due");
+        const QDate tue(2026, 3, 10);
+        const QDate sun(2026, 3, 8);
+        const QDate first(2026, 4, 1); // a Wednesday
+        auto at = [](QDate d, int h, int m, int s) { return QDateTime(d, QTime(h, m, s)); };
+        const QDateTime never;
+        auto row = [](const char *name, int kind, int mode, int hour, int day, QDateTime last, QDateTime now,
+                      bool due) { QTest::newRow(name) << kind << mode << hour << day << last << now << due; };
+        row("disabled", 0, 0, 0, 0, never, at(tue, 9, 0, 0), false);
+        row("hourly, nothing delivered yet", 0, 1, 0, 0, never, at(tue, 9, 5, 0), true);
+        row("hourly, 59 minutes", 1, 1, 0, 0, at(tue, 8, 6, 0), at(tue, 9, 5, 59), false);
+        row("hourly, 60 minute marks", 1, 1, 0, 0, at(tue, 8, 5, 59), at(tue, 9, 5, 1), true);
+        row("3 hours, 179 minutes", 0, 2, 0, 0, at(tue, 6, 6, 0), at(tue, 9, 5, 0), false);
+        row("3 hours, 180 minutes", 0, 2, 0, 0, at(tue, 6, 5, 0), at(tue, 9, 5, 0), true);
+        row("12 hours, 719 minutes", 1, 3, 0, 0, at(tue.addDays(-1), 21, 6, 0), at(tue, 9, 5, 0), false);
+        row("12 hours, 720 minutes", 1, 3, 0, 0, at(tue.addDays(-1), 21, 5, 0), at(tue, 9, 5, 0), true);
+        row("daily 7, at 07:00:40", 1, 4, 7, 0, never, at(tue, 7, 0, 40), true);
+        row("daily 7, at 06:59:40", 1, 4, 7, 0, never, at(tue, 6, 59, 40), false);
+        row("daily 7, at 07:01:40", 1, 4, 7, 0, never, at(tue, 7, 1, 40), false);
+        row("daily 7, again 10 s later", 1, 4, 7, 0, at(tue, 7, 0, 40), at(tue, 7, 0, 50), false);
+        row("daily 7, yesterday's delivery", 0, 4, 7, 0, at(tue.addDays(-1), 7, 0, 10), at(tue, 7, 0, 10),
+            true);
+        row("daily 0, at midnight", 0, 4, 0, 0, never, at(tue, 0, 0, 5), true);
+        row("daily 7, at 19:00", 0, 4, 7, 0, never, at(tue, 19, 0, 0), false);
+        row("weekly Sunday, on Sunday", 1, 5, 7, 0, never, at(sun, 7, 0, 30), true);
+        row("weekly Sunday, on Tuesday", 1, 5, 7, 0, never, at(tue, 7, 0, 30), false);
+        row("weekly Sunday, Sunday 08:00", 1, 5, 7, 0, never, at(sun, 8, 0, 30), false);
+        row("weekly Tuesday", 0, 5, 7, 2, never, at(tue, 7, 0, 30), true);
+        row("weekly Saturday", 0, 5, 7, 6, never, at(QDate(2026, 3, 7), 7, 0, 30), true);
+        row("weekly day 9: never", 0, 5, 7, 9, never, at(sun, 7, 0, 30), false);
+        row("monthly day 1, on the 1st", 1, 6, 7, 0, never, at(first, 7, 0, 0), true);
+        row("monthly day 1, on the 2nd", 1, 6, 7, 0, never, at(first.addDays(1), 7, 0, 0), false);
+        row("monthly day 28", 0, 6, 23, 27, never, at(QDate(2026, 2, 28), 23, 0, 59), true);
+        row("unknown mode", 0, 8, 7, 0, never, at(tue, 7, 0, 0), false);
+        row("a minute gate: exactly 60 s", 0, 1, 0, 0, at(tue, 9, 4, 0), at(tue, 9, 5, 0), false);
+    }
+    void schedule()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(int, hour);
+        QFETCH(int, day);
+        QFETCH(QDateTime, last);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, due);
+        g_now = now;
+        // The other kind's time must play no part.
+        (kind == 1 ? meter()->LastEmailed : meter()->LastPrinted) = last;
+        (kind == 1 ? meter()->LastPrinted : meter()->LastEmailed) = now.addSecs(-5);
+        QCOMPARE(cycle()->CheckDeliveryConditions(kind, quint8(mode), {quint8(hour), quint8(day)}), due);
+    }
+
+    void sizeLimitSchedule_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("2048 bytes, 2 KB") << 2048 << 2 << true;
+        QTest::newRow("2047 bytes, 2 KB") << 2047 << 2 << false;
+        QTest::newRow("empty log, 0 KB") << 0 << 0 << true;
+        QTest::newRow("no log file") << -1 << 0 << false;
+    }
+    void sizeLimitSchedule()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, limit);
+        QFETCH(bool, due);
+        log().LogSizeLimit = qint16(limit);
+        if (bytes >= 0) {
+            QFile f(log().LogFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(bytes, 'x'));
+        }
+        QCOMPARE(cycle()->CheckDeliveryConditions(1, 7, {0, 0}), due);
+    }
+
+    void intervalText_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << 7 << 0 << "Unknown interval";
+        QTest::newRow("1") << 1 << 7 << 0 << "Every hour";
+        QTest::newRow("2") << 2 << 7 << 0 << "Every 3 hours";
+        QTest::newRow("3") << 3 << 7 << 0 << "Every 12 hours";
+        QTest::newRow("4") << 4 << 7 << 0 << "Every day at 07:00";
+        QTest::newRow("5") << 5 << 23 << 0 << "Every week on Sunday at 23:00";
+        QTest::newRow("5 Saturday") << 5 << 0 << 6 << "Every week on Saturday at 00:00";
+        QTest::newRow("6") << 6 << 7 << 0 << "Every month on 1 at 07:00";
+        QTest::newRow("6 day 28") << 6 << 12 << 27 << "Every month on 28 at 12:00";
+        QTest::newRow("7") << 7 << 0 << 0 << "On reaching size limit of 512 KBs";
+        QTest::newRow("9") << 9 << 0 << 0 << "Unknown interval";
+    }
+    void intervalText()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, hour);
+        QFETCH(int, day);
+        QFETCH(QString, text);
+        QCOMPARE(DeliveryIntervalText(quint8(mode), {quint8(hour), quint8(day)}, 512), text);
+    }
+
+    // One tick with both schedules due: one print, one e-mail, one archive, in that order; the
+    // archive and both deliveries end with the closing line of the HTML log.
+    void printAndMailDueTogether()
+    {
+        useFormat(2, QStringLiteral("s.html"));
+        log().LogAutoPrint = 1;
+        log().LogAutoEmail = 1;
+        EmailSettings.ReqAuth = true;
+        meter()->LogInterval = 1;
+        cycle()->timerTick();
+
+        QCOMPARE(g_order, (QStringList{"print", "mail"}));
+        QCOMPARE(prints.size(), 1);
+        QVERIFY(prints[0].html);
+        QVERIFY(prints[0].text.endsWith(QStringLiteral("</table></body></html>\r\n")));
+        QVERIFY(!FileExists(log().LogFile));
+        QCOMPARE(archives(), QStringList{"s Archived Software Log 03102026 0905.html"});
+        const QByteArray archived = readAll(path(archives()[0]));
+        QCOMPARE(QString::fromLatin1(archived), prints[0].text);
+
+        QCOMPARE(mailer->sent.size(), 1);
+        const Mail &m = mailer->sent[0];
+        QCOMPARE(m.id, QStringLiteral("LogSend"));
+        QCOMPARE(m.server, QStringLiteral("127.0.0.1"));
+        QCOMPARE(m.port, qint16(2525));
+        QCOMPARE(m.senderName, QStringLiteral("Site monitor"));
+        QCOMPARE(m.senderEmail, QStringLiteral("monitor@example.invalid"));
+        QCOMPARE(m.recipient, QStringLiteral("ops@example.invalid"));
+        QCOMPARE(m.subject, QStringLiteral("Log of %sitename")); // sent as stored
+        QCOMPARE(m.auth, QStringLiteral("dW4=:cHc="));
+        QVERIFY(!m.useOutlook);
+        QCOMPARE(m.contentType, QStringLiteral("html"));
+        const qsizetype bodyTag = prints[0].text.indexOf(QStringLiteral("<body>")) + 6;
+        const QString head = prints[0].text.left(bodyTag);
+        QCOMPARE(
+            m.body,
+            head +
+                "Your Vorrindesk software settings are setup to deliver this software log via email at the "
+                "following interval:<br/>Every hour<br/><br/>If you would like to change the interval or "
+                "disable auto-emailing, go to Vorrindesk's configuration window, select 'Logs' tab in the "
+                "'Site' tab option, click 'Local Logs', and click 'Delivery Options'.<br/><br/>This log file "
+                "is now archived.<br/><br/>" +
+                QString(100, QLatin1Char('=')) + "<br/>" + prints[0].text.mid(bodyTag));
+        QCOMPARE(meter()->LastPrinted, g_now);
+        QCOMPARE(meter()->LastEmailed, g_now);
+
+        // Log Now half a minute later: an entry, no second delivery, no archive.
+        g_now = g_now.addSecs(30);
+        meter()->cmdLogNow_Click();
+        QCOMPARE(prints.size(), 1);
+        QCOMPARE(mailer->sent.size(), 1);
+        QVERIFY(FileExists(log().LogFile));
+        QCOMPARE(archives().size(), 1);
+    }
+
+    void textLogEmail_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("interval");
+        QTest::newRow("daily") << 4 << 0 << QDateTime(QDate(2026, 3, 10), QTime(7, 0, 40))
+                               << "Every day at 07:00";
+        QTest::newRow("monthly on the 1st")
+            << 6 << 0 << QDateTime(QDate(2026, 4, 1), QTime(7, 0, 5)) << "Every month on 1 at 07:00";
+        QTest::newRow("weekly on Sunday")
+            << 5 << 0 << QDateTime(QDate(2026, 3, 8), QTime(7, 0, 59)) << "Every week on Sunday at 07:00";
+    }
+    void textLogEmail()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, day);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, interval);
+        g_now = now;
+        log().LogAutoEmail = quint8(mode);
+        log().LogAutoEmailDetails = {7, quint8(day)};
+        EmailSettings.UseOutlook = true;
+        meter()->LogInterval = 1;
+        cycle()->timerTick();
+        QCOMPARE(mailer->sent.size(), 1);
+        const Mail &m = mailer->sent[0];
+        QCOMPARE(m.contentType, QStringLiteral("plain"));
+        QCOMPARE(m.auth, QString()); // no authentication asked for
+        QVERIFY(m.useOutlook);
+        const QString log = QString::fromLatin1(readAll(path(archives().value(0))));
+        QVERIFY(log.startsWith(QStringLiteral("\r\n10.0.0.5:80 ")));
+        QCOMPARE(m.body,
+                 "Your Vorrindesk software settings are setup to deliver this software log via email at "
+                 "the following interval:\r\n" +
+                     interval +
+                     "\r\n\r\nIf you would like to change the interval or disable auto-emailing, go to "
+                     "Vorrindesk's configuration window, select 'Logs' tab in the 'Site' tab option, click "
+                     "'Local Logs', and click 'Delivery Options'.\r\n\r\nThis log file is now archived."
+                     "\r\n\r\n" +
+                     QString(100, QLatin1Char('=')) + "\r\n" + log);
+        QVERIFY(prints.isEmpty());
+    }
+
+    // At the size limit the log is archived without being delivered; with a limit of 0 every
+    // entry is archived in its own tick.
+    void sizeLimitArchivesWithoutDelivery()
+    {
+        log().LogSizeLimit = 0;
+        meter()->LogInterval = 180;
+        for (int i = 0; i < 3; ++i) {
+            meter()->cmdLogNow_Click();
+            g_now = g_now.addSecs(30);
+        }
+        QVERIFY(prints.isEmpty());
+        QVERIFY(mailer->sent.isEmpty());
+        QVERIFY(!FileExists(log().LogFile));
+        QCOMPARE(archives(), (QStringList{"s Archived Software Log 03102026 0905 (1).rtf",
+                                          "s Archived Software Log 03102026 0905.rtf",
+                                          "s Archived Software Log 03102026 0906.rtf"}));
+        for (const QString &a : archives())
+            QCOMPARE(textEntries(path(a)), 1);
+    }
+
+    void sizeLimitModeMails()
+    {
+        log().LogSizeLimit = 1;
+        log().LogAutoEmail = 7;
+        meter()->LogInterval = 1;
+        QFile f(log().LogFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x') + "\r\n");
+        f.close();
+        cycle()->timerTick(); // the entry takes the log past 1 KB
+        QCOMPARE(mailer->sent.size(), 1);
+        QVERIFY(mailer->sent[0].body.contains(
+            QStringLiteral("interval:\r\nOn reaching size limit of 1 KBs\r\n")));
+        QCOMPARE(archives().size(), 1);
+    }
+
+    // A failed print is reported and not counted as a print; the log is kept in its archive.
+    void failedPrintIsReported()
+    {
+        log().LogAutoPrint = 1;
+        printResult = {false, QStringLiteral("no default printer is set up")};
+        meter()->LogInterval = 1;
+        cycle()->timerTick();
+        QCOMPARE(prints.size(), 1);
+        const QString msg = QStringLiteral("The software log could not be printed (no default printer is set "
+                                           "up); it is archived unprinted.");
+        QVERIFY2(events.contains(key() + " | " + msg), qPrintable(events.join('\n')));
+        QVERIFY(errorLogText().contains(key() + ": " + msg));
+        QVERIFY(!meter()->LastPrinted.isValid());
+        QCOMPARE(archives().size(), 1);
+
+        // The next entry tries again; a print that works is counted.
+        printResult = {true, QString()};
+        g_now = g_now.addSecs(60);
+        cycle()->timerTick();
+        QCOMPARE(prints.size(), 2);
+        QCOMPARE(meter()->LastPrinted, g_now);
+    }
+
+    void mailNotHandedOverIsReported_data()
+    {
+        QTest::addColumn<bool>("client");
+        QTest::newRow("no mail client") << false;
+        QTest::newRow("client refuses") << true;
+    }
+    void mailNotHandedOverIsReported()
+    {
+        QFETCH(bool, client);
+        if (client) {
+            mailer->accept = false;
+            EmailSettings.SMTPServer.clear();
+        } else {
+            SetEmailClient(nullptr);
+        }
+        log().LogAutoEmail = 1;
+        meter()->LogInterval = 1;
+        cycle()->timerTick();
+        const QString msg =
+            QStringLiteral("LogSend | The software log of 10.0.0.5:80 could not be handed to the "
+                           "mail client; it is archived without being e-mailed.");
+        QVERIFY2(events.contains(msg), qPrintable(events.join('\n')));
+        QVERIFY(events.contains(client
+                                    ? QStringLiteral("LogSend | SMTP server is blank")
+                                    : QStringLiteral("LogSend | No mail client is available; the message was "
+                                                     "not sent.")));
+        QVERIFY(!meter()->LastEmailed.isValid());
+        QCOMPARE(archives().size(), 1);
+    }
+
+    // The log is printed in the program's own process: the tick lets no other event run (nothing
+    // waits for another program) and no key reaches any window.
+    void printRunsInProcessWithoutKeystrokes()
+    {
+        Print::setHandler({});
+        const QString pdf = path(QStringLiteral("job.pdf"));
+        Print::setPdfOutput(pdf);
+        QWidget active;
+        active.show();
+        active.activateWindow();
+        active.setFocus();
+        KeyCounter keys;
+        qApp->installEventFilter(&keys);
+        bool fired = false;
+        bool firedDuringTick = false;
+        QTimer::singleShot(0, this, [&] {
+            fired = true;
+            firedDuringTick = cycle()->isTicking();
+        });
+        useFormat(2, QStringLiteral("s.html"));
+        log().LogAutoPrint = 1;
+        meter()->LogInterval = 1;
+        cycle()->timerTick();
+        QVERIFY(!fired);
+        QVERIFY(readAll(pdf).startsWith("%PDF-"));
+        QCOMPARE(meter()->LastPrinted, g_now);
+        QCOMPARE(archives().size(), 1);
+        QTRY_VERIFY(fired);
+        QVERIFY(!firedDuringTick);
+        qApp->removeEventFilter(&keys);
+        QCOMPARE(keys.count, 0);
+    }
+
+    // A Log Now and a timer tick that arrive while a tick waits on a question box run after it,
+    // never inside it.
+    void ticksNeverNest()
+    {
+        useFormat(2, QStringLiteral("x.txt"));
+        log().LogFile = path(QStringLiteral("x.txt")); // HTML entries under a text name
+        QFile old(path(QStringLiteral("x.txt")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+        old.close();
+        QFile html(path(QStringLiteral("x.html")));
+        QVERIFY(html.open(QIODevice::WriteOnly));
+        html.write("kept\r\n");
+        html.close();
+        meter()->LogInterval = 5;
+        int questions = 0;
+        QByteArray duringQuestion;
+        bool tickingDuringQuestion = false;
+        onQuestion = [&] {
+            ++questions;
+            meter()->cmdLogNow_Click();
+            cycle()->timerTick();
+            duringQuestion = readAll(path(QStringLiteral("x.html")));
+            tickingDuringQuestion = cycle()->isTicking();
+        };
+        QSignalSpy done(cycle(), &SoftwareLogCycle::tickDone);
+        meter()->cmdLogNow_Click();
+        QCOMPARE(questions, 1);
+        QVERIFY(tickingDuringQuestion);
+        QCOMPARE(duringQuestion, QByteArray("kept\r\n")); // nothing was written inside the outer tick
+        const QList<QByteArray> lines = readAll(path(QStringLiteral("x.html"))).split('\n');
+        QCOMPARE(lines.size(), 4); // kept, the outer entry, the Log Now entry, and the empty rest
+        QVERIFY(lines[1].startsWith("<tr><td>") && lines[2].startsWith("<tr><td>"));
+        QCOMPARE(done.count(), 3);
+        QCOMPARE(meter()->LogCounter, qint16(1)); // the queued timer tick counted after the Log Now
+        QVERIFY(!cycle()->isTicking());
+    }
+
+    // A window unloaded while its tick waits on a question box ends the tick quietly.
+    void windowGoneDuringTick()
+    {
+        useFormat(2, QStringLiteral("x.txt"));
+        log().LogFile = path(QStringLiteral("x.txt")); // HTML entries under a text name
+        QFile old(path(QStringLiteral("x.txt")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+        old.close();
+        QFile html(path(QStringLiteral("x.html")));
+        QVERIFY(html.open(QIODevice::WriteOnly));
+        html.close();
+        QPointer<frmMeter> window = meter();
+        onQuestion = [&] { delete window.data(); };
+        window->cmdLogNow_Click();
+        QVERIFY(window.isNull());
+        QCOMPARE(readAll(path(QStringLiteral("x.html"))), QByteArray()); // the site is gone: no entry
+    }
+
+    // The cycle finds its site by the window's key, whatever index the window last saw.
+    void siteFoundByKey()
+    {
+        const qint16 b = AppendSiteElement();
+        Meters[b]->setHostPortIDx(QStringLiteral("10.0.0.6:80"));
+        Locations[b].Logging.LogFile = path(QStringLiteral("b.rtf"));
+        Locations[b].Logging.LogSizeLimit = 10240;
+        SetDefaultLogFormat(b, 0);
+        Meters[b]->SiteIDx = 0; // what an earlier table had at this window's place
+        Meters[b]->LogInterval = 10;
+        Meters[b]->cmdLogNow_Click();
+        QVERIFY(!FileExists(log().LogFile));
+        QVERIFY(readAll(path(QStringLiteral("b.rtf"))).contains("\r\n10.0.0.6:80 03/10/26 09:05:04 "));
+    }
+};
+
+QARN_TEST_MAIN(tst_SoftwareLogCycle)
+#include "tst_SoftwareLogCycle.moc"

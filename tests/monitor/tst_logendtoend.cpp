@@ -1,0 +1,113 @@
+// The software log against a simulated unit through the real request server: a connected site
+// writes its HTML log in the data folder with the unit's names (escaped) and values at its first
+// cycle tick, and a due print goes into a PDF and leaves a closed archive. The cycle's minute is
+// shortened to a second here.
+#include "../core/CoreTestSupport.h"
+#include "IniFile.h"
+#include "Print.h"
+#include "SingleInstance.h"
+#include "UnitSim.h"
+#include "WinTimer.h"
+#include "modLifecycle.h"
+#include "modStartup.h"
+
+#include <QElapsedTimer>
+
+class tst_LogEndToEnd : public QObject
+{
+    Q_OBJECT
+    MessageBoxRecorder boxes;
+    QTemporaryDir out;
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM")))
+            QSKIP("The request server QarnThreadCOM is not built in this tree.");
+        boxes.install();
+        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                     QStringLiteral("300"), SettingsFile));
+        QVERIFY(Main(QString()));
+        QVERIFY(MainForm());
+    }
+    void cleanupTestCase()
+    {
+        Print::setPdfOutput(QString());
+        if (frmMain *f = MainForm())
+            delete f;
+        DiscardSiteTable();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SingleInstance::release();
+    }
+
+    void connectedSiteWritesAndPrintsItsLog()
+    {
+        UnitSim sim;
+        sim.state().channels[1].name = QStringLiteral("Tank <2> & Co");
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.setRawValue(0, 128);
+        const QString port = QString::number(sim.port());
+        const QString key = QStringLiteral("127.0.0.1:") + port;
+        CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            isValidIDx(Host2Index(key)) &&
+                LocationAt(Host2Index(key))->Channels[1].Name.startsWith(QStringLiteral("Tank")) &&
+                LocationAt(Host2Index(key))->Channels[0].RawValue == 128,
+            15000);
+        const QString logFile =
+            DataFolder + QStringLiteral("/127.0.0.1_") + port + QStringLiteral(" Software Log.html");
+        QCOMPARE(LocationAt(Host2Index(key))->Logging.LogFile, logFile);
+        QVERIFY(!QFile::exists(logFile));
+
+        // Logging every minute; the site connects again with that interval.
+        LocationAt(Host2Index(key))->Logging.LogInt = 1;
+        DisconnectLocation(FindSiteRow(key));
+        MeterAt(Host2Index(key))->tmrLogTMR()->setInterval(1000);
+        QElapsedTimer sinceConnect;
+        sinceConnect.start();
+        ConnectLocation(FindSiteRow(key));
+        QVERIFY(MeterAt(Host2Index(key))->tmrLogTMR()->isRunning());
+
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile).contains("<tr><td>"), 5000);
+        QVERIFY(sinceConnect.elapsed() < 5000);
+        const QByteArray log = readAll(logFile);
+        QVERIFY2(log.startsWith("<html><head><meta http-equiv=\"refresh\" content=\"60\" />"),
+                 log.constData());
+        QVERIFY(log.contains("<span style=\"font-size: large;\">" + key.toLatin1() + "</span>"));
+        QVERIFY(log.contains("<td><b>Mains Supply</b></td><td><b>Tank &lt;2&gt; &amp; Co</b></td>"));
+        QVERIFY(!log.contains("Tank <2>"));
+        // 128/256 x 5 V x 5 = 12.50 V, and the relay of the unit that is on.
+        QVERIFY(log.contains("<td><b>12.50 V</b></td>"));
+        QVERIFY(log.contains("<span style=\"color: #0F0;\">n</span><span style=\"color: #CCC;\">n</span>"));
+
+        // A print due at the next tick: into a PDF, then the log is closed and archived.
+        const QString pdf = out.filePath(QStringLiteral("log.pdf"));
+        Print::setPdfOutput(pdf);
+        LocationAt(Host2Index(key))->Logging.LogAutoPrint = 1;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf), 5000);
+        QVERIFY(readAll(pdf).startsWith("%PDF-"));
+        const QStringList archived =
+            QDir(DataFolder)
+                .entryList({QStringLiteral("127.0.0.1_") + port +
+                            QStringLiteral(" Software Log Archived Software Log *.html")},
+                           QDir::Files);
+        QCOMPARE(archived.size(), 1);
+        const QByteArray archive = readAll(DataFolder + QLatin1Char('/') + archived[0]);
+        QVERIFY(archive.startsWith("<html>"));
+        QVERIFY(archive.endsWith("</table></body></html>\r\n"));
+        QVERIFY(MeterAt(Host2Index(key))->LastPrinted.isValid());
+
+        DisconnectLocation(FindSiteRow(key));
+    }
+};
+
+QARN_TEST_MAIN(tst_LogEndToEnd)
+#include "tst_logendtoend.moc"

@@ -1,0 +1,478 @@
+// The software log file of a site: the three formats as golden bytes, the default templates and
+// the extension rules, a new file with its header, the repair of an HTML log under another
+// extension, the closing line, archive names and the ageing of archives.
+#include "../core/CoreTestSupport.h"
+#include "LogClock.h"
+#include "modHelpers.h"
+#include "modSoftwareLog.h"
+
+#include <QLocale>
+
+namespace {
+QDateTime g_now;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void setModified(const QString &path, const QDateTime &t)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+}
+
+const QByteArray DotOn = "<span style=\"font-family: Marlett; font-size: 25px; color: #0F0;\">n</span>";
+const QByteArray DotOff = "<span style=\"font-family: Marlett; font-size: 25px; color: #CCC;\">n</span>";
+const QByteArray RelaysHtml = "<span style=\"font-family: Marlett; font-size: 25px;\"><span style=\"color: "
+                              "#0F0;\">n</span><span style=\"color: #CCC;\">n</span><span style=\"color: "
+                              "#0F0;\">n</span><span style=\"color: #CCC;\">n</span><span style=\"color: "
+                              "#CCC;\">n</span><span style=\"color: #CCC;\">n</span></span>";
+} // namespace
+
+class tst_modSoftwareLog : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    QStringList events;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    int formatRefreshes = 0;
+    qint16 formatRefreshIdx = -1;
+
+    static const QString key() { return QStringLiteral("10.0.0.5:80"); }
+    static LogSettings &log() { return Locations[0].Logging; }
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        LogClock::setClock([] { return g_now; });
+        SetEventListSink(
+            [this](const QString &src, const QString &msg, bool) { events << src + " | " + msg; });
+        MsgBox::setHandler([this](QMessageBox::Icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            questions << title + " | " + text;
+            return answer;
+        });
+        SetLogFormatChangedHandler([this](qint16 idx) {
+            ++formatRefreshes;
+            formatRefreshIdx = idx;
+        });
+        AppTitle = MakeAppTitle();
+        DataFolder = path(QStringLiteral("data"));
+        QDir().mkpath(DataFolder);
+    }
+    void init()
+    {
+        g_now = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4));
+        events.clear();
+        questions.clear();
+        answer = QMessageBox::No;
+        formatRefreshes = 0;
+        formatRefreshIdx = -1;
+        for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(f));
+        CreateSiteTable();
+        Meters[0]->setHostPortIDx(key());
+        LocationRecord &r = Locations[0];
+        const QStringList names{"Inlet", "Outlet", "Temp", "Level"};
+        const QStringList units{"V", "A",
+                                QString::fromUtf8("\xC2\xB0"
+                                                  "F"),
+                                "dB"};
+        const float values[] = {1.5f, 2.25f, 70.125f, -3.5f};
+        for (int i = 0; i < 4; ++i) {
+            r.Channels[i].Name = names[i];
+            r.Channels[i].Units = units[i];
+            r.Channels[i].ScaledValue = values[i];
+            r.Channels[i].ValueFormat = QStringLiteral("0.00");
+        }
+        r.LowerAlarm[0].Active = true;
+        r.ExtInput[0] = {QStringLiteral("Door"), true};
+        r.ExtInput[1] = {QStringLiteral("Gate"), false};
+        r.CustomLED[0] = {QStringLiteral("Service"), false};
+        r.CustomLED[1] = {QStringLiteral("Ready"), true};
+        r.Relay[0].IsOn = 1;
+        r.Relay[2].IsOn = 1;
+        log().LogDelInt = 0;
+    }
+    void cleanup() { SetArchiveTimeReader({}); }
+    void cleanupTestCase()
+    {
+        DiscardSiteTable();
+        LogClock::setClock({});
+        SetEventListSink({});
+        MsgBox::setHandler({});
+        SetLogFormatChangedHandler({});
+    }
+
+    void defaultTemplateLengths()
+    {
+        QCOMPARE(DefaultLogHeader(2).size(), 476);
+        QCOMPARE(DefaultLogLine(2).size(), 310);
+        QVERIFY(DefaultLogHeader(0).isEmpty());
+        QVERIFY(DefaultLogHeader(1).isEmpty());
+    }
+
+    // Two entries a minute apart (and the closing line of an HTML log), byte for byte.
+    void goldenFiles_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("text") << 0 << "site.rtf"
+                              << QByteArray(
+                                     "\r\n"
+                                     "10.0.0.5:80 03/07/26 09:05:04 Inlet: 1.50 V Outlet: 2.25 A Temp: "
+                                     "70.13 \xB0"
+                                     "F Level: -3.50 dB Service: 0 Ready: 1 Door: 1 Gate: 0 "
+                                     "1,0,1,0,0,0\r\n"
+                                     "10.0.0.5:80 03/07/26 09:06:04 Inlet: 1.50 V Outlet: 2.25 A Temp: "
+                                     "70.13 \xB0"
+                                     "F Level: -3.50 dB Service: 0 Ready: 1 Door: 1 Gate: 0 "
+                                     "1,0,1,0,0,0\r\n");
+        QTest::newRow("csv") << 1 << "site.csv"
+                             << QByteArray(
+                                    "\r\n"
+                                    "10.0.0.5:80,03/07/26 09:05:04,Inlet,1.50 V,Outlet,2.25 A,Temp,70.13 "
+                                    "\xB0"
+                                    "F,Level,-3.50 dB,Service,0,Ready,1,Door,1,Gate,0,1,0,1,0,0,0\r\n"
+                                    "10.0.0.5:80,03/07/26 09:06:04,Inlet,1.50 V,Outlet,2.25 A,Temp,70.13 "
+                                    "\xB0"
+                                    "F,Level,-3.50 dB,Service,0,Ready,1,Door,1,Gate,0,1,0,1,0,0,0\r\n");
+        const QByteArray header =
+            "<html><head><meta http-equiv=\"refresh\" content=\"60\" /><style "
+            "type=\"text/css\">body{font-family: "
+            "arial;}td {white-space: nowrap;}</style></head><body><span style=\"font-size: "
+            "large;\">10.0.0.5:80"
+            "</span><br /><table border=1><tr><td><b>Date/Time</b></td><td><b>Inlet</b></td><td><b>Outlet</b>"
+            "</td><td><b>Temp</b></td><td><b>Level</b></td><td><b>Door</b></td><td><b>Gate</b></td><td><b>"
+            "Service</b></td><td><b>Ready</b></td><td><b>Relays</b></td></tr>\r\n";
+        auto row = [](const char *time) {
+            return QByteArray("<tr><td>03/07/26 ") + time +
+                   "</td><td><b><span style=\"background-color: #F88;\">1.50 V</span></b></td><td><b>2.25 A"
+                   "</b></td><td><b>70.13 \xB0"
+                   "F</b></td><td><b>-3.50 dB</b></td><td align=\"center\"><b>" +
+                   DotOn + "</b></td><td align=\"center\"><b>" + DotOff +
+                   "</b></td><td align=\"center\"><b>" + DotOff + "</b></td><td align=\"center\"><b>" +
+                   DotOn + "</b></td><td><b>" + RelaysHtml + "</b></td></tr>\r\n";
+        };
+        QTest::newRow("html") << 2 << "site.html"
+                              << header + row("09:05:04") + row("09:06:04") + "</table></body></html>\r\n";
+    }
+    void goldenFiles()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, expected);
+        log().LogFile = path(fileName);
+        SetDefaultLogFormat(0, qint16(type));
+        QCOMPARE(log().LogFile, path(fileName));
+        WriteLogEntry(key());
+        g_now = g_now.addSecs(60);
+        WriteLogEntry(key());
+        CloseHtmlLog(0);
+        QCOMPARE(readAll(path(fileName)), expected);
+        QVERIFY(events.isEmpty());
+    }
+
+    void setDefaultLogFormat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("text on html") << 0 << "log.html"
+                                      << "log.rtf" << DefaultLogLine(0);
+        QTest::newRow("text on HTM") << 0 << "log.HTM"
+                                     << "log.rtf" << DefaultLogLine(0);
+        QTest::newRow("csv on txt") << 1 << "log.txt"
+                                    << "log.txt" << DefaultLogLine(1);
+        QTest::newRow("html on txt") << 2 << "log.txt"
+                                     << "log.html" << DefaultLogLine(2);
+        QTest::newRow("html on htm") << 2 << "log.htm"
+                                     << "log.htm" << DefaultLogLine(2);
+        QTest::newRow("html without extension") << 2 << "log"
+                                                << "log.html" << DefaultLogLine(2);
+        QTest::newRow("unknown type") << 5 << "log.txt"
+                                      << "log.txt"
+                                      << "my line";
+    }
+    void setDefaultLogFormat()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, line);
+        log().LogFile = path(before);
+        log().LogFormat = {QStringLiteral("my header"), QStringLiteral("my line")};
+        SetDefaultLogFormat(0, qint16(type));
+        QCOMPARE(log().LogFile, path(after));
+        QCOMPARE(log().LogFormat[1], line);
+        QCOMPARE(log().LogFormat[0], type == 5 ? QStringLiteral("my header") : DefaultLogHeader(type));
+        QVERIFY(!QFile::exists(path(before)) && !QFile::exists(path(after))); // nothing on disk
+        QCOMPARE(formatRefreshes, 1); // the settings window is told for every type
+        QCOMPARE(formatRefreshIdx, qint16(0));
+    }
+
+    // An HTML log under another extension moves to the ".html" name; the old file stays.
+    void extensionRepair_data()
+    {
+        QTest::addColumn<bool>("htmlExists");
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<bool>("keepsOldHtml");
+        QTest::newRow("no html file yet") << false << int(QMessageBox::No) << false;
+        QTest::newRow("html file exists, yes: fresh file") << true << int(QMessageBox::Yes) << false;
+        QTest::newRow("html file exists, no: appended") << true << int(QMessageBox::No) << true;
+    }
+    void extensionRepair()
+    {
+        QFETCH(bool, htmlExists);
+        QFETCH(int, reply);
+        QFETCH(bool, keepsOldHtml);
+        answer = QMessageBox::StandardButton(reply);
+        log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
+        log().LogFile = path(QStringLiteral("x.txt"));
+        writeFile(path(QStringLiteral("x.txt")), "old text log\r\n");
+        if (htmlExists)
+            writeFile(path(QStringLiteral("x.html")), "old html log\r\n");
+        WriteLogEntry(key());
+
+        QCOMPARE(log().LogFile, path(QStringLiteral("x.html")));
+        QCOMPARE(readAll(path(QStringLiteral("x.txt"))), QByteArray("old text log\r\n"));
+        QCOMPARE(events, QStringList{key() + " | HTML tags found, however, current log file has a non-html "
+                                             "extension txt.  Extension fixed."});
+        QCOMPARE(questions.size(), htmlExists ? 1 : 0);
+        if (htmlExists)
+            QVERIFY(questions[0].startsWith(AppTitle +
+                                            " | Due to the presence of HTML tags, log file extension "
+                                            "has been changed to .html, however, such file already "
+                                            "exists.  Press YES to delete"));
+        const QByteArray html = readAll(path(QStringLiteral("x.html")));
+        const QList<QByteArray> lines = html.split('\n');
+        QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last line break
+        QCOMPARE(lines[0].startsWith("old html log"), keepsOldHtml);
+        QCOMPARE(lines[0].startsWith("<html>"), !keepsOldHtml);
+        QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
+    }
+
+    void emptyHeaderOnHtmlFileGetsHtmlTemplates()
+    {
+        log().LogFile = path(QStringLiteral("y.html"));
+        log().LogFormat = {QString(), QStringLiteral("%sitename user line")};
+        WriteLogEntry(key());
+        QCOMPARE(log().LogFormat[0], DefaultLogHeader(2));
+        QCOMPARE(log().LogFormat[1], DefaultLogLine(2));
+        const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
+    }
+
+    void blankLogFileGetsTheDefaultName()
+    {
+        log().LogFile.clear();
+        log().LogFormat = {QString(), QStringLiteral("%sitename")};
+        const QString taken = DataFolder + QStringLiteral("/10.0.0.5_80 Software Log.html");
+        writeFile(taken, "someone else's\r\n");
+        WriteLogEntry(key());
+        QCOMPARE(events, QStringList{key() + " | Blank log file.  Default filename used."});
+        QCOMPARE(log().LogFile, DataFolder + QStringLiteral("/10.0.0.5_80 Software Log (1).html"));
+        QVERIFY(FileExists(log().LogFile));
+        QFile::remove(taken);
+        QFile::remove(log().LogFile);
+    }
+
+    void defaultNameStaysInTheDataFolder()
+    {
+        QCOMPARE(DefaultLogFileName(QStringLiteral("../../etc/x:80")),
+                 DataFolder + QStringLiteral("/.._.._etc_x_80 Software Log.html"));
+    }
+
+    void unopenableFileIsReported()
+    {
+        log().LogFile = path(QStringLiteral("no/such/folder/z.rtf"));
+        log().LogFormat = {QString(), DefaultLogLine(0)};
+        const QString before = errorLogText();
+        WriteLogEntry(key());
+        QCOMPARE(events, QStringList{key() + " | Unable to open " + log().LogFile});
+        QVERIFY(errorLogText().size() > before.size()); // the lost entry is in the error log
+        QVERIFY(
+            errorLogText().contains(QStringLiteral("in procedure WriteLogEntry of Module modSoftwareLog")));
+    }
+
+    void closingLine_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("html templates, html") << "c.html" << 2 << true;
+        QTest::newRow("html templates, HTM") << "c.HTM" << 2 << true;
+        QTest::newRow("html templates, log") << "c.log" << 2 << false;
+        QTest::newRow("text templates, html") << "c.html" << 0 << false;
+    }
+    void closingLine()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, type);
+        QFETCH(bool, closed);
+        log().LogFile = path(fileName);
+        log().LogFormat = {DefaultLogHeader(type), DefaultLogLine(type)};
+        writeFile(log().LogFile, "entry\r\n");
+        CloseHtmlLog(0);
+        QCOMPARE(readAll(log().LogFile),
+                 closed ? QByteArray("entry\r\n</table></body></html>\r\n") : "entry\r\n");
+    }
+
+    void archiveNames()
+    {
+        log().LogFile = path(QStringLiteral("a.html"));
+        QCOMPARE(ArchiveName(log().LogFile, g_now),
+                 path(QStringLiteral("a Archived Software Log 03072026 0905.html")));
+        writeFile(log().LogFile, "first\r\n");
+        DoArchive(0);
+        writeFile(log().LogFile, "second\r\n");
+        g_now = g_now.addSecs(30); // the same minute
+        DoArchive(0);
+        writeFile(log().LogFile, "third\r\n");
+        DoArchive(0);
+        QCOMPARE(log().LogFile, path(QStringLiteral("a.html"))); // the setting keeps its name
+        QVERIFY(!QFile::exists(log().LogFile));
+        QCOMPARE(readAll(path(QStringLiteral("a Archived Software Log 03072026 0905.html"))),
+                 QByteArray("first\r\n"));
+        QCOMPARE(readAll(path(QStringLiteral("a Archived Software Log 03072026 0905 (1).html"))),
+                 QByteArray("second\r\n"));
+        QCOMPARE(readAll(path(QStringLiteral("a Archived Software Log 03072026 0905 (2).html"))),
+                 QByteArray("third\r\n"));
+    }
+
+    void archiveOfMissingLogIsLogged()
+    {
+        log().LogFile = path(QStringLiteral("gone.html"));
+        const QString before = errorLogText();
+        DoArchive(0);
+        QVERIFY(errorLogText().size() > before.size());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Archives last written more than LogDelInt days ago go; nothing else does.
+    void ageing_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("remaining");
+        const QStringList all{"a Archived Software Log 03052026 0800 (1).html",
+                              "a Archived Software Log 03052026 0800.html",
+                              "a Archived Software Log 03062026 1000.html",
+                              "a Archived Software Log notes.html",
+                              "a.html",
+                              "b Archived Software Log 01012020 0000.html"};
+        QTest::newRow("1 day") << 1
+                               << QStringList{"a Archived Software Log 03062026 1000.html",
+                                              "a Archived Software Log notes.html", "a.html",
+                                              "b Archived Software Log 01012020 0000.html"};
+        QTest::newRow("2 days") << 2
+                                << QStringList{"a Archived Software Log 03052026 0800.html",
+                                               "a Archived Software Log 03062026 1000.html",
+                                               "a Archived Software Log notes.html", "a.html",
+                                               "b Archived Software Log 01012020 0000.html"};
+        QTest::newRow("0 days: never") << 0 << all;
+        QTest::newRow("negative: never") << -1 << all;
+        QTest::newRow("32767 days") << 32767 << all;
+    }
+    void ageing()
+    {
+        QFETCH(int, days);
+        QFETCH(QStringList, remaining);
+        log().LogFile = path(QStringLiteral("a.html"));
+        log().LogDelInt = qint16(days);
+        // Each file with its age at the time of the call.
+        const QList<QPair<QString, qint64>> files{
+            {"a Archived Software Log 03052026 0800 (1).html", 49 * 3600},
+            {"a Archived Software Log 03052026 0800.html", 25 * 3600},
+            {"a Archived Software Log 03062026 1000.html", 23 * 3600},
+            {"a Archived Software Log notes.html", 400 * 24 * 3600},
+            {"a.html", 400 * 24 * 3600},
+            {"b Archived Software Log 01012020 0000.html", 400 * 24 * 3600}};
+        for (const auto &[name, age] : files) {
+            writeFile(path(name), "x");
+            setModified(path(name), g_now.addSecs(-age));
+        }
+        DoDeleteOld(0);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.sort();
+        remaining.sort();
+        QCOMPARE(left, remaining);
+    }
+
+    void archiveWithUnreadableTimeIsKept()
+    {
+        log().LogFile = path(QStringLiteral("a.html"));
+        log().LogDelInt = 1;
+        const QString unreadable = path(QStringLiteral("a Archived Software Log 01012020 0000.html"));
+        const QString old = path(QStringLiteral("a Archived Software Log 01022020 0000.html"));
+        writeFile(unreadable, "x");
+        writeFile(old, "x");
+        SetArchiveTimeReader(
+            [&](const QString &p) { return p == unreadable ? QDateTime() : g_now.addDays(-3); });
+        DoDeleteOld(0);
+        QVERIFY(QFile::exists(unreadable));
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(errorLogText().contains(QStringLiteral("cannot be read; the archive is kept.")));
+    }
+
+    // Every entry prunes old archives.
+    void entryDeletesOldArchives()
+    {
+        log().LogFile = path(QStringLiteral("a.rtf"));
+        log().LogFormat = {QString(), DefaultLogLine(0)};
+        log().LogDelInt = 1;
+        const QString old = path(QStringLiteral("a Archived Software Log 03052026 0800.rtf"));
+        writeFile(old, "x");
+        setModified(old, g_now.addSecs(-25 * 3600));
+        WriteLogEntry(key());
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(log().LogFile));
+    }
+
+    void htmlTests_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("fileHtml");
+        QTest::addColumn<bool>("formatHtml");
+        QTest::newRow("html") << "l.html"
+                              << "<html>" << true << true;
+        QTest::newRow("HTM, upper-case tag") << "l.HTM"
+                                             << "<HTML><body>" << true << true;
+        QTest::newRow("blank before the tag") << "l.txt"
+                                              << " <html>" << false << false;
+        QTest::newRow("htmlx") << "l.htmlx"
+                               << "" << false << false;
+        QTest::newRow("dot in folder only") << "f.html/l"
+                                            << "<html" << false << false;
+    }
+    void htmlTests()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, header);
+        QFETCH(bool, fileHtml);
+        QFETCH(bool, formatHtml);
+        log().LogFile = path(file);
+        log().LogFormat[0] = header;
+        QCOMPARE(IsLogFileHtml(0), fileHtml);
+        QCOMPARE(IsLogFormatHtml(0), formatHtml);
+    }
+};
+
+QARN_TEST_MAIN(tst_modSoftwareLog)
+#include "tst_modSoftwareLog.moc"

@@ -1,0 +1,108 @@
+// Printing a document in the program's process: HTML and plain text go into a PDF file through
+// the test hook, a job that cannot be written is reported as not printed, and without a default
+// printer nothing is printed and the reason is given.
+#include "Print.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int pageCount(const QByteArray &pdf)
+{
+    return int(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
+}
+} // namespace
+
+class tst_Print : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void cleanup()
+    {
+        Print::setPdfOutput(QString());
+        Print::setHandler({});
+    }
+
+    void documentIntoPdf_data()
+    {
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("severalPages");
+        QTest::newRow("html, one page") << true << 3 << false;
+        QTest::newRow("html, long table") << true << 400 << true;
+        QTest::newRow("text, one page") << false << 3 << false;
+        QTest::newRow("text, long") << false << 400 << true;
+    }
+    void documentIntoPdf()
+    {
+        QFETCH(bool, html);
+        QFETCH(int, lines);
+        QFETCH(bool, severalPages);
+        QString text;
+        if (html) {
+            text = QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"60\" /></head><body>"
+                                  "<table border=1>");
+            for (int i = 0; i < lines; ++i)
+                text +=
+                    QStringLiteral("<tr><td>03/07/26 09:%1:00</td><td><b>1.50 V</b></td></tr>").arg(i % 60);
+            text += QStringLiteral("</table></body></html>");
+        } else {
+            for (int i = 0; i < lines; ++i)
+                text += QStringLiteral("10.0.0.5:80 03/07/26 09:05:00 Inlet: 1.50 V\r\n");
+        }
+        const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+        QFile::remove(pdf);
+        Print::setPdfOutput(pdf);
+        const Print::Result r = Print::printDocument(text, html, QStringLiteral("log.html"));
+        QVERIFY2(r.printed, qPrintable(r.error));
+        QVERIFY(r.error.isEmpty());
+        const QByteArray bytes = readFile(pdf);
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QCOMPARE(pageCount(bytes) > 1, severalPages);
+        QVERIFY(pageCount(bytes) >= 1);
+    }
+
+    void unwritableOutputIsNotPrinted()
+    {
+        Print::setPdfOutput(dir.filePath(QStringLiteral("missing/folder/job.pdf")));
+        const Print::Result r =
+            Print::printDocument(QStringLiteral("text"), false, QStringLiteral("log.rtf"));
+        QVERIFY(!r.printed);
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    void withoutDefaultPrinterNothingIsPrinted()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("This machine has a default printer; a job would really be printed.");
+        const Print::Result r =
+            Print::printDocument(QStringLiteral("<html>x</html>"), true, QStringLiteral("a"));
+        QVERIFY(!r.printed);
+        QCOMPARE(r.error, QStringLiteral("no default printer is set up"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    QApplication app(argc, argv);
+    tst_Print tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_print.moc"
