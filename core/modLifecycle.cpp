@@ -63,8 +63,7 @@ void CreateLocation(const QString &host, const QString &port, const QString &pw)
     SetRowCell(row, QStringLiteral("status"), QString());
 
     LogSettings &log = rec->Logging;
-    log.LogFile = GetNextAvailFile(DataFolder + QLatin1Char('/') + MakeSafeFileName(key) +
-                                   QStringLiteral(" Software Log.html"));
+    log.LogFile = DefaultLogFileName(key);
     log.LogInt = 180;
     log.LogDelInt = 0;
     log.LogSizeLimit = 10240;
