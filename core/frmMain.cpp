@@ -257,7 +257,13 @@ void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
 {
     if (QLabel *panel = MsgBarPanel(QStringLiteral("qsize")))
         panel->setText(QStringLiteral("Que: ") + QString::number(n) + QLatin1Char(' '));
-    if (!queue || !IsFormLoaded(QStringLiteral("frmSettings")))
+    // Only a Submit-all run of this queue's site shows on the settings window; looking for that
+    // window among every window of the program costs time with many sites, so it is done only then.
+    if (!queue || !(queue->SubmitAllPending(INETThread::LabelsRun) ||
+                    queue->SubmitAllPending(INETThread::SettingsRun) ||
+                    queue->SubmitAllPending(INETThread::SequencesRun)))
+        return;
+    if (!IsFormLoaded(QStringLiteral("frmSettings")))
         return;
     QWidget *settings = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -134,7 +134,12 @@ bool DeleteLocation(qint16 idx)
                          QStringLiteral(" was not removed."));
         return false;
     }
-    ProcessWorkSpaceLoad();
+    if (!ProcessWorkSpaceLoad()) {
+        // The file just written could not be read back: the site is already out of the file and
+        // its window stopped, so its row goes as well and the other sites carry on.
+        delete FindSiteRow(key);
+        enablePollTimer(true);
+    }
     return true;
 }
 

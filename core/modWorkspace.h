@@ -1,10 +1,17 @@
 // The workspace file: the list of sites with their per-site settings, and the e-mail settings.
+// The bytes of the file are built and read by WorkspaceFormat; this module takes them from and
+// puts them into the site table, the monitor windows, the main list and the main window.
 #pragma once
 
-// Writes WorkspaceFile (leaving out a window marked "REMOVEME", whose timers it stops). The file is
-// replaced only once the new contents are completely written. False when it could not be written.
+// Writes the workspace (leaving out a window marked "REMOVEME" or without a key, whose timers it
+// stops and which it hides) to WorkspaceFile when that file is the workspace in use (loaded or
+// saved before) or is empty; otherwise to the next free "Untitled.qvw" of the data folder, which
+// then becomes WorkspaceFile. The file is replaced only once the new contents are completely
+// written. False when it could not be written: the old file stays, the workspace stays marked
+// modified and the failure is reported in the event list and the error log.
 bool ProcessWorkSpaceSave();
 // Loads WorkspaceFile: unloads the current windows, rebuilds the site table and the main list from
 // the file, connects the sites stored as connected and enables the poll timer. False when the file
-// could not be read (the current site list then stays).
+// cannot be read or is not a workspace: the user is told, the current site list stays, and
+// WorkspaceFile goes back to the workspace in use, so that the unread file is never saved over.
 bool ProcessWorkSpaceLoad();

@@ -38,6 +38,9 @@ public:
     void setAccLevel(qint16 level);
     QString accPW() const { return m_accPW; }
     void setAccPW(const QString &pw) { m_accPW = pw; }
+    // A stored password that this user cannot unprotect, kept as the workspace held it: it is saved
+    // back unchanged while accPW stays empty (the site then asks for its password).
+    QString KeptPW;
     bool Connected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
     // The site key "host:port"; setting it does not change the caption.

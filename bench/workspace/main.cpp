@@ -1,0 +1,205 @@
+// Saves and loads a workspace of many sites (1000 by default) the way the program does: sites made
+// by CreateLocation, each with a password, notification slots and log settings, some monitor
+// windows shown; then ProcessWorkSpaceSave and ProcessWorkSpaceLoad, each timed, with the peak
+// resident memory of the process during each step.
+//
+// Usage: bench_workspace [sites] [rounds]
+// Runs headless with its own temporary per-user folders; the request objects are idle stand-ins,
+// so that the figures are those of the workspace and the windows, not of the request server.
+#include "Base64.h"
+#include "EmailSettings.h"
+#include "RequestObject.h"
+#include "frmMain.h"
+#include "frmMeter.h"
+#include "modLifecycle.h"
+#include "modMain.h"
+#include "modSites.h"
+#include "modWorkspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+class IdleRequestObject : public RequestObject
+{
+public:
+    using RequestObject::RequestObject;
+    bool HTTPReq_DOWNLOAD(const QString &, qint32, const QString &, qint32) override { return true; }
+    bool HTTPReq_GET(const QString &, qint32, const QString &, const QString &, qint32) override
+    {
+        return true;
+    }
+};
+
+// Resident memory of the process in KB: "VmRSS" now or "VmHWM", the peak since the last reset.
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts a new peak measurement from the memory in use now.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+struct Step
+{
+    double ms;
+    double cpu;
+    long rssBeforeKb;
+    long peakKb;
+};
+
+template <typename F> Step measure(F &&run)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const long before = statusKb("VmRSS:");
+    resetPeak();
+    QElapsedTimer t;
+    const double cpu0 = cpuMs();
+    t.start();
+    const bool ok = run();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double cpu = cpuMs() - cpu0;
+    const long peak = statusKb("VmHWM:");
+    if (!ok)
+        std::fprintf(stderr, "step failed\n");
+    return {ms, cpu, before, peak};
+}
+
+void buildSites(int count)
+{
+    const QChar B(8);
+    for (int i = 0; i < count; ++i) {
+        const QString host = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg((i / 256) % 256).arg(i % 256);
+        CreateLocation(host, QStringLiteral("80"), QStringLiteral("password %1").arg(i));
+        const qint16 idx = Host2Index(host + QStringLiteral(":80"));
+        LocationRecord *rec = LocationAt(idx);
+        for (int n = 0; n < 5; ++n)
+            rec->NotifyInfo[size_t(n)] =
+                QString::number(n) + B + QString::number(30 * n) + B + QString::number(i % 33);
+        rec->Logging.LogFormat = {
+            QStringLiteral("<html><head><title>%sitename</title></head><body><table>"),
+            QStringLiteral("<tr><td>%timestamp</td><td>%mtrval1</td><td>%mtrval2</td>"
+                           "<td>%mtrval3</td><td>%mtrval4</td><td>%relaystates</td></tr>")};
+        if (i % 100 == 0)
+            MeterAt(idx)->show();
+        if (i % 3 == 0)
+            DisconnectLocation(FindSiteRow(host + QStringLiteral(":80")));
+    }
+    EmailSettings = DefaultEmailSettings();
+    for (int n = 0; n < 20; ++n)
+        EmailSettings.Emails[size_t(n)] = QStringLiteral("operator%1@example.org").arg(n) + B +
+                                          QStringLiteral("Operator %1").arg(n) + B + "Always";
+    EmailSettings.SMTPServer = QStringLiteral("smtp.example.org");
+    EmailSettings.ReqAuth = true;
+    EmailSettings.AuthUN = Base64Encode(QStringLiteral("operator"));
+    EmailSettings.AuthPW = Base64Encode(QStringLiteral("mail password"));
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    for (const char *d : {"data", "config", "runtime"})
+        QDir().mkpath(home.filePath(QString::fromLatin1(d)));
+    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.filePath("runtime").toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int sites = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+
+    SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
+    AppTitle = MakeAppTitle();
+    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    DataFolder = ProgramFolder() + QStringLiteral("/data");
+    QDir().mkpath(DataFolder);
+    CreateSiteTable();
+    auto *main = new frmMain();
+    if (qEnvironmentVariableIsEmpty("BENCH_HIDDEN"))
+        main->show();
+
+    const long startKb = statusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    buildSites(sites);
+    std::printf("%d sites built in %.0f ms; resident memory %ld KB -> %ld KB\n", sites,
+                double(t.nsecsElapsed()) / 1e6, startKb, statusKb("VmRSS:"));
+
+    WorkspaceFile = home.filePath("bench.qvw");
+    QFile(WorkspaceFile).open(QIODevice::WriteOnly); // an empty new file, as Save As leaves it
+
+    std::vector<double> saveMs, loadMs, saveCpu, loadCpu;
+    long savePeak = 0, loadPeak = 0, saveGrowth = 0, loadGrowth = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const Step save = measure([] { return ProcessWorkSpaceSave(); });
+        // The windows the load replaced are deleted as part of it.
+        const Step load = measure([] {
+            const bool ok = ProcessWorkSpaceLoad();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ok;
+        });
+        saveMs.push_back(save.ms);
+        loadMs.push_back(load.ms);
+        saveCpu.push_back(save.cpu);
+        loadCpu.push_back(load.cpu);
+        savePeak = std::max(savePeak, save.peakKb);
+        loadPeak = std::max(loadPeak, load.peakKb);
+        saveGrowth = std::max(saveGrowth, save.peakKb - save.rssBeforeKb);
+        loadGrowth = std::max(loadGrowth, load.peakKb - load.rssBeforeKb);
+        std::printf("round %d: save %.1f ms (cpu %.1f), load %.1f ms (cpu %.1f)\n", r + 1, save.ms, save.cpu,
+                    load.ms, load.cpu);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::printf("file %lld bytes, %lld sites after the last load\n", QFileInfo(WorkspaceFile).size(),
+                qlonglong(Meters.size()));
+    std::printf("save: median %.1f ms (cpu %.1f ms), worst %.1f ms; peak resident %ld KB (%ld KB above the "
+                "start of the step)\n",
+                median(saveMs), median(saveCpu), *std::max_element(saveMs.begin(), saveMs.end()), savePeak,
+                saveGrowth);
+    std::printf("load: median %.1f ms (cpu %.1f ms), worst %.1f ms; peak resident %ld KB (%ld KB above the "
+                "start of the step)\n",
+                median(loadMs), median(loadCpu), *std::max_element(loadMs.begin(), loadMs.end()), loadPeak,
+                loadGrowth);
+
+    DiscardSiteTable();
+    delete main;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Meters.size() == 0 ? 0 : 1;
+}

@@ -1,0 +1,412 @@
+#include "WorkspaceFormat.h"
+
+#include "Ansi.h"
+#include "WorkspaceRecords.h"
+#include "modMain.h"
+
+#include <QBuffer>
+#include <QHash>
+
+#include <cmath>
+
+namespace {
+
+const TrapSite LoadSite{QStringLiteral("ProcessWorkSpaceLoad"), QStringLiteral("Module"),
+                        QStringLiteral("modMain")};
+
+constexpr const char *KeyTexts[WsKeyCount] = {
+    "[MainRect]",
+    "[NEWHOST]",
+    "[HOST.NOTIFYINFO]",
+    "[HOST.LOGFILE]",
+    "[HOST.LOGINT]",
+    "[HOST.LOGDELINT]",
+    "[HOST.LOGSIZELIMIT]",
+    "[HOST.LOGAUTOPRINT]",
+    "[HOST.LOGAUTOPRINTDETAILS]",
+    "[HOST.LOGAUTOEMAIL]",
+    "[HOST.LOGAUTOEMAILDETAILS]",
+    "[HOST.LOGEMAILADDR]",
+    "[HOST.LOGEMAILSUBJ]",
+    "[HOST.LOGFORMAT]",
+    "[HOST.LOGALARMSYM]",
+    "[HOST.LOGAPPENDMARKERS]",
+    "[HOST.ACCPW]",
+    "[HOST.CONNECTED]",
+    "[HOST.DETAILEDON]",
+    "[HOST.DETAILEDRECT]",
+    "[EMAILML]",
+    "[SMTP.SMTPServer]",
+    "[SMTP.SendersName]",
+    "[SMTP.SendersEmail]",
+    "[SMTP.SMTPPort]",
+    "[SMTP.ReqAuth]",
+    "[SMTP.UseOutlook]",
+    "[SMTP.AuthUN]",
+    "[SMTP.AuthPW]",
+    "[SMTP.Subject]",
+    "[SMTP.AdditionalMsg]",
+};
+
+const QChar PartSeparator(3);
+
+const QHash<QString, WsKey> &keyIndex()
+{
+    static const QHash<QString, WsKey> index = [] {
+        QHash<QString, WsKey> h;
+        for (int i = 0; i < WsKeyCount; ++i)
+            h.insert(QString::fromLatin1(KeyTexts[i]), WsKey(i));
+        return h;
+    }();
+    return index;
+}
+
+// A list of k texts: missing parts are empty, parts beyond the k-th are dropped.
+template <size_t K> std::array<QString, K> listOf(const QString &value)
+{
+    std::array<QString, K> out;
+    const QStringList parts = value.split(PartSeparator);
+    for (size_t i = 0; i < K && i < size_t(parts.size()); ++i)
+        out[i] = parts[qsizetype(i)];
+    return out;
+}
+
+template <size_t K> QString joinList(const std::array<QString, K> &parts)
+{
+    QString out;
+    for (size_t i = 0; i < K; ++i) {
+        if (i)
+            out += PartSeparator;
+        out += parts[i];
+    }
+    return out;
+}
+
+bool readFlag(const QString &value)
+{
+    return ReadNumber(value) == 1;
+}
+
+QString flagText(bool flag)
+{
+    return flag ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// An integer field: the leading number (its absolute value when asked), rounded and stored in the
+// field's width; an overflow is logged and the field keeps its value.
+template <typename T> void readWhole(T &field, const QString &value, bool absolute, int line)
+{
+    const double n = ReadNumber(value);
+    StoreWhole(field, absolute ? std::fabs(n) : n, LoadSite, line);
+}
+
+// The two bytes of a detail pair: byte 0 from the first character, byte 1 from the last; both 0
+// for an empty value.
+std::array<quint8, 2> readDetailPair(const QString &value)
+{
+    if (value.isEmpty())
+        return {0, 0};
+    const int first = Ansi::codeOf(value.front());
+    const int last = Ansi::codeOf(value.back());
+    return {quint8(qMax(first, 0)), quint8(qMax(last, 0))};
+}
+
+QString detailPairText(const std::array<quint8, 2> &pair)
+{
+    const char bytes[2] = {char(pair[0]), char(pair[1])};
+    return Ansi::toUnicode(QByteArray(bytes, 2));
+}
+
+QString rectText(const std::optional<WorkspaceRect> &rect)
+{
+    if (!rect)
+        return {};
+    std::array<QString, 4> parts;
+    for (size_t i = 0; i < 4; ++i)
+        if ((*rect)[i])
+            parts[i] = QString::number(*(*rect)[i]);
+    return joinList(parts);
+}
+
+void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
+{
+    if (!into)
+        into = WorkspaceRect{};
+    for (size_t i = 0; i < 4; ++i)
+        if (parts[i])
+            (*into)[i] = parts[i];
+}
+
+// Reads a secret: the plain text, or, for a protected value this user cannot unprotect, the value
+// itself kept in `kept` (so that it can be written back unchanged) and its name noted once.
+void readSecret(const QString &value, QString &plain, QString &kept, QStringList &unreadable,
+                const QString &name)
+{
+    const SecretValue secret = ReadSecret(value);
+    plain = secret.text;
+    kept = secret.unreadable ? value : QString();
+    if (secret.unreadable && !unreadable.contains(name))
+        unreadable << name;
+}
+
+// The stored form of a secret: protected when there is a plain text, else the kept value as it
+// was read, else empty. Nothing when the plain text could not be protected.
+std::optional<QString> storedSecret(const QString &plain, const QString &kept)
+{
+    if (plain.isEmpty())
+        return kept;
+    const QString stored = ProtectSecret(plain);
+    if (stored.isEmpty())
+        return std::nullopt;
+    return stored;
+}
+
+} // namespace
+
+QString WorkspaceKeyText(WsKey key)
+{
+    return QString::fromLatin1(KeyTexts[int(key)]);
+}
+
+std::optional<WsKey> FindWorkspaceKey(const QString &keyText)
+{
+    const auto it = keyIndex().constFind(keyText);
+    if (it == keyIndex().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool IsSiteKey(WsKey key)
+{
+    return key >= WsKey::NotifyInfo && key <= WsKey::DetailedRect;
+}
+
+std::optional<RecordText> SplitRecord(const QString &text)
+{
+    if (text.size() == 1 && text[0] == QChar(0))
+        return std::nullopt;
+    const qsizetype open = text.indexOf(QLatin1Char('['));
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype close = text.indexOf(QLatin1Char(']'), open);
+    if (close < 0)
+        return std::nullopt;
+    // Only the key itself is taken out: a value may hold the key's text (a template, a name) and
+    // keeps it.
+    return RecordText{text.mid(open, close - open + 1), text.left(open) + text.mid(close + 1)};
+}
+
+AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
+{
+    AppliedRecord applied;
+    const auto record = SplitRecord(text);
+    if (!record)
+        return applied;
+    const auto key = FindWorkspaceKey(record->key);
+    if (!key)
+        return applied;
+    if (IsSiteKey(*key) && data.sites.empty())
+        return applied;
+    const QString &value = record->value;
+    EmailSettingsRecord &mail = data.email;
+    WorkspaceSite *site = data.sites.empty() ? nullptr : &data.sites.back();
+    LogSettings *log = site ? &site->Logging : nullptr;
+
+    switch (*key) {
+    case WsKey::MainRect: {
+        const auto parts = listOf<4>(value);
+        for (size_t i = 0; i < 4; ++i) {
+            qint32 v = 0;
+            if (!parts[i].isEmpty() && StoreWhole(v, std::fabs(ReadNumber(parts[i])), LoadSite, __LINE__))
+                applied.rect[i] = v;
+        }
+        mergeRect(data.mainRect, applied.rect);
+        break;
+    }
+    case WsKey::NewHost:
+        data.sites.emplace_back();
+        data.sites.back().key = value;
+        break;
+    case WsKey::NotifyInfo:
+        site->NotifyInfo = listOf<20>(value);
+        break;
+    case WsKey::LogFile:
+        log->LogFile = value;
+        break;
+    case WsKey::LogInt:
+        readWhole(log->LogInt, value, true, __LINE__);
+        break;
+    case WsKey::LogDelInt:
+        readWhole(log->LogDelInt, value, true, __LINE__);
+        break;
+    case WsKey::LogSizeLimit:
+        readWhole(log->LogSizeLimit, value, true, __LINE__);
+        break;
+    case WsKey::LogAutoPrint:
+        readWhole(log->LogAutoPrint, value, true, __LINE__);
+        break;
+    case WsKey::LogAutoPrintDetails:
+        log->LogAutoPrintDetails = readDetailPair(value);
+        break;
+    case WsKey::LogAutoEmail:
+        readWhole(log->LogAutoEmail, value, true, __LINE__);
+        break;
+    case WsKey::LogAutoEmailDetails:
+        log->LogAutoEmailDetails = readDetailPair(value);
+        break;
+    case WsKey::LogEmailAddr:
+        log->LogEmailAddr = value;
+        break;
+    case WsKey::LogEmailSubj:
+        log->LogEmailSubj = value;
+        break;
+    case WsKey::LogFormat:
+        log->LogFormat = listOf<2>(value);
+        break;
+    case WsKey::LogAlarmSym:
+        log->LogAlarmSym = listOf<2>(value);
+        break;
+    case WsKey::LogAppendMarkers:
+        log->LogAppendMarkers = readFlag(value);
+        break;
+    case WsKey::AccPW:
+        readSecret(value, site->accPW, site->accPWKept, data.unreadableSecrets, site->key);
+        break;
+    case WsKey::Connected:
+        site->connected = readFlag(value);
+        break;
+    case WsKey::DetailedOn:
+        site->detailedOn = readFlag(value);
+        break;
+    case WsKey::DetailedRect: {
+        if (value.isEmpty())
+            break;
+        const auto parts = listOf<4>(value);
+        for (size_t i = 0; i < 4; ++i) {
+            qint32 v = 0;
+            if (StoreWhole(v, ReadNumber(parts[i]), LoadSite, __LINE__))
+                applied.rect[i] = v;
+        }
+        mergeRect(site->detailedRect, applied.rect);
+        break;
+    }
+    case WsKey::EmailML:
+        mail.Emails = listOf<20>(value);
+        break;
+    case WsKey::SMTPServer:
+        mail.SMTPServer = value;
+        break;
+    case WsKey::SendersName:
+        mail.SendersName = value;
+        break;
+    case WsKey::SendersEmail:
+        mail.SendersEmail = value;
+        break;
+    case WsKey::SMTPPort:
+        readWhole(mail.SMTPPort, value, false, __LINE__);
+        break;
+    case WsKey::ReqAuth:
+        mail.ReqAuth = readFlag(value);
+        break;
+    case WsKey::UseOutlook:
+        mail.UseOutlook = readFlag(value);
+        break;
+    case WsKey::AuthUN:
+        readSecret(value, mail.AuthUN, data.authUNKept, data.unreadableSecrets,
+                   QStringLiteral("SMTP user name"));
+        break;
+    case WsKey::AuthPW:
+        readSecret(value, mail.AuthPW, data.authPWKept, data.unreadableSecrets,
+                   QStringLiteral("SMTP password"));
+        break;
+    case WsKey::Subject:
+        mail.Subject = value;
+        break;
+    case WsKey::AdditionalMsg:
+        mail.AdditionalMsg = value;
+        break;
+    }
+    applied.key = key;
+    return applied;
+}
+
+WorkspaceData ParseWorkspace(const QByteArray &bytes)
+{
+    WorkspaceData data;
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    while (!buf.atEnd())
+        ApplyWorkspaceRecord(data, ReadBinString(buf));
+    return data;
+}
+
+bool LooksLikeWorkspace(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    while (!buf.atEnd()) {
+        const auto record = SplitRecord(ReadBinString(buf));
+        if (record && FindWorkspaceKey(record->key))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    auto put = [&buf](WsKey key, const QString &value) {
+        WriteBinString(buf, WorkspaceKeyText(key) + value);
+    };
+    auto number = [](qint32 n) { return QString::number(n); };
+
+    put(WsKey::MainRect, data.mainRect ? rectText(data.mainRect) : rectText(WorkspaceRect{}));
+    for (const WorkspaceSite &site : data.sites) {
+        const LogSettings &log = site.Logging;
+        const auto password = storedSecret(site.accPW, site.accPWKept);
+        if (!password)
+            return std::nullopt;
+        put(WsKey::NewHost, site.key);
+        put(WsKey::NotifyInfo, joinList(site.NotifyInfo));
+        put(WsKey::LogFile, log.LogFile);
+        put(WsKey::LogInt, number(log.LogInt));
+        put(WsKey::LogDelInt, number(log.LogDelInt));
+        put(WsKey::LogSizeLimit, number(log.LogSizeLimit));
+        put(WsKey::LogAutoPrint, number(log.LogAutoPrint));
+        put(WsKey::LogAutoPrintDetails, detailPairText(log.LogAutoPrintDetails));
+        put(WsKey::LogAutoEmail, number(log.LogAutoEmail));
+        put(WsKey::LogAutoEmailDetails, detailPairText(log.LogAutoEmailDetails));
+        put(WsKey::LogEmailAddr, log.LogEmailAddr);
+        put(WsKey::LogEmailSubj, log.LogEmailSubj);
+        put(WsKey::LogFormat, joinList(log.LogFormat));
+        put(WsKey::LogAlarmSym, joinList(log.LogAlarmSym));
+        put(WsKey::LogAppendMarkers, flagText(log.LogAppendMarkers));
+        put(WsKey::AccPW, *password);
+        put(WsKey::Connected, flagText(site.connected));
+        put(WsKey::DetailedOn, flagText(site.detailedOn));
+        put(WsKey::DetailedRect, rectText(site.detailedRect));
+    }
+
+    const EmailSettingsRecord &mail = data.email;
+    const auto user = storedSecret(mail.AuthUN, data.authUNKept);
+    const auto password = storedSecret(mail.AuthPW, data.authPWKept);
+    if (!user || !password)
+        return std::nullopt;
+    put(WsKey::EmailML, joinList(mail.Emails));
+    put(WsKey::SMTPServer, mail.SMTPServer);
+    put(WsKey::SendersName, mail.SendersName);
+    put(WsKey::SendersEmail, mail.SendersEmail);
+    put(WsKey::SMTPPort, number(mail.SMTPPort));
+    put(WsKey::ReqAuth, flagText(mail.ReqAuth));
+    put(WsKey::UseOutlook, flagText(mail.UseOutlook));
+    put(WsKey::AuthUN, *user);
+    put(WsKey::AuthPW, *password);
+    put(WsKey::Subject, mail.Subject);
+    put(WsKey::AdditionalMsg, mail.AdditionalMsg);
+    return buf.data();
+}

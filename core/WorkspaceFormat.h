@@ -1,0 +1,119 @@
+// The contents of a workspace file as plain data, and their conversion from and to the file's
+// bytes: the keys in the order they are written, the value forms (text, integer, flag, rectangle,
+// detail pair, lists joined by the character of code 3, protected secrets) and the rules by which
+// each record is read. Nothing here touches a window or the site table.
+#pragma once
+#include "EmailSettings.h"
+#include "LocationRecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// Every key of the file, in the order the writer puts them.
+enum class WsKey {
+    MainRect,
+    NewHost,
+    NotifyInfo,
+    LogFile,
+    LogInt,
+    LogDelInt,
+    LogSizeLimit,
+    LogAutoPrint,
+    LogAutoPrintDetails,
+    LogAutoEmail,
+    LogAutoEmailDetails,
+    LogEmailAddr,
+    LogEmailSubj,
+    LogFormat,
+    LogAlarmSym,
+    LogAppendMarkers,
+    AccPW,
+    Connected,
+    DetailedOn,
+    DetailedRect,
+    EmailML,
+    SMTPServer,
+    SendersName,
+    SendersEmail,
+    SMTPPort,
+    ReqAuth,
+    UseOutlook,
+    AuthUN,
+    AuthPW,
+    Subject,
+    AdditionalMsg,
+};
+inline constexpr int WsKeyCount = int(WsKey::AdditionalMsg) + 1;
+
+// The key text with its brackets, e.g. "[HOST.LOGINT]".
+QString WorkspaceKeyText(WsKey key);
+// The key of a key text (compared exactly, with case); empty for any other text.
+std::optional<WsKey> FindWorkspaceKey(const QString &keyText);
+// True for the keys of one site ([HOST.*]).
+bool IsSiteKey(WsKey key);
+
+// A window's left, top, width and height in twips. A missing part is one the file left empty or
+// that did not fit; applying the rectangle leaves that coordinate as it is.
+using WorkspaceRect = std::array<std::optional<qint32>, 4>;
+
+// One site of the file.
+struct WorkspaceSite
+{
+    QString key; // "host:port", as the file holds it (not checked)
+    std::array<QString, 20> NotifyInfo;
+    LogSettings Logging;
+    QString accPW;     // the unit password
+    QString accPWKept; // a protected value this user cannot read, written back while accPW is empty
+    bool connected = false;
+    bool detailedOn = false;
+    std::optional<WorkspaceRect> detailedRect; // none: the window stays where it placed itself
+};
+
+struct WorkspaceData
+{
+    std::optional<WorkspaceRect> mainRect;
+    std::vector<WorkspaceSite> sites;
+    EmailSettingsRecord email = DefaultEmailSettings();
+    QString authUNKept; // protected SMTP user name / password this user cannot read (see accPWKept)
+    QString authPWKept;
+    // What could not be unprotected while reading: site keys, "SMTP user name", "SMTP password".
+    QStringList unreadableSecrets;
+};
+
+// The key and the value of a record text: the key runs from the first "[" to the first "]" after
+// it; the value is the text without that key. Empty for the end-of-file record, and for a text
+// without "[" or without a later "]".
+struct RecordText
+{
+    QString key;
+    QString value;
+};
+std::optional<RecordText> SplitRecord(const QString &text);
+
+// What one record did: its key (empty when the record was skipped) and, for [MainRect] and
+// [HOST.DETAILEDRECT], the parts of that record's rectangle (a missing part changes nothing).
+struct AppliedRecord
+{
+    std::optional<WsKey> key;
+    WorkspaceRect rect;
+};
+// Reads one record into data. Site records apply to the site the latest [NEWHOST] started and are
+// skipped before the first; unknown keys are skipped. A number too large for its field is logged
+// as an overflow and the field keeps its value.
+AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text);
+
+// Reads a whole file's bytes (e-mail settings starting from their defaults).
+WorkspaceData ParseWorkspace(const QByteArray &bytes);
+// True for an empty file and for a file in which at least one record holds a key of the table;
+// anything else is not a workspace.
+bool LooksLikeWorkspace(const QByteArray &bytes);
+
+// The file's bytes: [MainRect], the records of each site, then the e-mail records. Secrets are
+// written protected for this user; a kept value is written back as it was read. Empty when a
+// secret could not be protected (no per-user key), so that no half-written file replaces the old.
+std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data);

@@ -1,0 +1,770 @@
+// Saving and loading the workspace with the site table, the monitor windows, the main list and the
+// main window: the loader's rules as one table, a round trip through the windows, failed saves,
+// unreadable files, the Untitled fallback, the secrets, and a site removal end to end.
+#include "Base64.h"
+#include "CoreTestSupport.h"
+#include "EmailSettings.h"
+#include "WinColor.h"
+#include "WinTimer.h"
+#include "WorkspaceRecords.h"
+#include "modLifecycle.h"
+#include "modWorkspace.h"
+
+#include <QBuffer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+const QChar S(3);
+const QChar B(8);
+
+QString folder()
+{
+    const QString f = testHome().path() + QStringLiteral("/ws");
+    QDir().mkpath(f);
+    return f;
+}
+
+bool writeRecords(const QString &path, const QStringList &records)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const QString &r : records)
+        WriteBinString(f, r);
+    return true;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QString pixels(const QRect &r)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Sets or clears the immutable attribute (root only); false when the file system refuses.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+class tst_Workspace : public QObject
+{
+    Q_OBJECT
+    SiteFixture fx;
+    ScriptedFactory factory;
+    MessageBoxRecorder boxes;
+
+    QString sitesText() const
+    {
+        QStringList keys;
+        for (const auto &m : Meters)
+            keys << (m ? m->HostPortIDx() : QStringLiteral("null"));
+        QStringList rows;
+        for (int i = 0; i < fx.rowCount(); ++i)
+            rows << fx.row(i)->text(0);
+        return QStringLiteral("%1/%2 [%3] rows [%4]")
+            .arg(Meters.size())
+            .arg(Locations.size())
+            .arg(keys.join(QLatin1Char(',')), rows.join(QLatin1Char(',')));
+    }
+    QString emailText() const
+    {
+        const EmailSettingsRecord &e = EmailSettings;
+        return QStringList{e.SMTPServer, QString::number(e.SMTPPort), e.Subject, e.SendersName,
+                           e.SendersEmail}
+            .join(QLatin1Char('|'));
+    }
+    int countInEventList(const QString &part) const
+    {
+        int n = 0;
+        for (const QString &line : fx.eventMessages())
+            n += line.contains(part) ? 1 : 0;
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        factory.install();
+        boxes.install();
+    }
+    void init()
+    {
+        fx.setUp();
+        boxes.texts.clear();
+        boxes.titles.clear();
+    }
+    void cleanup() { fx.tearDown(); }
+
+    // The loader's rules, each row a file and what it gives.
+    void loadRules_data()
+    {
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QString>("expected");
+        const QString defaults = QStringLiteral("|25|%alarmname triggered on %sitename at %timestamp|"
+                                                "QarnMulti v1.0.0|no-reply@qarnmulti.invalid");
+        const QString placeholder = QStringLiteral("1/1 [] rows []");
+        QStringList threeParts{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QStringList twenty = threeParts;
+        while (twenty.size() < 20)
+            twenty << QString();
+        QStringList twentyFive;
+        for (int i = 0; i < 25; ++i)
+            twentyFive << QString::number(i);
+
+        QTest::newRow("empty file: defaults, placeholder")
+            << QStringList() << "sites+email" << placeholder + " " + defaults;
+        QTest::newRow("only MainRect and e-mail keys")
+            << QStringList{"[MainRect]15\x03"
+                           "15\x03"
+                           "9000\x03"
+                           "6000",
+                           "[SMTP.SMTPServer]smtp.x", "[SMTP.SMTPPort]2525"}
+            << "sites+email"
+            << placeholder + " smtp.x|2525|%alarmname triggered on %sitename at %timestamp|"
+                             "QarnMulti v1.0.0|no-reply@qarnmulti.invalid";
+        QTest::newRow("site records before the first NEWHOST are skipped")
+            << QStringList{"[HOST.LOGINT]5", "[NEWHOST]a:1"} << "logint"
+            << "0";
+        QTest::newRow("empty and repeated keys are taken unchanged")
+            << QStringList{"[NEWHOST]a:1", "[NEWHOST]a:1", "[NEWHOST]"} << "sites"
+            << "3/3 [a:1,a:1,] rows [a:1,a:1,]";
+        QTest::newRow("records of a site in any order, e-mail keys anywhere")
+            << QStringList{"[NEWHOST]a:1", "[SMTP.SMTPServer]s", "[HOST.LOGINT]7"} << "logint+server"
+            << "7 s";
+        QTest::newRow("notify list of 3 parts")
+            << QStringList{"[NEWHOST]a:1", "[HOST.NOTIFYINFO]" + threeParts.join(S)} << "notify"
+            << twenty.join(QLatin1Char('|'));
+        QTest::newRow("notify list of 25 parts")
+            << QStringList{"[NEWHOST]a:1", "[HOST.NOTIFYINFO]" + twentyFive.join(S)} << "notify"
+            << twentyFive.mid(0, 20).join(QLatin1Char('|'));
+        QTest::newRow("MainRect -120, empty, 9000, 6000")
+            << QStringList{QStringLiteral("[MainRect]-120") + S + S + "9000" + S + "6000"} << "mainrect"
+            << "8,10,600,400";
+        QTest::newRow("MainRect too large keeps that coordinate")
+            << QStringList{QStringLiteral("[MainRect]99999999999") + S + "300"} << "mainrect"
+            << "50,20,700,300";
+        QTest::newRow("LOGINT -30 gives 30") << QStringList{"[NEWHOST]a:1", "[HOST.LOGINT]-30"} << "logint"
+                                             << "30";
+        QTest::newRow("LOGINT 70000 overflows, stays 0")
+            << QStringList{"[NEWHOST]a:1", "[HOST.LOGINT]70000"} << "logint"
+            << "0 overflow";
+        QTest::newRow("LOGINT 2.5 rounds to even")
+            << QStringList{"[NEWHOST]a:1", "[HOST.LOGINT]2.5"} << "logint"
+            << "2";
+        QTest::newRow("LOGAUTOPRINT 256 overflows, stays 0")
+            << QStringList{"[NEWHOST]a:1", "[HOST.LOGAUTOPRINT]256"} << "autoprint"
+            << "0 overflow";
+        QTest::newRow("SMTPPort -30 keeps its sign") << QStringList{"[SMTP.SMTPPort]-30"} << "port"
+                                                     << "-30";
+        QTest::newRow("SMTPPort 40000 overflows, stays 25") << QStringList{"[SMTP.SMTPPort]40000"} << "port"
+                                                            << "25 overflow";
+        QTest::newRow("CONNECTED 1 connects")
+            << QStringList{"[NEWHOST]a:1", "[HOST.CONNECTED]1"} << "connected"
+            << "checked red connected";
+        QTest::newRow("CONNECTED 1.0 connects")
+            << QStringList{"[NEWHOST]a:1", "[HOST.CONNECTED]1.0"} << "connected"
+            << "checked red connected";
+        QTest::newRow("CONNECTED 0 disconnects")
+            << QStringList{"[NEWHOST]a:1", "[HOST.CONNECTED]0"} << "connected"
+            << "unchecked black disconnected";
+        QTest::newRow("CONNECTED empty disconnects")
+            << QStringList{"[NEWHOST]a:1", "[HOST.CONNECTED]"} << "connected"
+            << "unchecked black disconnected";
+        QTest::newRow("CONNECTED 2 disconnects")
+            << QStringList{"[NEWHOST]a:1", "[HOST.CONNECTED]2"} << "connected"
+            << "unchecked black disconnected";
+        QTest::newRow("CONNECTED missing disconnects") << QStringList{"[NEWHOST]a:1"} << "connected"
+                                                       << "unchecked black disconnected";
+        QTest::newRow("DETAILEDON 1 shows the window")
+            << QStringList{"[NEWHOST]a:1", "[HOST.DETAILEDON]1"} << "window"
+            << "loaded shown";
+        QTest::newRow("DETAILEDON 0 loads it hidden")
+            << QStringList{"[NEWHOST]a:1", "[HOST.DETAILEDON]0"} << "window"
+            << "loaded hidden";
+        QTest::newRow("DETAILEDRECT empty leaves the window's own place")
+            << QStringList{"[NEWHOST]a:1", "[HOST.DETAILEDON]0", "[HOST.DETAILEDRECT]"} << "rect"
+            << "0,0,736,286";
+        QTest::newRow("DETAILEDRECT 100, 200")
+            << QStringList{"[NEWHOST]a:1", QStringLiteral("[HOST.DETAILEDRECT]100") + S + "200"} << "rect"
+            << "7,13,0,0";
+        QTest::newRow("DETAILEDRECT negative left kept")
+            << QStringList{"[NEWHOST]a:1",
+                           QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
+            << "rect"
+            << "-10,20,600,200";
+        QTest::newRow("flag 01 is true")
+            << QStringList{"[NEWHOST]a:1", "[HOST.LOGAPPENDMARKERS]01"} << "markers"
+            << "1";
+        QTest::newRow("flag -1 is false")
+            << QStringList{"[NEWHOST]a:1", "[HOST.LOGAPPENDMARKERS]-1"} << "markers"
+            << "0";
+        QTest::newRow("detail pair of codes 0 and 0")
+            << QStringList{"[NEWHOST]a:1", QStringLiteral("[HOST.LOGAUTOPRINTDETAILS]") + QChar(0) + QChar(0)}
+            << "pair"
+            << "0,0";
+        QTest::newRow("detail pair of one character")
+            << QStringList{"[NEWHOST]a:1", "[HOST.LOGAUTOPRINTDETAILS]x"} << "pair"
+            << "120,120";
+        QTest::newRow("detail pair of three characters")
+            << QStringList{"[NEWHOST]a:1", "[HOST.LOGAUTOPRINTDETAILS]abc"} << "pair"
+            << "97,99";
+        QTest::newRow("a value holding its own key keeps it")
+            << QStringList{"[NEWHOST]a:1",
+                           QStringLiteral("[HOST.LOGFORMAT]<p>[HOST.LOGFORMAT]</p>") + S + "line"}
+            << "format"
+            << "<p>[HOST.LOGFORMAT]</p>|line";
+        QTest::newRow("ACCPW in the older form")
+            << QStringList{"[NEWHOST]a:1", "[HOST.ACCPW]" + Base64Encode("unitpw")} << "accpw"
+            << "unitpw";
+        QTest::newRow("records without a key or of other keys are skipped")
+            << QStringList{"no key here", "[Other]1", "[HOST.UNKNOWN]1", "[NEWHOST]a:1", "[host.logint]9"}
+            << "sites+logint"
+            << "1/1 [a:1] rows [a:1] 0";
+    }
+    void loadRules()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(QString, probe);
+        QFETCH(QString, expected);
+        fx.main->move(50, 10);
+        fx.main->resize(700, 300);
+        QFile::remove(ErrorLogFile());
+        const QString path = folder() + QStringLiteral("/rules.qvw");
+        QVERIFY(writeRecords(path, records));
+        WorkspaceFile = path;
+        WorkspaceModified = true;
+        fx.main->tmrDownload->setEnabled(false);
+        QVERIFY(ProcessWorkSpaceLoad());
+        QVERIFY(!WorkspaceModified);
+        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [rules.qvw]"));
+        QVERIFY(boxes.texts.isEmpty());
+
+        const QString overflow =
+            errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure "
+                                                   "ProcessWorkSpaceLoad of Module modMain"))
+                ? QStringLiteral(" overflow")
+                : QString();
+        const LocationRecord &rec = Locations.at(0);
+        frmMeter *meter = Meters.at(0);
+        QString actual;
+        if (probe == QLatin1String("sites"))
+            actual = sitesText();
+        else if (probe == QLatin1String("sites+email"))
+            actual = sitesText() + " " + emailText();
+        else if (probe == QLatin1String("sites+logint"))
+            actual = sitesText() + " " + QString::number(rec.Logging.LogInt);
+        else if (probe == QLatin1String("logint"))
+            actual = QString::number(rec.Logging.LogInt) + overflow;
+        else if (probe == QLatin1String("logint+server"))
+            actual = QString::number(rec.Logging.LogInt) + " " + EmailSettings.SMTPServer;
+        else if (probe == QLatin1String("autoprint"))
+            actual = QString::number(rec.Logging.LogAutoPrint) + overflow;
+        else if (probe == QLatin1String("port"))
+            actual = QString::number(EmailSettings.SMTPPort) + overflow;
+        else if (probe == QLatin1String("notify"))
+            actual = QStringList(rec.NotifyInfo.begin(), rec.NotifyInfo.end()).join(QLatin1Char('|'));
+        else if (probe == QLatin1String("mainrect"))
+            actual = pixels(fx.main->frameGeometry());
+        else if (probe == QLatin1String("connected"))
+            actual = QStringLiteral("%1 %2 %3")
+                         .arg(RowChecked(fx.row(0)) ? "checked" : "unchecked", RowIcon(fx.row(0)),
+                              meter->Connected() ? "connected" : "disconnected");
+        else if (probe == QLatin1String("window"))
+            actual = QStringLiteral("%1 %2").arg(meter->IsLoaded() ? "loaded" : "not loaded",
+                                                 meter->isVisible() ? "shown" : "hidden");
+        else if (probe == QLatin1String("rect"))
+            actual = pixels(meter->frameGeometry());
+        else if (probe == QLatin1String("markers"))
+            actual = QString::number(rec.Logging.LogAppendMarkers);
+        else if (probe == QLatin1String("pair"))
+            actual = QStringLiteral("%1,%2")
+                         .arg(rec.Logging.LogAutoPrintDetails[0])
+                         .arg(rec.Logging.LogAutoPrintDetails[1]);
+        else if (probe == QLatin1String("format"))
+            actual = rec.Logging.LogFormat[0] + "|" + rec.Logging.LogFormat[1];
+        else if (probe == QLatin1String("accpw"))
+            actual = meter->accPW();
+        QCOMPARE(actual, expected);
+    }
+
+    void roundTripThroughTheWindows()
+    {
+        const QString path = folder() + QStringLiteral("/round.qvw");
+        QVERIFY(writeBytes(path, QByteArray())); // as Save As leaves a new file
+        WorkspaceFile = path;
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
+        CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QStringLiteral("pw three"));
+        DisconnectLocation(FindSiteRow(QStringLiteral("unit2:81")));
+        LogSettings &l = Locations[2].Logging;
+        l.LogFile = QStringLiteral("/logs/unit3.csv");
+        l.LogInt = 15;
+        l.LogFormat = {QStringLiteral("head"), QStringLiteral("%mtrval1")};
+        l.LogDelInt = 9;
+        l.LogSizeLimit = 100;
+        l.LogAutoPrint = 5;
+        l.LogAutoPrintDetails = {0, 3};
+        l.LogEmailAddr = QStringLiteral("a@b.c");
+        l.LogEmailSubj = QString::fromUtf8("Subj \u20ac");
+        l.LogAutoEmail = 6;
+        l.LogAutoEmailDetails = {23, 27};
+        l.LogAlarmSym = {QStringLiteral("v"), QStringLiteral("^")};
+        l.LogAppendMarkers = true;
+        Locations[2].NotifyInfo[19] = QStringLiteral("1") + B + "60" + B + "32";
+        QPointer<frmMeter> shown = Meters[2].data();
+        shown->show();
+        shown->move(120, 45);
+        shown->resize(500, 250);
+        const QString shownFrame = pixels(shown->frameGeometry()); // the outer frame is what is kept
+        fx.main->move(30, 40);
+        fx.main->resize(800, 400);
+        EmailSettings = DefaultEmailSettings();
+        EmailSettings.Emails[3] = QStringLiteral("x@y.z") + B + "X" + B + "00:00 - 24:00";
+        EmailSettings.SMTPServer = QStringLiteral("smtp.y.z");
+        EmailSettings.SMTPPort = 465;
+        EmailSettings.ReqAuth = true;
+        EmailSettings.AuthUN = Base64Encode(QStringLiteral("me"));
+        EmailSettings.AuthPW = Base64Encode(QStringLiteral("mine"));
+        EmailSettings.SendersEmail = QStringLiteral("me@y.z");
+        EmailSettings.SendersName = QStringLiteral("Me");
+        EmailSettings.Subject = QStringLiteral("S");
+        EmailSettings.AdditionalMsg = QStringLiteral("M");
+        EmailSettings.UseOutlook = true;
+        const EmailSettingsRecord mail = EmailSettings;
+        const LogSettings log = l; // the record itself goes with the load
+
+        QVERIFY(WorkspaceModified);
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, path);
+        QVERIFY(!WorkspaceModified);
+        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [round.qvw]"));
+
+        // Everything is changed, then the load puts it back.
+        EmailSettings = EmailSettingsRecord();
+        fx.main->move(0, 0);
+        fx.main->resize(300, 200);
+        WorkspaceModified = true;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shown); // the old windows were unloaded
+
+        QCOMPARE(sitesText(),
+                 QStringLiteral("3/3 [unit1:80,unit2:81,unit3:82] rows [unit1:80,unit2:81,unit3:82]"));
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw one"));
+        QCOMPARE(Meters[1]->accPW(), QString());
+        QCOMPARE(Meters[2]->accPW(), QStringLiteral("pw three"));
+        QVERIFY(RowChecked(fx.row(0)) && Meters[0]->Connected());
+        QVERIFY(!RowChecked(fx.row(1)) && !Meters[1]->Connected());
+        QCOMPARE(RowIcon(fx.row(1)), QStringLiteral("black"));
+        QVERIFY(RowChecked(fx.row(2)) && Meters[2]->Connected());
+        QCOMPARE(Meters[2]->LogInterval, qint16(15));
+        QVERIFY(!Meters[0]->isVisible());
+        QVERIFY(Meters[2]->isVisible());
+        QCOMPARE(pixels(Meters[2]->frameGeometry()), shownFrame);
+        QCOMPARE(Meters[2]->size(), QSize(500, 250));
+        QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("30,40,800,400"));
+        const LogSettings &r = Locations[2].Logging;
+        QCOMPARE(r.LogFile, log.LogFile);
+        QCOMPARE(r.LogInt, qint16(15));
+        QCOMPARE(r.LogFormat, log.LogFormat);
+        QCOMPARE(r.LogDelInt, qint16(9));
+        QCOMPARE(r.LogSizeLimit, qint16(100));
+        QCOMPARE(r.LogAutoPrint, quint8(5));
+        QCOMPARE(r.LogAutoPrintDetails, (std::array<quint8, 2>{0, 3}));
+        QCOMPARE(r.LogEmailAddr, QStringLiteral("a@b.c"));
+        QCOMPARE(r.LogEmailSubj, QString::fromUtf8("Subj \u20ac"));
+        QCOMPARE(r.LogAutoEmail, quint8(6));
+        QCOMPARE(r.LogAutoEmailDetails, (std::array<quint8, 2>{23, 27}));
+        QCOMPARE(r.LogAlarmSym, log.LogAlarmSym);
+        QVERIFY(r.LogAppendMarkers);
+        QCOMPARE(Locations[2].NotifyInfo[19], QStringLiteral("1") + B + "60" + B + "32");
+        QCOMPARE(Locations[0].Logging.LogInt, qint16(180)); // site defaults of creation were stored
+        QCOMPARE(EmailSettings.Emails, mail.Emails);
+        QCOMPARE(emailText(), QStringLiteral("smtp.y.z|465|S|Me|me@y.z"));
+        QCOMPARE(EmailSettings.AuthUN, mail.AuthUN);
+        QCOMPARE(EmailSettings.AuthPW, mail.AuthPW);
+        QVERIFY(EmailSettings.ReqAuth && EmailSettings.UseOutlook);
+        QCOMPARE(EmailSettings.AdditionalMsg, QStringLiteral("M"));
+        QVERIFY(!WorkspaceModified);
+        QVERIFY(fx.main->tmrDownload->isEnabled());
+    }
+
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only file in a read-only folder") << "read-only";
+        QTest::newRow("no room for a temporary file beside it") << "long name";
+    }
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(QString, how);
+        const QString dir = folder() + QStringLiteral("/locked");
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir));
+        const QString path =
+            dir + QLatin1Char('/') +
+            (how == QLatin1String("long name") ? QString(251, QLatin1Char('w')) + QStringLiteral(".qvw")
+                                               : QStringLiteral("kept.qvw"));
+        // The old workspace, loaded so that it is the workspace in use.
+        QVERIFY(writeRecords(path, {"[MainRect]", "[NEWHOST]unit1:80", "[HOST.CONNECTED]1"}));
+        const QByteArray old = readBytes(path);
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
+        QVERIFY(WorkspaceModified);
+        bool immutable = false;
+        if (how == QLatin1String("read-only")) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
+            if (::geteuid() == 0) {
+                // Permissions do not stop the superuser; the immutable attribute does.
+                immutable = setImmutable(path, true);
+                if (!immutable) {
+                    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QSKIP("This file system cannot make the file read-only for the superuser.");
+                }
+            }
+        }
+        QFile::remove(ErrorLogFile());
+        const bool saved = ProcessWorkSpaceSave();
+        if (immutable)
+            setImmutable(path, false);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+        QVERIFY(!saved);
+        QCOMPARE(readBytes(path), old);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+        QCOMPARE(WorkspaceFile, path);
+        QVERIFY(WorkspaceModified);
+        QVERIFY(fx.main->windowTitle().endsWith(QStringLiteral("*]")));
+        QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace could not be saved to")), 1);
+        QVERIFY(
+            errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceSave of Module modMain")));
+        if (how == QLatin1String("read-only")) {
+            // Once the file can be written again, the same save succeeds.
+            QVERIFY(ProcessWorkSpaceSave());
+            QVERIFY(readBytes(path).contains("unit2:80"));
+        }
+    }
+
+    void unreadableWorkspaceIsNotSavedOver_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("not a workspace") << "garbage";
+        QTest::newRow("read error") << "read error";
+        QTest::newRow("no read permission") << "no permission";
+    }
+    void unreadableWorkspaceIsNotSavedOver()
+    {
+        QFETCH(QString, how);
+        if (how == QLatin1String("no permission") && ::geteuid() == 0)
+            QSKIP("The superuser reads every file; the other rows cover this path.");
+        const QString good = folder() + QStringLiteral("/good.qvw");
+        QVERIFY(writeRecords(good, {"[MainRect]", "[NEWHOST]kept:1", "[HOST.CONNECTED]1"}));
+        WorkspaceFile = good;
+        QVERIFY(ProcessWorkSpaceLoad());
+
+        QString bad = folder() + QStringLiteral("/bad.qvw");
+        const QByteArray badBytes = QByteArray("this is not a workspace at all");
+        if (how == QLatin1String("read error"))
+            bad = QStringLiteral("/proc/self/mem"); // opens, but reading it fails
+        else
+            QVERIFY(writeBytes(bad, badBytes));
+        if (how == QLatin1String("no permission"))
+            QFile::setPermissions(bad, QFileDevice::Permissions());
+
+        WorkspaceFile = bad;
+        WorkspaceModified = true;
+        QVERIFY(!ProcessWorkSpaceLoad());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].contains(bad));
+        QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
+        QVERIFY(
+            errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceLoad of Module modMain")));
+        // The site list and the workspace in use stay.
+        QCOMPARE(WorkspaceFile, good);
+        QCOMPARE(sitesText(), QStringLiteral("1/1 [kept:1] rows [kept:1]"));
+        QVERIFY(Meters[0]->Connected());
+        QVERIFY(WorkspaceModified);
+
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, good);
+        if (how != QLatin1String("read error")) {
+            QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(readBytes(bad), badBytes);
+        }
+        QVERIFY(readBytes(good).contains("kept:1"));
+    }
+
+    void workspaceInUseThatBecameUnreadable()
+    {
+        const QString path = folder() + QStringLiteral("/spoilt.qvw");
+        QVERIFY(writeRecords(path, {"[NEWHOST]a:1"}));
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QVERIFY(writeBytes(path, "spoilt"));
+        QVERIFY(!ProcessWorkSpaceLoad());
+        // No workspace is in use any more: the start-up name, and a save goes elsewhere.
+        QCOMPARE(WorkspaceFile, ProgramFolder() + QStringLiteral("/Untitled.qvw"));
+        QFile::remove(DataFolder + QStringLiteral("/Untitled.qvw"));
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(readBytes(path), QByteArray("spoilt"));
+        QCOMPARE(WorkspaceFile, DataFolder + QStringLiteral("/Untitled.qvw"));
+        QFile::remove(WorkspaceFile);
+    }
+
+    void untitledFallback()
+    {
+        const QString untitled = DataFolder + QStringLiteral("/Untitled.qvw");
+        const QString next = DataFolder + QStringLiteral("/Untitled (1).qvw");
+        QFile::remove(untitled);
+        QFile::remove(next);
+
+        // A missing workspace file: the data folder's Untitled.qvw, which becomes the workspace.
+        WorkspaceFile = folder() + QStringLiteral("/missing.qvw");
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QString());
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, untitled);
+        QVERIFY(readBytes(untitled).contains("unit1:80"));
+        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [Untitled.qvw]"));
+        // Saved again, it is the workspace in use and is written over.
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QString());
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, untitled);
+        QVERIFY(readBytes(untitled).contains("unit2:80"));
+        QVERIFY(!QFile::exists(next));
+
+        // Another Untitled.qvw that is not the workspace in use is never replaced.
+        const QByteArray other = readBytes(untitled);
+        fx.tearDown();
+        fx.setUp();
+        WorkspaceFile = folder() + QStringLiteral("/missing.qvw");
+        CreateLocation(QStringLiteral("unit9"), QStringLiteral("90"), QString());
+        // First a load elsewhere, so that Untitled.qvw is not the file in use.
+        const QString elsewhere = folder() + QStringLiteral("/elsewhere.qvw");
+        QVERIFY(writeRecords(elsewhere, {"[NEWHOST]unit9:90"}));
+        WorkspaceFile = elsewhere;
+        QVERIFY(ProcessWorkSpaceLoad());
+        WorkspaceFile = folder() + QStringLiteral("/missing.qvw");
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(readBytes(untitled), other);
+        QVERIFY(readBytes(next).contains("unit9:90"));
+        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [Untitled (1).qvw]"));
+
+        // An existing file with contents that is not the workspace in use (the start-up name of a
+        // program folder that holds an older Untitled.qvw) is not written over either.
+        const QString startName = folder() + QStringLiteral("/Untitled.qvw");
+        QVERIFY(writeBytes(startName, "someone's sites"));
+        WorkspaceFile = startName;
+        QFile::remove(next);
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(readBytes(startName), QByteArray("someone's sites"));
+        QCOMPARE(WorkspaceFile, next);
+        QFile::remove(untitled);
+        QFile::remove(next);
+    }
+
+    void noSecretInTheFileTheLogOrTheEventList()
+    {
+        const QString path = folder() + QStringLiteral("/secrets.qvw");
+        QVERIFY(writeBytes(path, QByteArray()));
+        WorkspaceFile = path;
+        QFile::remove(ErrorLogFile());
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("Unit-Secret-1"));
+        EmailSettings = DefaultEmailSettings();
+        EmailSettings.AuthUN = Base64Encode(QStringLiteral("Mail-User-2"));
+        EmailSettings.AuthPW = Base64Encode(QStringLiteral("Mail-Secret-3"));
+        // An overlong text is cut, and that is logged.
+        Locations[0].Logging.LogFormat[0] = QString(70000, QLatin1Char('h'));
+        QVERIFY(ProcessWorkSpaceSave());
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Locations[0].Logging.LogFormat[0].size() + QStringLiteral("[HOST.LOGFORMAT]").size(), 65536);
+        QVERIFY(errorLogText().contains(QStringLiteral("WriteBinString")));
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("Unit-Secret-1"));
+
+        const QString file = QString::fromLatin1(readBytes(path));
+        const QString log = errorLogText();
+        const QString events = fx.eventMessages().join(QLatin1Char('\n'));
+        for (const QString &secret : {QStringLiteral("Unit-Secret-1"), QStringLiteral("Mail-User-2"),
+                                      QStringLiteral("Mail-Secret-3")}) {
+            for (const QString &form : {secret, Base64Encode(secret), Base64Encode(Base64Encode(secret))}) {
+                QVERIFY2(!file.contains(form), qPrintable(form));
+                QVERIFY2(!log.contains(form), qPrintable(form));
+                QVERIFY2(!events.contains(form), qPrintable(form));
+            }
+        }
+    }
+
+    void olderFormIsSavedProtected()
+    {
+        const QString path = folder() + QStringLiteral("/older.qvw");
+        QVERIFY(writeRecords(path, {"[NEWHOST]u:80", "[HOST.ACCPW]" + Base64Encode("unitpw"),
+                                    "[SMTP.AuthUN]" + Base64Encode(Base64Encode("olduser"))}));
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("unitpw"));
+        QCOMPARE(EmailSettings.AuthUN, Base64Encode("olduser"));
+        QVERIFY(ProcessWorkSpaceSave());
+        const QByteArray saved = readBytes(path);
+        QVERIFY(saved.contains(QByteArray("[HOST.ACCPW]") + SecretMarker));
+        QVERIFY(saved.contains(QByteArray("[SMTP.AuthUN]") + SecretMarker));
+        QVERIFY(!saved.contains(Base64Encode("unitpw").toLatin1()));
+        QVERIFY(!saved.contains(Base64Encode(Base64Encode("olduser")).toLatin1()));
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("unitpw"));
+        QCOMPARE(EmailSettings.AuthUN, Base64Encode("olduser"));
+    }
+
+    void unreadableProtectedValueIsKept()
+    {
+        QString damaged = ProtectSecret(QStringLiteral("unitpw"));
+        damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == QLatin1Char('A') ? 'B' : 'A';
+        const QString foreign = QLatin1String(SecretMarker) + Base64Encode(QString(48, QLatin1Char('z')));
+        const QString path = folder() + QStringLiteral("/foreign.qvw");
+        QVERIFY(writeRecords(path, {"[NEWHOST]far:80", "[HOST.ACCPW]" + damaged, "[HOST.CONNECTED]1",
+                                    "[SMTP.AuthPW]" + foreign}));
+        QFile::remove(ErrorLogFile());
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->accPW(), QString());
+        QCOMPARE(Meters[0]->KeptPW, damaged);
+        QCOMPARE(EmailSettings.AuthPW, QString());
+        const QString told = QStringLiteral("Stored passwords that this user cannot read were kept unchanged "
+                                            "(far:80, SMTP password)");
+        QCOMPARE(countInEventList(told), 1);
+        QCOMPARE(errorLogText().count(told), 1);
+
+        // The site asks for its password as one without a password does.
+        fx.main->PollIndex = 0;
+        fx.main->tmrDownload_Timer();
+        QVERIFY(!fx.main->picLocation->isHidden());
+        QVERIFY(!Meters[0]->Connected());  // offline until the panel is confirmed or cancelled
+        fx.main->cmdAddUpdate[0]->click(); // cancel: the site is connected again, still without password
+
+        // Saved and loaded again: written back unchanged, and not told a second time.
+        PrintMsg(QStringLiteral("test"), QStringLiteral("between two loads"));
+        WriteErrorLog(QStringLiteral("between two loads"));
+        QVERIFY(ProcessWorkSpaceSave());
+        QVERIFY(readBytes(path).contains((QStringLiteral("[HOST.ACCPW]") + damaged).toLatin1()));
+        QVERIFY(readBytes(path).contains((QStringLiteral("[SMTP.AuthPW]") + foreign).toLatin1()));
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->KeptPW, damaged);
+        QCOMPARE(countInEventList(told), 1);
+        QCOMPARE(errorLogText().count(told), 1);
+
+        // A password entered by the user replaces the kept value.
+        UpdateLocation(0, QStringLiteral("far"), QStringLiteral("80"), QStringLiteral("typed"));
+        QVERIFY(ProcessWorkSpaceSave());
+        QVERIFY(!readBytes(path).contains(damaged.toLatin1()));
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("typed"));
+    }
+
+    void eventsRunBetweenRecords()
+    {
+        const QString path = folder() + QStringLiteral("/busy.qvw");
+        QStringList records;
+        for (int i = 0; i < 20; ++i)
+            records << QStringLiteral("[NEWHOST]s%1:80").arg(i) << QStringLiteral("[HOST.CONNECTED]1");
+        QVERIFY(writeRecords(path, records));
+        const QByteArray before = readBytes(path);
+        WorkspaceFile = path;
+        int ticks = 0;
+        bool nestedSave = true;
+        bool nestedLoad = true;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (ticks++ == 0) {
+                nestedSave = ProcessWorkSpaceSave();
+                nestedLoad = ProcessWorkSpaceLoad();
+            }
+            // A poll tick between two records finds the new rows unchecked and does nothing.
+            fx.main->tmrDownload_Timer();
+        });
+        timer.start(0);
+        QVERIFY(ProcessWorkSpaceLoad());
+        timer.stop();
+        QVERIFY(ticks > 1);
+        QVERIFY(!nestedSave);
+        QVERIFY(!nestedLoad);
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(Meters.size(), 20);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(Meters[i]->Connected() && RowChecked(fx.row(i)));
+        for (const auto &o : factory.objects)
+            QVERIFY(!o || o->calls.isEmpty());
+    }
+
+    void siteRemovalThroughTheFile()
+    {
+        const QString path = folder() + QStringLiteral("/removal.qvw");
+        QVERIFY(writeBytes(path, QByteArray()));
+        WorkspaceFile = path;
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("p1"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("p2"));
+        CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));
+        DisconnectLocation(FindSiteRow(QStringLiteral("unit1:80")));
+        Locations[2].Logging.LogInt = 77;
+        Meters[2]->show();
+        QPointer<frmMeter> removed = Meters[1].data();
+
+        QVERIFY(DeleteLocation(1));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!removed);
+        QCOMPARE(sitesText(), QStringLiteral("2/2 [unit1:80,unit3:80] rows [unit1:80,unit3:80]"));
+        QVERIFY(!RowChecked(fx.row(0)) && !Meters[0]->Connected());
+        QVERIFY(RowChecked(fx.row(1)) && Meters[1]->Connected());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("p1"));
+        QCOMPARE(Meters[1]->accPW(), QStringLiteral("p3"));
+        QCOMPARE(Locations[1].Logging.LogInt, qint16(77));
+        QVERIFY(Meters[1]->isVisible());
+        QVERIFY(!readBytes(path).contains("unit2"));
+        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(!WorkspaceModified);
+        QVERIFY(boxes.texts.isEmpty());
+
+        QVERIFY(DeleteLocation(0));
+        QVERIFY(DeleteLocation(0));
+        QCOMPARE(sitesText(), QStringLiteral("1/1 [] rows []"));
+        QVERIFY(SiteTableIsPlaceholderOnly());
+        QVERIFY(!readBytes(path).contains("[NEWHOST]"));
+    }
+};
+
+QARN_TEST_MAIN(tst_Workspace)
+#include "tst_workspace.moc"

@@ -1,0 +1,440 @@
+// The workspace file's bytes without any window: a reference file of a small workspace, every key in
+// its order and back, the record rules, and the secrets (protected form, older Base64 form, a
+// protected value this user cannot read).
+#include "Ansi.h"
+#include "Base64.h"
+#include "WorkspaceFormat.h"
+#include "WorkspaceRecords.h"
+#include "modMain.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QChar S(3);
+const QChar B(8);
+
+QStringList recordTexts(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QStringList out;
+    while (!buf.atEnd())
+        out << ReadBinString(buf);
+    return out;
+}
+
+QByteArray fileBytes(const QStringList &records)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    for (const QString &r : records)
+        WriteBinString(buf, r);
+    return buf.data();
+}
+
+QString rectText(const std::optional<WorkspaceRect> &r)
+{
+    if (!r)
+        return QStringLiteral("none");
+    QStringList parts;
+    for (const auto &p : *r)
+        parts << (p ? QString::number(*p) : QStringLiteral("-"));
+    return parts.join(QLatin1Char(','));
+}
+
+// Every field of two workspaces that differs, by name.
+QStringList differences(const WorkspaceData &a, const WorkspaceData &b)
+{
+    QStringList d;
+    auto check = [&d](bool same, const QString &name) {
+        if (!same)
+            d << name;
+    };
+    check(rectText(a.mainRect) == rectText(b.mainRect), QStringLiteral("MainRect"));
+    check(a.sites.size() == b.sites.size(), QStringLiteral("site count"));
+    for (size_t i = 0; i < qMin(a.sites.size(), b.sites.size()); ++i) {
+        const WorkspaceSite &x = a.sites[i];
+        const WorkspaceSite &y = b.sites[i];
+        const LogSettings &l = x.Logging;
+        const LogSettings &m = y.Logging;
+        const QString s = QStringLiteral("site %1 ").arg(i);
+        check(x.key == y.key, s + "key");
+        check(x.NotifyInfo == y.NotifyInfo, s + "NotifyInfo");
+        check(l.LogFile == m.LogFile, s + "LogFile");
+        check(l.LogInt == m.LogInt, s + "LogInt");
+        check(l.LogFormat == m.LogFormat, s + "LogFormat");
+        check(l.LogDelInt == m.LogDelInt, s + "LogDelInt");
+        check(l.LogSizeLimit == m.LogSizeLimit, s + "LogSizeLimit");
+        check(l.LogAutoPrint == m.LogAutoPrint, s + "LogAutoPrint");
+        check(l.LogAutoPrintDetails == m.LogAutoPrintDetails, s + "LogAutoPrintDetails");
+        check(l.LogEmailAddr == m.LogEmailAddr, s + "LogEmailAddr");
+        check(l.LogEmailSubj == m.LogEmailSubj, s + "LogEmailSubj");
+        check(l.LogAutoEmail == m.LogAutoEmail, s + "LogAutoEmail");
+        check(l.LogAutoEmailDetails == m.LogAutoEmailDetails, s + "LogAutoEmailDetails");
+        check(l.LogAlarmSym == m.LogAlarmSym, s + "LogAlarmSym");
+        check(l.LogAppendMarkers == m.LogAppendMarkers, s + "LogAppendMarkers");
+        check(x.accPW == y.accPW, s + "accPW");
+        check(x.accPWKept == y.accPWKept, s + "accPWKept");
+        check(x.connected == y.connected, s + "connected");
+        check(x.detailedOn == y.detailedOn, s + "detailedOn");
+        check(rectText(x.detailedRect) == rectText(y.detailedRect), s + "detailedRect");
+    }
+    const EmailSettingsRecord &e = a.email;
+    const EmailSettingsRecord &f = b.email;
+    check(e.Emails == f.Emails, QStringLiteral("Emails"));
+    check(e.SMTPServer == f.SMTPServer, QStringLiteral("SMTPServer"));
+    check(e.SMTPPort == f.SMTPPort, QStringLiteral("SMTPPort"));
+    check(e.ReqAuth == f.ReqAuth, QStringLiteral("ReqAuth"));
+    check(e.AuthUN == f.AuthUN, QStringLiteral("AuthUN"));
+    check(e.AuthPW == f.AuthPW, QStringLiteral("AuthPW"));
+    check(e.SendersEmail == f.SendersEmail, QStringLiteral("SendersEmail"));
+    check(e.SendersName == f.SendersName, QStringLiteral("SendersName"));
+    check(e.Subject == f.Subject, QStringLiteral("Subject"));
+    check(e.AdditionalMsg == f.AdditionalMsg, QStringLiteral("AdditionalMsg"));
+    check(e.UseOutlook == f.UseOutlook, QStringLiteral("UseOutlook"));
+    check(a.authUNKept == b.authUNKept, QStringLiteral("authUNKept"));
+    check(a.authPWKept == b.authPWKept, QStringLiteral("authPWKept"));
+    return d;
+}
+
+// The small workspace of the reference file data/small-workspace.qvw.
+WorkspaceData smallWorkspace()
+{
+    WorkspaceData d;
+    d.mainRect = WorkspaceRect{1500, 3000, 12960, 5505};
+
+    WorkspaceSite a;
+    a.key = QStringLiteral("unit1:80");
+    a.NotifyInfo[0] = QStringLiteral("0") + B + "30" + B + "5";
+    a.NotifyInfo[1] = QStringLiteral("2") + B + "0" + B + "32";
+    LogSettings &l = a.Logging;
+    l.LogFile = QStringLiteral("/srv/qarn/data/unit1_80 Software Log.html");
+    l.LogInt = 180;
+    l.LogDelInt = 7;
+    l.LogSizeLimit = 10240;
+    l.LogAutoPrint = 4;
+    l.LogAutoPrintDetails = {0, 0};
+    l.LogAutoEmail = 5;
+    l.LogAutoEmailDetails = {13, 6};
+    l.LogEmailAddr = QStringLiteral("ops@example.org");
+    l.LogEmailSubj = QStringLiteral("Software Log delivery for unit1");
+    l.LogFormat = {QStringLiteral("<html>%sitename"), QStringLiteral("<tr><td>%timestamp</td></tr>")};
+    l.LogAlarmSym = {QStringLiteral("*"), QStringLiteral("#")};
+    l.LogAppendMarkers = true;
+    a.connected = true;
+    a.detailedOn = true;
+    a.detailedRect = WorkspaceRect{1200, 2400, 11050, 4305};
+    d.sites.push_back(a);
+
+    WorkspaceSite b;
+    b.key = QStringLiteral("Unit2:8080");
+    b.Logging.LogSizeLimit = -5;
+    b.Logging.LogAutoPrintDetails = {23, 27};
+    b.Logging.LogAutoEmail = 7;
+    b.Logging.LogAutoEmailDetails = {0, 255};
+    b.Logging.LogEmailSubj = QString::fromUtf8("Caf\u00e9 \u20ac report");
+    b.accPWKept = QStringLiteral("#QP1:AAAA");
+    d.sites.push_back(b);
+
+    EmailSettingsRecord &e = d.email;
+    e.Emails = {};
+    e.Emails[0] = QStringLiteral("a@example.org") + B + "Alice" + B + "Always";
+    e.Emails[1] = QStringLiteral("b@example.org") + B + "Bob" + B + "08:00 - 17:00";
+    e.SMTPServer = QStringLiteral("smtp.example.org");
+    e.SendersName = QStringLiteral("Plant monitor");
+    e.SendersEmail = QStringLiteral("no-reply@qarnmulti.invalid");
+    e.SMTPPort = 587;
+    e.ReqAuth = true;
+    e.UseOutlook = false;
+    e.Subject = QStringLiteral("%alarmname triggered on %sitename at %timestamp");
+    e.AdditionalMsg = QStringLiteral("Line 1\r\nLine 2");
+    return d;
+}
+
+// A workspace in which every key holds something other than its default.
+WorkspaceData fullWorkspace()
+{
+    WorkspaceData d;
+    d.mainRect = WorkspaceRect{15, 30, 9000, 6000};
+    for (int i = 0; i < 2; ++i) {
+        WorkspaceSite s;
+        s.key = QStringLiteral("10.0.0.%1:8%1").arg(i + 1);
+        for (int n = 0; n < 20; ++n)
+            s.NotifyInfo[size_t(n)] = QStringLiteral("%1").arg(n) + B + QString::number(n * 10 + i) + B + "3";
+        LogSettings &l = s.Logging;
+        l.LogFile = QStringLiteral("/logs/site %1.html").arg(i);
+        l.LogInt = qint16(32767 - i);
+        l.LogFormat = {QStringLiteral("<HTML>head %1").arg(i), QStringLiteral("%mtrval1;%relaystates")};
+        l.LogDelInt = 30;
+        l.LogSizeLimit = 512;
+        l.LogAutoPrint = 6;
+        l.LogAutoPrintDetails = {0, quint8(27 - i)};
+        l.LogEmailAddr = QStringLiteral("log%1@example.org").arg(i);
+        l.LogEmailSubj = QString::fromUtf8("Log \u00fc\u0152 %1").arg(i);
+        l.LogAutoEmail = 255;
+        l.LogAutoEmailDetails = {23, 0};
+        l.LogAlarmSym = {QStringLiteral("<"), QStringLiteral(">")};
+        l.LogAppendMarkers = i == 0;
+        s.accPW = QStringLiteral("unit pass %1").arg(i);
+        s.connected = i == 1;
+        s.detailedOn = i == 0;
+        if (s.detailedOn)
+            s.detailedRect = WorkspaceRect{-300, 450, 11055, 4305};
+        d.sites.push_back(s);
+    }
+    EmailSettingsRecord &e = d.email;
+    for (int n = 0; n < 20; ++n)
+        e.Emails[size_t(n)] = QStringLiteral("r%1@example.org").arg(n) + B + "R" + B + "Never";
+    e.SMTPServer = QStringLiteral("mail.example.org");
+    e.SMTPPort = -30;
+    e.ReqAuth = true;
+    e.AuthUN = Base64Encode(QStringLiteral("mailuser"));
+    e.AuthPW = Base64Encode(QStringLiteral("mail secret"));
+    e.SendersEmail = QStringLiteral("from@example.org");
+    e.SendersName = QStringLiteral("Sender");
+    e.Subject = QStringLiteral("Alarm %alarmname");
+    e.AdditionalMsg = QStringLiteral("Extra");
+    e.UseOutlook = true;
+    return d;
+}
+
+} // namespace
+
+class tst_WorkspaceFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTitle = QStringLiteral("QarnMulti v1.0.0"); }
+
+    void smallWorkspaceMatchesTheReferenceFile()
+    {
+        QFile ref(QStringLiteral(QARN_TEST_DATA "/small-workspace.qvw"));
+        QVERIFY(ref.open(QIODevice::ReadOnly));
+        const QByteArray golden = ref.readAll();
+        const auto built = BuildWorkspaceBytes(smallWorkspace());
+        QVERIFY(built);
+        QCOMPARE(recordTexts(*built), recordTexts(golden)); // names the first record that differs
+        QCOMPARE(*built, golden);
+
+        WorkspaceData read = ParseWorkspace(golden);
+        // "-5" in an absolute field reads as 5; everything else comes back as written.
+        QCOMPARE(read.sites.at(1).Logging.LogSizeLimit, qint16(5));
+        read.sites[1].Logging.LogSizeLimit = -5;
+        // The kept value could not be unprotected, so it stays as it was for the next save.
+        QCOMPARE(read.unreadableSecrets, QStringList{QStringLiteral("Unit2:8080")});
+        QCOMPARE(differences(read, smallWorkspace()).join(", "), QString());
+    }
+
+    void everyKeyInItsOrderAndBack()
+    {
+        const WorkspaceData full = fullWorkspace();
+        const auto bytes = BuildWorkspaceBytes(full);
+        QVERIFY(bytes);
+
+        QStringList keys;
+        for (const QString &text : recordTexts(*bytes))
+            keys << SplitRecord(text)->key;
+        QStringList expected{WorkspaceKeyText(WsKey::MainRect)};
+        for (int site = 0; site < 2; ++site)
+            for (int k = int(WsKey::NewHost); k <= int(WsKey::DetailedRect); ++k)
+                expected << WorkspaceKeyText(WsKey(k));
+        for (int k = int(WsKey::EmailML); k < WsKeyCount; ++k)
+            expected << WorkspaceKeyText(WsKey(k));
+        QCOMPARE(keys, expected);
+        QCOMPARE(expected.size(), 1 + 2 * 19 + 11);
+
+        QCOMPARE(differences(ParseWorkspace(*bytes), full).join(", "), QString());
+        // A detail pair of bytes 23 and 0 is two characters, the second of code 0.
+        QVERIFY(bytes->contains(QByteArray("[HOST.LOGAUTOEMAILDETAILS]\x17\x00", 28)));
+        QVERIFY(bytes->contains(QByteArray("[SMTP.SMTPPort]-30")));
+        QVERIFY(bytes->contains(QByteArray("[HOST.DETAILEDRECT]-300\x03"
+                                           "450\x03"
+                                           "11055\x03"
+                                           "4305")));
+        QVERIFY(recordTexts(*bytes).contains(QStringLiteral("[HOST.DETAILEDRECT]"))); // hidden: empty
+    }
+
+    void secretsAreNeverInTheClear()
+    {
+        const WorkspaceData full = fullWorkspace();
+        const QByteArray bytes = *BuildWorkspaceBytes(full);
+        const QStringList clear{QStringLiteral("unit pass 0"), QStringLiteral("unit pass 1"),
+                                QStringLiteral("mailuser"), QStringLiteral("mail secret")};
+        for (const QString &c : clear) {
+            QVERIFY2(!bytes.contains(c.toLatin1()), qPrintable(c));
+            QVERIFY2(!bytes.contains(Base64Encode(c).toLatin1()), qPrintable(c));
+            QVERIFY2(!bytes.contains(Base64Encode(Base64Encode(c)).toLatin1()), qPrintable(c));
+        }
+        const WorkspaceData read = ParseWorkspace(bytes);
+        for (const WsKey key : {WsKey::AccPW, WsKey::AuthUN, WsKey::AuthPW}) {
+            for (const QString &text : recordTexts(bytes)) {
+                const auto r = SplitRecord(text);
+                if (r->key == WorkspaceKeyText(key))
+                    QVERIFY2(r->value.startsWith(QLatin1String(SecretMarker)), qPrintable(r->key));
+            }
+        }
+        QCOMPARE(read.sites[0].accPW, QStringLiteral("unit pass 0"));
+        QCOMPARE(read.email.AuthUN, Base64Encode(QStringLiteral("mailuser")));
+        QVERIFY(read.unreadableSecrets.isEmpty());
+    }
+
+    void olderBase64FormsReadAndWrittenProtected()
+    {
+        // Older files: the password as Base64; the SMTP texts as the Base64 of their Base64 form.
+        const QString userB64 = Base64Encode(QStringLiteral("olduser"));
+        const QString pwB64 = Base64Encode(QStringLiteral("oldpw"));
+        const QByteArray old =
+            fileBytes({QStringLiteral("[NEWHOST]u:80"),
+                       QStringLiteral("[HOST.ACCPW]") + Base64Encode(QStringLiteral("unitpw")),
+                       QStringLiteral("[SMTP.AuthUN]") + Base64Encode(userB64),
+                       QStringLiteral("[SMTP.AuthPW]") + Base64Encode(pwB64)});
+        const WorkspaceData read = ParseWorkspace(old);
+        QCOMPARE(read.sites.at(0).accPW, QStringLiteral("unitpw"));
+        QCOMPARE(read.email.AuthUN, userB64);
+        QCOMPARE(read.email.AuthPW, pwB64);
+        QVERIFY(read.unreadableSecrets.isEmpty());
+
+        const QByteArray saved = *BuildWorkspaceBytes(read);
+        for (const QString &c :
+             {QStringLiteral("unitpw"), QStringLiteral("olduser"), QStringLiteral("oldpw")}) {
+            QVERIFY(!saved.contains(c.toLatin1()));
+            QVERIFY(!saved.contains(Base64Encode(c).toLatin1()));
+            QVERIFY(!saved.contains(Base64Encode(Base64Encode(c)).toLatin1()));
+        }
+        QCOMPARE(saved.count(SecretMarker), 3);
+        const WorkspaceData again = ParseWorkspace(saved);
+        QCOMPARE(again.sites.at(0).accPW, QStringLiteral("unitpw"));
+        QCOMPARE(again.email.AuthUN, userB64);
+        QCOMPARE(again.email.AuthPW, pwB64);
+        // An older value with a character outside the alphabet reads as empty.
+        QCOMPARE(ParseWorkspace(fileBytes({"[NEWHOST]u:80", "[HOST.ACCPW]cGFz c3dk"})).sites[0].accPW,
+                 QString());
+    }
+
+    void protectedValueThisUserCannotReadIsKept()
+    {
+        QString damaged = ProtectSecret(QStringLiteral("unitpw"));
+        damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == QLatin1Char('A') ? 'B' : 'A';
+        const QString foreignUser = QLatin1String(SecretMarker) + Base64Encode(QString(40, QLatin1Char('x')));
+        const QByteArray file = fileBytes(
+            {QStringLiteral("[NEWHOST]u:80"), QStringLiteral("[HOST.ACCPW]") + damaged,
+             QStringLiteral("[SMTP.AuthUN]") + foreignUser, QStringLiteral("[SMTP.AuthPW]") + foreignUser});
+        WorkspaceData read = ParseWorkspace(file);
+        QCOMPARE(read.sites[0].accPW, QString());
+        QCOMPARE(read.sites[0].accPWKept, damaged);
+        QCOMPARE(read.email.AuthUN, QString());
+        QCOMPARE(read.authUNKept, foreignUser);
+        QCOMPARE(read.authPWKept, foreignUser);
+        QCOMPARE(read.unreadableSecrets,
+                 (QStringList{QStringLiteral("u:80"), QStringLiteral("SMTP user name"),
+                              QStringLiteral("SMTP password")}));
+
+        // Written back exactly as read while nothing new was entered.
+        const QByteArray saved = *BuildWorkspaceBytes(read);
+        QVERIFY(saved.contains((QStringLiteral("[HOST.ACCPW]") + damaged).toLatin1()));
+        QVERIFY(saved.contains((QStringLiteral("[SMTP.AuthPW]") + foreignUser).toLatin1()));
+
+        // A new password replaces the kept value.
+        read.sites[0].accPW = QStringLiteral("fresh");
+        read.email.AuthPW = Base64Encode(QStringLiteral("fresh mail"));
+        const WorkspaceData again = ParseWorkspace(*BuildWorkspaceBytes(read));
+        QCOMPARE(again.sites[0].accPW, QStringLiteral("fresh"));
+        QCOMPARE(again.sites[0].accPWKept, QString());
+        QCOMPARE(again.email.AuthPW, Base64Encode(QStringLiteral("fresh mail")));
+        QCOMPARE(again.authUNKept, foreignUser);
+    }
+
+    void noSecretIsWrittenWithoutAKey()
+    {
+        // A key file that exists but is not a key: nothing can be protected, so there are no bytes
+        // to write (the old file then stays).
+        const QString keyFile =
+            QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("QarnMulti/protect.key");
+        QFile::remove(keyFile + ".saved");
+        const bool had = QFile::exists(keyFile) && QFile::rename(keyFile, keyFile + ".saved");
+        QDir().mkpath(QFileInfo(keyFile).path());
+        QFile bad(keyFile);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("short");
+        bad.close();
+        WorkspaceData d = smallWorkspace();
+        QVERIFY(BuildWorkspaceBytes(d)); // no password to protect
+        d.sites[0].accPW = QStringLiteral("pw");
+        QVERIFY(!BuildWorkspaceBytes(d));
+        QFile::remove(keyFile);
+        if (had)
+            QVERIFY(QFile::rename(keyFile + ".saved", keyFile));
+    }
+
+    void recordRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("key and value") << "[HOST.LOGINT]180"
+                                       << "[HOST.LOGINT]"
+                                       << "180";
+        QTest::newRow("empty value") << "[HOST.ACCPW]"
+                                     << "[HOST.ACCPW]"
+                                     << "";
+        QTest::newRow("value holding its own key keeps it") << "[HOST.LOGFORMAT]a[HOST.LOGFORMAT]b"
+                                                            << "[HOST.LOGFORMAT]"
+                                                            << "a[HOST.LOGFORMAT]b";
+        QTest::newRow("text before the key stays in the value") << "x[NEWHOST]h:1"
+                                                                << "[NEWHOST]"
+                                                                << "xh:1";
+        QTest::newRow("no bracket") << "NEWHOST h:1"
+                                    << "-"
+                                    << "";
+        QTest::newRow("no closing bracket") << "[NEWHOST h:1"
+                                            << "-"
+                                            << "";
+        QTest::newRow("end of file") << QString(QChar(0)) << "-"
+                                     << "";
+    }
+    void recordRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const auto r = SplitRecord(text);
+        if (key == QLatin1String("-")) {
+            QVERIFY(!r);
+            return;
+        }
+        QVERIFY(r);
+        QCOMPARE(r->key, key);
+        QCOMPARE(r->value, value);
+    }
+
+    void notAWorkspace()
+    {
+        QVERIFY(LooksLikeWorkspace(QByteArray()));
+        QVERIFY(LooksLikeWorkspace(fileBytes({"[SMTP.SMTPPort]25"})));
+        QVERIFY(LooksLikeWorkspace(fileBytes({"[Unknown]1", "[NEWHOST]h:1"})));
+        QVERIFY(!LooksLikeWorkspace(QByteArray("just some text, no records")));
+        QVERIFY(!LooksLikeWorkspace(fileBytes({"[Unknown]1", "plain"})));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.filePath("runtime").toUtf8());
+    QCoreApplication app(argc, argv);
+    tst_WorkspaceFormat tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_workspaceformat.moc"
