@@ -214,7 +214,7 @@ private slots:
             << "loaded hidden";
         QTest::newRow("DETAILEDRECT empty leaves the window's own place")
             << QStringList{"[NEWHOST]a:1", "[HOST.DETAILEDON]0", "[HOST.DETAILEDRECT]"} << "rect"
-            << "0,0,736,286";
+            << QStringLiteral("0,0,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300));
         QTest::newRow("DETAILEDRECT 100, 200")
             << QStringList{"[NEWHOST]a:1", QStringLiteral("[HOST.DETAILEDRECT]100") + S + "200"} << "rect"
             << "7,13,0,0";
