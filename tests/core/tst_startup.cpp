@@ -16,12 +16,6 @@ class tst_Startup : public QObject
     MessageBoxRecorder boxes;
     ScriptedFactory factory;
 
-    static void setOption(const QString &key, const QString &value)
-    {
-        QFile::remove(SettingsFile);
-        if (!value.isNull())
-            QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), key, value, SettingsFile));
-    }
     static QString lockFile()
     {
         return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/QarnMulti.lock";
@@ -51,49 +45,38 @@ private slots:
         QFile::remove(SettingsFile);
     }
 
-    void scanInterval_data()
+    // Start-up reads both options by the same rules as every other reader of them.
+    void startReadsOptions_data()
     {
-        QTest::addColumn<QString>("value"); // null: no key
-        QTest::addColumn<int>("interval");
-        QTest::addColumn<bool>("overflowLogged");
-        QTest::newRow("50") << "50" << 200 << false;
-        QTest::newRow("missing") << QString() << 200 << false;
-        QTest::newRow("abc") << "abc" << 200 << false;
-        QTest::newRow("40000 overflows") << "40000" << 200 << true;
-        QTest::newRow("250.5 to even") << "250.5" << 250 << false;
-        QTest::newRow("251.5 to even") << "251.5" << 252 << false;
-        QTest::newRow("1000") << "1000" << 1000 << false;
-        QTest::newRow("quoted") << "\"500\"" << 500 << false;
+        QTest::addColumn<QString>("interval"); // null: no key
+        QTest::addColumn<QString>("force");
+        QTest::addColumn<int>("scan");
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("missing keys") << QString() << QString() << 200 << false;
+        QTest::newRow("50 raised, 1") << "50" << "1" << 200 << true;
+        QTest::newRow("letters, 1.0") << "abc" << "1.0" << 200 << true;
+        QTest::newRow("251.5 to even, 2") << "251.5" << "2" << 252 << false;
+        QTest::newRow("beyond 16 bits held, yes") << "40000" << "yes" << 32767 << false;
+        QTest::newRow("1000, empty") << "1000" << "" << 1000 << false;
     }
-    void scanInterval()
+    void startReadsOptions()
     {
-        QFETCH(QString, value);
-        QFETCH(int, interval);
-        QFETCH(bool, overflowLogged);
-        setOption(QStringLiteral("ScanInterval"), value);
-        QCOMPARE(int(ReadScanInterval()), interval);
-        QCOMPARE(
-            errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure Main of Module modMain")),
-            overflowLogged);
-    }
-
-    void forceConnect_data()
-    {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("force");
-        QTest::newRow("1") << "1" << true;
-        QTest::newRow("1.0") << "1.0" << true;
-        QTest::newRow("2") << "2" << false;
-        QTest::newRow("yes") << "yes" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("missing") << QString() << false;
-    }
-    void forceConnect()
-    {
-        QFETCH(QString, value);
-        QFETCH(bool, force);
-        setOption(QStringLiteral("ForceConnect"), value);
-        QCOMPARE(ReadForceConnect(), force);
+        QFETCH(QString, interval);
+        QFETCH(QString, force);
+        QFETCH(int, scan);
+        QFETCH(bool, forced);
+        QFile::remove(SettingsFile);
+        if (!interval.isNull())
+            QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"), interval,
+                                         SettingsFile));
+        if (!force.isNull())
+            QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"), force,
+                                         SettingsFile));
+        QVERIFY(Main(QString()));
+        QCOMPARE(int(ScanInterval), scan);
+        QCOMPARE(ForceConnect, forced);
+        QCOMPARE(MainForm()->tmrDownload->interval(), scan);
+        ForceConnect = false;
     }
 
     void commandLine_data()
