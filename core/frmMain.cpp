@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
@@ -439,7 +440,9 @@ void frmMain::buildMenus()
             member->setShortcut(shortcut);
         connect(member, &QAction::triggered, this, handler);
     };
-    auto separator = [](QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+    auto separator = [](QMenu *menu, const char *name) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
 
     QMenuBar *bar = menuBar();
     mnuFile = bar->addMenu(QStringLiteral("&File"));
@@ -471,7 +474,8 @@ void frmMain::buildMenus()
     action(mnuLocations, mnuSettings, "mnuSettings", QStringLiteral("Location Settings"), {},
            &frmMain::mnuSettings_Click);
     action(mnuLocations, mnuLogNow, "mnuLogNow", QStringLiteral("Log Now"), {}, &frmMain::mnuLogNow_Click);
-    action(mnuLocations, mnuOpenLog, "mnuOpenLog", QStringLiteral("View Log"), {}, &frmMain::mnuOpenLog_Click);
+    action(mnuLocations, mnuOpenLog, "mnuOpenLog", QStringLiteral("View Log"), {},
+           &frmMain::mnuOpenLog_Click);
     separator(mnuLocations, "mnuLine3");
     action(mnuLocations, mnuConnect, "mnuConnect", QStringLiteral("Connect"), {}, &frmMain::mnuConnect_Click);
     connect(mnuLocations, &QMenu::aboutToShow, this, &frmMain::SelItemChanged);
@@ -490,7 +494,8 @@ void frmMain::buildMenus()
     mnuLog = new QMenu(QStringLiteral("Log"), this);
     mnuLog->setObjectName(QStringLiteral("mnuLog"));
     action(mnuLog, mnuLogClear, "mnuLogClear", QStringLiteral("Clear"), {}, &frmMain::mnuLogClear_Click);
-    action(mnuLog, mnuLogSaveAs, "mnuLogSaveAs", QStringLiteral("Save As..."), {}, &frmMain::mnuLogSaveAs_Click);
+    action(mnuLog, mnuLogSaveAs, "mnuLogSaveAs", QStringLiteral("Save As..."), {},
+           &frmMain::mnuLogSaveAs_Click);
     action(mnuLog, mnuLogHide, "mnuLogHide", QStringLiteral("Hide"), {}, &frmMain::mnuLogHide_Click);
 
     // The windows of the settings editor and of the e-mail list come with their own subsystems.
@@ -681,8 +686,14 @@ void frmMain::Form_Resize()
     const int frameWidth = Twips::fromPixels(qMax(0, frameGeometry().width() - width()));
     const int timeWidth = Twips::fromPixels(lstLog->columnWidth(0));
     const int srcWidth = Twips::fromPixels(lstLog->columnWidth(1));
-    lstLog->setColumnWidth(GetColumnIndex(lstLog, QStringLiteral("msg")),
-                           px(std::abs(W - timeWidth - srcWidth - 2 * frameWidth - 350)));
+    // The message column takes the rest of the width, but never more than the list shows beside a
+    // vertical scroll bar: a column a few pixels too wide would add a horizontal one.
+    const int room = lstLog->width() - 2 * lstLog->frameWidth() -
+                     lstLog->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstLog) -
+                     lstLog->columnWidth(0) - lstLog->columnWidth(1);
+    lstLog->setColumnWidth(
+        GetColumnIndex(lstLog, QStringLiteral("msg")),
+        qMin(px(std::abs(W - timeWidth - srcWidth - 2 * frameWidth - 350)), qMax(room, 0)));
 
     const int L = lstLog->isHidden() ? 0 : logHeight;
     lstDisplay->setGeometry(px(60), px(50), px(std::abs(W - 120)), px(std::abs(H - L - 120)));
@@ -896,7 +907,9 @@ void frmMain::mnuOpenLog_Click()
     if (!info.exists())
         return;
     if (!info.isFile() || info.isExecutable()) {
-        PrintMsg(AppTitle, QStringLiteral("The log file ") + path + QStringLiteral(" is not opened: it is not a plain file."),
+        PrintMsg(AppTitle,
+                 QStringLiteral("The log file ") + path +
+                     QStringLiteral(" is not opened: it is not a plain file."),
                  false);
         return;
     }
@@ -944,7 +957,8 @@ void frmMain::mnuSave_Click()
 
 void frmMain::mnuSaveAs_Click()
 {
-    QString file = WorkspaceFile.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile;
+    QString file =
+        WorkspaceFile.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile;
     QString title, filter = WorkspaceFilter;
     int filterIndex = 1;
     int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
@@ -1042,6 +1056,9 @@ void frmMain::mnuUpdate_Click()
 
 void frmMain::showSitePanel()
 {
+    // The caption has its line to itself: it takes the width its text needs.
+    lblLocationCaption->resize(qMax(px(CaptionBox.width), lblLocationCaption->sizeHint().width()),
+                               qMax(px(CaptionBox.height), lblLocationCaption->sizeHint().height()));
     lstDisplay->setEnabled(false);
     centrePanel();
     picLocation->show();

@@ -7,8 +7,8 @@
 #pragma once
 #include <QIcon>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QMap>
+#include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
@@ -198,8 +198,8 @@ void SetRowChecked(QTreeWidgetItem *item, bool checked);
 struct SitePanelVerdict
 {
     enum Field { None, Host, Port, Password };
-    Field field = None;    // None: the values are accepted
-    QString portText;      // what the port field shows after the check
+    Field field = None; // None: the values are accepted
+    QString portText;   // what the port field shows after the check
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;

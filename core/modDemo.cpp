@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -46,6 +48,17 @@ void CreateDemoSites(const QList<DemoSite> &sites)
 {
     for (const DemoSite &s : sites)
         CreateLocation(s.host, s.port, s.password);
+    // As a demo workspace would, give the window room for every column of the site list.
+    if (frmMain *f = MainForm()) {
+        int columns = 0;
+        for (int i = 0; i < f->lstDisplay->columnCount(); ++i)
+            columns += f->lstDisplay->columnWidth(i);
+        const int width = columns + 2 * f->lstDisplay->frameWidth() +
+                          f->lstDisplay->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+        if (QScreen *screen = f->screen())
+            f->resize(qMin(width, screen->availableGeometry().width()),
+                      qMin(qMax(f->height(), 480), screen->availableGeometry().height()));
+    }
 }
 
 void TakeScreenshotWhenLive(const QString &path, int timeoutMs)
@@ -69,8 +82,9 @@ void TakeScreenshotWhenLive(const QString &path, int timeoutMs)
             return;
         timer->stop();
         const bool saved = f->grab().save(path, "PNG");
-        PrintMsg(AppTitle, (saved ? QStringLiteral("Screenshot saved to ") : QStringLiteral("Screenshot not saved: ")) +
-                               path,
+        PrintMsg(AppTitle,
+                 (saved ? QStringLiteral("Screenshot saved to ") : QStringLiteral("Screenshot not saved: ")) +
+                     path,
                  false);
         f->close();
     });

@@ -4,9 +4,13 @@
 #include "IniFile.h"
 #include "SingleInstance.h"
 #include "WinTimer.h"
+#include "frmUninstall.h"
+#include "modHelpers.h"
 #include "modStartup.h"
 
+#include <QCheckBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -53,11 +57,16 @@ private slots:
         QTest::addColumn<int>("scan");
         QTest::addColumn<bool>("forced");
         QTest::newRow("missing keys") << QString() << QString() << 200 << false;
-        QTest::newRow("50 raised, 1") << "50" << "1" << 200 << true;
-        QTest::newRow("letters, 1.0") << "abc" << "1.0" << 200 << true;
-        QTest::newRow("251.5 to even, 2") << "251.5" << "2" << 252 << false;
-        QTest::newRow("beyond 16 bits held, yes") << "40000" << "yes" << 32767 << false;
-        QTest::newRow("1000, empty") << "1000" << "" << 1000 << false;
+        QTest::newRow("50 raised, 1") << "50"
+                                      << "1" << 200 << true;
+        QTest::newRow("letters, 1.0") << "abc"
+                                      << "1.0" << 200 << true;
+        QTest::newRow("251.5 to even, 2") << "251.5"
+                                          << "2" << 252 << false;
+        QTest::newRow("beyond 16 bits held, yes") << "40000"
+                                                  << "yes" << 32767 << false;
+        QTest::newRow("1000, empty") << "1000"
+                                     << "" << 1000 << false;
     }
     void startReadsOptions()
     {
@@ -148,18 +157,51 @@ private slots:
         QCOMPARE(MainForm()->tmrDownload->interval(), 200);
     }
 
-    void uninstallStartShowsOnlyThatWindow()
+    // "-uninstall" shows only the uninstall window; Proceed deletes exactly what is ticked in the
+    // program folder and its data folder, and the program ends when the window closes.
+    void uninstallStart()
     {
-        QPointer<QWidget> shown;
-        SetUninstallWindowFactory([&shown] {
-            shown = new QWidget();
-            return shown.data();
-        });
-        QVERIFY(Main(QStringLiteral("  -uninstall ")));
-        QVERIFY(shown && shown->isVisible());
+        InstallProgramWindows();
+        const QString program = ProgramFolder();
+        const QString data = program + QStringLiteral("/data");
+        QDir().mkpath(data);
+        const QStringList files{program + "/Settings.ini", program + "/plant.qvw", program + "/notes.txt",
+                                data + "/site log.txt",    data + "/old.qvw",      data + "/keep.dat"};
+        for (const QString &f : files)
+            QVERIFY(ClearFile(f));
+
+        QVERIFY(Main(QStringLiteral(" -uninstall")));
         QVERIFY(!MainForm());
         QVERIFY(Meters.isEmpty());
-        delete shown;
+        frmUninstallOpt *w = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *u = qobject_cast<frmUninstallOpt *>(top))
+                w = u;
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        const QPointer<frmUninstallOpt> guard(w);
+
+        // Only the settings file and the workspace files are ticked.
+        w->chkDel[0]->click(); // clears and frees the other three
+        w->chkDel[1]->click();
+        w->chkDel[2]->click();
+        QVERIFY(w->chkDel[1]->isChecked() && w->chkDel[2]->isChecked() && !w->chkDel[3]->isChecked());
+        w->setSettleDelay(0);
+        w->cmdOK->click();
+
+        QVERIFY(!QFile::exists(program + "/Settings.ini"));
+        QVERIFY(!QFile::exists(program + "/plant.qvw"));
+        QVERIFY(!QFile::exists(data + "/old.qvw"));
+        QVERIFY(QFile::exists(program + "/notes.txt"));
+        QVERIFY(QFile::exists(data + "/site log.txt"));
+        QVERIFY(QFile::exists(data + "/keep.dat"));
+        // The window is gone and no other window is open, so the program ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
+        QVERIFY(qApp->quitOnLastWindowClosed());
         SetUninstallWindowFactory({});
     }
 
