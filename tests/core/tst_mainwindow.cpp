@@ -533,11 +533,15 @@ private slots:
     {
         addSites(1);
         QTreeWidgetItem *r = row(0);
-        // A text written straight into the row is not a tick.
+        Meters[0]->setAccLevel(3);
+        // Cells and other data of the row written straight into it are not a tick.
         r->setText(GetColumnIndex(fx.main->lstDisplay, QStringLiteral("name")), QStringLiteral("Pump"));
+        r->setToolTip(0, QStringLiteral("Pump House"));
+        QCOMPARE(Meters[0]->accLevel(), qint16(3));
         QVERIFY(Meters[0]->Connected());
         SetRowChecked(r, false);
         QVERIFY(Meters[0]->Connected()); // the program's own change connects nothing and cuts nothing
+        QCOMPARE(Meters[0]->accLevel(), qint16(3));
     }
 
     void mousePressSetsTheCurrentRowAndRightButtonPopsUpTheHostsMenu()
