@@ -1,36 +1,86 @@
 #include "frmMain.h"
 
+#include "Ansi.h"
 #include "INETThread.h"
+#include "MainWindowHooks.h"
+#include "ProcessKill.h"
+#include "RequestLink.h"
+#include "SystemServices.h"
+#include "WinColor.h"
 #include "WinTimer.h"
+#include "frmAbout.h"
 #include "frmMeter.h"
+#include "frmOptions.h"
+#include "modDLG.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
 #include "modRequests.h"
+#include "modResize.h"
 #include "modSites.h"
 #include "modWait.h"
 #include "modWorkspace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
-constexpr int TwipsPerPixel = 15;
 const QString FormName = QStringLiteral("frmMain");
+const QString ServerExeName = QStringLiteral("QarnThreadCOM");
 QPointer<frmMain> g_mainForm;
+
+// Outer size of the window when it loads, and its smallest size, in twips.
+constexpr int StartWidth = 12960;
+constexpr int StartHeight = 5500;
+constexpr int MinWidth = 7770;
+constexpr int MinHeight = 3585;
+// Height of the event list, which the layout never changes.
+constexpr int EventListHeight = 1500;
+
+// Where the panel's controls sit, in twips: left, top, width, height.
+struct Box
+{
+    int left, top, width, height;
+};
+constexpr Box PanelBox{0, 0, 4275, 2055};
+constexpr Box CaptionBox{60, 60, 945, 195};
+constexpr Box LabelBoxes[3] = {{60, 360, 990, 195}, {60, 720, 330, 195}, {60, 1080, 735, 195}};
+constexpr Box FieldBoxes[3] = {{1200, 300, 2955, 315}, {3180, 660, 975, 315}, {2640, 1020, 1515, 315}};
+constexpr Box ButtonBoxes[2] = {{1560, 1500, 1275, 435}, {2880, 1500, 1275, 435}};
+
+constexpr int IconRole = Qt::UserRole + 1;
+// The check state the program last knew for a row: a change of the item that leaves it alone is
+// not the operator's tick.
+constexpr int KnownCheckRole = Qt::UserRole + 2;
+
+int px(int twips)
+{
+    return Twips::toPixels(twips);
+}
+
+QRect pixelRect(const Box &b)
+{
+    return QRect(px(b.left), px(b.top), px(b.width), px(b.height));
+}
 
 void trap(int number, const QString &description, const char *procedure, int line)
 {
@@ -57,7 +107,29 @@ QString rowTime()
     return QLocale::system().toString(QTime::currentTime(), format.trimmed());
 }
 
-constexpr int IconRole = Qt::UserRole + 1;
+WindowFactory &settingsFactory()
+{
+    static WindowFactory f;
+    return f;
+}
+
+WindowFactory &emailListFactory()
+{
+    static WindowFactory f;
+    return f;
+}
+
+QWidget *findWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
+const QString TextFilter = QStringLiteral("Text Documents (*.txt)|*.txt|All Files (*.*)|*.*");
+const QString DefaultHelpAddress = QStringLiteral("https://qarn.example/qarnmulti/help");
 } // namespace
 
 frmMain *MainForm()
@@ -65,21 +137,125 @@ frmMain *MainForm()
     return g_mainForm.data();
 }
 
+void SetSettingsWindowFactory(WindowFactory factory)
+{
+    settingsFactory() = std::move(factory);
+}
+
+void SetEmailListWindowFactory(WindowFactory factory)
+{
+    emailListFactory() = std::move(factory);
+}
+
+QString HelpAddress()
+{
+    const QString configured = ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("HelpURL")).trimmed();
+    return configured.isEmpty() ? DefaultHelpAddress : configured;
+}
+
+// --- Site panel checks ------------------------------------------------------------------------
+
+SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const QString &pw)
+{
+    SitePanelVerdict v;
+    // The port field shows the whole number its text begins with ("8080abc" -> 8080, letters -> 0),
+    // so the site key, the row text and the address the unit is reached at all carry that number.
+    const double number = ReadNumber(port);
+    const std::optional<qint32> whole = ToWhole<qint32>(number);
+    v.portText = whole ? QString::number(*whole) : NumberText(number);
+
+    const QString title = ProgramTitle();
+    if (number > 49151) {
+        v.field = SitePanelVerdict::Port;
+        v.portText = QStringLiteral("49151");
+        v.icon = QMessageBox::Critical;
+        v.title = QStringLiteral("Incorrect port number");
+        v.text = QStringLiteral("Port number must be less than 49151");
+        return v;
+    }
+    // A port below 1 cannot be reached.
+    if (!whole || *whole < 1) {
+        v.field = SitePanelVerdict::Port;
+        v.icon = QMessageBox::Critical;
+        v.title = QStringLiteral("Incorrect port number");
+        v.text = QStringLiteral("Port number must be at least 1");
+        return v;
+    }
+    // The site key is split at ":" to find host and port again, and the host goes into the
+    // address of every request: a host must be given and hold nothing that would change either.
+    if (host.isEmpty()) {
+        v.field = SitePanelVerdict::Host;
+        v.icon = QMessageBox::Information;
+        v.title = title;
+        v.text = QStringLiteral("Host address cannot be blank.");
+        return v;
+    }
+    static const QString hostForbidden = QStringLiteral(":/\\?#@&=");
+    for (const QChar c : host) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || hostForbidden.contains(c)) {
+            v.field = SitePanelVerdict::Host;
+            v.icon = QMessageBox::Information;
+            v.title = title;
+            v.text = QStringLiteral("Host address cannot contain blanks or any of the characters "
+                                    ": / \\ ? # @ & =");
+            return v;
+        }
+    }
+    if (pw.size() < 3) {
+        v.field = SitePanelVerdict::Password;
+        v.icon = QMessageBox::Information;
+        v.title = title;
+        v.text = QStringLiteral("Password cannot be blank and must be at least 3 characters in length.");
+        return v;
+    }
+    // The password goes into the query of every command as typed.
+    static const QString pwForbidden = QStringLiteral("&=#?");
+    for (const QChar c : pw) {
+        if (pwForbidden.contains(c)) {
+            v.field = SitePanelVerdict::Password;
+            v.icon = QMessageBox::Information;
+            v.title = title;
+            v.text = QStringLiteral("Password cannot contain any of the characters &, =, # or ?.");
+            return v;
+        }
+    }
+    return v;
+}
+
+// --- The window -------------------------------------------------------------------------------
+
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(FormName);
     g_mainForm = this;
+    WorkspaceLoad = [] { return ProcessWorkSpaceLoad(); };
+    WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
     buildControls();
+    buildMenus();
     SetEventListSink([](const QString &src, const QString &msg, bool replaceLast) {
         if (frmMain *f = MainForm())
             f->PrintMsg(src, msg, replaceLast);
+    });
+    SetMainWindowToFrontHook([] {
+        frmMain *f = MainForm();
+        if (f && f->isVisible()) {
+            f->raise();
+            f->activateWindow();
+        }
+    });
+    SetPollIntervalHook([](int ms) {
+        if (frmMain *f = MainForm())
+            f->tmrDownload->setInterval(ms);
     });
 }
 
 frmMain::~frmMain()
 {
-    if (g_mainForm == this)
+    if (g_mainForm == this) {
         SetEventListSink({});
+        SetMainWindowToFrontHook({});
+        SetPollIntervalHook({});
+    }
 }
 
 void frmMain::buildControls()
@@ -89,13 +265,17 @@ void frmMain::buildControls()
     m_icons.insert(QStringLiteral("red"), statusIcon(QColor(220, 0, 0)));
     m_icons.insert(QStringLiteral("black"), statusIcon(QColor(0, 0, 0)));
 
+    // The client area is laid out by Form_Resize, in twips, not by a layout.
     auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(4, 3, 4, 4);
+    central->setObjectName(QStringLiteral("frmMainClient"));
 
     lstDisplay = new QTreeWidget(central);
     lstDisplay->setObjectName(QStringLiteral("lstDisplay"));
     lstDisplay->setRootIsDecorated(false);
+    lstDisplay->setUniformRowHeights(true);
+    lstDisplay->setIconSize(QSize(16, 16));
+    lstDisplay->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstDisplay->setSelectionMode(QAbstractItemView::SingleSelection);
     lstDisplay->setFont(QFont(QStringLiteral("Verdana"), 9));
     struct Column
     {
@@ -113,68 +293,47 @@ void frmMain::buildControls()
     for (const Column &c : columns)
         captions << QString::fromLatin1(c.caption);
     lstDisplay->setHeaderLabels(captions);
+    lstDisplay->header()->setStretchLastSection(false);
     for (int i = 0; i < int(std::size(columns)); ++i) {
         SetColumnKey(lstDisplay, i, QString::fromLatin1(columns[i].key));
-        lstDisplay->setColumnWidth(i, columns[i].twips / TwipsPerPixel);
+        lstDisplay->setColumnWidth(i, px(columns[i].twips));
     }
     connect(lstDisplay, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
-        if (column == 0)
-            lstDisplay_ItemCheck(item);
+        if (column != 0 || !item)
+            return;
+        const int known = item->data(0, KnownCheckRole).toInt();
+        if (known == int(item->checkState(0)))
+            return; // not a change of the check box
+        lstDisplay_ItemCheck(item);
     });
-    connect(lstDisplay, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current) { SetSelItem(current); });
-    layout->addWidget(lstDisplay, 1);
+    lstDisplay->viewport()->installEventFilter(this);
+    lstDisplay->installEventFilter(this);
 
     lstLog = new QTreeWidget(central);
     lstLog->setObjectName(QStringLiteral("lstLog"));
     lstLog->setRootIsDecorated(false);
+    lstLog->setUniformRowHeights(true);
     lstLog->setColumnCount(3);
     lstLog->setHeaderHidden(true);
+    lstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstLog->header()->setStretchLastSection(false);
     lstLog->setToolTip(
         QStringLiteral("Displays information/warnings in the following format:  Time   Source   Message"));
     SetColumnKey(lstLog, 1, QStringLiteral("src"));
     SetColumnKey(lstLog, 2, QStringLiteral("msg"));
-    lstLog->setColumnWidth(0, 1300 / TwipsPerPixel);
-    lstLog->setColumnWidth(1, 2000 / TwipsPerPixel);
-    lstLog->setFixedHeight(1500 / TwipsPerPixel);
-    layout->addWidget(lstLog);
+    lstLog->setColumnWidth(0, px(1300));
+    lstLog->setColumnWidth(1, px(2000));
+    lstLog->setGeometry(px(60), 0, px(StartWidth - 120), px(EventListHeight));
+    lstLog->viewport()->installEventFilter(this);
 
-    // The site panel lies over the (then disabled) site list while it is open.
-    picLocation = new QFrame(central);
-    picLocation->setObjectName(QStringLiteral("picLocation"));
-    picLocation->setFrameShape(QFrame::Panel);
-    picLocation->setAutoFillBackground(true);
-    auto *panelLayout = new QVBoxLayout(picLocation);
-    lblLocationCaption = new QLabel(picLocation);
-    lblLocationCaption->setObjectName(QStringLiteral("lblLocationCaption"));
-    panelLayout->addWidget(lblLocationCaption);
-    static const char *const labels[3] = {"Host:", "Port:", "Password:"};
-    std::array<QLineEdit **, 3> edits{&txtHost, &txtPort, &txtPW};
-    static const char *const editNames[3] = {"txtHost", "txtPort", "txtPW"};
-    for (int i = 0; i < 3; ++i) {
-        lblDisp[i] = new QLabel(QString::fromLatin1(labels[i]), picLocation);
-        lblDisp[i]->setObjectName(QStringLiteral("lblDisp%1").arg(i));
-        *edits[i] = new QLineEdit(picLocation);
-        (*edits[i])->setObjectName(QString::fromLatin1(editNames[i]));
-        panelLayout->addWidget(lblDisp[i]);
-        panelLayout->addWidget(*edits[i]);
-    }
-    txtPW->setEchoMode(QLineEdit::Password);
-    static const char *const buttons[2] = {"Cancel", "OK"};
-    for (int i = 0; i < 2; ++i) {
-        cmdAddUpdate[i] = new QPushButton(QString::fromLatin1(buttons[i]), picLocation);
-        cmdAddUpdate[i]->setObjectName(QStringLiteral("cmdAddUpdate%1").arg(i));
-        connect(cmdAddUpdate[i], &QPushButton::clicked, this, [this, i] { cmdAddUpdate_Click(i); });
-        panelLayout->addWidget(cmdAddUpdate[i]);
-    }
-    picLocation->adjustSize();
-    picLocation->hide();
-
+    buildSitePanel(central);
     setCentralWidget(central);
+    central->installEventFilter(this);
 
     MsgBar = statusBar();
     MsgBar->setObjectName(QStringLiteral("MsgBar"));
     MsgBar->setFont(QFont(QStringLiteral("Arial"), 8));
+    MsgBar->setSizeGripEnabled(true);
     struct Panel
     {
         const char *key;
@@ -189,9 +348,15 @@ void frmMain::buildControls()
         auto *label = new QLabel(MsgBar);
         label->setObjectName(QStringLiteral("MsgBar_") + QString::fromLatin1(p.key));
         label->setToolTip(QString::fromLatin1(p.tip));
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setMinimumWidth(p.stretch ? 0 : px(1100));
+        label->setContentsMargins(3, 0, 3, 0);
         MsgBar->addPermanentWidget(label, p.stretch);
         m_panels.insert(QString::fromLatin1(p.key), label);
     }
+    m_panels.value(QStringLiteral("log"))->setMinimumWidth(1); // a long message must not widen the window
+    m_panels.value(QStringLiteral("log"))->installEventFilter(this);
     auto *clock = new QTimer(this);
     auto showClock = [this] {
         m_panels.value(QStringLiteral("date"))
@@ -207,10 +372,144 @@ void frmMain::buildControls()
     tmrDownload = new WinTimer(this, 0, true);
     tmrDownload->setObjectName(QStringLiteral("tmrDownload"));
     connect(tmrDownload, &WinTimer::timeout, this, &frmMain::tmrDownload_Timer);
-
-    resize(12960 / TwipsPerPixel, 5500 / TwipsPerPixel);
-    SetFormBackColor(this, 0xFFE0D0);
 }
+
+void frmMain::buildSitePanel(QWidget *parent)
+{
+    picLocation = new QFrame(parent);
+    picLocation->setObjectName(QStringLiteral("picLocation"));
+    picLocation->setFrameShape(QFrame::Panel);
+    picLocation->setFrameShadow(QFrame::Raised);
+    picLocation->setLineWidth(2);
+    picLocation->setAutoFillBackground(true);
+    picLocation->setGeometry(pixelRect(PanelBox));
+    QFont panelFont = picLocation->font();
+    panelFont.setPointSizeF(8.25);
+    picLocation->setFont(panelFont);
+
+    lblLocationCaption = new QLabel(picLocation);
+    lblLocationCaption->setObjectName(QStringLiteral("lblLocationCaption"));
+    QFont captionFont = panelFont;
+    captionFont.setBold(true);
+    lblLocationCaption->setFont(captionFont);
+    lblLocationCaption->setGeometry(pixelRect(CaptionBox));
+
+    static const char *const labels[3] = {"Host Address:", "Port:", "Password:"};
+    static const char *const fieldNames[3] = {"txtHost", "txtPort", "txtPW"};
+    std::array<QLineEdit **, 3> fields{&txtHost, &txtPort, &txtPW};
+    for (int i = 0; i < 3; ++i) {
+        *fields[i] = new QLineEdit(picLocation);
+        QLineEdit *field = *fields[i];
+        field->setObjectName(QString::fromLatin1(fieldNames[i]));
+        field->setGeometry(pixelRect(FieldBoxes[i]));
+        field->installEventFilter(this);
+
+        lblDisp[i] = new QLabel(QString::fromLatin1(labels[i]), picLocation);
+        lblDisp[i]->setObjectName(QStringLiteral("lblDisp(%1)").arg(i));
+        // A label keeps its place; it only grows (up to its field) when the font needs more room.
+        QRect r = pixelRect(LabelBoxes[i]);
+        r.setWidth(qMin(qMax(r.width(), lblDisp[i]->sizeHint().width()), field->x() - r.x() - 2));
+        r.setHeight(qMax(r.height(), lblDisp[i]->sizeHint().height()));
+        r.moveTop(field->geometry().center().y() - r.height() / 2);
+        lblDisp[i]->setGeometry(r);
+    }
+    txtPW->setEchoMode(QLineEdit::Password);
+
+    static const char *const buttons[2] = {"Cancel", "Add"};
+    for (int i = 0; i < 2; ++i) {
+        cmdAddUpdate[i] = new QPushButton(QString::fromLatin1(buttons[i]), picLocation);
+        cmdAddUpdate[i]->setObjectName(QStringLiteral("cmdAddUpdate(%1)").arg(i));
+        cmdAddUpdate[i]->setGeometry(pixelRect(ButtonBoxes[i]));
+        cmdAddUpdate[i]->setAutoDefault(false);
+        connect(cmdAddUpdate[i], &QPushButton::clicked, this, [this, i] { cmdAddUpdate_Click(i); });
+    }
+    setTabOrder(txtHost, txtPort);
+    setTabOrder(txtPort, txtPW);
+    setTabOrder(txtPW, cmdAddUpdate[0]);
+    setTabOrder(cmdAddUpdate[0], cmdAddUpdate[1]);
+    picLocation->hide();
+}
+
+void frmMain::buildMenus()
+{
+    auto action = [this](QMenu *menu, QAction *&member, const char *name, const QString &caption,
+                         const QKeySequence &shortcut, void (frmMain::*handler)()) {
+        member = menu->addAction(caption);
+        member->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty())
+            member->setShortcut(shortcut);
+        connect(member, &QAction::triggered, this, handler);
+    };
+    auto separator = [](QMenu *menu, const char *name) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+
+    QMenuBar *bar = menuBar();
+    mnuFile = bar->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    action(mnuFile, mnuLoad, "mnuLoad", QStringLiteral("&Load"), QKeySequence(Qt::CTRL | Qt::Key_L),
+           &frmMain::mnuLoad_Click);
+    action(mnuFile, mnuSave, "mnuSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
+           &frmMain::mnuSave_Click);
+    action(mnuFile, mnuSaveAs, "mnuSaveAs", QStringLiteral("Save &As..."), {}, &frmMain::mnuSaveAs_Click);
+    separator(mnuFile, "mnuLine");
+    action(mnuFile, mnuOptions, "mnuOptions", QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O),
+           &frmMain::mnuOptions_Click);
+    separator(mnuFile, "mnuLine1");
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+
+    mnuLocations = bar->addMenu(QStringLiteral("Hosts"));
+    mnuLocations->setObjectName(QStringLiteral("mnuLocations"));
+    action(mnuLocations, mnuDetails, "mnuDetails", QStringLiteral("Display Details"), {},
+           &frmMain::mnuDetails_Click);
+    separator(mnuLocations, "mnuLine4");
+    action(mnuLocations, mnuAdd, "mnuAdd", QStringLiteral("Add Location"), {}, &frmMain::mnuAdd_Click);
+    action(mnuLocations, mnuUpdate, "mnuUpdate", QStringLiteral("Update Location"), {},
+           &frmMain::mnuUpdate_Click);
+    action(mnuLocations, mnuRemove, "mnuRemove", QStringLiteral("Remove Location"), {},
+           &frmMain::mnuRemove_Click);
+    separator(mnuLocations, "mnuLine2");
+    action(mnuLocations, mnuSettings, "mnuSettings", QStringLiteral("Location Settings"), {},
+           &frmMain::mnuSettings_Click);
+    action(mnuLocations, mnuLogNow, "mnuLogNow", QStringLiteral("Log Now"), {}, &frmMain::mnuLogNow_Click);
+    action(mnuLocations, mnuOpenLog, "mnuOpenLog", QStringLiteral("View Log"), {},
+           &frmMain::mnuOpenLog_Click);
+    separator(mnuLocations, "mnuLine3");
+    action(mnuLocations, mnuConnect, "mnuConnect", QStringLiteral("Connect"), {}, &frmMain::mnuConnect_Click);
+    connect(mnuLocations, &QMenu::aboutToShow, this, &frmMain::SelItemChanged);
+
+    mnuNotify = bar->addMenu(QStringLiteral("Notifications"));
+    mnuNotify->setObjectName(QStringLiteral("mnuNotify"));
+    action(mnuNotify, mnuEmails, "mnuEmails", QStringLiteral("Emails"), {}, &frmMain::mnuEmails_Click);
+
+    mnuHelp = bar->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    action(mnuHelp, mnuViewHelp, "mnuViewHelp", QStringLiteral("Help"), QKeySequence(Qt::CTRL | Qt::Key_H),
+           &frmMain::mnuViewHelp_Click);
+    action(mnuHelp, mnuAbout, "mnuAbout", QStringLiteral("About"), {}, &frmMain::mnuAbout_Click);
+
+    // The event list's pop-up menu; it has no place in the menu bar.
+    mnuLog = new QMenu(QStringLiteral("Log"), this);
+    mnuLog->setObjectName(QStringLiteral("mnuLog"));
+    action(mnuLog, mnuLogClear, "mnuLogClear", QStringLiteral("Clear"), {}, &frmMain::mnuLogClear_Click);
+    action(mnuLog, mnuLogSaveAs, "mnuLogSaveAs", QStringLiteral("Save As..."), {},
+           &frmMain::mnuLogSaveAs_Click);
+    action(mnuLog, mnuLogHide, "mnuLogHide", QStringLiteral("Hide"), {}, &frmMain::mnuLogHide_Click);
+
+    // The windows of the settings editor and of the e-mail list come with their own subsystems.
+    auto showFactoryEntries = [this] {
+        mnuSettings->setVisible(bool(settingsFactory()));
+        mnuEmails->setVisible(bool(emailListFactory()));
+        mnuNotify->menuAction()->setVisible(bool(emailListFactory()));
+    };
+    connect(mnuLocations, &QMenu::aboutToShow, this, showFactoryEntries);
+    connect(bar, &QMenuBar::hovered, this, showFactoryEntries);
+    showFactoryEntries();
+}
+
+// --- Current row ------------------------------------------------------------------------------
 
 QTreeWidgetItem *frmMain::SelItem() const
 {
@@ -223,6 +522,20 @@ void frmMain::SetSelItem(QTreeWidgetItem *item)
 {
     m_selItem = item ? QPersistentModelIndex(lstDisplay->indexFromItem(item)) : QPersistentModelIndex();
 }
+
+void frmMain::SelItemChanged()
+{
+    const QList<QTreeWidgetItem *> selected = lstDisplay->selectedItems();
+    SetSelItem(selected.isEmpty() ? nullptr : selected.first());
+    QTreeWidgetItem *row = SelItem();
+    const bool set = row != nullptr;
+    for (QAction *a : {mnuUpdate, mnuRemove, mnuConnect, mnuSettings, mnuLogNow, mnuDetails})
+        a->setEnabled(set);
+    if (set)
+        mnuConnect->setText(RowChecked(row) ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+}
+
+// --- Event list -------------------------------------------------------------------------------
 
 void frmMain::PrintMsg(const QString &src, const QString &msg, bool replaceLast)
 {
@@ -265,10 +578,7 @@ void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
         return;
     if (!IsFormLoaded(QStringLiteral("frmSettings")))
         return;
-    QWidget *settings = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmSettings"))
-            settings = w;
+    QWidget *settings = findWindow(QStringLiteral("frmSettings"));
     if (!settings)
         return;
     static const char *const names[3] = {"cmdLblSubmitAll", "cmdSetSubmitAll", "cmdSeqSubmitAll"};
@@ -283,11 +593,56 @@ void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
     }
 }
 
+void frmMain::EmailClient_Feedback(const QString &ID, const QString &Msg, qint16 ErrCode)
+{
+    Q_UNUSED(ErrCode);
+    PrintMsg(ID, Msg, false);
+}
+
+bool frmMain::ExportEventList(const QString &path)
+{
+    if (!ClearFile(path)) {
+        trap(75, QStringLiteral("Path/File access error"), "mnuLogSaveAs_Click", __LINE__);
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        trap(75, QStringLiteral("Path/File access error"), "mnuLogSaveAs_Click", __LINE__);
+        return false;
+    }
+    const int srcCol = GetColumnIndex(lstLog, QStringLiteral("src"));
+    const int msgCol = GetColumnIndex(lstLog, QStringLiteral("msg"));
+    const int count = lstLog->topLevelItemCount();
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        const QTreeWidgetItem *row = lstLog->topLevelItem(i);
+        if (!row)
+            break;
+        out += Ansi::fromUnicode(row->text(0) + QLatin1Char('\t') + row->text(srcCol) + QLatin1Char('\t') +
+                                 row->text(msgCol)) +
+               "\r\n";
+    }
+    if (f.write(out) != out.size() || !f.flush()) {
+        trap(61, QStringLiteral("Disk full"), "mnuLogSaveAs_Click", __LINE__);
+        return false;
+    }
+    return true;
+}
+
+// --- Load, layout -----------------------------------------------------------------------------
+
 void frmMain::Form_Load()
 {
+    lstDisplay->setIconSize(QSize(16, 16));
+    resize(px(StartWidth), px(StartHeight));
+    SetFormBackColor(this, WinColor::FormBack);
+    // The lists keep the system's colours for their rows.
+    for (QTreeWidget *list : {lstDisplay, lstLog})
+        list->setPalette(QApplication::palette(list));
+
     // A workspace that could not be loaded leaves an empty, unmodified list under its name.
-    auto loadOrShowName = [] {
-        if (!ProcessWorkSpaceLoad()) {
+    auto loadOrShowName = [this] {
+        if (!WorkspaceLoad || !WorkspaceLoad()) {
             WorkspaceModified = false;
             UpdateMainCaption();
         }
@@ -316,7 +671,106 @@ void frmMain::Form_Load()
         lstDisplay->setCurrentItem(lstDisplay->topLevelItem(0));
         SetSelItem(lstDisplay->topLevelItem(0));
     }
+    SelItemChanged();
+    SetResizeLimits(this, true, MinWidth, MinHeight, 0, 0);
 }
+
+void frmMain::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    QWidget *client = centralWidget();
+    if (!client)
+        return;
+    // The client area above the status bar, in twips.
+    const int W = Twips::fromPixels(client->width());
+    const int H = Twips::fromPixels(client->height());
+    const int logHeight = Twips::fromPixels(lstLog->height());
+    const int logLeft = 60;
+    lstLog->setGeometry(px(logLeft), px(H - logHeight), px(W - 2 * logLeft), lstLog->height());
+
+    const int frameWidth = Twips::fromPixels(qMax(0, frameGeometry().width() - width()));
+    const int timeWidth = Twips::fromPixels(lstLog->columnWidth(0));
+    const int srcWidth = Twips::fromPixels(lstLog->columnWidth(1));
+    // The message column takes the rest of the width, but never more than the list shows beside a
+    // vertical scroll bar: a column a few pixels too wide would add a horizontal one.
+    const int room = lstLog->width() - 2 * lstLog->frameWidth() -
+                     lstLog->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstLog) -
+                     lstLog->columnWidth(0) - lstLog->columnWidth(1);
+    lstLog->setColumnWidth(
+        GetColumnIndex(lstLog, QStringLiteral("msg")),
+        qMin(px(std::abs(W - timeWidth - srcWidth - 2 * frameWidth - 350)), qMax(room, 0)));
+
+    const int L = lstLog->isHidden() ? 0 : logHeight;
+    lstDisplay->setGeometry(px(60), px(50), px(std::abs(W - 120)), px(std::abs(H - L - 120)));
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (!lstDisplay || !lstLog || !txtPW)
+        return QMainWindow::eventFilter(watched, event);
+    if (watched == centralWidget() && type == QEvent::Resize) {
+        Form_Resize();
+        return false;
+    }
+    if (watched == lstDisplay->viewport()) {
+        if (type == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            SetSelItem(nullptr);
+            QTreeWidgetItem *row = lstDisplay->itemAt(me->position().toPoint());
+            if (lstDisplay->topLevelItemCount() > 0 && row) {
+                SetSelItem(row);
+                lstDisplay->setCurrentItem(row);
+            }
+            SelItemChanged();
+            if (me->button() == Qt::RightButton) {
+                mnuLocations->popup(me->globalPosition().toPoint());
+                return true;
+            }
+            // A press beside the rows keeps the selection as it is.
+            return row == nullptr;
+        }
+        if (type == QEvent::MouseButtonDblClick) {
+            mnuDetails_Click();
+            return false;
+        }
+    }
+    if (watched == lstDisplay && type == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down)
+            SelItemChanged();
+        return false;
+    }
+    if (watched == lstLog->viewport() && type == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton) {
+            mnuLog->popup(me->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    }
+    if (watched == MsgBarPanel(QStringLiteral("log")) && type == QEvent::MouseButtonDblClick) {
+        mnuLogHide_Click();
+        return true;
+    }
+    if (watched == txtHost || watched == txtPort || watched == txtPW) {
+        auto *field = static_cast<QLineEdit *>(watched);
+        if (type == QEvent::KeyPress)
+            return panelFieldKey(field, static_cast<QKeyEvent *>(event)->key());
+        if (type == QEvent::FocusIn) {
+            // Selected after the click that gave the focus has been handled, or it would undo it.
+            QTimer::singleShot(0, field, [field] { field->selectAll(); });
+            return false;
+        }
+        if (watched == txtPW && type == QEvent::MouseButtonPress)
+            txtPW->setStyleSheet(QString());
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Poll tick ---------------------------------------------------------------------------------
 
 void frmMain::tmrDownload_Timer()
 {
@@ -360,45 +814,294 @@ void frmMain::tmrDownload_Timer()
     m_inPollTick = false;
 }
 
+// --- Site list handlers -----------------------------------------------------------------------
+
+void frmMain::lstDisplay_ItemCheck(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString key = RowText(item);
+    if (RowChecked(item))
+        ConnectLocation(item);
+    else
+        DisconnectLocation(item);
+    if (QTreeWidgetItem *row = FindSiteRow(key)) {
+        {
+            const QSignalBlocker block(lstDisplay);
+            row->setData(0, KnownCheckRole, int(row->checkState(0)));
+        }
+        if (RowCell(row, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
+            SetRowCell(row, QStringLiteral("status"), QString());
+    }
+    if (frmMeter *meter = MeterAt(Host2Index(key)))
+        meter->setAccLevel(0);
+}
+
+void frmMain::mnuDetails_Click()
+{
+    QTreeWidgetItem *row = SelItem();
+    if (!row)
+        return;
+    frmMeter *meter = MeterAt(Host2Index(RowText(row)));
+    if (!meter)
+        return;
+    meter->Load();
+    meter->show();
+    if (meter->isVisible()) {
+        meter->raise();
+        meter->activateWindow();
+    }
+}
+
+void frmMain::mnuRemove_Click()
+{
+    if (QTreeWidgetItem *row = SelItem())
+        DeleteLocation(Host2Index(RowText(row)));
+}
+
+void frmMain::mnuSettings_Click()
+{
+    if (!SelItem() || !settingsFactory())
+        return;
+    if (QWidget *open = findWindow(QStringLiteral("frmSettings"))) {
+        open->show();
+        open->raise();
+        return;
+    }
+    lstDisplay->setEnabled(false);
+    QWidget *w = settingsFactory()();
+    if (!w) {
+        lstDisplay->setEnabled(true);
+        return;
+    }
+    w->show();
+}
+
+void frmMain::mnuEmails_Click()
+{
+    if (!emailListFactory())
+        return;
+    QWidget *w = findWindow(QStringLiteral("frmEmailList"));
+    if (!w)
+        w = emailListFactory()();
+    if (!w)
+        return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void frmMain::mnuLogNow_Click()
+{
+    if (QTreeWidgetItem *row = SelItem())
+        if (frmMeter *meter = MeterAt(Host2Index(RowText(row))))
+            meter->cmdLogNow_Click();
+}
+
+void frmMain::mnuOpenLog_Click()
+{
+    QTreeWidgetItem *row = SelItem();
+    if (!row)
+        return;
+    const LocationRecord *rec = LocationAt(Host2Index(RowText(row)));
+    if (!rec)
+        return;
+    // The path comes from the workspace file: only a plain file that is not a program is handed
+    // to the desktop, so a workspace from elsewhere cannot start anything.
+    const QString path = rec->Logging.LogFile;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (!info.isFile() || info.isExecutable()) {
+        PrintMsg(AppTitle,
+                 QStringLiteral("The log file ") + path +
+                     QStringLiteral(" is not opened: it is not a plain file."),
+                 false);
+        return;
+    }
+    SystemServices::shellOpen(info.absoluteFilePath());
+}
+
+void frmMain::mnuConnect_Click()
+{
+    QTreeWidgetItem *row = SelItem();
+    if (!row)
+        return;
+    if (mnuConnect->text() == QLatin1String("Disconnect"))
+        DisconnectLocation(row);
+    else
+        ConnectLocation(row);
+}
+
+// --- Workspace commands -----------------------------------------------------------------------
+
+void frmMain::mnuLoad_Click()
+{
+    QString file, title, filter = WorkspaceFilter;
+    bool readOnly = false;
+    int filterIndex = 1;
+    int flags = DlgFlags::Explorer | DlgFlags::HideReadOnly;
+    if (!OpenDialog(file, title, true, false, readOnly, true, filter, filterIndex, QString(),
+                    QStringLiteral("Load Workspace File"), QString(), nullptr, flags))
+        return;
+    if (file.isEmpty() || !FileExists(file))
+        return;
+    WorkspaceFile = file;
+    if (WorkspaceLoad)
+        WorkspaceLoad();
+}
+
+void frmMain::mnuSave_Click()
+{
+    if (!FileExists(WorkspaceFile)) {
+        mnuSaveAs_Click();
+        return;
+    }
+    if (WorkspaceSave)
+        WorkspaceSave();
+}
+
+void frmMain::mnuSaveAs_Click()
+{
+    QString file =
+        WorkspaceFile.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile;
+    QString title, filter = WorkspaceFilter;
+    int filterIndex = 1;
+    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
+    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Workspace File"),
+                    QStringLiteral("qvw"), nullptr, flags))
+        return;
+    if (file.isEmpty())
+        return;
+    WorkspaceFile = file;
+    if (!ClearFile(file))
+        trap(75, QStringLiteral("Path/File access error"), "mnuSaveAs_Click", __LINE__);
+    // A file that could not be created brings the dialog back.
+    mnuSave_Click();
+}
+
+void frmMain::mnuOptions_Click()
+{
+    frmOptions dlg(this);
+    dlg.exec();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout dlg(this);
+    dlg.exec();
+}
+
+void frmMain::mnuViewHelp_Click()
+{
+    SystemServices::shellOpen(HelpAddress());
+}
+
+void frmMain::mnuLogClear_Click()
+{
+    lstLog->clear();
+}
+
+void frmMain::mnuLogSaveAs_Click()
+{
+    QString file = GetNextAvailFile(DataFolder + QLatin1Char('/') + MakeSafeFileName(AppTitle) +
+                                    QStringLiteral(" Op Log.txt"));
+    QString title, filter = TextFilter;
+    int filterIndex = 1;
+    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
+    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Log File As"),
+                    QStringLiteral("txt"), nullptr, flags))
+        return;
+    if (file.isEmpty())
+        return;
+    ExportEventList(file);
+}
+
+void frmMain::mnuLogHide_Click()
+{
+    lstLog->setVisible(lstLog->isHidden());
+    Form_Resize();
+}
+
+// --- Site panel -------------------------------------------------------------------------------
+
+void frmMain::mnuAdd_Click()
+{
+    lblLocationCaption->setText(QStringLiteral("Add Location"));
+    cmdAddUpdate[1]->setText(QStringLiteral("Add"));
+    AddMode = true;
+    txtHost->clear();
+    txtPort->setText(QStringLiteral("80"));
+    txtPW->clear();
+    showSitePanel();
+    if (txtHost->isVisible())
+        txtHost->setFocus();
+}
+
 void frmMain::mnuUpdate_Click()
 {
     QTreeWidgetItem *row = SelItem();
     if (!row)
         return;
-    AddMode = false;
-    ReconnectOnCancel = RowChecked(row);
-    if (ReconnectOnCancel)
-        DisconnectLocation(row);
     const QString key = RowText(row);
-    const qsizetype colon = key.lastIndexOf(QLatin1Char(':'));
-    txtHost->setText(colon < 0 ? key : key.left(colon));
-    txtPort->setText(colon < 0 ? QString() : key.mid(colon + 1));
-    txtPW->clear();
+    if (RowChecked(row)) {
+        DisconnectLocation(row);
+        ReconnectOnCancel = true;
+    } else {
+        ReconnectOnCancel = false;
+    }
     lblLocationCaption->setText(QStringLiteral("Update Location"));
+    cmdAddUpdate[1]->setText(QStringLiteral("Update"));
+    const QStringList parts = key.split(QLatin1Char(':'));
+    txtHost->setText(parts.value(0));
+    txtPort->setText(parts.value(1));
+    txtPW->clear();
+    AddMode = false;
+    showSitePanel();
+}
+
+void frmMain::showSitePanel()
+{
+    // The caption has its line to itself: it takes the width its text needs.
+    lblLocationCaption->resize(qMax(px(CaptionBox.width), lblLocationCaption->sizeHint().width()),
+                               qMax(px(CaptionBox.height), lblLocationCaption->sizeHint().height()));
     lstDisplay->setEnabled(false);
-    picLocation->adjustSize();
-    picLocation->move(lstDisplay->x() + (lstDisplay->width() - picLocation->width()) / 2,
-                      lstDisplay->y() + 20);
-    picLocation->setEnabled(true);
+    centrePanel();
     picLocation->show();
     picLocation->raise();
+}
+
+void frmMain::centrePanel()
+{
+    // In the middle of the area above the status bar.
+    QWidget *client = centralWidget();
+    const int left = width() / 2 - picLocation->width() / 2;
+    const int top = client->height() / 2 - picLocation->height() / 2;
+    picLocation->move(qMax(0, left), qMax(0, top));
 }
 
 void frmMain::cmdAddUpdate_Click(int index)
 {
     if (index == 1) {
-        const QString host = txtHost->text();
-        const QString port = QString::number(ToWhole<qint32>(ReadNumber(txtPort->text())).value_or(0));
-        if (AddMode) {
-            CreateLocation(host, port, txtPW->text());
-        } else if (QTreeWidgetItem *row = SelItem()) {
-            UpdateLocation(Host2Index(RowText(row)), host, port, txtPW->text());
+        const SitePanelVerdict v = CheckSitePanel(txtHost->text(), txtPort->text(), txtPW->text());
+        txtPort->setText(v.portText);
+        if (v.field != SitePanelVerdict::None) {
+            MsgBox::show(v.icon, v.title, v.text);
+            QLineEdit *field = v.field == SitePanelVerdict::Host   ? txtHost
+                               : v.field == SitePanelVerdict::Port ? txtPort
+                                                                   : txtPW;
+            if (field->isVisible())
+                field->setFocus();
+            return;
         }
-        ReconnectOnCancel = false;
-    } else if (ReconnectOnCancel) {
+        if (AddMode) {
+            CreateLocation(txtHost->text(), txtPort->text(), txtPW->text());
+        } else if (QTreeWidgetItem *row = SelItem()) {
+            UpdateLocation(Host2Index(RowText(row)), txtHost->text(), txtPort->text(), txtPW->text());
+        }
+    } else if (!AddMode && ReconnectOnCancel) {
         if (QTreeWidgetItem *row = SelItem())
             ConnectLocation(row);
-        ReconnectOnCancel = false;
     }
     closePanel();
 }
@@ -406,26 +1109,27 @@ void frmMain::cmdAddUpdate_Click(int index)
 void frmMain::closePanel()
 {
     txtPW->setStyleSheet(QString());
-    picLocation->hide();
     lstDisplay->setEnabled(true);
+    picLocation->hide();
 }
 
-void frmMain::lstDisplay_ItemCheck(QTreeWidgetItem *item)
+bool frmMain::panelFieldKey(QLineEdit *field, int key)
 {
-    if (!item)
-        return;
-    if (RowChecked(item))
-        ConnectLocation(item);
-    else
-        DisconnectLocation(item);
-    const QString key = RowText(item);
-    if (QTreeWidgetItem *row = FindSiteRow(key)) {
-        if (RowCell(row, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
-            SetRowCell(row, QStringLiteral("status"), QString());
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (field == txtHost) {
+        if (txtPort->isVisible())
+            txtPort->setFocus();
+    } else if (field == txtPort) {
+        if (txtPW->isVisible())
+            txtPW->setFocus();
+    } else {
+        cmdAddUpdate_Click(1);
     }
-    if (frmMeter *meter = MeterAt(Host2Index(key)))
-        meter->setAccLevel(0);
+    return true; // the Enter key goes no further
 }
+
+// --- Shutdown ---------------------------------------------------------------------------------
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
@@ -438,24 +1142,58 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
+    const QPointer<frmMain> self(this);
+    Form_QueryUnload();
+    if (!self)
+        return;
+    m_closed = true;
+    event->accept();
+}
+
+// Closing is never cancelled. The windows that hold edits (settings, e-mail list) store them as
+// they close, so they are closed before the workspace is saved; the request server this program
+// started is ended by its own handle and any request-server child left over after it.
+void frmMain::Form_QueryUnload()
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PrintMsg(AppTitle, QStringLiteral("Terminating processes.  Please wait..."), false);
+    SetResizeLimits(this, false);
     AppClosing = true;
     tmrDownload->setEnabled(false);
-    ProcessWorkSpaceSave();
-    WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+
     const QPointer<frmMain> self(this);
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w != this && w->objectName() != QLatin1String("frmMeter") && w->isVisible())
-            w->close();
-    }
+    closeOtherWindows();
+    if (!self)
+        return;
+
+    if (WorkspaceSave)
+        WorkspaceSave();
+    WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+
+    // The monitor windows, from the last to the first; each releases its request object.
+    for (qsizetype i = Meters.size() - 1; i >= 0; --i)
+        if (frmMeter *meter = Meters.value(i))
+            meter->Unload();
+
     Wait(2000);
     if (!self)
         return;
+
+    EndRequestServer();
+    KillProcess(ServerExeName);
     DiscardSiteTable();
     QApplication::restoreOverrideCursor();
-    m_closed = true;
-    event->accept();
+}
+
+void frmMain::closeOtherWindows()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w == this || qobject_cast<frmMeter *>(w) || qobject_cast<QMenu *>(w))
+            continue;
+        if (w->isVisible() || w->objectName().startsWith(QLatin1String("frm")))
+            w->close();
+    }
 }
 
 // --- Row helpers ------------------------------------------------------------------------------
@@ -480,9 +1218,10 @@ QTreeWidgetItem *AddSiteRow(const QString &text)
         return nullptr;
     const QSignalBlocker block(f->lstDisplay);
     auto *row = new QTreeWidgetItem(f->lstDisplay);
-    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setFlags((row->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
     row->setText(0, text);
     row->setCheckState(0, Qt::Unchecked);
+    row->setData(0, KnownCheckRole, int(Qt::Unchecked));
     return row;
 }
 
@@ -544,6 +1283,7 @@ void SetRowChecked(QTreeWidgetItem *item, bool checked)
         return;
     const QSignalBlocker block(item->treeWidget());
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(0, KnownCheckRole, int(item->checkState(0)));
 }
 
 // Program-wide entry of the queue length display.

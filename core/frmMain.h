@@ -1,20 +1,26 @@
 // The main window: the site list lstDisplay (one row per site: text = site key, check box =
-// connected, small icon = link state), the event list lstLog, the status bar MsgBar, the poll timer
-// tmrDownload with its tick, and the site panel picLocation. Other parts reach the site rows through
-// the row helpers below, which find a row by its key and a cell by its column key.
+// connected, small icon = link state), the event list lstLog, the status bar MsgBar, the menus that
+// run every site and workspace command, the poll timer tmrDownload with its tick, and the site
+// panel picLocation with which a site is added or its host, port and password changed. Other parts
+// reach the site rows through the row helpers below, which find a row by its key and a cell by its
+// column key.
 #pragma once
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
+#include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <array>
+#include <functional>
 
 class INETThread;
+class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
@@ -32,19 +38,54 @@ public:
     QTreeWidget *lstLog = nullptr;
     QStatusBar *MsgBar = nullptr;
     WinTimer *tmrDownload = nullptr;
-    // The site panel (filled in by the site panel's own code).
+
+    // The site panel.
     QFrame *picLocation = nullptr;
     QLineEdit *txtHost = nullptr;
     QLineEdit *txtPort = nullptr;
     QLineEdit *txtPW = nullptr;
-    std::array<QPushButton *, 2> cmdAddUpdate{};
+    std::array<QPushButton *, 2> cmdAddUpdate{}; // 0 Cancel, 1 Add/Update
     std::array<QLabel *, 3> lblDisp{};
     QLabel *lblLocationCaption = nullptr;
 
+    // Menus; mnuLocations also pops up over the site list, mnuLog (never in the menu bar) over the
+    // event list.
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuLocations = nullptr;
+    QMenu *mnuNotify = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QMenu *mnuLog = nullptr;
+    QAction *mnuLoad = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuSaveAs = nullptr;
+    QAction *mnuOptions = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuDetails = nullptr;
+    QAction *mnuAdd = nullptr;
+    QAction *mnuUpdate = nullptr;
+    QAction *mnuRemove = nullptr;
+    QAction *mnuSettings = nullptr;
+    QAction *mnuLogNow = nullptr;
+    QAction *mnuOpenLog = nullptr;
+    QAction *mnuConnect = nullptr;
+    QAction *mnuEmails = nullptr;
+    QAction *mnuViewHelp = nullptr;
+    QAction *mnuAbout = nullptr;
+    QAction *mnuLogClear = nullptr;
+    QAction *mnuLogSaveAs = nullptr;
+    QAction *mnuLogHide = nullptr;
+
     // Index into Meters of the window the next poll tick visits.
     qint16 PollIndex = 0;
+    // The site panel adds a site (true) or updates the site of SelItem (false).
     bool AddMode = false;
+    // Opening the panel in update mode disconnected the site: Cancel connects it again.
     bool ReconnectOnCancel = false;
+
+    // The workspace reader and writer the File menu, the start and the shutdown run (tests put
+    // their own in place to watch the calls).
+    std::function<bool()> WorkspaceLoad;
+    std::function<bool()> WorkspaceSave;
 
     // Status icons "green", "yellow", "red", "black".
     QIcon imgStatus(const QString &key) const { return m_icons.value(key); }
@@ -59,22 +100,62 @@ public:
     void PrintMsg(const QString &src, const QString &msg, bool replaceLast);
     void UpdateQueueInformation(qint16 n, const INETThread *queue);
 
-    // Chooses and loads the start-up workspace (command line, else the auto-load option).
+    // Sizes the window, chooses and loads the start-up workspace (command line, else the auto-load
+    // option), selects the first row and installs the window's size limits.
     void Form_Load();
+    // Lays the two lists out in the client area (nothing while minimised).
+    void Form_Resize();
     // One poll tick: visits the next monitor window and queues what its site needs.
     void tmrDownload_Timer();
-    // Opens the site panel for the current row (update mode).
+    // Opens the site panel to add a site.
+    void mnuAdd_Click();
+    // Opens the site panel for the current row (update mode); the poll tick calls it too.
     void mnuUpdate_Click();
+    // The panel's buttons: 1 Add/Update, 0 Cancel.
+    void cmdAddUpdate_Click(int index);
     // The operator ticked or cleared a row's check box.
     void lstDisplay_ItemCheck(QTreeWidgetItem *item);
+    // Shows the master e-mail list window, modeless.
+    void mnuEmails_Click();
+    // Progress and errors of the mail client, written to the event list under the caller's ID.
+    void EmailClient_Feedback(const QString &ID, const QString &Msg, qint16 ErrCode);
+
+    // The event list's export: one line per row, time, tab, source, tab, message, CR LF, in the
+    // program's single-byte code page. False when the file could not be written.
+    bool ExportEventList(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
-    void cmdAddUpdate_Click(int index);
+    void buildMenus();
+    void buildSitePanel(QWidget *parent);
+    void SelItemChanged();
+    void showSitePanel();
     void closePanel();
+    void centrePanel();
+    bool panelFieldKey(QLineEdit *field, int key);
+
+    void mnuLoad_Click();
+    void mnuSave_Click();
+    void mnuSaveAs_Click();
+    void mnuOptions_Click();
+    void mnuDetails_Click();
+    void mnuRemove_Click();
+    void mnuSettings_Click();
+    void mnuLogNow_Click();
+    void mnuOpenLog_Click();
+    void mnuConnect_Click();
+    void mnuViewHelp_Click();
+    void mnuAbout_Click();
+    void mnuLogClear_Click();
+    void mnuLogSaveAs_Click();
+    void mnuLogHide_Click();
+
+    void Form_QueryUnload();
+    void closeOtherWindows();
 
     QMap<QString, QIcon> m_icons;
     QMap<QString, QLabel *> m_panels;
@@ -86,6 +167,16 @@ private:
 
 // The one main window while it exists.
 frmMain *MainForm();
+
+// The settings window and the master e-mail list window, made by their own subsystems; until a
+// factory is installed the menu entries that open them are hidden. A factory returns a new window
+// or null.
+using WindowFactory = std::function<QWidget *()>;
+void SetSettingsWindowFactory(WindowFactory factory);
+void SetEmailListWindowFactory(WindowFactory factory);
+
+// The web page that Help opens: the key HelpURL of the options file, else the maker's page.
+QString HelpAddress();
 
 // Row helpers of the site list. A row pointer is valid only until the next yield (a workspace load
 // rebuilds the list): hold the key and find the row again.
@@ -100,3 +191,17 @@ void SetRowIcon(QTreeWidgetItem *item, const QString &iconKey);
 bool RowChecked(const QTreeWidgetItem *item);
 // Sets the check box without running the operator's check-box handler.
 void SetRowChecked(QTreeWidgetItem *item, bool checked);
+
+// The site panel's checks, in the order the Add/Update button runs them: the port (rewritten first
+// as the whole number it begins with), the host, then the password. A refusal names the field the
+// operator must correct and the message box to show.
+struct SitePanelVerdict
+{
+    enum Field { None, Host, Port, Password };
+    Field field = None; // None: the values are accepted
+    QString portText;   // what the port field shows after the check
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+};
+SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const QString &pw);

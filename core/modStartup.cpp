@@ -4,8 +4,10 @@
 #include "SystemServices.h"
 #include "WinTimer.h"
 #include "frmMain.h"
+#include "frmUninstall.h"
 #include "modHelpers.h"
 #include "modMain.h"
+#include "modOptions.h"
 #include "modSites.h"
 
 #include <QDir>
@@ -20,19 +22,6 @@ std::function<QWidget *()> &uninstallFactory()
     return f;
 }
 } // namespace
-
-qint16 ReadScanInterval()
-{
-    qint16 interval = 0;
-    StoreWhole(interval, ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"))),
-               MainSite, __LINE__);
-    return interval < 200 ? qint16(200) : interval;
-}
-
-bool ReadForceConnect()
-{
-    return ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"))) == 1;
-}
 
 bool IsUninstallStart(const QString &commandLine)
 {
@@ -51,6 +40,15 @@ QString CommandLineWorkspace(const QString &commandLine)
 void SetUninstallWindowFactory(std::function<QWidget *()> factory)
 {
     uninstallFactory() = std::move(factory);
+}
+
+void InstallProgramWindows()
+{
+    SetUninstallWindowFactory([] {
+        auto *w = new frmUninstallOpt();
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
 }
 
 bool Main(const QString &commandLine)
@@ -81,8 +79,8 @@ bool Main(const QString &commandLine)
     }
 
     CreateSiteTable();
-    ScanInterval = ReadScanInterval();
-    ForceConnect = ReadForceConnect();
+    ScanInterval = ReadScanIntervalSetting();
+    ForceConnect = ReadForceConnectSetting();
 
     const QString workspace = CommandLineWorkspace(commandLine);
     if (!workspace.isEmpty())

@@ -158,6 +158,25 @@ public:
 
     qint64 processId() const { return m_proc ? m_proc->processId() : 0; }
 
+    bool endServer(int graceMs)
+    {
+        QProcess *p = std::exchange(m_proc, nullptr);
+        if (!p)
+            return false;
+        p->disconnect(this);
+        p->closeWriteChannel();
+        if (!p->waitForFinished(graceMs)) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+        delete p;
+        m_buffer.clear();
+        m_created.clear();
+        m_watchdog.stop();
+        answerOpenCallsEmpty(m_serverCount);
+        return true;
+    }
+
     void add(RequestProxy *proxy)
     {
         proxy->m_id = ++m_nextId;
@@ -325,9 +344,13 @@ private:
             reportFailure(
                 QStringLiteral("The request server QarnThreadCOM could not be started: %1").arg(reason));
 
-        // What the server still sent is delivered first; every call it left unanswered then
-        // completes with an empty answer.
-        const quint64 server = m_serverCount;
+        answerOpenCallsEmpty(m_serverCount);
+    }
+
+    // What the server still sent is delivered first; every call it left unanswered then completes
+    // with an empty answer.
+    void answerOpenCallsEmpty(quint64 server)
+    {
         QMetaObject::invokeMethod(
             this,
             [this, server] {
@@ -376,6 +399,12 @@ qint64 RequestServerProcessId()
 {
     RequestClient *client = RequestClient::instance(false);
     return client ? client->processId() : 0;
+}
+
+bool EndRequestServer(int graceMs)
+{
+    RequestClient *client = RequestClient::instance(false);
+    return client && client->endServer(graceMs);
 }
 
 RequestProxy::RequestProxy(QObject *parent) : RequestObject(parent)

@@ -94,3 +94,8 @@ void SetRequestServerAnswerGrace(int ms);
 
 // The process id of the running request server, 0 when none runs.
 qint64 RequestServerProcessId();
+
+// Ends the running request server by its own handle: its stdin is closed, on which it exits, and
+// one still running after graceMs is killed. Calls still open are answered empty; a later call
+// starts a new server. False when no server was running.
+bool EndRequestServer(int graceMs = 2000);

@@ -1,4 +1,6 @@
 // Entry point of QarnMulti.
+#include "frmMain.h"
+#include "modDemo.h"
 #include "modStartup.h"
 
 #include <QApplication>
@@ -7,10 +9,19 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // The program takes one command line, as the shell passed it; the arguments are joined again.
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    if (!Main(args.join(QLatin1Char(' '))))
+    // The hidden demo options (used by scripts/demo.sh) are taken out first; the program takes the
+    // rest as one command line, as the shell passed it.
+    const StartOptions options = SplitStartOptions(args);
+    InstallProgramWindows();
+    if (!Main(options.rest.join(QLatin1Char(' '))))
         return 0;
+    if (MainForm()) {
+        if (!options.demoFile.isEmpty())
+            CreateDemoSites(ReadDemoSites(options.demoFile));
+        if (!options.screenshotFile.isEmpty())
+            TakeScreenshotWhenLive(options.screenshotFile);
+    }
     return app.exec();
 }

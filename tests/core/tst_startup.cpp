@@ -4,9 +4,13 @@
 #include "IniFile.h"
 #include "SingleInstance.h"
 #include "WinTimer.h"
+#include "frmUninstall.h"
+#include "modHelpers.h"
 #include "modStartup.h"
 
+#include <QCheckBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -16,12 +20,6 @@ class tst_Startup : public QObject
     MessageBoxRecorder boxes;
     ScriptedFactory factory;
 
-    static void setOption(const QString &key, const QString &value)
-    {
-        QFile::remove(SettingsFile);
-        if (!value.isNull())
-            QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), key, value, SettingsFile));
-    }
     static QString lockFile()
     {
         return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/QarnMulti.lock";
@@ -51,49 +49,43 @@ private slots:
         QFile::remove(SettingsFile);
     }
 
-    void scanInterval_data()
+    // Start-up reads both options by the same rules as every other reader of them.
+    void startReadsOptions_data()
     {
-        QTest::addColumn<QString>("value"); // null: no key
-        QTest::addColumn<int>("interval");
-        QTest::addColumn<bool>("overflowLogged");
-        QTest::newRow("50") << "50" << 200 << false;
-        QTest::newRow("missing") << QString() << 200 << false;
-        QTest::newRow("abc") << "abc" << 200 << false;
-        QTest::newRow("40000 overflows") << "40000" << 200 << true;
-        QTest::newRow("250.5 to even") << "250.5" << 250 << false;
-        QTest::newRow("251.5 to even") << "251.5" << 252 << false;
-        QTest::newRow("1000") << "1000" << 1000 << false;
-        QTest::newRow("quoted") << "\"500\"" << 500 << false;
+        QTest::addColumn<QString>("interval"); // null: no key
+        QTest::addColumn<QString>("force");
+        QTest::addColumn<int>("scan");
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("missing keys") << QString() << QString() << 200 << false;
+        QTest::newRow("50 raised, 1") << "50"
+                                      << "1" << 200 << true;
+        QTest::newRow("letters, 1.0") << "abc"
+                                      << "1.0" << 200 << true;
+        QTest::newRow("251.5 to even, 2") << "251.5"
+                                          << "2" << 252 << false;
+        QTest::newRow("beyond 16 bits held, yes") << "40000"
+                                                  << "yes" << 32767 << false;
+        QTest::newRow("1000, empty") << "1000"
+                                     << "" << 1000 << false;
     }
-    void scanInterval()
+    void startReadsOptions()
     {
-        QFETCH(QString, value);
-        QFETCH(int, interval);
-        QFETCH(bool, overflowLogged);
-        setOption(QStringLiteral("ScanInterval"), value);
-        QCOMPARE(int(ReadScanInterval()), interval);
-        QCOMPARE(
-            errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure Main of Module modMain")),
-            overflowLogged);
-    }
-
-    void forceConnect_data()
-    {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("force");
-        QTest::newRow("1") << "1" << true;
-        QTest::newRow("1.0") << "1.0" << true;
-        QTest::newRow("2") << "2" << false;
-        QTest::newRow("yes") << "yes" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("missing") << QString() << false;
-    }
-    void forceConnect()
-    {
-        QFETCH(QString, value);
-        QFETCH(bool, force);
-        setOption(QStringLiteral("ForceConnect"), value);
-        QCOMPARE(ReadForceConnect(), force);
+        QFETCH(QString, interval);
+        QFETCH(QString, force);
+        QFETCH(int, scan);
+        QFETCH(bool, forced);
+        QFile::remove(SettingsFile);
+        if (!interval.isNull())
+            QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"), interval,
+                                         SettingsFile));
+        if (!force.isNull())
+            QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"), force,
+                                         SettingsFile));
+        QVERIFY(Main(QString()));
+        QCOMPARE(int(ScanInterval), scan);
+        QCOMPARE(ForceConnect, forced);
+        QCOMPARE(MainForm()->tmrDownload->interval(), scan);
+        ForceConnect = false;
     }
 
     void commandLine_data()
@@ -165,18 +157,51 @@ private slots:
         QCOMPARE(MainForm()->tmrDownload->interval(), 200);
     }
 
-    void uninstallStartShowsOnlyThatWindow()
+    // "-uninstall" shows only the uninstall window; Proceed deletes exactly what is ticked in the
+    // program folder and its data folder, and the program ends when the window closes.
+    void uninstallStart()
     {
-        QPointer<QWidget> shown;
-        SetUninstallWindowFactory([&shown] {
-            shown = new QWidget();
-            return shown.data();
-        });
-        QVERIFY(Main(QStringLiteral("  -uninstall ")));
-        QVERIFY(shown && shown->isVisible());
+        InstallProgramWindows();
+        const QString program = ProgramFolder();
+        const QString data = program + QStringLiteral("/data");
+        QDir().mkpath(data);
+        const QStringList files{program + "/Settings.ini", program + "/plant.qvw", program + "/notes.txt",
+                                data + "/site log.txt",    data + "/old.qvw",      data + "/keep.dat"};
+        for (const QString &f : files)
+            QVERIFY(ClearFile(f));
+
+        QVERIFY(Main(QStringLiteral(" -uninstall")));
         QVERIFY(!MainForm());
         QVERIFY(Meters.isEmpty());
-        delete shown;
+        frmUninstallOpt *w = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *u = qobject_cast<frmUninstallOpt *>(top))
+                w = u;
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        const QPointer<frmUninstallOpt> guard(w);
+
+        // Only the settings file and the workspace files are ticked.
+        w->chkDel[0]->click(); // clears and frees the other three
+        w->chkDel[1]->click();
+        w->chkDel[2]->click();
+        QVERIFY(w->chkDel[1]->isChecked() && w->chkDel[2]->isChecked() && !w->chkDel[3]->isChecked());
+        w->setSettleDelay(0);
+        w->cmdOK->click();
+
+        QVERIFY(!QFile::exists(program + "/Settings.ini"));
+        QVERIFY(!QFile::exists(program + "/plant.qvw"));
+        QVERIFY(!QFile::exists(data + "/old.qvw"));
+        QVERIFY(QFile::exists(program + "/notes.txt"));
+        QVERIFY(QFile::exists(data + "/site log.txt"));
+        QVERIFY(QFile::exists(data + "/keep.dat"));
+        // The window is gone and no other window is open, so the program ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
+        QVERIFY(qApp->quitOnLastWindowClosed());
         SetUninstallWindowFactory({});
     }
 

@@ -1,0 +1,111 @@
+// The demo start: the demo file of sites, the hidden options, and the whole program started on a
+// simulated unit, taking its picture once the site is live and ending on its own.
+#include "CoreTestSupport.h"
+#include "UnitSim.h"
+#include "modDemo.h"
+
+#include <QImage>
+#include <QProcess>
+
+class tst_Demo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTitle = MakeAppTitle(); }
+
+    void demoFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("sites"); // host:port/password
+        QTest::addColumn<QStringList>("rejected");
+        QTest::newRow("two sites") << "127.0.0.1:4001\tab12cd34\n127.0.0.1:4002\tpw2x\n"
+                                   << QStringList{"127.0.0.1:4001/ab12cd34", "127.0.0.1:4002/pw2x"}
+                                   << QStringList{};
+        QTest::newRow("comments, blank lines, CR LF") << "# units\r\n\r\nunit:80\tabc\r\n"
+                                                      << QStringList{"unit:80/abc"} << QStringList{};
+        QTest::newRow("refused as the panel refuses")
+            << "unit:0\tabc\nunit:80\tab\nunit:80x\tabc\n:80\tabc\nunit:81\ta&bc\nunit:82\tgood\n"
+            << QStringList{"unit:82/good"} << QStringList{"unit:0", "unit:80", "unit:80x", ":80", "unit:81"};
+    }
+    void demoFile()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, sites);
+        QFETCH(QStringList, rejected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sites"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        QStringList refused;
+        QStringList got;
+        for (const DemoSite &s : ReadDemoSites(path, &refused))
+            got << s.host + QLatin1Char(':') + s.port + QLatin1Char('/') + s.password;
+        QCOMPARE(got, sites);
+        QCOMPARE(refused, rejected);
+    }
+
+    void hiddenOptionsAreTakenOff()
+    {
+        const StartOptions o = SplitStartOptions(
+            {QStringLiteral("--demo"), QStringLiteral("/tmp/s"), QStringLiteral("\"my"),
+             QStringLiteral("ws.qvw\""), QStringLiteral("--screenshot"), QStringLiteral("/tmp/p.png")});
+        QCOMPARE(o.demoFile, QStringLiteral("/tmp/s"));
+        QCOMPARE(o.screenshotFile, QStringLiteral("/tmp/p.png"));
+        QCOMPARE(o.rest, (QStringList{"\"my", "ws.qvw\""}));
+        QCOMPARE(SplitStartOptions({QStringLiteral("-uninstall")}).rest, QStringList{"-uninstall"});
+        QVERIFY(SplitStartOptions({QStringLiteral("-uninstall")}).demoFile.isEmpty());
+    }
+
+    void programStartsOnTheDemoSitesAndEnds()
+    {
+        const QString exe = QStringLiteral(QARN_BIN_DIR "/QarnMulti");
+        if (!QFile::exists(exe) || !QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM")))
+            QSKIP("QarnMulti and QarnThreadCOM are not built in this tree.");
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        QTemporaryDir home;
+        for (const char *d : {"data", "config", "runtime"})
+            QDir().mkpath(home.filePath(QLatin1String(d)));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString sites = home.filePath(QStringLiteral("sites"));
+        QFile f(sites);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("127.0.0.1:%1\tadm\n").arg(sim.port()).toUtf8());
+        f.close();
+        const QString shot = home.filePath(QStringLiteral("shot.png"));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        program.setProcessEnvironment(env);
+        program.start(exe, {QStringLiteral("--demo"), sites, QStringLiteral("--screenshot"), shot});
+        QVERIFY(program.waitForStarted());
+        // The unit is polled (log-in, then pages); the program takes its picture and closes itself.
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QStringList pages;
+        for (const UnitSim::Request &r : sim.requests())
+            pages << r.page;
+        QVERIFY(pages.contains(QStringLiteral("logindata.htm")));
+        QVERIFY(pages.contains(QStringLiteral("vardata.htm")));
+        const QImage image(shot);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() > 500 && image.height() > 200);
+        // The shutdown wrote the last workspace into the options file of the demo home.
+        QFile ini(home.filePath(QStringLiteral("data/QarnMulti/Settings.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("LoadLASTFILE="));
+    }
+};
+
+QARN_TEST_MAIN(tst_Demo)
+#include "tst_demo.moc"

@@ -1,0 +1,389 @@
+// The site panel: its checks as a table (port, host, password, in their order), Enter moving from
+// field to field, the red password field, and Cancel reconnecting the site it took offline.
+#include "CoreTestSupport.h"
+#include "modLifecycle.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class tst_SitePanel : public QObject
+{
+    Q_OBJECT
+    SiteFixture fx;
+    ScriptedFactory factory;
+    MessageBoxRecorder boxes;
+
+    frmMain *m() const { return fx.main; }
+    void fill(const QString &host, const QString &port, const QString &pw)
+    {
+        m()->txtHost->setText(host);
+        m()->txtPort->setText(port);
+        m()->txtPW->setText(pw);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        factory.install();
+        boxes.install();
+    }
+    void cleanupTestCase() { MessageBoxRecorder::uninstall(); }
+    void init()
+    {
+        fx.setUp();
+        boxes.texts.clear();
+        boxes.titles.clear();
+        m()->resize(900, 500);
+        m()->show();
+        m()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m()));
+    }
+    void cleanup() { fx.tearDown(); }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("pw");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("portAfter");
+        QTest::addColumn<QString>("focus"); // the field that gets the focus after a refusal
+        const QString title = QStringLiteral("QarnMulti");
+        const QString portTitle = QStringLiteral("Incorrect port number");
+        const QString tooHigh = QStringLiteral("Port number must be less than 49151");
+        const QString tooLow = QStringLiteral("Port number must be at least 1");
+        const QString shortPw =
+            QStringLiteral("Password cannot be blank and must be at least 3 characters in length.");
+        const QString badPw = QStringLiteral("Password cannot contain any of the characters &, =, # or ?.");
+        const QString noHost = QStringLiteral("Host address cannot be blank.");
+        const QString badHost =
+            QStringLiteral("Host address cannot contain blanks or any of the characters : / \\ ? # @ & =");
+        QTest::newRow("plain") << "unit"
+                               << "80"
+                               << "abc"
+                               << ""
+                               << ""
+                               << "80"
+                               << "";
+        QTest::newRow("port 49152") << "unit"
+                                    << "49152"
+                                    << "abc" << tooHigh << portTitle << "49151"
+                                    << "txtPort";
+        QTest::newRow("port 49151") << "unit"
+                                    << "49151"
+                                    << "abc"
+                                    << ""
+                                    << ""
+                                    << "49151"
+                                    << "";
+        QTest::newRow("port with letters after") << "unit"
+                                                 << "8080abc"
+                                                 << "abc"
+                                                 << ""
+                                                 << ""
+                                                 << "8080"
+                                                 << "";
+        QTest::newRow("port of letters") << "unit"
+                                         << "http"
+                                         << "abc" << tooLow << portTitle << "0"
+                                         << "txtPort";
+        QTest::newRow("port 0") << "unit"
+                                << "0"
+                                << "abc" << tooLow << portTitle << "0"
+                                << "txtPort";
+        QTest::newRow("port -5") << "unit"
+                                 << "-5"
+                                 << "abc" << tooLow << portTitle << "-5"
+                                 << "txtPort";
+        QTest::newRow("port 1") << "unit"
+                                << "1"
+                                << "abc"
+                                << ""
+                                << ""
+                                << "1"
+                                << "";
+        QTest::newRow("port 80.5 to even") << "unit"
+                                           << "80.5"
+                                           << "abc"
+                                           << ""
+                                           << ""
+                                           << "80"
+                                           << "";
+        QTest::newRow("port checked before password") << "unit"
+                                                      << "0"
+                                                      << "" << tooLow << portTitle << "0"
+                                                      << "txtPort";
+        QTest::newRow("empty host") << ""
+                                    << "80"
+                                    << "abc" << noHost << title << "80"
+                                    << "txtHost";
+        QTest::newRow("host with colon") << "unit:81"
+                                         << "80"
+                                         << "abc" << badHost << title << "80"
+                                         << "txtHost";
+        QTest::newRow("host with blank") << "my unit"
+                                         << "80"
+                                         << "abc" << badHost << title << "80"
+                                         << "txtHost";
+        QTest::newRow("host with tab") << "unit\t"
+                                       << "80"
+                                       << "abc" << badHost << title << "80"
+                                       << "txtHost";
+        QTest::newRow("host with user part") << "me@unit"
+                                             << "80"
+                                             << "abc" << badHost << title << "80"
+                                             << "txtHost";
+        QTest::newRow("host with path") << "unit/x"
+                                        << "80"
+                                        << "abc" << badHost << title << "80"
+                                        << "txtHost";
+        QTest::newRow("host checked before password") << ""
+                                                      << "80"
+                                                      << "" << noHost << title << "80"
+                                                      << "txtHost";
+        QTest::newRow("dotted host") << "192.168.1.20"
+                                     << "80"
+                                     << "abc"
+                                     << ""
+                                     << ""
+                                     << "80"
+                                     << "";
+        QTest::newRow("password of 2") << "unit"
+                                       << "80"
+                                       << "ab" << shortPw << title << "80"
+                                       << "txtPW";
+        QTest::newRow("empty password") << "unit"
+                                        << "80"
+                                        << "" << shortPw << title << "80"
+                                        << "txtPW";
+        QTest::newRow("password with &") << "unit"
+                                         << "80"
+                                         << "a&b" << badPw << title << "80"
+                                         << "txtPW";
+        QTest::newRow("password with =") << "unit"
+                                         << "80"
+                                         << "a=b" << badPw << title << "80"
+                                         << "txtPW";
+        QTest::newRow("password with #") << "unit"
+                                         << "80"
+                                         << "#abc" << badPw << title << "80"
+                                         << "txtPW";
+        QTest::newRow("password with ?") << "unit"
+                                         << "80"
+                                         << "abc?" << badPw << title << "80"
+                                         << "txtPW";
+        QTest::newRow("password with blank") << "unit"
+                                             << "80"
+                                             << "a b c"
+                                             << ""
+                                             << ""
+                                             << "80"
+                                             << "";
+    }
+    void checks()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, pw);
+        QFETCH(QString, message);
+        QFETCH(QString, title);
+        QFETCH(QString, portAfter);
+        QFETCH(QString, focus);
+        m()->mnuAdd_Click();
+        fill(host, port, pw);
+        m()->cmdAddUpdate[1]->click();
+        QCOMPARE(m()->txtPort->text(), portAfter);
+        if (message.isEmpty()) {
+            QVERIFY(boxes.texts.isEmpty());
+            QVERIFY(!m()->picLocation->isVisible());
+            QVERIFY(m()->lstDisplay->isEnabled());
+            const QString key = host + QLatin1Char(':') + portAfter;
+            QVERIFY(FindSiteRow(key));
+            QCOMPARE(Meters[Host2Index(key)]->accPW(), pw);
+            QVERIFY(RowChecked(FindSiteRow(key)));
+        } else {
+            QCOMPARE(boxes.texts, QStringList{message});
+            QCOMPARE(boxes.titles, QStringList{title});
+            QVERIFY(m()->picLocation->isVisible());
+            QVERIFY(!m()->lstDisplay->isEnabled());
+            QCOMPARE(fx.rowCount(), 0);
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                     focus);
+            // The other fields keep what the operator typed.
+            QCOMPARE(m()->txtHost->text(), host);
+            QCOMPARE(m()->txtPW->text(), pw);
+        }
+    }
+
+    void refusedHighPortIsAcceptedAsHeldAtTheSecondPress()
+    {
+        m()->mnuAdd_Click();
+        fill(QStringLiteral("unit"), QStringLiteral("60000"), QStringLiteral("abc"));
+        m()->cmdAddUpdate[1]->click();
+        QVERIFY(m()->picLocation->isVisible());
+        m()->cmdAddUpdate[1]->click();
+        QVERIFY(FindSiteRow(QStringLiteral("unit:49151")));
+        QVERIFY(!m()->picLocation->isVisible());
+    }
+
+    void addModeOpensEmptyWithPort80AndFocusedHost()
+    {
+        m()->mnuAdd_Click();
+        QCOMPARE(m()->lblLocationCaption->text(), QStringLiteral("Add Location"));
+        QCOMPARE(m()->cmdAddUpdate[1]->text(), QStringLiteral("Add"));
+        QCOMPARE(m()->cmdAddUpdate[0]->text(), QStringLiteral("Cancel"));
+        QCOMPARE(m()->txtHost->text(), QString());
+        QCOMPARE(m()->txtPort->text(), QStringLiteral("80"));
+        QCOMPARE(m()->txtPW->text(), QString());
+        QVERIFY(m()->AddMode);
+        QCOMPARE(QApplication::focusWidget(), m()->txtHost);
+        // Centred in the area above the status bar.
+        QWidget *client = m()->centralWidget();
+        const QRect r = m()->picLocation->geometry();
+        QVERIFY(std::abs(r.center().x() - m()->width() / 2) <= 1);
+        QVERIFY(std::abs(r.center().y() - client->height() / 2) <= 1);
+        QCOMPARE(r.size(), QSize(285, 137)); // 4275 x 2055 twips
+        // Cancel in add mode creates nothing.
+        m()->cmdAddUpdate[0]->click();
+        QCOMPARE(fx.rowCount(), 0);
+        QVERIFY(m()->lstDisplay->isEnabled());
+    }
+
+    void enterMovesBetweenFieldsAndAddsFromThePassword()
+    {
+        m()->mnuAdd_Click();
+        QTest::keyClicks(m()->txtHost, QStringLiteral("unit"));
+        QTest::keyClick(m()->txtHost, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), m()->txtPort);
+        QCOMPARE(m()->txtHost->text(), QStringLiteral("unit")); // Enter typed nothing
+        // The field that gets the focus has all its text selected.
+        QTRY_COMPARE(m()->txtPort->selectedText(), QStringLiteral("80"));
+        QTest::keyClicks(m()->txtPort, QStringLiteral("8081"));
+        QTest::keyClick(m()->txtPort, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), m()->txtPW);
+        QTest::keyClicks(m()->txtPW, QStringLiteral("pwd"));
+        QTest::keyClick(m()->txtPW, Qt::Key_Return);
+        QVERIFY(!m()->picLocation->isVisible());
+        QVERIFY(FindSiteRow(QStringLiteral("unit:8081")));
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pwd"));
+    }
+
+    void enterInThePasswordRunsTheChecksToo()
+    {
+        m()->mnuAdd_Click();
+        fill(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("x"));
+        m()->txtPW->setFocus();
+        QTest::keyClick(m()->txtPW, Qt::Key_Return);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(m()->picLocation->isVisible());
+        QCOMPARE(m()->txtPW->text(), QStringLiteral("x"));
+    }
+
+    void updateSplitsTheKeyAndAsksForThePasswordAgain()
+    {
+        CreateLocation(QStringLiteral("10.0.0.5"), QStringLiteral("8080"), QStringLiteral("old"));
+        m()->SetSelItem(fx.row(0));
+        m()->mnuUpdate_Click();
+        QCOMPARE(m()->lblLocationCaption->text(), QStringLiteral("Update Location"));
+        QCOMPARE(m()->cmdAddUpdate[1]->text(), QStringLiteral("Update"));
+        QCOMPARE(m()->txtHost->text(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(m()->txtPort->text(), QStringLiteral("8080"));
+        QCOMPARE(m()->txtPW->text(), QString());
+        QVERIFY(!m()->AddMode);
+        fill(QStringLiteral("10.0.0.6"), QStringLiteral("8081"), QStringLiteral("new"));
+        m()->cmdAddUpdate[1]->click();
+        QCOMPARE(fx.rowCount(), 1);
+        QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.6:8081"));
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("new"));
+        QVERIFY(RowChecked(fx.row(0))); // a confirmed update connects the site
+    }
+
+    void cancelOfAnUpdate_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected site is connected again") << true;
+        QTest::newRow("disconnected site stays disconnected") << false;
+    }
+    void cancelOfAnUpdate()
+    {
+        QFETCH(bool, connected);
+        CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
+        if (!connected)
+            DisconnectLocation(fx.row(0));
+        m()->SetSelItem(fx.row(0));
+        m()->mnuUpdate_Click();
+        QVERIFY(!RowChecked(fx.row(0))); // taken offline while the panel is open
+        QCOMPARE(m()->ReconnectOnCancel, connected);
+        m()->cmdAddUpdate[0]->click();
+        QCOMPARE(RowChecked(fx.row(0)), connected);
+        QCOMPARE(Meters[0]->Connected(), connected);
+        QVERIFY(!m()->picLocation->isVisible());
+        QVERIFY(m()->lstDisplay->isEnabled());
+    }
+
+    void switchingAnOpenUpdateToAddAndCancellingLeavesTheSiteOffline()
+    {
+        CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
+        m()->SetSelItem(fx.row(0));
+        m()->mnuUpdate_Click();
+        m()->mnuAdd_Click();
+        m()->cmdAddUpdate[0]->click();
+        QVERIFY(!RowChecked(fx.row(0)));
+    }
+
+    void duplicateAddIsRefusedByTheLifecycleAndThePanelCloses()
+    {
+        CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
+        m()->mnuAdd_Click();
+        fill(QStringLiteral("UNIT"), QStringLiteral("80"), QStringLiteral("abc"));
+        m()->cmdAddUpdate[1]->click();
+        QCOMPARE(boxes.texts, QStringList{DuplicateHostMessage(QStringLiteral("UNIT"))});
+        QCOMPARE(fx.rowCount(), 1);
+        QVERIFY(!m()->picLocation->isVisible());
+    }
+
+    void redPasswordFieldReturnsToNormal()
+    {
+        CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QString());
+        m()->tmrDownload_Timer(); // no password stored: the panel asks for it
+        QVERIFY(m()->picLocation->isVisible());
+        QVERIFY(m()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
+        QCOMPARE(QApplication::focusWidget(), m()->txtPW);
+        QTest::mouseClick(m()->txtPW, Qt::LeftButton);
+        QVERIFY(m()->txtPW->styleSheet().isEmpty());
+
+        // Closing the panel also takes the red away.
+        m()->cmdAddUpdate[0]->click();
+        m()->tmrDownload_Timer();
+        QVERIFY(m()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
+        fill(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
+        m()->cmdAddUpdate[1]->click();
+        QVERIFY(m()->txtPW->styleSheet().isEmpty());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pwd"));
+    }
+
+    void labelsAndTabOrder()
+    {
+        QCOMPARE(m()->lblDisp[0]->text(), QStringLiteral("Host Address:"));
+        QCOMPARE(m()->lblDisp[1]->text(), QStringLiteral("Port:"));
+        QCOMPARE(m()->lblDisp[2]->text(), QStringLiteral("Password:"));
+        QCOMPARE(m()->txtPW->echoMode(), QLineEdit::Password);
+        QCOMPARE(m()->txtHost->geometry(), QRect(80, 20, 197, 21));
+        QCOMPARE(m()->cmdAddUpdate[1]->geometry(), QRect(192, 100, 85, 29));
+        // Tab runs host, port, password, Cancel, Add.
+        m()->mnuAdd_Click();
+        QCOMPARE(QApplication::focusWidget(), m()->txtHost);
+        const QList<QWidget *> order{m()->txtPort, m()->txtPW, m()->cmdAddUpdate[0], m()->cmdAddUpdate[1]};
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        m()->cmdAddUpdate[0]->click();
+    }
+};
+
+QARN_TEST_MAIN(tst_SitePanel)
+#include "tst_sitepanel.moc"
