@@ -3,12 +3,15 @@
 // with a main window and a fresh site table.
 #pragma once
 #include "INETThread.h"
+#include "IniFile.h"
 #include "RequestObject.h"
+#include "SingleInstance.h"
 #include "SystemServices.h"
 #include "frmMain.h"
 #include "frmMeter.h"
 #include "modMain.h"
 #include "modSites.h"
+#include "modStartup.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -188,4 +191,23 @@ inline QString errorLogText()
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(f.readAll());
+}
+
+// Starts the program headless as its entry point does, polling every scanInterval ms.
+inline bool StartProgram(int scanInterval)
+{
+    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    return IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                QString::number(scanInterval), SettingsFile) &&
+           Main(QString()) && MainForm();
+}
+
+// Ends what StartProgram started: the main window, the site table and the instance lock.
+inline void EndProgram()
+{
+    if (frmMain *f = MainForm())
+        delete f;
+    DiscardSiteTable();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SingleInstance::release();
 }

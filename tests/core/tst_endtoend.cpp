@@ -39,19 +39,11 @@ private slots:
             QSKIP("The request server QarnThreadCOM is not built in this tree.");
 #endif
         boxes.install();
-        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                                     QStringLiteral("500"), SettingsFile));
-        QVERIFY(Main(QString()));
-        QVERIFY(MainForm());
+        QVERIFY(StartProgram(500));
     }
     void cleanupTestCase()
     {
-        if (frmMain *f = MainForm())
-            delete f;
-        DiscardSiteTable();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SingleInstance::release();
+        EndProgram();
     }
 
     void logInPagesAndRecord()

@@ -31,20 +31,12 @@ private slots:
         if (!QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM")))
             QSKIP("The request server QarnThreadCOM is not built in this tree.");
         boxes.install();
-        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                                     QStringLiteral("300"), SettingsFile));
-        QVERIFY(Main(QString()));
-        QVERIFY(MainForm());
+        QVERIFY(StartProgram(300));
     }
     void cleanupTestCase()
     {
         Print::setPdfOutput(QString());
-        if (frmMain *f = MainForm())
-            delete f;
-        DiscardSiteTable();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SingleInstance::release();
+        EndProgram();
     }
 
     void connectedSiteWritesAndPrintsItsLog()
