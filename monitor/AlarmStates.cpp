@@ -12,6 +12,7 @@
 
 AlarmStates::AlarmStates(QWidget *parent) : SurfaceWidget(parent)
 {
+    setDeferWhileHidden(true);
     UserControl_Initialize();
 }
 

@@ -63,6 +63,7 @@ double degrees(float radians)
 
 Channel::Channel(QWidget *parent) : SurfaceWidget(parent)
 {
+    setDeferWhileHidden(true);
     tmrAlarmFlash = new WinTimer(this, 500, false);
     tmrAlarmFlash->setObjectName(QStringLiteral("tmrAlarmFlash"));
     connect(tmrAlarmFlash, &WinTimer::timeout, this, &Channel::tmrAlarmFlash_Timer);
@@ -398,6 +399,16 @@ void Channel::UserControl_Paint()
 {
     if (!m_drawEnable || m_layout.width == 0)
         return;
+    // Panel colour, flash timer and limit lamps follow the state at once, also while the drawing
+    // itself waits for the window to be shown.
+    const bool flashing = flashCondition();
+    if (!flashing)
+        m_scheme = 1;
+    if (!m_enabled)
+        m_scheme = 0;
+    tmrAlarmFlash->setEnabled(flashing);
+    imgLower->setEnabled(m_enabled);
+    imgUpper->setEnabled(m_enabled);
     drawSurface(m_layout.width, m_layout.height, [this](QPainter &dc, QImage &img) { DrawMeter(dc, img); });
 }
 
@@ -405,14 +416,6 @@ void Channel::UserControl_Paint()
 
 void Channel::DrawMeter(QPainter &dc, QImage &img)
 {
-    // Panel colour and flash timer follow the flash condition.
-    const bool flashing = flashCondition();
-    if (!flashing)
-        m_scheme = 1;
-    if (!m_enabled)
-        m_scheme = 0;
-    tmrAlarmFlash->setEnabled(flashing);
-
     const Layout &L = m_layout;
     const QPoint hub = L.hub;
     const float r = L.radius;
@@ -430,9 +433,6 @@ void Channel::DrawMeter(QPainter &dc, QImage &img)
     DrawNeedle(dc, img, hub, GetNeedleAngle(m_meterValue), r);
     if (r <= 55)
         DrawMeterLabels(dc, hub, r);
-
-    imgLower->setEnabled(m_enabled);
-    imgUpper->setEnabled(m_enabled);
 }
 
 QPainterPath Channel::DrawWindowPath(QPoint hub, float r) const

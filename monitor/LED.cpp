@@ -12,6 +12,7 @@
 
 LED::LED(QWidget *parent) : SurfaceWidget(parent)
 {
+    setDeferWhileHidden(true);
     imgLed = makeLampImage(QStringLiteral("imgLed"), QStringLiteral("Current LED Status"));
     UserControl_Initialize();
 }
@@ -116,6 +117,7 @@ void LED::UserControl_Paint()
 {
     if (m_pixelWidth == 0)
         return;
+    imgLed->setEnabled(m_enabled);
     drawSurface(m_pixelWidth, m_pixelHeight, [this](QPainter &dc, QImage &) { DrawLED(dc); });
 }
 
@@ -129,5 +131,4 @@ void LED::DrawLED(QPainter &dc)
     if (x && y)
         DrawTextOut(dc, m_caption, *x, *y, m_fontHeight, 400, QStringLiteral("Arial"), 0x604040,
                     TextAlignLeftTop);
-    imgLed->setEnabled(m_enabled);
 }

@@ -33,6 +33,7 @@ void MomentaryButton::mousePressEvent(QMouseEvent *event)
 
 RelayBox::RelayBox(QWidget *parent) : SurfaceWidget(parent)
 {
+    setDeferWhileHidden(true);
     QFont buttonFont(QStringLiteral("Arial"));
     buttonFont.setWeight(QFont::Normal);
     buttonFont.setPointSizeF(12);
@@ -238,6 +239,9 @@ void RelayBox::UserControl_Paint()
 {
     if (m_pixelWidth == 0)
         return;
+    // The rows follow the panel's state at once, also while the drawing waits for a hidden window.
+    for (int row = 0; row < RowCount; ++row)
+        SetRowEnabled(row, m_enabled && m_rowEnables[row]);
     drawSurface(m_pixelWidth, m_pixelHeight, [this](QPainter &dc, QImage &) { DrawRelays(dc); });
 }
 
@@ -248,6 +252,4 @@ void RelayBox::DrawRelays(QPainter &dc)
     const quint32 mid = m_enabled ? 0x30C030 : 0xA0A0A0;
     const quint32 dark = m_enabled ? 0x209020 : 0x505050;
     DrawRoundedPanel(dc, 0, 0, m_pixelWidth, m_pixelHeight, light, mid, dark, WinColor::FormBack);
-    for (int row = 0; row < RowCount; ++row)
-        SetRowEnabled(row, m_enabled && m_rowEnables[row]);
 }

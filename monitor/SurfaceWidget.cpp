@@ -17,6 +17,29 @@ void SurfaceWidget::drawSurface(int pixelWidth, int pixelHeight,
 {
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return;
+    // A control inside a window that is not shown (most monitor windows while their sites
+    // are polled) draws once it is needed: when shown, grabbed or read. The drawing then shows the
+    // control's state at that moment, which is what drawing every change would have left.
+    if (m_deferWhileHidden && parentWidget() && !window()->isVisible()) {
+        m_pending = {pixelWidth, pixelHeight, draw};
+        return;
+    }
+    m_pending = {};
+    paintSurface(pixelWidth, pixelHeight, draw);
+}
+
+void SurfaceWidget::flushPending() const
+{
+    if (!m_pending.draw)
+        return;
+    const Pending p = std::move(m_pending);
+    m_pending = {};
+    const_cast<SurfaceWidget *>(this)->paintSurface(p.width, p.height, p.draw);
+}
+
+void SurfaceWidget::paintSurface(int pixelWidth, int pixelHeight,
+                                 const std::function<void(QPainter &, QImage &)> &draw)
+{
     if (m_surface.width() != pixelWidth || m_surface.height() != pixelHeight) {
         m_surface = QImage(pixelWidth, pixelHeight, QImage::Format_RGB32);
         m_surface.fill(WinColor::toQColor(WinColor::FormBack));
@@ -61,6 +84,7 @@ LampImage *SurfaceWidget::makeLampImage(const QString &name, const QString &tool
 
 void SurfaceWidget::paintEvent(QPaintEvent *)
 {
+    flushPending();
     QPainter p(this);
     if (m_surface.isNull()) {
         p.fillRect(rect(), WinColor::toQColor(WinColor::FormBack));

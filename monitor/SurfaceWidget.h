@@ -18,9 +18,17 @@ class SurfaceWidget : public QWidget
 public:
     // How often the drawing routine has painted the image; a redraw that draws nothing (before the
     // first size change) does not count.
-    int renderCount() const { return m_renderCount; }
+    int renderCount() const
+    {
+        flushPending();
+        return m_renderCount;
+    }
     // The drawing as last painted, without the child controls.
-    const QImage &surface() const { return m_surface; }
+    const QImage &surface() const
+    {
+        flushPending();
+        return m_surface;
+    }
 
 protected:
     explicit SurfaceWidget(QWidget *parent);
@@ -28,6 +36,9 @@ protected:
     // Runs a drawing routine on the retained image of the given pixel size (not shared with anyone,
     // painted without anti-aliasing) and then shows it; nothing happens for an empty size.
     void drawSurface(int pixelWidth, int pixelHeight, const std::function<void(QPainter &, QImage &)> &draw);
+    // Lets drawSurface wait while the control's window is hidden; only for a drawing routine that
+    // does nothing but draw.
+    void setDeferWhileHidden(bool defer) { m_deferWhileHidden = defer; }
 
     // The control's inner size in twips.
     qint32 widthTwips() const;
@@ -42,6 +53,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Pending
+    {
+        int width = 0;
+        int height = 0;
+        std::function<void(QPainter &, QImage &)> draw;
+    };
+    void paintSurface(int pixelWidth, int pixelHeight, const std::function<void(QPainter &, QImage &)> &draw);
+    // Draws what a change asked for while the window was hidden.
+    void flushPending() const;
+
+    mutable Pending m_pending;
+    bool m_deferWhileHidden = false;
     QImage m_surface;
     int m_renderCount = 0;
 };

@@ -224,15 +224,43 @@ quint32 BlendColors(quint32 color1, quint32 color2, double weight1, double weigh
     return mix(0) | (mix(8) << 8) | (mix(16) << 16);
 }
 
-QRect RegionBox(const QPainterPath &region)
+namespace {
+// The pixels of a region, as Qt fills the path without anti-aliasing (a pixel belongs to it when
+// its centre lies inside), over the path's bounding pixels: one fill instead of a point test per
+// pixel.
+struct RegionMask
 {
-    // A pixel belongs to the region when its centre lies inside, as Qt fills the same path.
-    const QRect candidates = region.boundingRect().toAlignedRect();
+    QRect candidates;
+    QImage mask;
+    bool contains(int x, int y) const
+    {
+        return candidates.contains(x, y) &&
+               mask.constScanLine(y - candidates.top())[x - candidates.left()] != 0;
+    }
+};
+
+RegionMask regionMask(const QPainterPath &region)
+{
+    RegionMask m;
+    m.candidates = region.boundingRect().toAlignedRect();
+    if (m.candidates.isEmpty())
+        return m;
+    m.mask = QImage(m.candidates.size(), QImage::Format_Grayscale8);
+    m.mask.fill(0);
+    QPainter p(&m.mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-m.candidates.topLeft());
+    p.fillPath(region, Qt::white);
+    return m;
+}
+
+QRect maskBox(const RegionMask &m)
+{
     int left = std::numeric_limits<int>::max(), top = left;
     int right = std::numeric_limits<int>::min(), bottom = right;
-    for (int y = candidates.top(); y <= candidates.bottom(); ++y) {
-        for (int x = candidates.left(); x <= candidates.right(); ++x) {
-            if (region.contains(QPointF(x + 0.5, y + 0.5))) {
+    for (int y = m.candidates.top(); y <= m.candidates.bottom(); ++y) {
+        for (int x = m.candidates.left(); x <= m.candidates.right(); ++x) {
+            if (m.contains(x, y)) {
                 left = qMin(left, x);
                 right = qMax(right, x);
                 top = qMin(top, y);
@@ -244,16 +272,23 @@ QRect RegionBox(const QPainterPath &region)
         return QRect();
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
+} // namespace
+
+QRect RegionBox(const QPainterPath &region)
+{
+    return maskBox(regionMask(region));
+}
 
 void FillRegionRadialGradient(QImage &dc, const QPainterPath &region, qint32 centreX, qint32 centreY,
                               double radius, quint32 centreColor, quint32 edgeColor)
 {
-    const QRect box = RegionBox(region);
+    const RegionMask mask = regionMask(region);
+    const QRect box = maskBox(mask);
     if (box.isEmpty() || radius <= 0)
         return;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
-            if (!insideImage(dc, x, y) || !region.contains(QPointF(x + 0.5, y + 0.5)))
+            if (!insideImage(dc, x, y) || !mask.contains(x, y))
                 continue;
             double d = std::hypot(double(x - centreX), double(y - centreY)) / radius;
             if (d > 1)
