@@ -99,6 +99,7 @@ private slots:
     void fontHeightsCapped();
     void nothingDrawnBeforeFirstSizeChange();
     void redrawOnlyOnChange();
+    void hiddenWindowDrawsLatestStateWhenNeeded();
     void scaleEndsRedrawOnlyWhenValid();
     void thresholdsClamped_data();
     void thresholdsClamped();
@@ -237,6 +238,41 @@ void tst_Channel::redrawOnlyOnChange()
     ch->DrawEnable(true);
     QCOMPARE(ch->renderCount(), ++count);
     QVERIFY(isNeedleGrey(pixelAt(*ch, pointAt(*ch, 200, 0.5))));
+}
+
+void tst_Channel::hiddenWindowDrawsLatestStateWhenNeeded()
+{
+    // A gauge in a window that is not shown draws when its picture is needed, and then shows the
+    // same picture as a gauge that drew every change in a shown window.
+    QWidget hiddenWindow, shownWindow;
+    auto *hidden = new Channel(&hiddenWindow);
+    auto *shown = new Channel(&shownWindow);
+    shownWindow.show();
+    for (Channel *ch : {hidden, shown}) {
+        ch->resize(201, 226);
+        // As the monitor window does for its hidden controls: the size change is delivered now.
+        QResizeEvent sized(ch->size(), QSize(-1, -1));
+        QCoreApplication::sendEvent(ch, &sized);
+        ch->DrawEnable(true);
+        ch->Enabled(true);
+    }
+    QVERIFY(shown->renderCount() > 0);
+    for (Channel *ch : {hidden, shown}) {
+        ch->MeterCaption(QStringLiteral("Tank"));
+        ch->MeterValue(40);
+        ch->MeterLower(60);
+        ch->ActiveAlarm(1);
+        ch->MeterValue(210);
+        ch->Enabled(false);
+        ch->Enabled(true);
+    }
+    QCOMPARE(hidden->surface(), shown->surface());
+    hidden->MeterValue(15);
+    shown->MeterValue(15);
+    hiddenWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hiddenWindow));
+    QCOMPARE(hidden->grab().toImage(), shown->grab().toImage());
+    QCOMPARE(hidden->surface(), shown->surface());
 }
 
 void tst_Channel::scaleEndsRedrawOnlyWhenValid()
