@@ -2,19 +2,24 @@
 
 #include "modConvert.h"
 #include "modHelpers.h"
+#include "modMain.h"
 
 namespace {
 constexpr double MinScanInterval = 200;
 constexpr double MaxScanInterval = 32767;
 } // namespace
 
-qint16 ScanIntervalFromText(const QString &text)
+qint16 ScanIntervalFromText(const QString &text, const QString &procedure)
 {
     const double v = RoundHalfEven(ReadNumber(text));
+    if (v > MaxScanInterval) {
+        // Too large for the 16-bit interval: logged, and the interval falls back to the minimum.
+        TrapError(6, QStringLiteral("Overflow"), procedure, QStringLiteral("Module"), QStringLiteral("modMain"),
+                  __LINE__);
+        return static_cast<qint16>(MinScanInterval);
+    }
     if (!(v >= MinScanInterval)) // also a NaN
         return static_cast<qint16>(MinScanInterval);
-    if (v > MaxScanInterval)
-        return static_cast<qint16>(MaxScanInterval);
     return static_cast<qint16>(v);
 }
 

@@ -7,8 +7,9 @@
 inline const QString OptionsSection = QStringLiteral("QarnGUI");
 
 // The poll interval a text stands for: its leading number, raised to 200 when smaller (an empty or
-// non-numeric text reads as 0) and held to 32767 when larger.
-qint16 ScanIntervalFromText(const QString &text);
+// non-numeric text reads as 0); a number beyond 32767 is an overflow, logged under the procedure
+// name, and gives 200.
+qint16 ScanIntervalFromText(const QString &text, const QString &procedure = QStringLiteral("Main"));
 // ScanInterval of the options file through that rule; every reader of the value uses it.
 qint16 ReadScanIntervalSetting();
 // ForceConnect of the options file: on only when its leading number is 1.

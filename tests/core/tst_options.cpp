@@ -37,6 +37,15 @@ class tst_Options : public QObject
             QVERIFY(WriteIniString(OptionsSection, it.key(), it.value()));
     }
     static QString ini(const char *key) { return ReadIniString(OptionsSection, QString::fromLatin1(key)); }
+    // Whether the error log holds an overflow entry; the log is emptied for the next check.
+    static bool errorLogHasOverflow()
+    {
+        QFile log(ErrorLogFile());
+        const bool found = log.open(QIODevice::ReadOnly) && log.readAll().contains("Error 6 (Overflow)");
+        log.close();
+        QFile::remove(ErrorLogFile());
+        return found;
+    }
     static int checkedOption(const frmOptions &dlg)
     {
         for (int i = 0; i < 3; ++i)
@@ -309,7 +318,7 @@ private slots:
         QTest::newRow("negative") << "-500" << 200;
         QTest::newRow("leading number") << "300 ms" << 300;
         QTest::newRow("half to even") << "250.5" << 250;
-        QTest::newRow("beyond 16 bits") << "100000" << 32767;
+        QTest::newRow("beyond 16 bits") << "100000" << 200;
         QTest::newRow("letters") << "fast" << 200;
     }
     void scanIntervalReaders()
@@ -317,8 +326,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, interval);
         QCOMPARE(int(ScanIntervalFromText(text)), interval);
+        QCOMPARE(errorLogHasOverflow(), ReadNumber(text) > 32767);
         writeSettings({{"ScanInterval", text}});
         QCOMPARE(int(ReadScanIntervalSetting()), interval);
+        QCOMPARE(errorLogHasOverflow(), ReadNumber(text) > 32767);
     }
 };
 

@@ -63,8 +63,8 @@ private slots:
                                       << "1.0" << 200 << true;
         QTest::newRow("251.5 to even, 2") << "251.5"
                                           << "2" << 252 << false;
-        QTest::newRow("beyond 16 bits held, yes") << "40000"
-                                                  << "yes" << 32767 << false;
+        QTest::newRow("beyond 16 bits: overflow, yes") << "40000"
+                                                       << "yes" << 200 << false;
         QTest::newRow("1000, empty") << "1000"
                                      << "" << 1000 << false;
     }
