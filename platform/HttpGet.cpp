@@ -186,6 +186,15 @@ void HttpGet::end(bool ok)
         Qt::QueuedConnection);
 }
 
+bool HttpGet::takeRemaining()
+{
+    const qsizetype take = qMin<qint64>(m_remaining, m_in.size());
+    m_body.append(m_in.constData(), take);
+    m_in.remove(0, take);
+    m_remaining -= take;
+    return m_remaining == 0;
+}
+
 bool HttpGet::parse()
 {
     auto nextLine = [this](QByteArray &line) {
@@ -279,11 +288,7 @@ bool HttpGet::parse()
                 m_in.clear();
                 return true;
             } else {
-                const qsizetype take = qMin<qint64>(m_remaining, m_in.size());
-                m_body.append(m_in.constData(), take);
-                m_in.remove(0, take);
-                m_remaining -= take;
-                if (m_remaining > 0)
+                if (!takeRemaining())
                     return true;
                 m_stage = Stage::End;
             }
@@ -312,11 +317,7 @@ bool HttpGet::parse()
             break;
         }
         case Stage::ChunkData: {
-            const qsizetype take = qMin<qint64>(m_remaining, m_in.size());
-            m_body.append(m_in.constData(), take);
-            m_in.remove(0, take);
-            m_remaining -= take;
-            if (m_remaining > 0)
+            if (!takeRemaining())
                 return true;
             m_stage = Stage::ChunkEnd;
             break;

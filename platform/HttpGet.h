@@ -55,6 +55,9 @@ private:
     void end(bool ok);
     // Consumes what it can of m_in; returns false when the answer is malformed.
     bool parse();
+    // Moves what has come of the current fixed-length part (body or chunk) into the body; true once
+    // all of it has come.
+    bool takeRemaining();
 
     QTcpSocket *m_socket = nullptr;
     quint64 m_exchange = 0;
