@@ -70,6 +70,16 @@ struct DialogAnswer
     int filterIndex = 0;
 };
 
+// A cancelled dialog leaves the caller's name, title, filter and flags empty.
+bool clearCancelled(QString &sFileName, QString &sFileTitle, QString &sFilter, int &lFlags)
+{
+    sFileName.clear();
+    sFileTitle.clear();
+    sFilter.clear();
+    lFlags = 0;
+    return false;
+}
+
 DialogAnswer showDialog(const DialogRequest &r, const QString &converted)
 {
     QFileDialog dialog(r.owner, r.title);
@@ -192,13 +202,8 @@ bool OpenDialog(QString &sFileName, QString &sFileTitle, bool bFileMustExist, bo
         {QFileDialog::AcceptOpen, sFileName, sFilter, lFilterIndex, sInitDir, sTitle, sDefExt, owner, flags},
         converted);
     lFilterIndex = answer.filterIndex;
-    if (!answer.chosen) {
-        sFileName.clear();
-        sFileTitle.clear();
-        sFilter.clear();
-        lFlags = 0;
-        return false;
-    }
+    if (!answer.chosen)
+        return clearCancelled(sFileName, sFileTitle, sFilter, lFlags);
     if (flags & DlgFlags::AllowMultiSelect) {
         // One file: its full path. Several: the folder and the names, each followed by a NUL.
         if (answer.files.size() == 1) {
@@ -235,13 +240,8 @@ bool SaveDialog(QString &sFileName, QString &sFileTitle, bool bOverwritePrompt, 
         {QFileDialog::AcceptSave, sFileName, sFilter, lFilterIndex, sInitDir, sTitle, sDefExt, owner, flags},
         converted);
     lFilterIndex = answer.filterIndex;
-    if (!answer.chosen) {
-        sFileName.clear();
-        sFileTitle.clear();
-        sFilter.clear();
-        lFlags = 0;
-        return false;
-    }
+    if (!answer.chosen)
+        return clearCancelled(sFileName, sFileTitle, sFilter, lFlags);
     sFileName = answer.files.first();
     sFileTitle = GetFileNamePart(sFileName, 0);
     lFlags = flags;
