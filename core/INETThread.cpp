@@ -2,22 +2,16 @@
 
 #include "PageParser.h"
 #include "RequestObject.h"
+#include "SiteEvents.h"
 #include "WinTimer.h"
-#include "frmMain.h"
-#include "frmMeter.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
-#include "modRender.h"
 #include "modRequests.h"
 #include "modSites.h"
 #include "modWait.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QScopeGuard>
-#include <QTreeWidgetItem>
 
 namespace {
 const QChar Sep(8);
@@ -37,23 +31,10 @@ void splitKey(const QString &key, QString &host, qint32 &port)
     const double p = colon < 0 ? 0 : ReadNumber(QStringView(key).mid(colon + 1));
     port = ToWhole<qint32>(p).value_or(0);
 }
-
-QPushButton *settingsButton(const char *name)
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->objectName() == QLatin1String("frmSettings"))
-            return w->findChild<QPushButton *>(QString::fromLatin1(name));
-    return nullptr;
-}
 } // namespace
 
-INETThread::INETThread(QWidget *parent) : QWidget(parent)
+INETThread::INETThread(QObject *parent) : QObject(parent)
 {
-    m_lblName = new QLabel(QStringLiteral("INETThread"), this);
-    m_lblName->setObjectName(QStringLiteral("lblName"));
-    resize(m_lblName->sizeHint());
-
     m_tmrQueProc = new WinTimer(this, 150, false);
     m_tmrQueProc->setObjectName(QStringLiteral("tmrQueProc"));
     connect(m_tmrQueProc, &WinTimer::timeout, this, &INETThread::tmrQueProc_Timer);
@@ -202,7 +183,7 @@ void INETThread::tmrQueProc_Timer()
     if (f[0] != QLatin1String("GET")) {
         m_locationThread->HTTPReq_DOWNLOAD(host, port, f[2], timeOut);
     } else {
-        const frmMeter *meter = MeterAt(idx);
+        const SiteState *meter = MeterAt(idx);
         const QString pw = meter ? meter->accPW() : QString();
         m_locationThread->HTTPReq_GET(host, port, f[2],
                                       QStringLiteral("pw_sp=") + pw + QLatin1Char('&') + f[3], timeOut);
@@ -216,9 +197,9 @@ void INETThread::tmrTimeOut_Timer()
         m_tmrQueProc->setEnabled(true);
 }
 
-bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWidgetItem *item)
+bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow *item)
 {
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     if (!meter || !item)
         return false;
     const QString key = RowText(item);
@@ -262,14 +243,13 @@ bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWi
 
 void INETThread::endSubmitAllRuns(qint16 idx)
 {
-    static const char *const buttons[3] = {"cmdLblSubmitAll", "cmdSetSubmitAll", "cmdSeqSubmitAll"};
-    const frmMeter *meter = MeterAt(idx);
+    const SiteState *meter = MeterAt(idx);
+    const bool admin = meter && meter->accLevel() >= 3;
     for (int run = 0; run < 3; ++run) {
         if (!m_submitAll[run])
             continue;
-        if (QPushButton *b = settingsButton(buttons[run]))
-            b->setEnabled(meter && meter->accLevel() >= 3);
         m_submitAll[run] = false;
+        emit submitAllRunEnded(static_cast<SubmitAllRun>(run), admin);
     }
 }
 
@@ -292,9 +272,9 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         if (m_ipChangePending && query == m_ipChangeRequest) {
             m_ipChangePending = false;
             m_ipChangeRequest.clear();
-            QTreeWidgetItem *row = FindSiteRow(siteKey);
+            SiteRow *row = FindSiteRow(siteKey);
             const LocationRecord *rec = LocationAt(idx);
-            frmMeter *meter = MeterAt(idx);
+            SiteState *meter = MeterAt(idx);
             if (row && rec && meter) {
                 const auto &ip = rec->StaticIP;
                 const QString newKey =
@@ -307,9 +287,9 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
                 Wait(1000);
                 if (!self)
                     return;
-                if (QTreeWidgetItem *moved = FindSiteRow(siteKey))
+                if (SiteRow *moved = FindSiteRow(siteKey))
                     ConnectLocation(moved);
-                if (IsFormLoaded(QStringLiteral("frmSettings")) && ReloadSettingsWindowHook)
+                if (ReloadSettingsWindowHook)
                     ReloadSettingsWindowHook();
                 if (!self)
                     return;
@@ -322,7 +302,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
             m_pendingPassword.clear();
             m_passwordRequest.clear();
             if (!sRawData.isEmpty() && !httpError) {
-                if (frmMeter *meter = MeterAt(idx))
+                if (SiteState *meter = MeterAt(idx))
                     meter->setAccPW(pw);
             } else {
                 PrintMsg(siteKey, QStringLiteral("Password change failed.  The stored password was kept."),
@@ -367,8 +347,8 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
 void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key)
 {
     using namespace PageParser;
-    QTreeWidgetItem *row = FindSiteRow(key);
-    frmMeter *meter = MeterAt(idx);
+    SiteRow *row = FindSiteRow(key);
+    SiteState *meter = MeterAt(idx);
     LocationRecord *rec = LocationAt(idx);
     if (!row || !meter || !rec)
         return;
@@ -400,7 +380,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
         }
     } else if (sFile == ValuesPage) {
         if (StoreValuesPage(sRawData, *rec, &errors)) {
-            UpdateData(idx, true);
+            emit SiteEvents::instance()->recordChanged(idx, true);
         } else {
             // A disconnected site keeps the disconnected icon.
             if (!ForceConnect) {
@@ -410,14 +390,14 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
             const QString text =
                 QStringLiteral("Invalid data received") +
                 (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
-            if (QTreeWidgetItem *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
+            if (SiteRow *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
                 SetRowCell(r, QStringLiteral("status"), text);
         }
     } else if (sFile == LabelsPage) {
         StoreLabelsPage(sRawData, *rec, &errors);
     } else if (sFile == SettingsPage) {
         if (StoreSettingsPage(sRawData, *rec, &errors))
-            UpdateData(idx, false);
+            emit SiteEvents::instance()->recordChanged(idx, false);
     } else if (sFile == AlarmsPage) {
         StoreAlarmPage(sRawData, *rec, &errors);
     }

@@ -5,28 +5,27 @@
 // A queued record is five fields joined by the character of code 8: flag ("GET" for a command,
 // else the page name), site key, page, query (without the password) and time-out in ms.
 #pragma once
+#include <QObject>
 #include <QPointer>
-
-#include "RequestObject.h"
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+
+#include "RequestObject.h"
 
 #include <functional>
 
-class QLabel;
-class QTreeWidgetItem;
+struct SiteRow;
 class WinTimer;
 
 // Reloads the settings window on its Labels page after its site moved to a new address (set by
-// the settings window; called only while that window is loaded).
+// the settings window while it is loaded, cleared when it closes).
 inline std::function<void()> ReloadSettingsWindowHook;
 
-class INETThread : public QWidget
+class INETThread : public QObject
 {
     Q_OBJECT
 public:
-    explicit INETThread(QWidget *parent = nullptr);
+    explicit INETThread(QObject *parent = nullptr);
     ~INETThread() override;
 
     // Appends a request unless the identical record is queued; a comment is shown in the event
@@ -62,6 +61,7 @@ public:
     // Submit-all runs of the settings window for this site; a run ends when a command of this
     // site completes while it is the only record left in the queue.
     enum SubmitAllRun { LabelsRun = 0, SettingsRun = 1, SequencesRun = 2 };
+    Q_ENUM(SubmitAllRun)
     void SetSubmitAllPending(SubmitAllRun run, bool pending);
     bool SubmitAllPending(SubmitAllRun run) const { return m_submitAll[run]; }
 
@@ -82,8 +82,13 @@ public:
     void LocationThread_DownloadComplete(const QString &sHost, qint32 lPort, const QString &sFile,
                                          const QString &sRawData);
 
+signals:
+    // A Submit-all run of this site ended: its button takes its caption back and is enabled again
+    // when the site is logged in as admin.
+    void submitAllRunEnded(INETThread::SubmitAllRun run, bool enable);
+
 private:
-    bool CheckValidResponse(const QString &sRawData, qint16 idx, QTreeWidgetItem *item);
+    bool CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow *item);
     void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
     void endSubmitAllRuns(qint16 idx);
     void queueLengthChanged();
@@ -93,7 +98,6 @@ private:
     QPointer<RequestObject> m_locationThread;
     WinTimer *m_tmrQueProc = nullptr;
     WinTimer *m_tmrTimeOut = nullptr;
-    QLabel *m_lblName = nullptr;
 
     bool m_ipChangePending = false;
     QString m_ipChangeRequest;

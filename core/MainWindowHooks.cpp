@@ -1,36 +1,71 @@
 #include "MainWindowHooks.h"
 
 namespace {
-std::function<void()> &frontHook()
+template <typename F> F &hook()
 {
-    static std::function<void()> hook;
-    return hook;
+    static F f;
+    return f;
 }
-std::function<void(int)> &intervalHook()
+struct FrontHook : std::function<void()>
 {
-    static std::function<void(int)> hook;
-    return hook;
-}
+    using std::function<void()>::operator=;
+};
+struct PointerHook : std::function<void()>
+{
+    using std::function<void()>::operator=;
+};
+using PromptHook = std::function<void(const QString &)>;
+using RectRead = std::function<std::optional<WindowRectParts>()>;
+using RectApply = std::function<void(const WindowRectParts &)>;
 } // namespace
 
-void SetMainWindowToFrontHook(std::function<void()> hook)
+void SetMainWindowToFrontHook(std::function<void()> h)
 {
-    frontHook() = std::move(hook);
+    hook<FrontHook>() = std::move(h);
 }
 
 void BringMainWindowToFront()
 {
-    if (frontHook())
-        frontHook()();
+    if (hook<FrontHook>())
+        hook<FrontHook>()();
 }
 
-void SetPollIntervalHook(std::function<void(int ms)> hook)
+void SetPasswordPromptHook(std::function<void(const QString &)> h)
 {
-    intervalHook() = std::move(hook);
+    hook<PromptHook>() = std::move(h);
 }
 
-void ApplyPollInterval(int ms)
+void PromptForPassword(const QString &rowKey)
 {
-    if (intervalHook())
-        intervalHook()(ms);
+    if (hook<PromptHook>())
+        hook<PromptHook>()(rowKey);
+}
+
+void SetNormalPointerHook(std::function<void()> h)
+{
+    hook<PointerHook>() = std::move(h);
+}
+
+void RestoreNormalPointer()
+{
+    if (hook<PointerHook>())
+        hook<PointerHook>()();
+}
+
+void SetMainWindowRectHooks(std::function<std::optional<WindowRectParts>()> read,
+                            std::function<void(const WindowRectParts &)> apply)
+{
+    hook<RectRead>() = std::move(read);
+    hook<RectApply>() = std::move(apply);
+}
+
+std::optional<WindowRectParts> MainWindowRect()
+{
+    return hook<RectRead>() ? hook<RectRead>()() : std::nullopt;
+}
+
+void ApplyMainWindowRect(const WindowRectParts &rect)
+{
+    if (hook<RectApply>())
+        hook<RectApply>()(rect);
 }

@@ -2,24 +2,11 @@
 
 #include "IniFile.h"
 #include "SystemServices.h"
-#include "WinColor.h"
 #include "modMain.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QTreeWidget>
-
-#include <cmath>
 
 namespace {
 QChar separatorOf(const QString &path)
@@ -111,77 +98,4 @@ QString ReadIniString(const QString &section, const QString &key, const QString 
 int WriteIniString(const QString &section, const QString &key, const QString &value, const QString &file)
 {
     return IniFile::writeString(section, key, value, file.isEmpty() ? SettingsFile : file) ? 1 : 0;
-}
-
-void ValidateInt(QLineEdit *box)
-{
-    if (!box)
-        return;
-    const QString text = box->text();
-    if (text.isEmpty())
-        return;
-    // Numeric by the number rules: optional blanks and sign, digits with at most one point.
-    static const QRegularExpression numeric(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!numeric.match(text).hasMatch()) {
-        SystemServices::beep();
-        box->setText(NumberText(std::abs(ReadNumber(text))));
-        if (box->focusPolicy() != Qt::NoFocus && box->isEnabled()) {
-            box->setFocus();
-            box->selectAll();
-        }
-        return;
-    }
-    const double v = ReadNumber(text);
-    if (v > 32767)
-        box->setText(QStringLiteral("32767"));
-    else if (v < 0)
-        box->setText(QStringLiteral("0"));
-}
-
-void SetFormBackColor(QWidget *window, quint32 winColor)
-{
-    if (!window)
-        return;
-    const QColor c = WinColor::toQColor(winColor);
-    auto paint = [&c](QWidget *w) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, c);
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    };
-    paint(window);
-    const auto children = window->findChildren<QWidget *>();
-    for (QWidget *w : children) {
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QGroupBox *>(w) || qobject_cast<QCheckBox *>(w) ||
-            qobject_cast<QRadioButton *>(w) ||
-            (qobject_cast<QFrame *>(w) && w->metaObject() == &QFrame::staticMetaObject) ||
-            w->property("pictureBox").toBool())
-            paint(w);
-    }
-}
-
-void SetColumnKey(QTreeWidget *list, int column, const QString &key)
-{
-    list->headerItem()->setData(column, Qt::UserRole, key);
-}
-
-int GetColumnIndex(QTreeWidget *list, const QString &key)
-{
-    if (list) {
-        for (int i = 0; i < list->columnCount(); ++i)
-            if (list->headerItem()->data(i, Qt::UserRole).toString() == key)
-                return i;
-    }
-    TrapError(35601, QStringLiteral("Element not found"), QStringLiteral("GetColumnIndex"),
-              QStringLiteral("Module"), QStringLiteral("modMain"), __LINE__);
-    return -1;
-}
-
-bool IsFormLoaded(const QString &name)
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->objectName() == name)
-            return true;
-    return false;
 }

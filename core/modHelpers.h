@@ -1,12 +1,8 @@
-// File, text and form helpers shared by the whole program. Paths may use "\" or "/" as separator:
+// File, text and INI helpers shared by the whole program (the window helpers are in ui/FormHelpers). Paths may use "\" or "/" as separator:
 // a path's separator is "\" when it holds one anywhere, else "/".
 #pragma once
 #include <QDateTime>
 #include <QString>
-
-class QLineEdit;
-class QTreeWidget;
-class QWidget;
 
 bool FileExists(const QString &path);
 bool FolderExists(const QString &path);
@@ -29,15 +25,3 @@ QDateTime ZeroDate();
 QString ReadIniString(const QString &section, const QString &key, const QString &file = QString());
 int WriteIniString(const QString &section, const QString &key, const QString &value,
                    const QString &file = QString());
-
-// Keeps a whole-number box within 0..32767 (see the rules in the source).
-void ValidateInt(QLineEdit *box);
-// Paints a window and its labels, frames, picture boxes, check boxes and option buttons.
-void SetFormBackColor(QWidget *window, quint32 winColor);
-// The column of a list whose header carries that key (Qt::UserRole of the header item); -1 and a
-// logged error for an unknown key.
-int GetColumnIndex(QTreeWidget *list, const QString &key);
-// Marks a list column with its key.
-void SetColumnKey(QTreeWidget *list, int column, const QString &key);
-// One of the program's windows has exactly that name.
-bool IsFormLoaded(const QString &name);

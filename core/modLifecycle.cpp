@@ -1,17 +1,15 @@
 #include "modLifecycle.h"
 
 #include "INETThread.h"
+#include "LogFormats.h"
+#include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinTimer.h"
-#include "frmMain.h"
-#include "frmMeter.h"
 #include "modHelpers.h"
 #include "modMain.h"
+#include "modPoll.h"
 #include "modSites.h"
-#include "modSoftwareLog.h"
 #include "modWorkspace.h"
-
-#include <QTreeWidgetItem>
 
 namespace {
 QString portText(const QString &port)
@@ -31,8 +29,13 @@ bool keyTaken(const QString &key, qint16 self)
 
 void enablePollTimer(bool enabled)
 {
-    if (frmMain *f = MainForm())
-        f->tmrDownload->setEnabled(enabled);
+    PollTimer()->setEnabled(enabled);
+}
+
+QString &mainCaption()
+{
+    static QString caption;
+    return caption;
 }
 } // namespace
 
@@ -45,11 +48,11 @@ void CreateLocation(const QString &host, const QString &port, const QString &pw)
 {
     const QString key = host + QLatin1Char(':') + portText(port);
     if (keyTaken(key, -1)) {
-        MsgBox::show(QMessageBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
+        MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
         return;
     }
     const qint16 idx = SiteTableIsPlaceholderOnly() ? 0 : AppendSiteElement();
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     LocationRecord *rec = LocationAt(idx);
     if (!meter || !rec)
         return;
@@ -59,7 +62,7 @@ void CreateLocation(const QString &host, const QString &port, const QString &pw)
     meter->setTimeoutCnt(0);
     meter->setLblUpdateCounter(30);
 
-    QTreeWidgetItem *row = AddSiteRow(host + QLatin1Char(':') + port);
+    SiteRow *row = AddSiteRow(idx, host + QLatin1Char(':') + port);
     SetRowCell(row, QStringLiteral("status"), QString());
 
     LogSettings &log = rec->Logging;
@@ -85,15 +88,15 @@ void CreateLocation(const QString &host, const QString &port, const QString &pw)
 
 void UpdateLocation(qint16 idx, const QString &host, const QString &port, const QString &pw)
 {
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     if (!meter)
         return;
     const QString newKey = host + QLatin1Char(':') + portText(port);
     if (keyTaken(newKey, idx)) {
-        MsgBox::show(QMessageBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
+        MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
         return;
     }
-    QTreeWidgetItem *row = FindSiteRow(meter->HostPortIDx());
+    SiteRow *row = FindSiteRow(meter->HostPortIDx());
     meter->setHostPortIDx(newKey);
     meter->setAccPW(pw);
     meter->setAccLevel(0);
@@ -103,7 +106,7 @@ void UpdateLocation(qint16 idx, const QString &host, const QString &port, const 
     if (row && RowChecked(row))
         DisconnectLocation(row);
     ConnectLocation(row);
-    if (frmMeter *m = MeterAt(Host2Index(newKey)))
+    if (SiteState *m = MeterAt(Host2Index(newKey)))
         m->setLblUpdateCounter(30);
     WorkspaceModified = true;
     UpdateMainCaption();
@@ -114,7 +117,7 @@ bool DeleteLocation(qint16 idx)
     if (idx < 0 || idx >= Meters.size() || !Meters[idx])
         return false;
     enablePollTimer(false);
-    const QPointer<frmMeter> meter = Meters[idx];
+    const QPointer<SiteState> meter = Meters[idx];
     const QString key = meter->HostPortIDx();
     meter->setHostPortIDx(QStringLiteral("REMOVEME"));
     // The site is gone only once the workspace without it has been written; otherwise the old
@@ -124,12 +127,12 @@ bool DeleteLocation(qint16 idx)
             meter->setHostPortIDx(key);
             // The save may have stopped the window's timers: connect the site again when its row
             // says it is connected.
-            QTreeWidgetItem *row = FindSiteRow(key);
+            SiteRow *row = FindSiteRow(key);
             if (row && RowChecked(row))
                 ConnectLocation(row);
         }
         enablePollTimer(true);
-        MsgBox::show(QMessageBox::Critical, AppTitle,
+        MsgBox::show(MsgBox::Critical, AppTitle,
                      QStringLiteral("The workspace could not be saved, so ") + key +
                          QStringLiteral(" was not removed."));
         return false;
@@ -137,17 +140,17 @@ bool DeleteLocation(qint16 idx)
     if (!ProcessWorkSpaceLoad()) {
         // The file just written could not be read back: the site is already out of the file and
         // its window stopped, so its row goes as well and the other sites carry on.
-        delete FindSiteRow(key);
+        RemoveSiteRow(FindSiteRow(key));
         enablePollTimer(true);
     }
     return true;
 }
 
-void ConnectLocation(QTreeWidgetItem *row)
+void ConnectLocation(SiteRow *row)
 {
     const QString key = RowText(row);
     const qint16 idx = Host2Index(key);
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     if (!row || !meter) {
         PrintMsg(QStringLiteral("ERROR"), QStringLiteral("Site not found in the list."), false);
         return;
@@ -164,10 +167,10 @@ void ConnectLocation(QTreeWidgetItem *row)
     SetRowChecked(row, true);
 }
 
-void DisconnectLocation(QTreeWidgetItem *row)
+void DisconnectLocation(SiteRow *row)
 {
     const qint16 idx = Host2Index(RowText(row));
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     if (!row || !meter)
         return;
     SetRowChecked(row, false);
@@ -181,13 +184,18 @@ void DisconnectLocation(QTreeWidgetItem *row)
 
 void NotifyLocationDisconnect(qint16 idx)
 {
-    if (frmMeter *meter = MeterAt(idx))
+    if (SiteState *meter = MeterAt(idx))
         meter->DisconnectNotify();
 }
 
 void UpdateMainCaption()
 {
-    if (frmMain *f = MainForm())
-        f->setWindowTitle(AppTitle + QStringLiteral(" [") + GetFileNamePart(WorkspaceFile, 0) +
-                          (WorkspaceModified ? QStringLiteral("*]") : QStringLiteral("]")));
+    mainCaption() = AppTitle + QStringLiteral(" [") + GetFileNamePart(WorkspaceFile, 0) +
+                    (WorkspaceModified ? QStringLiteral("*]") : QStringLiteral("]"));
+    emit SiteEvents::instance()->mainCaptionChanged(mainCaption());
+}
+
+QString MainCaption()
+{
+    return mainCaption();
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <QString>
 
-class QTreeWidgetItem;
+struct SiteRow;
 
 // Adds a site host:port and connects it. A key that equals an existing site's key without regard
 // to case is refused with a message.
@@ -14,11 +14,13 @@ void UpdateLocation(qint16 idx, const QString &host, const QString &port, const 
 // Removes a site by saving the workspace without it and loading it again. When the save fails the
 // removal is abandoned with a message and the site stays. True when the site was removed.
 bool DeleteLocation(qint16 idx);
-void ConnectLocation(QTreeWidgetItem *row);
-void DisconnectLocation(QTreeWidgetItem *row);
+void ConnectLocation(SiteRow *row);
+void DisconnectLocation(SiteRow *row);
 // The site's disconnect notification pass.
 void NotifyLocationDisconnect(qint16 idx);
-// Title, " [", the workspace file name, "*]" while unsaved, else "]".
+// Title, " [", the workspace file name, "*]" while unsaved, else "]": kept as MainCaption() and
+// handed to the main window.
 void UpdateMainCaption();
+QString MainCaption();
 // The message of a refused duplicate key.
 QString DuplicateHostMessage(const QString &host);

@@ -2,7 +2,9 @@
 
 #include "Ansi.h"
 #include "AppFolder.h"
+#include "EventList.h"
 #include "ProgramInfo.h"
+#include "SiteEvents.h"
 #include "SystemServices.h"
 
 #include <QDateTime>
@@ -21,12 +23,6 @@ QString VersionText()
 QString MakeAppTitle() { return ProgramTitle() + QStringLiteral(" v") + VersionText(); }
 
 namespace {
-EventListSink &eventSink()
-{
-    static EventListSink sink;
-    return sink;
-}
-
 constexpr qint64 ErrorLogLimit = 131072;
 bool g_errorLogBoxOpen = false;
 
@@ -49,12 +45,14 @@ QString lastLogLine(const QString &path)
 }
 } // namespace
 
-void SetEventListSink(EventListSink sink) { eventSink() = std::move(sink); }
-
 void PrintMsg(const QString &src, const QString &msg, bool replaceLast)
 {
-    if (eventSink())
-        eventSink()(src, msg, replaceLast);
+    EventList::instance()->print(src, msg, replaceLast);
+}
+
+void UpdateQueueInformation(qint16 n, const INETThread *queue)
+{
+    emit SiteEvents::instance()->queueLengthChanged(n, queue);
 }
 
 QString ErrorLogFile() { return ProgramFolder() + QStringLiteral("/ErrorLog.txt"); }
@@ -100,7 +98,7 @@ void WriteErrorLog(const QString &msg)
         if (!g_errorLogBoxOpen) {
             g_errorLogBoxOpen = true;
             SystemServices::shellOpen(old);
-            MsgBox::show(QMessageBox::Information, MakeAppTitle(),
+            MsgBox::show(MsgBox::Information, MakeAppTitle(),
                          QStringLiteral("'ErrorLog.txt' is too large, indicating there's something wrong with the "
                                         "software and/or its components.\r\n\r\nPlease email the contents of "
                                         "'ErrorLog.txt' shown in the Notepad window to ") +

@@ -1,9 +1,8 @@
 #include "modRequests.h"
 
 #include "INETThread.h"
+#include "MainWindowHooks.h"
 #include "PageParser.h"
-#include "frmMain.h"
-#include "frmMeter.h"
 #include "modMain.h"
 #include "modSites.h"
 
@@ -11,7 +10,7 @@ namespace {
 constexpr qint32 TimeOut = 5000;
 
 // Queues one request on the site's queue when the same one is not waiting; true when queued.
-bool queueOnce(frmMeter *meter, const QString &flag, const QString &file, const QString &request,
+bool queueOnce(SiteState *meter, const QString &flag, const QString &file, const QString &request,
                const QString &comment)
 {
     INETThread *q = meter->QueObj();
@@ -24,14 +23,14 @@ bool queueOnce(frmMeter *meter, const QString &flag, const QString &file, const 
 
 void queuePage(qint16 idx, const QString &page, const QString &comment)
 {
-    if (frmMeter *meter = MeterAt(idx))
+    if (SiteState *meter = MeterAt(idx))
         queueOnce(meter, page, page, QString(), comment);
 }
 } // namespace
 
 void doLogin(qint16 idx)
 {
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     if (!meter)
         return;
     const QString logIn = QStringLiteral("log in");
@@ -42,10 +41,10 @@ void doLogin(qint16 idx)
 
 void downloadData(qint16 idx)
 {
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     if (!meter)
         return;
-    const QTreeWidgetItem *row = FindSiteRow(meter->HostPortIDx());
+    const SiteRow *row = FindSiteRow(meter->HostPortIDx());
     if (!row || !RowChecked(row))
         return;
     queueOnce(meter, PageParser::ValuesPage, PageParser::ValuesPage, QString(), QString());
@@ -63,14 +62,13 @@ void downloadSettings(qint16 idx)
 
 void downloadAlarmData(qint16 idx)
 {
-    frmMeter *meter = MeterAt(idx);
+    SiteState *meter = MeterAt(idx);
     if (!meter)
         return;
     if (meter->accLevel() < 1) {
         PrintMsg(meter->HostPortIDx(), QStringLiteral("Not Logged in.  Data unavailable."), false);
         // The settings window shows an hourglass on the main window while its downloads are pending.
-        if (frmMain *f = MainForm())
-            f->unsetCursor();
+        RestoreNormalPointer();
         return;
     }
     queueOnce(meter, PageParser::AlarmsPage, PageParser::AlarmsPage, QString(),

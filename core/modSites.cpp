@@ -1,6 +1,6 @@
 #include "modSites.h"
 
-#include "frmMeter.h"
+#include "SiteEvents.h"
 
 void CreateSiteTable()
 {
@@ -11,19 +11,21 @@ void CreateSiteTable()
 qint16 AppendSiteElement()
 {
     Locations.emplace_back();
-    Meters.append(QPointer<frmMeter>(new frmMeter()));
+    auto *site = new SiteState();
+    Meters.append(QPointer<SiteState>(site));
+    emit SiteEvents::instance()->siteAdded(site);
     return static_cast<qint16>(Meters.size() - 1);
 }
 
 void DiscardSiteTable()
 {
-    // The list is emptied first so that nothing reached while a window unloads finds it.
-    const QList<QPointer<frmMeter>> windows = Meters;
+    // The list is emptied first so that nothing reached while a site unloads finds it.
+    const QList<QPointer<SiteState>> sites = Meters;
     Meters.clear();
     Locations.clear();
-    for (qsizetype i = windows.size() - 1; i >= 0; --i)
-        if (windows[i])
-            windows[i]->Unload();
+    for (qsizetype i = sites.size() - 1; i >= 0; --i)
+        if (sites[i])
+            sites[i]->Unload();
 }
 
 bool SiteTableIsPlaceholderOnly()
@@ -45,7 +47,7 @@ qint16 Host2Index(const QString &key)
     return -1;
 }
 
-frmMeter *MeterAt(qint16 idx)
+SiteState *MeterAt(qint16 idx)
 {
     return isValidIDx(idx) ? Meters[idx].data() : nullptr;
 }

@@ -1,5 +1,5 @@
-// The site table: the program-wide parallel tables of site records and monitor windows, and the
-// two lookups every other part uses. Element i of both tables is the same site; element 0 always
+// The site table: the program-wide parallel tables of site records and site states, and the two
+// lookups every other part uses. Element i of both tables is the same site; element 0 always
 // exists (an empty placeholder while there is no site).
 //
 // Nested event loops (Wait, message boxes) let timers and completions run inside other handlers,
@@ -7,6 +7,7 @@
 // across such a yield: hold the site key and look the index up again with Host2Index.
 #pragma once
 #include "LocationRecord.h"
+#include "SiteState.h"
 
 #include <QList>
 #include <QPointer>
@@ -14,30 +15,29 @@
 
 #include <deque>
 
-class frmMeter;
-
 // Site records; a deque so that growing the table never moves the existing records.
 inline std::deque<LocationRecord> Locations;
-// Monitor windows, parallel to Locations.
-inline QList<QPointer<frmMeter>> Meters;
+// Site states (each with its request queue, timers, main-list line and window data), parallel to
+// Locations.
+inline QList<QPointer<SiteState>> Meters;
 
 // Discards both tables and creates them again with the single placeholder element 0 (an empty
-// record and a new, not yet loaded window with the empty key).
+// record and a new, not yet loaded state with the empty key).
 void CreateSiteTable();
-// Grows both tables by one element (empty record, new unloaded window); returns its index.
+// Grows both tables by one element (empty record, new unloaded state); returns its index.
 qint16 AppendSiteElement();
-// Unloads every window (from the last index down) and erases both tables.
+// Unloads every site (from the last index down) and erases both tables.
 void DiscardSiteTable();
 // True while the table holds nothing but the keyless placeholder element 0.
 bool SiteTableIsPlaceholderOnly();
 
 // True when idx lies within both tables.
 bool isValidIDx(qint16 idx);
-// The first index whose window key equals key without regard to case (the placeholder and windows
-// marked "REMOVEME" included); -1 when none does.
+// The first index whose key equals key without regard to case (the placeholder and sites marked
+// "REMOVEME" included); -1 when none does.
 qint16 Host2Index(const QString &key);
-// The window of a valid index, else null.
-frmMeter *MeterAt(qint16 idx);
+// The state of a valid index, else null.
+SiteState *MeterAt(qint16 idx);
 // The record of a valid index, else null. The pointer is valid only until the next yield.
 LocationRecord *LocationAt(qint16 idx);
 

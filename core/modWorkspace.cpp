@@ -2,16 +2,17 @@
 
 #include "DataProtection.h"
 #include "EmailSettings.h"
+#include "MainWindowHooks.h"
+#include "SiteEvents.h"
 #include "SystemServices.h"
-#include "WinColor.h"
+#include "Twips.h"
 #include "WinTimer.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
-#include "frmMain.h"
-#include "frmMeter.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
+#include "modPoll.h"
 #include "modSites.h"
 
 #include <QBuffer>
@@ -19,11 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPersistentModelIndex>
 #include <QSaveFile>
 #include <QSet>
-#include <QSignalBlocker>
-#include <QTreeWidget>
 
 namespace {
 
@@ -53,29 +51,25 @@ void reportFailure(const TrapSite &site, int number, const QString &description,
     PrintMsg(QStringLiteral("ERROR"), eventText);
 }
 
-WorkspaceRect outerRectTwips(const QWidget *w)
+WorkspaceRect twipsOf(const QRect &pixels)
 {
-    const QRect r = w->frameGeometry();
-    return {Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
-            Twips::fromPixels(r.height())};
+    return {Twips::fromPixels(pixels.x()), Twips::fromPixels(pixels.y()), Twips::fromPixels(pixels.width()),
+            Twips::fromPixels(pixels.height())};
 }
 
-// Moves and sizes a window by its outer frame; a missing part leaves that coordinate as it is.
-void applyOuterRect(QWidget *w, const WorkspaceRect &parts)
+// A site window's outer rectangle with the given parts put in; a missing part leaves that coordinate
+// as it is. The size is the outer size (frame included) and never below 0.
+QRect mergedFrame(const QRect &frame, const WorkspaceRect &parts)
 {
-    const QRect frame = w->frameGeometry();
-    const QSize margins = frame.size() - w->size();
     auto pick = [](const std::optional<qint32> &twips, int current) {
         return twips ? Twips::toPixels(*twips) : current;
     };
-    const int left = pick(parts[0], frame.x());
-    const int top = pick(parts[1], frame.y());
-    const int width = pick(parts[2], frame.width());
-    const int height = pick(parts[3], frame.height());
+    QRect r = frame;
     if (parts[0] || parts[1])
-        w->move(left, top);
+        r.moveTopLeft(QPoint(pick(parts[0], frame.x()), pick(parts[1], frame.y())));
     if (parts[2] || parts[3])
-        w->resize(qMax(0, width - margins.width()), qMax(0, height - margins.height()));
+        r.setSize(QSize(qMax(0, pick(parts[2], frame.width())), qMax(0, pick(parts[3], frame.height()))));
+    return r;
 }
 
 bool anyPart(const WorkspaceRect &rect)
@@ -97,23 +91,22 @@ bool mayWriteOver(const QString &path)
 WorkspaceData gatherWorkspace()
 {
     WorkspaceData data;
-    frmMain *main = MainForm();
-    if (main)
-        data.mainRect = outerRectTwips(main);
+    data.mainRect = MainWindowRect();
+    // Open windows write where they stand into their sites.
+    emit SiteEvents::instance()->aboutToSaveWorkspace();
 
     // Connected is the check box of the first row whose text equals the key without regard to case.
     QHash<QString, bool> checked;
-    if (main) {
-        for (int i = 0; i < main->lstDisplay->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = main->lstDisplay->topLevelItem(i);
-            const QString key = RowText(row).toCaseFolded();
-            if (!checked.contains(key))
-                checked.insert(key, RowChecked(row));
-        }
+    for (const QPointer<SiteState> &site : std::as_const(Meters)) {
+        if (!site || !site->Row.present)
+            continue;
+        const QString key = RowText(&site->Row).toCaseFolded();
+        if (!checked.contains(key))
+            checked.insert(key, RowChecked(&site->Row));
     }
 
     for (qsizetype i = 0; i < Meters.size(); ++i) {
-        frmMeter *meter = Meters[i];
+        SiteState *meter = Meters[i];
         const LocationRecord *rec = LocationAt(qint16(i));
         if (!meter || !rec)
             continue;
@@ -123,7 +116,7 @@ WorkspaceData gatherWorkspace()
                 meter->tmrLogTMR()->setEnabled(false);
                 meter->tmrProcessEmails()->setEnabled(false);
             }
-            meter->hide();
+            meter->setWindowVisible(false);
             continue;
         }
         WorkspaceSite site;
@@ -133,9 +126,9 @@ WorkspaceData gatherWorkspace()
         site.accPW = meter->accPW();
         site.accPWKept = meter->KeptPW;
         site.connected = checked.value(key.toCaseFolded(), false);
-        site.detailedOn = meter->isVisible();
+        site.detailedOn = meter->WindowVisible();
         if (site.detailedOn)
-            site.detailedRect = outerRectTwips(meter);
+            site.detailedRect = twipsOf(meter->WindowFrame());
         data.sites.push_back(std::move(site));
     }
 
@@ -159,7 +152,7 @@ void refuseUnreadable(const QString &path, const QString &reason)
         g_pathInUse.clear();
     WorkspaceFile = g_pathInUse.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : g_pathInUse;
     UpdateMainCaption();
-    MsgBox::show(QMessageBox::Warning, AppTitle, text);
+    MsgBox::show(MsgBox::Warning, AppTitle, text);
 }
 
 // Tells once, in the event list and the error log, which stored secrets this user cannot read.
@@ -197,8 +190,7 @@ public:
     {
         const WsKey key = *applied.key;
         if (key == WsKey::MainRect) {
-            if (frmMain *main = MainForm())
-                applyOuterRect(main, applied.rect);
+            ApplyMainWindowRect(applied.rect);
             return;
         }
         if (key == WsKey::NewHost) {
@@ -215,25 +207,22 @@ public:
     }
 
     // Visits the rows from the first to the last: a row tagged "1" is connected, every other one
-    // disconnected. The tags are the loader's own (a tag on the row itself would make the list
-    // redraw at every record).
+    // disconnected. The tags are the loader's own, kept by site (a row's own state would be shown at
+    // every record).
     void connectTaggedRows() const
     {
-        QHash<const QTreeWidgetItem *, bool> connect;
-        if (frmMain *main = MainForm()) {
-            for (const auto &[index, tag] : m_tags)
-                if (index.isValid())
-                    connect.insert(main->lstDisplay->itemFromIndex(index), tag == QLatin1String("1"));
-        }
-        for (int i = 0;; ++i) {
-            frmMain *main = MainForm();
-            if (!main || i >= main->lstDisplay->topLevelItemCount())
-                return;
-            QTreeWidgetItem *row = main->lstDisplay->topLevelItem(i);
-            if (connect.value(row, false))
-                ConnectLocation(row);
+        QHash<const SiteState *, bool> connect;
+        for (const auto &[site, tag] : m_tags)
+            if (site)
+                connect.insert(site, tag == QLatin1String("1"));
+        for (qsizetype i = 0; i < Meters.size(); ++i) {
+            SiteState *site = Meters[i];
+            if (!site || !site->Row.present)
+                continue;
+            if (connect.value(site, false))
+                ConnectLocation(&site->Row);
             else
-                DisconnectLocation(row);
+                DisconnectLocation(&site->Row);
         }
     }
 
@@ -241,19 +230,17 @@ private:
     void startSite(const QString &key)
     {
         m_index = AppendSiteElement();
-        m_window = MeterAt(m_index);
-        if (m_window)
-            m_window->setHostPortIDx(key);
-        QTreeWidgetItem *row = AddSiteRow(key);
-        m_tags.emplace_back(row ? QPersistentModelIndex(row->treeWidget()->indexFromItem(row))
-                                : QPersistentModelIndex(),
-                            QString());
+        m_site = MeterAt(m_index);
+        if (m_site)
+            m_site->setHostPortIDx(key);
+        AddSiteRow(m_index, key);
+        m_tags.emplace_back(m_site, QString());
     }
 
     void applySite(const WorkspaceSite &site, WsKey key, const AppliedRecord &applied)
     {
-        frmMeter *window = m_window;
-        // The element of the window, found again at every record: the index found last time is
+        SiteState *window = m_site;
+        // The element of the site, found again at every record: the index found last time is
         // checked first, so a table left alone costs no search.
         if (window && MeterAt(m_index) != window)
             m_index = qint16(Meters.indexOf(window));
@@ -271,13 +258,12 @@ private:
             break;
         case WsKey::DetailedOn:
             window->Load();
-            if (site.detailedOn)
-                window->show();
+            window->setWindowVisible(site.detailedOn);
             break;
         case WsKey::DetailedRect:
             if (anyPart(applied.rect)) {
                 window->Load();
-                applyOuterRect(window, applied.rect);
+                window->setWindowFrame(mergedFrame(window->WindowFrame(), applied.rect));
             }
             break;
         default:
@@ -287,39 +273,19 @@ private:
         }
     }
 
-    QPointer<frmMeter> m_window;
+    QPointer<SiteState> m_site;
     qint16 m_index = -1;
-    // Each row the file added, with its tag: "1" or "0" from [HOST.CONNECTED], empty without one.
-    std::vector<std::pair<QPersistentModelIndex, QString>> m_tags;
+    // Each site the file added, with its tag: "1" or "0" from [HOST.CONNECTED], empty without one.
+    std::vector<std::pair<QPointer<SiteState>, QString>> m_tags;
 };
 
-// The site list does not redraw while a file loads into it, and lays its rows out by the first
-// row's height meanwhile (every row is one line of the same font): the list lays itself out again
-// whenever events run between two records, and measuring each of its rows each time would make a
-// load of many sites slow.
-class ListUpdatesPaused
+// The views know when a file is being read into the table (the main list, for one, does not redraw
+// meanwhile).
+class LoadAnnounced
 {
 public:
-    ListUpdatesPaused()
-    {
-        if (frmMain *main = MainForm()) {
-            m_list = main->lstDisplay;
-            m_uniform = m_list->uniformRowHeights();
-            m_list->setUpdatesEnabled(false);
-            m_list->setUniformRowHeights(true);
-        }
-    }
-    ~ListUpdatesPaused()
-    {
-        if (m_list) {
-            m_list->setUniformRowHeights(m_uniform);
-            m_list->setUpdatesEnabled(true);
-        }
-    }
-
-private:
-    QPointer<QTreeWidget> m_list;
-    bool m_uniform = false;
+    LoadAnnounced() { emit SiteEvents::instance()->workspaceLoadStarted(); }
+    ~LoadAnnounced() { emit SiteEvents::instance()->workspaceLoadFinished(); }
 };
 
 struct LoadingFlag
@@ -406,11 +372,7 @@ bool ProcessWorkSpaceLoad()
     EmailSettings = DefaultEmailSettings();
     g_authUNKept.clear();
     g_authPWKept.clear();
-    if (frmMain *main = MainForm()) {
-        const QSignalBlocker block(main->lstDisplay);
-        main->lstDisplay->clear();
-    }
-    const ListUpdatesPaused paused;
+    const LoadAnnounced announced;
 
     WorkspaceData data;
     LoadTarget target;
@@ -436,8 +398,7 @@ bool ProcessWorkSpaceLoad()
     target.connectTaggedRows();
     if (Meters.isEmpty())
         CreateSiteTable();
-    if (frmMain *main = MainForm())
-        main->tmrDownload->setEnabled(true);
+    PollTimer()->setEnabled(true);
     WorkspaceModified = false;
     g_pathInUse = absolutePath(path);
     UpdateMainCaption();

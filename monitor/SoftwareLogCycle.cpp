@@ -5,7 +5,7 @@
 #include "LogClock.h"
 #include "MailClient.h"
 #include "Print.h"
-#include "frmMeter.h"
+#include "SiteState.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modSites.h"
@@ -111,9 +111,18 @@ LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, con
     return {text, html ? QStringLiteral("html") : QStringLiteral("plain")};
 }
 
-SoftwareLogCycle::SoftwareLogCycle(frmMeter *window) : QObject(window), m_window(window)
+SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : QObject(site), m_site(site)
 {
     setObjectName(QStringLiteral("logCycle"));
+}
+
+SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
+{
+    if (!site)
+        return nullptr;
+    if (auto *cycle = site->findChild<SoftwareLogCycle *>(QString(), Qt::FindDirectChildrenOnly))
+        return cycle;
+    return new SoftwareLogCycle(site);
 }
 
 void SoftwareLogCycle::timerTick()
@@ -140,7 +149,7 @@ void SoftwareLogCycle::run(Request first)
     Request r = first;
     for (;;) {
         if (r == Request::LogNow)
-            m_window->LogCounter = m_window->LogInterval;
+            m_site->LogCounter = m_site->LogInterval;
         if (!tmrLogTMR_Timer())
             return; // the window was unloaded during the tick
         emit tickDone();
@@ -154,19 +163,19 @@ void SoftwareLogCycle::run(Request first)
 bool SoftwareLogCycle::tmrLogTMR_Timer()
 {
     const QPointer<SoftwareLogCycle> self(this);
-    const QString key = m_window->HostPortIDx();
-    if (!isValidIDx(m_window->CurrentSiteIndex()))
+    const QString key = m_site->HostPortIDx();
+    if (!isValidIDx(m_site->CurrentSiteIndex()))
         return true;
 
-    m_window->LogCounter = qint16(m_window->LogCounter + 1);
-    if (m_window->LogCounter >= m_window->LogInterval) {
-        m_window->LogCounter = 0;
+    m_site->LogCounter = qint16(m_site->LogCounter + 1);
+    if (m_site->LogCounter >= m_site->LogInterval) {
+        m_site->LogCounter = 0;
         WriteLogEntry(key); // may show a question box, during which anything can happen
         if (!self)
             return false;
     }
 
-    qint16 idx = m_window->CurrentSiteIndex();
+    qint16 idx = m_site->CurrentSiteIndex();
     const LocationRecord *rec = LocationAt(idx);
     if (!rec)
         return true;
@@ -189,7 +198,7 @@ bool SoftwareLogCycle::tmrLogTMR_Timer()
         if (!self)
             return false;
         if (printed.printed) {
-            m_window->LastPrinted = LogClock::now();
+            m_site->LastPrinted = LogClock::now();
         } else {
             // Not counted as printed: the next due time is measured from the last real print.
             const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
@@ -200,7 +209,7 @@ bool SoftwareLogCycle::tmrLogTMR_Timer()
     }
     if (emailDue) {
         if (SendLogInEmail(GetFileNamePart(log.LogFile, 2).toLower())) {
-            m_window->LastEmailed = LogClock::now();
+            m_site->LastEmailed = LogClock::now();
         } else {
             const QString msg =
                 QStringLiteral("The software log of ") + key +
@@ -213,7 +222,7 @@ bool SoftwareLogCycle::tmrLogTMR_Timer()
             return false;
     }
 
-    idx = m_window->CurrentSiteIndex();
+    idx = m_site->CurrentSiteIndex();
     if (isValidIDx(idx))
         DoArchive(idx);
     return true;
@@ -223,7 +232,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
                                                const std::array<quint8, 2> &details) const
 {
     const QDateTime now = LogClock::now();
-    const QDateTime last = kind == 1 ? m_window->LastEmailed : m_window->LastPrinted;
+    const QDateTime last = kind == 1 ? m_site->LastEmailed : m_site->LastPrinted;
     // A second delivery of the same kind never follows within a minute; no delivery yet passes.
     if (last.isValid() && wallSeconds(now) - wallSeconds(last) <= 60)
         return false;
@@ -245,7 +254,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
     case DeliveryEveryMonth:
         return atHour && now.date().day() == int(details[1]) + 1;
     case DeliveryAtSizeLimit: {
-        const LocationRecord *rec = LocationAt(m_window->CurrentSiteIndex());
+        const LocationRecord *rec = LocationAt(m_site->CurrentSiteIndex());
         if (!rec) {
             trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("CheckDeliveryConditions"),
                  __LINE__);
@@ -265,7 +274,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
 
 bool SoftwareLogCycle::SendLogInEmail(const QString &ext)
 {
-    const LocationRecord *rec = LocationAt(m_window->CurrentSiteIndex());
+    const LocationRecord *rec = LocationAt(m_site->CurrentSiteIndex());
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("SendLogInEmail"), __LINE__);
         return false;

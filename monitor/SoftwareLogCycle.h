@@ -1,12 +1,10 @@
-// The software-log cycle of one monitor window. Each tick of the window's log timer (once a
-// minute) counts toward the site's log interval and writes an entry when it is reached; every tick
+// The software-log cycle of one site. Each tick of the site's log timer (once a minute) counts toward the site's log interval and writes an entry when it is reached; every tick
 // then checks the print and e-mail schedules and the size limit, and when one of them is due it
 // closes an HTML log, prints and/or e-mails it and archives it. "Log Now" writes an entry at once.
 //
-// A tick never runs inside another tick of the same window: a tick or a "Log Now" that arrives
+// A tick never runs inside another tick of the same site: a tick or a "Log Now" that arrives
 // while one runs (a question box lets other events run) is carried out right after it. The site is
-// found by the window's key at each use, so a rebuilt site table never sends the entry to another
-// site.
+// found by its key at each use, so a rebuilt site table never sends the entry to another site.
 #pragma once
 #include <QList>
 #include <QObject>
@@ -14,7 +12,7 @@
 
 #include <array>
 
-class frmMeter;
+class SiteState;
 
 // The delivery schedules offered for printing and e-mail; the byte stored is the index.
 enum DeliveryMode : quint8 {
@@ -45,9 +43,12 @@ class SoftwareLogCycle : public QObject
 {
     Q_OBJECT
 public:
-    // The window's key finds the site; its LogInterval, LogCounter, LastPrinted and LastEmailed
-    // are the cycle's count and delivery times.
-    explicit SoftwareLogCycle(frmMeter *window);
+    // The site's key finds it in the table; its LogInterval, LogCounter, LastPrinted and
+    // LastEmailed are the cycle's count and delivery times.
+    explicit SoftwareLogCycle(SiteState *site);
+
+    // The cycle of a site, made at its first use; it lives as long as the site.
+    static SoftwareLogCycle *of(SiteState *site);
 
     // One tick of the log timer.
     void timerTick();
@@ -69,11 +70,11 @@ signals:
 private:
     enum class Request { Timer, LogNow };
     void run(Request first);
-    // Returns false when this cycle was destroyed meanwhile (its window unloaded).
+    // Returns false when this cycle was destroyed meanwhile (its site unloaded).
     bool tmrLogTMR_Timer();
     bool SendLogInEmail(const QString &ext);
 
-    frmMeter *m_window;
+    SiteState *m_site;
     bool m_ticking = false;
     QList<Request> m_pending;
 };

@@ -1,7 +1,6 @@
 #include "modDynVars.h"
 
 #include "LogClock.h"
-#include "frmMeter.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
 #include "modSites.h"
@@ -62,7 +61,7 @@ QString ProcDynDataReplacements(qint16 idx, const QString &templateText)
     if (!isValidIDx(idx))
         return {};
     const LocationRecord *rec = LocationAt(idx);
-    const frmMeter *meter = MeterAt(idx);
+    const SiteState *meter = MeterAt(idx);
     if (!rec)
         return {};
     QString s = templateText;

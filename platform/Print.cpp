@@ -1,16 +1,11 @@
 #include "Print.h"
 
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QTextDocument>
-
 namespace {
-QString &pdfOutput()
+Print::Handler &printer()
 {
-    static QString path;
-    return path;
+    static Print::Handler h;
+    return h;
 }
-
 Print::Handler &handler()
 {
     static Print::Handler h;
@@ -24,44 +19,12 @@ Result printDocument(const QString &text, bool html, const QString &title)
 {
     if (handler())
         return handler()(text, html, title);
-
-    QPrinter printer(QPrinter::HighResolution);
-    if (!pdfOutput().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfOutput());
-    } else {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return {false, QStringLiteral("no default printer is set up")};
-        printer.setPrinterName(info.printerName());
-        printer.setOutputFormat(QPrinter::NativeFormat);
-    }
-    printer.setDocName(title);
-    if (!printer.isValid())
-        return {false,
-                QStringLiteral("the printer ") + printer.printerName() + QStringLiteral(" is not available")};
-
-    QTextDocument doc;
-    if (html)
-        doc.setHtml(text);
-    else
-        doc.setPlainText(text);
-    doc.print(&printer);
-    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
-        const QString target = pdfOutput().isEmpty() ? printer.printerName() : pdfOutput();
-        return {false, QStringLiteral("the print job could not be sent to ") + target};
-    }
-    return {true, QString()};
+    if (printer())
+        return printer()(text, html, title);
+    return {false, QStringLiteral("no printer can be reached from this program")};
 }
 
-void setPdfOutput(const QString &path)
-{
-    pdfOutput() = path;
-}
-
-void setHandler(Handler h)
-{
-    handler() = std::move(h);
-}
+void setPrinter(Handler p) { printer() = std::move(p); }
+void setHandler(Handler h) { handler() = std::move(h); }
 
 } // namespace Print

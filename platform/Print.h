@@ -1,5 +1,7 @@
 // Printing of documents on the desktop's default printer, in the program's own process and
-// without a dialog. The caller learns whether the document was printed and, when not, why.
+// without a dialog. The caller learns whether the document was printed and, when not, why. The
+// printer itself is reached through the windowing layer (platform/gui), which the program installs;
+// without it nothing can be printed and the result says so.
 #pragma once
 #include <QString>
 
@@ -17,10 +19,10 @@ struct Result
 // set, otherwise as plain text. title names the job.
 Result printDocument(const QString &text, bool html, const QString &title);
 
-// Test hooks. With a PDF file set, jobs are written into that file instead of going to a printer
-// (an empty path ends this). A handler, when set, takes every job instead of any output.
-void setPdfOutput(const QString &path);
 using Handler = std::function<Result(const QString &text, bool html, const QString &title)>;
+// The printer of the windowing layer.
+void setPrinter(Handler printer);
+// Test hook: a handler, when set, takes every job instead of the printer.
 void setHandler(Handler handler);
 
 } // namespace Print

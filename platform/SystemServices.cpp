@@ -1,18 +1,43 @@
 #include "SystemServices.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+std::function<void()> &beepHandler()
+{
+    static std::function<void()> h;
+    return h;
+}
+std::function<bool(const QString &)> &openHandler()
+{
+    static std::function<bool(const QString &)> h;
+    return h;
+}
+MsgBox::Handler &testHandler()
+{
+    static MsgBox::Handler h;
+    return h;
+}
+MsgBox::Handler &presenter()
+{
+    static MsgBox::Handler h;
+    return h;
+}
+} // namespace
 
 namespace SystemServices {
 
-void beep() { QApplication::beep(); }
+void beep()
+{
+    if (beepHandler())
+        beepHandler()();
+}
 
 bool shellOpen(const QString &pathOrUrl)
 {
-    const QUrl url = pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
-    return QDesktopServices::openUrl(url);
+    return openHandler() ? openHandler()(pathOrUrl) : false;
 }
 
 QDateTime fileModified(const QString &path)
@@ -23,27 +48,27 @@ QDateTime fileModified(const QString &path)
     return info.lastModified().toLocalTime();
 }
 
-} // namespace SystemServices
+void setBeepHandler(std::function<void()> handler) { beepHandler() = std::move(handler); }
+void setShellOpenHandler(std::function<bool(const QString &)> handler) { openHandler() = std::move(handler); }
 
-namespace {
-MsgBox::Handler &handler()
-{
-    static MsgBox::Handler h;
-    return h;
-}
-} // namespace
+} // namespace SystemServices
 
 namespace MsgBox {
 
-QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                 QMessageBox::StandardButtons buttons)
+StandardButton show(Icon icon, const QString &title, const QString &text, StandardButtons buttons)
 {
-    if (handler())
-        return handler()(icon, title, text, buttons);
-    QMessageBox box(icon, title, text, buttons);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    if (testHandler())
+        return testHandler()(icon, title, text, buttons);
+    if (presenter())
+        return presenter()(icon, title, text, buttons);
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    for (StandardButton b : {Cancel, No, Ok, Yes})
+        if (buttons & b)
+            return b;
+    return NoButton;
 }
 
-void setHandler(Handler h) { handler() = std::move(h); }
+void setHandler(Handler handler) { testHandler() = std::move(handler); }
+void setPresenter(Handler p) { presenter() = std::move(p); }
 
 } // namespace MsgBox

@@ -1,9 +1,11 @@
 // Small system services: the beep, opening a file or web page with the desktop's handler, file
-// times, and message boxes that tests can answer.
+// times, and message boxes. The desktop parts (beep, open, message box) are carried out by the
+// windowing layer the program installs (platform/gui); without it the program runs headless: the
+// beep is silent, nothing is opened and a message box is answered with its safest button.
 #pragma once
 #include <QDateTime>
-#include <QMessageBox>
 #include <QString>
+
 #include <functional>
 
 namespace SystemServices {
@@ -12,14 +14,31 @@ void beep();
 bool shellOpen(const QString &pathOrUrl);
 // Last-write time of a file in local time; invalid when the file cannot be read.
 QDateTime fileModified(const QString &path);
+
+// The desktop's own beep and opener (installed by the windowing layer, or by a test).
+void setBeepHandler(std::function<void()> handler);
+void setShellOpenHandler(std::function<bool(const QString &pathOrUrl)> handler);
 } // namespace SystemServices
 
 namespace MsgBox {
-using Handler = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString &title,
-                                                          const QString &text, QMessageBox::StandardButtons)>;
-// Shows a modal message box and returns the button pressed. A handler installed by a test answers
-// instead of a real box.
-QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+// The icons and buttons of a message box (the same values as the toolkit's own).
+enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3, Question = 4 };
+enum StandardButton : int {
+    NoButton = 0,
+    Ok = 0x00000400,
+    Yes = 0x00004000,
+    No = 0x00010000,
+    Cancel = 0x00400000,
+};
+using StandardButtons = int;
+using Handler = std::function<StandardButton(Icon, const QString &title, const QString &text, StandardButtons)>;
+
+// Shows a modal message box and returns the button pressed. A test's handler answers first; else
+// the windowing layer's box. With neither, the text goes to the standard error and the safest
+// button offered answers (Cancel, else No, else Ok).
+StandardButton show(Icon icon, const QString &title, const QString &text, StandardButtons buttons = Ok);
+// A test's answers (an empty function removes them).
 void setHandler(Handler handler);
+// The windowing layer's real box.
+void setPresenter(Handler presenter);
 } // namespace MsgBox

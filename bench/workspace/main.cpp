@@ -1,6 +1,6 @@
 // Saves and loads a workspace of many sites (1000 by default) the way the program does: sites made
-// by CreateLocation, each with a password, notification slots and log settings, some monitor
-// windows shown; then ProcessWorkSpaceSave and ProcessWorkSpaceLoad, each timed, with the peak
+// by CreateLocation, each with a password, notification slots and log settings, one monitor
+// window in a hundred shown; then ProcessWorkSpaceSave and ProcessWorkSpaceLoad, each timed, with the peak
 // resident memory of the process during each step.
 //
 // Usage: bench_workspace [sites] [rounds]
@@ -8,9 +8,11 @@
 // so that the figures are those of the workspace and the windows, not of the request server.
 #include "Base64.h"
 #include "EmailSettings.h"
+#include "GuiServices.h"
+#include "InstallMonitor.h"
+#include "MeterWindows.h"
 #include "RequestObject.h"
 #include "frmMain.h"
-#include "frmMeter.h"
 #include "modLifecycle.h"
 #include "modMain.h"
 #include "modSites.h"
@@ -108,7 +110,7 @@ void buildSites(int count)
             QStringLiteral("<tr><td>%timestamp</td><td>%mtrval1</td><td>%mtrval2</td>"
                            "<td>%mtrval3</td><td>%mtrval4</td><td>%relaystates</td></tr>")};
         if (i % 100 == 0)
-            MeterAt(idx)->show();
+            ShowMeterWindow(MeterAt(idx));
         if (i % 3 == 0)
             DisconnectLocation(FindSiteRow(host + QStringLiteral(":80")));
     }
@@ -146,6 +148,9 @@ int main(int argc, char *argv[])
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
 
     SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
+    InstallGuiServices();
+    InstallSiteMonitor();
+    InstallMeterWindows();
     AppTitle = MakeAppTitle();
     SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
     DataFolder = ProgramFolder() + QStringLiteral("/data");

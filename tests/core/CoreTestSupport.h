@@ -1,27 +1,27 @@
-// Shared pieces of the site-core tests: a private home for the per-user folders, a scripted
-// request object that records every call and completes it when the test says so, and a fixture
-// with a main window and a fresh site table.
+// Shared pieces of the site-core tests, headless: a private home for the per-user folders, a
+// scripted request object that records every call and completes it when the test says so, message
+// boxes answered by the test, and a fixture with a fresh site table, poll timer and event list.
 #pragma once
+#include "EventList.h"
 #include "INETThread.h"
 #include "IniFile.h"
 #include "RequestObject.h"
-#include "SingleInstance.h"
+#include "SiteEvents.h"
+#include "SiteState.h"
 #include "SystemServices.h"
-#include "frmMain.h"
-#include "frmMeter.h"
+#include "WinTimer.h"
+#include "modLifecycle.h"
 #include "modMain.h"
+#include "modOptions.h"
+#include "modPoll.h"
 #include "modSites.h"
-#include "modStartup.h"
 
-#include <QApplication>
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 
 // Points the per-user folders at a temporary home before anything reads them.
 inline QTemporaryDir &testHome()
@@ -43,12 +43,12 @@ inline void setUpTestHome()
     qputenv("HOME", h.toLocal8Bit());
 }
 
-#define QARN_TEST_MAIN(TestClass)                                                                            \
+// The entry point of a headless test: no window system at all.
+#define QARN_CORE_TEST_MAIN(TestClass)                                                                       \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         setUpTestHome();                                                                                     \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                             \
-        QApplication app(argc, argv);                                                                        \
+        QCoreApplication app(argc, argv);                                                                    \
         TestClass tc;                                                                                        \
         return QTest::qExec(&tc, argc, argv);                                                                \
     }
@@ -93,7 +93,7 @@ public:
         Q_ASSERT(busy && !calls.isEmpty());
         const Call c = calls.last();
         setHttpStatus(httpStatus);
-        const QPointer<ScriptedRequestObject> self(this); // the handler may unload the window
+        const QPointer<ScriptedRequestObject> self(this); // the handler may unload the site
         if (c.command)
             emit RequestComplete(c.host, c.port, c.file, c.request, answer);
         else
@@ -122,27 +122,36 @@ struct ScriptedFactory
     static void uninstall() { SetRequestObjectFactory({}); }
 };
 
-// Message boxes answered at once, their texts kept.
+// Message boxes answered at once (with `answer`), their texts kept.
 struct MessageBoxRecorder
 {
     QStringList texts;
     QStringList titles;
+    MsgBox::StandardButton answer = MsgBox::Ok;
     void install()
     {
-        MsgBox::setHandler([this](QMessageBox::Icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons) {
+        MsgBox::setHandler([this](MsgBox::Icon, const QString &title, const QString &text, MsgBox::StandardButtons) {
             titles << title;
             texts << text;
-            return QMessageBox::Ok;
+            return answer;
         });
     }
     static void uninstall() { MsgBox::setHandler({}); }
 };
 
-// Program state for one test: paths in the private home, a main window and the placeholder table.
+// The event list as "source | message" lines.
+inline QStringList eventListLines()
+{
+    QStringList out;
+    for (const EventListRow &r : EventList::instance()->rows())
+        out << r.src + QStringLiteral(" | ") + r.msg;
+    return out;
+}
+
+// Program state for one headless test: paths in the private home, the placeholder table, the poll
+// timer as start-up leaves it before the interval is set, and an empty event list.
 struct SiteFixture
 {
-    QPointer<frmMain> main;
     void setUp()
     {
         AppTitle = MakeAppTitle();
@@ -153,27 +162,36 @@ struct SiteFixture
         ForceConnect = false;
         WorkspaceFile.clear();
         WorkspaceModified = false;
+        PollIndex = 0;
+        PollTimer()->setInterval(0);
+        PollTimer()->setEnabled(true);
+        EventList::instance()->clear();
         CreateSiteTable();
-        main = new frmMain();
     }
     void tearDown()
     {
         DiscardSiteTable();
-        delete main;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppClosing = false;
         ForceConnect = false;
+        PollTimer()->setInterval(0);
     }
-    int rowCount() const { return main->lstDisplay->topLevelItemCount(); }
-    QTreeWidgetItem *row(int i) const { return main->lstDisplay->topLevelItem(i); }
-    QStringList eventMessages() const
+    // The main list's lines, in their order.
+    static int rowCount()
     {
-        QStringList out;
-        for (int i = 0; i < main->lstLog->topLevelItemCount(); ++i)
-            out << main->lstLog->topLevelItem(i)->text(1) + QStringLiteral(" | ") +
-                       main->lstLog->topLevelItem(i)->text(2);
-        return out;
+        int n = 0;
+        for (const auto &s : std::as_const(Meters))
+            n += s && s->Row.present ? 1 : 0;
+        return n;
     }
+    static SiteRow *row(int i)
+    {
+        for (const auto &s : std::as_const(Meters))
+            if (s && s->Row.present && i-- == 0)
+                return &s->Row;
+        return nullptr;
+    }
+    static QStringList eventMessages() { return eventListLines(); }
 };
 
 // Page text: each line followed by CR LF, so the split gives one more (empty) element.
@@ -193,21 +211,30 @@ inline QString errorLogText()
     return QString::fromLatin1(f.readAll());
 }
 
-// Starts the program headless as its entry point does, polling every scanInterval ms.
-inline bool StartProgram(int scanInterval)
+// Starts the site core headless as the program's start-up does (paths, site table, options, the
+// poll timer every scanInterval ms), without any window.
+inline bool StartCore(int scanInterval)
 {
+    AppTitle = MakeAppTitle();
     SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-    return IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                                QString::number(scanInterval), SettingsFile) &&
-           Main(QString()) && MainForm();
+    DataFolder = ProgramFolder() + QStringLiteral("/data");
+    QDir().mkpath(DataFolder);
+    if (!IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                              QString::number(scanInterval), SettingsFile))
+        return false;
+    CreateSiteTable();
+    ScanInterval = ReadScanIntervalSetting();
+    ForceConnect = ReadForceConnectSetting();
+    PollIndex = 0;
+    PollTimer()->setEnabled(true);
+    PollTimer()->setInterval(ScanInterval);
+    return true;
 }
 
-// Ends what StartProgram started: the main window, the site table and the instance lock.
-inline void EndProgram()
+// Ends what StartCore started.
+inline void EndCore()
 {
-    if (frmMain *f = MainForm())
-        delete f;
+    PollTimer()->setInterval(0);
     DiscardSiteTable();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SingleInstance::release();
 }

@@ -1,6 +1,7 @@
-// Printing a document in the program's process: HTML and plain text go into a PDF file through
-// the test hook, a job that cannot be written is reported as not printed, and without a default
+// Printing a document in the program's process through the desktop printer: HTML and plain text
+// go into a PDF file through the test hook, a job that cannot be written is reported as not printed, and without a default
 // printer nothing is printed and the reason is given.
+#include "GuiServices.h"
 #include "Print.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     QApplication app(argc, argv);
+    InstallGuiServices();
     tst_Print tc;
     return QTest::qExec(&tc, argc, argv);
 }

@@ -2,14 +2,16 @@
 
 #include "AlarmStates.h"
 #include "Channel.h"
+#include "FormHelpers.h"
 #include "INETThread.h"
 #include "LED.h"
 #include "RelayBox.h"
+#include "SiteEvents.h"
 #include "WinColor.h"
-#include "SoftwareLogCycle.h"
-#include "WinTimer.h"
-#include "modHelpers.h"
+#include "WorkspaceRecords.h"
+#include "modConvert.h"
 #include "modMain.h"
+#include "modRender.h"
 #include "modSites.h"
 
 #include <QCloseEvent>
@@ -17,13 +19,10 @@
 #include <QFont>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 namespace {
 const QString FormName = QStringLiteral("frmMeter");
-
-// Outer size of a newly loaded window, twips.
-constexpr int LoadWidthTwips = 11050;
-constexpr int LoadHeightTwips = 4300;
 
 // A control's place as it reports it back, in twips.
 double leftOf(const QWidget *c)
@@ -65,24 +64,40 @@ void deliverPendingResize(QWidget *c)
     QResizeEvent event(c->size(), QSize(-1, -1));
     QCoreApplication::sendEvent(c, &event);
 }
+
+// Names come from the unit. A tooltip that looks like markup would be shown as rich text, so such a
+// name is shown through an escaped rich text that reads exactly as the name.
+QString plainToolTip(const QString &name)
+{
+    if (!Qt::mightBeRichText(name))
+        return name;
+    return QStringLiteral("<p style='white-space:pre'>") + name.toHtmlEscaped() + QStringLiteral("</p>");
+}
 } // namespace
 
-frmMeter::frmMeter(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+frmMeter::frmMeter(SiteState *site, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_site(site)
 {
     setObjectName(FormName);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A window shows a loaded site: showing it loads the site as its first use would.
+    site->Load();
+    Form_Load();
+
+    connect(site, &SiteState::captionChanged, this, [this] { setWindowTitle(m_site->Caption()); });
+    connect(site, &SiteState::accLevelChanged, this, &frmMeter::applyAccessLevel);
+    connect(site, &SiteState::displayReset, this, &frmMeter::resetWidgets);
+    connect(site, &SiteState::rendered, this, &frmMeter::drawRecord);
+    connect(site, &SiteState::windowFrameChanged, this, &frmMeter::placeFromSite);
+    connect(site, &SiteState::unloading, this, &frmMeter::siteUnloading);
+    connect(SiteEvents::instance(), &SiteEvents::aboutToSaveWorkspace, this, [this] {
+        if (isVisible())
+            recordPlace();
+    });
 }
 
 frmMeter::~frmMeter() = default;
-
-void frmMeter::Load()
-{
-    if (m_loaded || m_unloading)
-        return;
-    m_loaded = true;
-    Form_Load();
-}
 
 void frmMeter::Form_Load()
 {
@@ -92,20 +107,10 @@ void frmMeter::Form_Load()
     m_cmdLogNow->setObjectName(QStringLiteral("cmdLogNow"));
     m_cmdLogNow->setToolTip(QStringLiteral("Take a software log entry now."));
     m_cmdLogNow->setEnabled(false);
-    connect(m_cmdLogNow, &QPushButton::clicked, this, &frmMeter::cmdLogNow_Click);
-
-    m_tmrLogTMR = new WinTimer(this, 60000, false);
-    m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
-    connect(m_tmrLogTMR, &WinTimer::timeout, this, &frmMeter::tmrLogTMR_Timer);
-
-    m_tmrProcessEmails = new WinTimer(this, 10000, true);
-    m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
-    connect(m_tmrProcessEmails, &WinTimer::timeout, this, &frmMeter::tmrProcessEmails_Timer);
-
-    // The request queue creates the site's request object of the request server.
-    m_queObj = new INETThread(this);
-    m_queObj->setObjectName(QStringLiteral("QueObj"));
-    m_queObj->setVisible(false);
+    connect(m_cmdLogNow, &QPushButton::clicked, this, [this] {
+        if (m_site)
+            m_site->cmdLogNow_Click();
+    });
 
     // The window's own colour. The gauges and panels draw their own faces (and their lock boxes sit
     // on the relay panel's face), so they come after it.
@@ -129,32 +134,33 @@ void frmMeter::Form_Load()
     m_alarmStates = new ::AlarmStates(this);
     m_alarmStates->setObjectName(QStringLiteral("AlarmStates"));
 
-    resizeOuterTwips(LoadWidthTwips, LoadHeightTwips);
-    setWindowTitle(m_hostPortIDx);
-    ResetLocation();
+    placeFromSite();
+    setWindowTitle(m_site->Caption());
+    resetWidgets();
+    // What the site shows now: the record as last shown, reset when the site was reset since.
+    if (m_site->Display.rendered) {
+        drawRecord();
+        if (m_site->Display.resetSinceRender)
+            resetWidgets();
+    }
+    applyAccessLevel();
 }
 
-void frmMeter::Unload()
+void frmMeter::siteUnloading()
 {
-    if (m_unloading)
-        return;
-    m_unloading = true;
-    if (m_tmrProcessEmails)
-        m_tmrProcessEmails->setEnabled(false);
-    if (m_tmrLogTMR)
-        m_tmrLogTMR->setEnabled(false);
-    if (m_queObj)
-        m_queObj->ReleaseRequestObject();
+    m_closing = true;
     hide();
     deleteLater();
 }
 
 void frmMeter::closeEvent(QCloseEvent *event)
 {
-    // The operator's close only hides the window; the site stays connected.
-    if (!m_unloading) {
+    // The operator's close only hides the site's window; the site stays connected.
+    if (!m_closing) {
         event->ignore();
         hide();
+        if (m_site)
+            m_site->setWindowVisible(false);
         return;
     }
     event->accept();
@@ -163,45 +169,60 @@ void frmMeter::closeEvent(QCloseEvent *event)
 void frmMeter::hideEvent(QHideEvent *event)
 {
     // Remember where the window stood: it comes back there, and the workspace file keeps it.
-    if (!event->spontaneous()) {
-        m_frameRect = frameGeometry();
-        m_outerSize = m_frameRect.size();
-    }
+    if (!event->spontaneous())
+        recordPlace();
     QWidget::hideEvent(event);
 }
 
 void frmMeter::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_frameRect.isValid() && pos() != m_frameRect.topLeft())
-        move(m_frameRect.topLeft());
+    if (!m_site)
+        return;
+    const QRect frame = m_site->WindowFrame();
+    if (pos() != frame.topLeft())
+        move(frame.topLeft());
     // The frame is known once the window is shown: the outer size asked for includes it.
-    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize margins = frameGeometry().size() - geometry().size();
     if (m_outerSize.isValid() && frameGeometry().size() != m_outerSize)
-        resize(qMax(1, m_outerSize.width() - frame.width()), qMax(1, m_outerSize.height() - frame.height()));
+        resize(qMax(1, m_outerSize.width() - margins.width()), qMax(1, m_outerSize.height() - margins.height()));
+}
+
+void frmMeter::recordPlace()
+{
+    if (m_site)
+        m_site->recordWindowFrame(frameGeometry());
+}
+
+void frmMeter::placeFromSite()
+{
+    if (!m_site)
+        return;
+    const QRect frame = m_site->WindowFrame();
+    move(frame.topLeft());
+    resizeOuter(frame.size());
 }
 
 QRect frmMeter::WindowRectTwips() const
 {
-    const QRect r = (isVisible() || !m_frameRect.isValid()) ? frameGeometry() : m_frameRect;
+    if (!isVisible())
+        return m_site ? m_site->WindowRectTwips() : QRect();
+    const QRect r = frameGeometry();
     return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                  Twips::fromPixels(r.height()));
 }
 
 void frmMeter::SetWindowRectTwips(const QRect &twips)
 {
-    Load();
-    const QPoint topLeft(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()));
-    move(topLeft);
-    resizeOuterTwips(twips.width(), twips.height());
-    m_frameRect = QRect(topLeft, m_outerSize);
+    if (m_site)
+        m_site->SetWindowRectTwips(twips);
 }
 
-void frmMeter::resizeOuterTwips(int widthTwips, int heightTwips)
+void frmMeter::resizeOuter(const QSize &outer)
 {
     // The frame around the inner area is known only once the window system has shown the window.
     const QSize frame = frameGeometry().size() - geometry().size();
-    m_outerSize = QSize(qMax(1, Twips::toPixels(widthTwips)), qMax(1, Twips::toPixels(heightTwips)));
+    m_outerSize = QSize(qMax(1, outer.width()), qMax(1, outer.height()));
     resize(qMax(1, m_outerSize.width() - frame.width()), qMax(1, m_outerSize.height() - frame.height()));
     // A hidden window receives its size change only when shown; its controls are placed now.
     if (!isVisible())
@@ -211,8 +232,7 @@ void frmMeter::resizeOuterTwips(int widthTwips, int heightTwips)
 void frmMeter::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_loaded)
-        Form_Resize();
+    Form_Resize();
 }
 
 // Places the controls in proportion to the inner size W x H (twips): a 2 x 2 block of gauges on the
@@ -222,7 +242,7 @@ void frmMeter::resizeEvent(QResizeEvent *event)
 // it was and the layout goes on.
 void frmMeter::Form_Resize()
 {
-    if (!m_loaded || !m_relays)
+    if (!m_relays)
         return;
     const double W = Twips::fromPixels(width());
     const double H = Twips::fromPixels(height());
@@ -251,32 +271,36 @@ void frmMeter::Form_Resize()
     }
 }
 
-void frmMeter::setAccLevel(qint16 level)
-{
-    Load();
-    m_accLevel = level;
-    // Relay commands need the controller level.
-    if (m_relays)
-        for (int row = 0; row < RelayBox::RowCount; ++row)
-            m_relays->ButtonEnabled(row, level >= 2);
-}
-
-void frmMeter::setHostPortIDx(const QString &key)
-{
-    if (key != m_hostPortIDx)
-        m_hostPortIDx = key;
-}
-
 qint16 frmMeter::CurrentSiteIndex() const
 {
-    return Host2Index(m_hostPortIDx);
+    return m_site ? m_site->CurrentSiteIndex() : -1;
 }
 
-void frmMeter::ResetLocation()
+Channel *frmMeter::CH(int index) const
 {
-    Load();
-    if (!m_relays)
-        return; // unloading
+    return index >= 0 && index < int(m_ch.size()) ? m_ch[index] : nullptr;
+}
+
+LED *frmMeter::ledCust(int index) const
+{
+    return index >= 0 && index < 2 ? m_ledCust[index] : nullptr;
+}
+
+LED *frmMeter::ledExt(int index) const
+{
+    return index >= 0 && index < 2 ? m_ledExt[index] : nullptr;
+}
+
+void frmMeter::applyAccessLevel()
+{
+    // Relay commands need the controller level.
+    const qint16 level = m_site ? m_site->accLevel() : 0;
+    for (int row = 0; row < RelayBox::RowCount; ++row)
+        m_relays->ButtonEnabled(row, level >= 2);
+}
+
+void frmMeter::resetWidgets()
+{
     for (Channel *gauge : m_ch) {
         gauge->MeterValue(0);
         gauge->LowerState(false);
@@ -295,105 +319,83 @@ void frmMeter::ResetLocation()
     m_cmdLogNow->setEnabled(false);
 }
 
-void frmMeter::SetLoggingParams(bool restartLog, qint16 newInterval)
+// Draws the site's record with what its display state says is enabled (UpdateData has set it).
+void frmMeter::drawRecord()
 {
-    Load();
-    if (newInterval == 0) {
-        m_tmrLogTMR->setEnabled(false);
+    const LocationRecord *found = m_site ? LocationAt(m_site->CurrentSiteIndex()) : nullptr;
+    if (!found)
         return;
+    const LocationRecord &rec = *found;
+    const SiteDisplay &d = m_site->Display;
+    setWindowTitle(m_site->Caption());
+
+    for (int i = 0; i < 4; ++i) {
+        const ChannelInfo &c = rec.Channels[i];
+        const ChannelAlarm &lower = rec.LowerAlarm[i];
+        const ChannelAlarm &upper = rec.UpperAlarm[i];
+        Channel *gauge = m_ch[i];
+        gauge->MeterCaption(c.Name);
+        gauge->Enabled(d.gaugeEnabled[i]);
+        // The minimum first: a gauge redraws on a new maximum only when it lies above its minimum.
+        gauge->MeterMIN(0);
+        gauge->MeterMINLabel(ReadingText(c.ScaleMin, QStringLiteral("0.0")));
+        gauge->MeterMAX(i == 2 ? 120 : 255);
+        gauge->MeterMAXLabel(ReadingText(c.ScaleMax, QStringLiteral("0.0")));
+        gauge->MeterValue(c.RawValue);
+        gauge->MeterValueLabel(ReadingText(c.ScaledValue, c.ValueFormat));
+        gauge->MeterUnitLabel(c.Units);
+        if (d.lowerThreshold[i])
+            gauge->MeterLower(*d.lowerThreshold[i]);
+        if (d.upperThreshold[i])
+            gauge->MeterUpper(*d.upperThreshold[i]);
+        gauge->LowerState(lower.Active);
+        gauge->UpperState(upper.Active);
+        gauge->ActiveAlarm(lower.Active ? 1 : (upper.Active ? 2 : 0));
+        if (i < 2) {
+            LED *cust = m_ledCust[i];
+            cust->Enabled(d.ledCustEnabled[i]);
+            cust->Caption(rec.CustomLED[i].Name);
+            cust->State(rec.CustomLED[i].IsOn);
+            LED *ext = m_ledExt[i];
+            ext->Enabled(d.ledExtEnabled[i]);
+            ext->Caption(rec.ExtInput[i].Name);
+            ext->State(rec.ExtInput[i].IsOn);
+        }
+        gauge->LowerCaption(plainToolTip(lower.Name));
+        gauge->UpperCaption(plainToolTip(upper.Name));
     }
-    if (restartLog)
-        LogCounter = 0;
-    LogInterval = newInterval;
-    m_tmrLogTMR->setEnabled(true);
-}
 
-void frmMeter::DisconnectNotify() {}
+    // The rows' buttons follow the access level, not the record.
+    m_relays->Enabled(d.relaysEnabled);
+    for (int i = 0; i < RelayBox::RowCount; ++i) {
+        const RelayInfo &r = rec.Relay[i];
+        m_relays->ButtonCaption(i, r.Name);
+        m_relays->ButtonState(i, r.IsOn == 1);
+        m_relays->LockState(i, r.IsLocked == 1);
+    }
 
-void frmMeter::cmdLogNow_Click()
-{
-    // A "Log Now" that arrives while a tick runs is carried out right after that tick.
-    logCycle()->logNow();
-}
+    m_alarmStates->Enabled(d.alarmStatesEnabled);
+    for (int k = 0; k < ::AlarmStates::AlarmCount; ++k) {
+        const bool on =
+            k < 8 ? IsBitSet(LoByte(rec.AlarmStateBits), k) : IsBitSet(HiByte(rec.AlarmStateBits), 0);
+        m_alarmStates->AlarmState(k, on);
+        m_alarmStates->AlarmCaption(k, rec.AlarmLabel[k]);
+        // A sequence's trigger "Disabled" (code 64) fades its caption; a text of another length is
+        // not a sequence and changes nothing.
+        const QString &seq = rec.AlarmSeq[k];
+        if (seq.size() == 11)
+            m_alarmStates->AlarmEnabled(k, seq[0].unicode() != 64);
+    }
 
-SoftwareLogCycle *frmMeter::logCycle()
-{
-    if (!m_logCycle)
-        m_logCycle = new SoftwareLogCycle(this);
-    return m_logCycle;
-}
-
-INETThread *frmMeter::QueObj()
-{
-    Load();
-    return m_queObj;
-}
-
-WinTimer *frmMeter::tmrProcessEmails()
-{
-    Load();
-    return m_tmrProcessEmails;
-}
-
-WinTimer *frmMeter::tmrLogTMR()
-{
-    Load();
-    return m_tmrLogTMR;
-}
-
-QPushButton *frmMeter::cmdLogNow()
-{
-    Load();
-    return m_cmdLogNow;
-}
-
-Channel *frmMeter::CH(int index)
-{
-    Load();
-    return index >= 0 && index < int(m_ch.size()) ? m_ch[index] : nullptr;
-}
-
-LED *frmMeter::ledCust(int index)
-{
-    Load();
-    return index >= 0 && index < 2 ? m_ledCust[index] : nullptr;
-}
-
-LED *frmMeter::ledExt(int index)
-{
-    Load();
-    return index >= 0 && index < 2 ? m_ledExt[index] : nullptr;
-}
-
-RelayBox *frmMeter::Relays()
-{
-    Load();
-    return m_relays;
-}
-
-AlarmStates *frmMeter::AlarmStates()
-{
-    Load();
-    return m_alarmStates;
-}
-
-void frmMeter::tmrProcessEmails_Timer()
-{
-    SiteIDx = Host2Index(m_hostPortIDx);
-    emit notificationTick();
-}
-
-void frmMeter::tmrLogTMR_Timer()
-{
-    const QPointer<frmMeter> self(this);
-    logCycle()->timerTick();
-    if (self)
-        emit logCycleTick();
+    m_cmdLogNow->setEnabled(d.logNowEnabled);
 }
 
 void frmMeter::queueRelayCommand(const QString &query, const QString &comment)
 {
-    QueObj()->AddQue(QStringLiteral("GET"), m_hostPortIDx, QStringLiteral("get.spi"), query, 5000, comment);
+    if (!m_site)
+        return;
+    m_site->QueObj()->AddQue(QStringLiteral("GET"), m_site->HostPortIDx(), QStringLiteral("get.spi"), query,
+                             5000, comment);
 }
 
 void frmMeter::Relays_LeftClickLatch(qint16 bIndex)

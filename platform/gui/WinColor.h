@@ -1,5 +1,7 @@
-// Windows colour values (0x00BBGGRR, red in the low byte) and twips (15 twips = 1 pixel).
+// Windows colour values (0x00BBGGRR, red in the low byte), and twips (15 twips = 1 pixel).
 #pragma once
+#include "Twips.h"
+
 #include <QColor>
 #include <QtGlobal>
 
@@ -13,11 +15,3 @@ inline quint32 rgb(int r, int g, int b) { return quint32(r & 0xFF) | (quint32(g 
 // The background of the program's windows.
 inline constexpr quint32 FormBack = 0xFFE0D0;
 } // namespace WinColor
-
-namespace Twips {
-inline constexpr int PerPixel = 15;
-inline double toPixelsF(double twips) { return twips / PerPixel; }
-// Whole pixels, halves to the even neighbour as every conversion to a whole number in the program.
-int toPixels(double twips);
-inline int fromPixels(int pixels) { return pixels * PerPixel; }
-} // namespace Twips

@@ -3,6 +3,7 @@
 #include "MainWindowHooks.h"
 #include "ProgramInfo.h"
 #include "WinColor.h"
+#include "FormHelpers.h"
 #include "modHelpers.h"
 
 #include <QImage>

@@ -1,5 +1,6 @@
 #include "modDemo.h"
 
+#include "SiteState.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -74,7 +75,7 @@ void TakeScreenshotWhenLive(const QString &path, int timeoutMs)
         const int rows = f->lstDisplay->topLevelItemCount();
         bool live = rows > 0;
         for (int i = 0; i < rows && live; ++i)
-            live = RowIcon(f->lstDisplay->topLevelItem(i)) == QLatin1String("green");
+            live = RowIcon(f->RowOf(f->lstDisplay->topLevelItem(i))) == QLatin1String("green");
         if (live && *liveSince < 0)
             *liveSince = clock->elapsed();
         const bool settled = live && clock->elapsed() - *liveSince >= 4000;

@@ -1,10 +1,13 @@
 #include "frmMain.h"
 
-#include "Ansi.h"
+#include "EventList.h"
+#include "FormHelpers.h"
 #include "INETThread.h"
 #include "MainWindowHooks.h"
+#include "MeterWindows.h"
 #include "ProcessKill.h"
 #include "RequestLink.h"
+#include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
@@ -15,7 +18,7 @@
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
-#include "modRequests.h"
+#include "modPoll.h"
 #include "modResize.h"
 #include "modSites.h"
 #include "modWait.h"
@@ -67,10 +70,11 @@ constexpr Box LabelBoxes[3] = {{60, 360, 990, 195}, {60, 720, 330, 195}, {60, 10
 constexpr Box FieldBoxes[3] = {{1200, 300, 2955, 315}, {3180, 660, 975, 315}, {2640, 1020, 1515, 315}};
 constexpr Box ButtonBoxes[2] = {{1560, 1500, 1275, 435}, {2880, 1500, 1275, 435}};
 
-constexpr int IconRole = Qt::UserRole + 1;
 // The check state the program last knew for a row: a change of the item that leaves it alone is
 // not the operator's tick.
 constexpr int KnownCheckRole = Qt::UserRole + 2;
+// The site whose row a line shows.
+constexpr int SiteRole = Qt::UserRole + 3;
 
 int px(int twips)
 {
@@ -97,14 +101,6 @@ QIcon statusIcon(const QColor &colour)
     p.setPen(QColor(64, 64, 64));
     p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
     return QIcon(pm);
-}
-
-// The time of an event-list row as the system's own time format shows it.
-QString rowTime()
-{
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t')).replace(QStringLiteral("  "), QStringLiteral(" "));
-    return QLocale::system().toString(QTime::currentTime(), format.trimmed());
 }
 
 WindowFactory &settingsFactory()
@@ -168,7 +164,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
     if (number > 49151) {
         v.field = SitePanelVerdict::Port;
         v.portText = QStringLiteral("49151");
-        v.icon = QMessageBox::Critical;
+        v.icon = MsgBox::Critical;
         v.title = QStringLiteral("Incorrect port number");
         v.text = QStringLiteral("Port number must be less than 49151");
         return v;
@@ -176,7 +172,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
     // A port below 1 cannot be reached.
     if (!whole || *whole < 1) {
         v.field = SitePanelVerdict::Port;
-        v.icon = QMessageBox::Critical;
+        v.icon = MsgBox::Critical;
         v.title = QStringLiteral("Incorrect port number");
         v.text = QStringLiteral("Port number must be at least 1");
         return v;
@@ -185,7 +181,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
     // address of every request: a host must be given and hold nothing that would change either.
     if (host.isEmpty()) {
         v.field = SitePanelVerdict::Host;
-        v.icon = QMessageBox::Information;
+        v.icon = MsgBox::Information;
         v.title = title;
         v.text = QStringLiteral("Host address cannot be blank.");
         return v;
@@ -194,7 +190,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
     for (const QChar c : host) {
         if (c.isSpace() || c.category() == QChar::Other_Control || hostForbidden.contains(c)) {
             v.field = SitePanelVerdict::Host;
-            v.icon = QMessageBox::Information;
+            v.icon = MsgBox::Information;
             v.title = title;
             v.text = QStringLiteral("Host address cannot contain blanks or any of the characters "
                                     ": / \\ ? # @ & =");
@@ -203,7 +199,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
     }
     if (pw.size() < 3) {
         v.field = SitePanelVerdict::Password;
-        v.icon = QMessageBox::Information;
+        v.icon = MsgBox::Information;
         v.title = title;
         v.text = QStringLiteral("Password cannot be blank and must be at least 3 characters in length.");
         return v;
@@ -213,7 +209,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
     for (const QChar c : pw) {
         if (pwForbidden.contains(c)) {
             v.field = SitePanelVerdict::Password;
-            v.icon = QMessageBox::Information;
+            v.icon = MsgBox::Information;
             v.title = title;
             v.text = QStringLiteral("Password cannot contain any of the characters &, =, # or ?.");
             return v;
@@ -232,10 +228,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
     buildControls();
     buildMenus();
-    SetEventListSink([](const QString &src, const QString &msg, bool replaceLast) {
-        if (frmMain *f = MainForm())
-            f->PrintMsg(src, msg, replaceLast);
-    });
+    InstallMeterWindows();
     SetMainWindowToFrontHook([] {
         frmMain *f = MainForm();
         if (f && f->isVisible()) {
@@ -243,19 +236,186 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
             f->activateWindow();
         }
     });
-    SetPollIntervalHook([](int ms) {
+    SetPasswordPromptHook([](const QString &key) {
         if (frmMain *f = MainForm())
-            f->tmrDownload->setInterval(ms);
+            f->AskForPassword(key);
     });
+    SetNormalPointerHook([] {
+        if (frmMain *f = MainForm())
+            f->unsetCursor();
+    });
+    SetMainWindowRectHooks(
+        []() -> std::optional<WindowRectParts> {
+            frmMain *f = MainForm();
+            if (!f)
+                return std::nullopt;
+            const QRect r = f->frameGeometry();
+            return WindowRectParts{Twips::fromPixels(r.x()), Twips::fromPixels(r.y()),
+                                   Twips::fromPixels(r.width()), Twips::fromPixels(r.height())};
+        },
+        [](const WindowRectParts &parts) {
+            if (frmMain *f = MainForm())
+                f->applyOuterRect(parts);
+        });
+
+    // The lists and the caption follow the site core.
+    SiteEvents *events = SiteEvents::instance();
+    connect(events, &SiteEvents::siteAdded, this, &frmMain::followSite);
+    connect(events, &SiteEvents::mainCaptionChanged, this, &QWidget::setWindowTitle);
+    connect(events, &SiteEvents::queueLengthChanged, this, &frmMain::UpdateQueueInformation);
+    connect(events, &SiteEvents::workspaceLoadStarted, this, [this] {
+        // While a file loads, the list takes its rows once the file is read: laying the list out again
+        // whenever events run between two records would make a load of many sites slow.
+        m_listPaused = true;
+    });
+    connect(events, &SiteEvents::workspaceLoadFinished, this, [this] {
+        m_listPaused = false;
+        for (const QPointer<SiteState> &site : std::as_const(Meters))
+            if (site)
+                syncRow(site);
+    });
+    for (const QPointer<SiteState> &site : std::as_const(Meters))
+        if (site)
+            followSite(site);
+    followEventList();
+    if (!MainCaption().isEmpty())
+        setWindowTitle(MainCaption());
 }
 
 frmMain::~frmMain()
 {
     if (g_mainForm == this) {
-        SetEventListSink({});
         SetMainWindowToFrontHook({});
-        SetPollIntervalHook({});
+        SetPasswordPromptHook({});
+        SetNormalPointerHook({});
+        SetMainWindowRectHooks({}, {});
     }
+}
+
+// --- The lists follow the core ------------------------------------------------------------------
+
+void frmMain::followSite(SiteState *site)
+{
+    connect(site, &SiteState::rowChanged, this, [this, site] { syncRow(site); });
+    connect(site, &SiteState::unloading, this, [this, site] { dropRow(site); });
+    connect(site, &QObject::destroyed, this, [this, site] { dropRow(site); });
+    if (site->Row.present)
+        syncRow(site);
+}
+
+QTreeWidgetItem *frmMain::ItemOf(const SiteRow *row) const
+{
+    return row ? m_items.value(row->site) : nullptr;
+}
+
+SiteRow *frmMain::RowOf(const QTreeWidgetItem *item) const
+{
+    if (!item)
+        return nullptr;
+    auto *site = reinterpret_cast<SiteState *>(item->data(0, SiteRole).value<quintptr>());
+    return site && m_items.value(site) == item ? &site->Row : nullptr;
+}
+
+void frmMain::syncRow(SiteState *site)
+{
+    const SiteRow &row = site->Row;
+    if (!row.present) {
+        dropRow(site);
+        return;
+    }
+    if (m_listPaused)
+        return;
+    const QSignalBlocker block(lstDisplay);
+    QTreeWidgetItem *item = m_items.value(site);
+    if (!item) {
+        // The rows stand in the order of the site table.
+        int position = 0;
+        for (const QPointer<SiteState> &s : std::as_const(Meters)) {
+            if (s == site)
+                break;
+            if (s && s->Row.present && m_items.contains(s))
+                ++position;
+        }
+        item = new QTreeWidgetItem();
+        item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+        item->setData(0, SiteRole, QVariant::fromValue(reinterpret_cast<quintptr>(site)));
+        lstDisplay->insertTopLevelItem(position, item);
+        m_items.insert(site, item);
+    }
+    if (item->text(0) != row.text)
+        item->setText(0, row.text);
+    const Qt::CheckState check = row.checked ? Qt::Checked : Qt::Unchecked;
+    if (item->checkState(0) != check || item->data(0, KnownCheckRole).isNull()) {
+        item->setCheckState(0, check);
+        item->setData(0, KnownCheckRole, int(check));
+    }
+    if (item->data(0, Qt::UserRole + 1).toString() != row.icon) {
+        item->setData(0, Qt::UserRole + 1, row.icon);
+        item->setIcon(0, imgStatus(row.icon));
+    }
+    const auto &keys = SiteRow::cellKeys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int col = GetColumnIndex(lstDisplay, keys[i]);
+        if (col >= 0 && item->text(col) != row.cells[i])
+            item->setText(col, row.cells[i]);
+    }
+}
+
+void frmMain::dropRow(const SiteState *site)
+{
+    if (QTreeWidgetItem *item = m_items.take(site)) {
+        const QSignalBlocker block(lstDisplay);
+        delete item;
+    }
+}
+
+void frmMain::followEventList()
+{
+    EventList *log = EventList::instance();
+    const int srcCol = GetColumnIndex(lstLog, QStringLiteral("src"));
+    const int msgCol = GetColumnIndex(lstLog, QStringLiteral("msg"));
+    auto fill = [srcCol, msgCol](QTreeWidgetItem *item, const EventListRow &r) {
+        item->setText(0, r.time);
+        item->setText(msgCol, r.msg);
+        item->setText(srcCol, r.src);
+    };
+    for (const EventListRow &r : log->rows())
+        fill(new QTreeWidgetItem(lstLog), r);
+    if (QLabel *panel = MsgBarPanel(QStringLiteral("log")))
+        panel->setText(log->statusText());
+    connect(log, &EventList::statusTextChanged, this, [this](const QString &text) {
+        if (QLabel *panel = MsgBarPanel(QStringLiteral("log")))
+            panel->setText(text);
+    });
+    connect(log, &EventList::rowRemoved, this, [this](int index) { delete lstLog->takeTopLevelItem(index); });
+    connect(log, &EventList::rowChanged, this, [this, fill](int index) {
+        if (QTreeWidgetItem *item = lstLog->topLevelItem(index))
+            fill(item, EventList::instance()->rows().value(index));
+    });
+    connect(log, &EventList::rowAppended, this, [this, fill] {
+        auto *item = new QTreeWidgetItem(lstLog);
+        fill(item, EventList::instance()->rows().last());
+        lstLog->scrollToItem(item);
+    });
+    connect(log, &EventList::cleared, lstLog, &QTreeWidget::clear);
+}
+
+// Moves and sizes the window by its outer frame; a missing part leaves that coordinate as it is.
+void frmMain::applyOuterRect(const std::array<std::optional<qint32>, 4> &parts)
+{
+    const QRect frame = frameGeometry();
+    const QSize margins = frame.size() - size();
+    auto pick = [](const std::optional<qint32> &twips, int current) {
+        return twips ? Twips::toPixels(*twips) : current;
+    };
+    const int left = pick(parts[0], frame.x());
+    const int top = pick(parts[1], frame.y());
+    const int width = pick(parts[2], frame.width());
+    const int height = pick(parts[3], frame.height());
+    if (parts[0] || parts[1])
+        move(left, top);
+    if (parts[2] || parts[3])
+        resize(qMax(0, width - margins.width()), qMax(0, height - margins.height()));
 }
 
 void frmMain::buildControls()
@@ -368,10 +528,9 @@ void frmMain::buildControls()
     clock->start(1000);
     showClock();
 
-    // The poll timer is enabled from the start with no interval; start-up gives it the interval.
-    tmrDownload = new WinTimer(this, 0, true);
-    tmrDownload->setObjectName(QStringLiteral("tmrDownload"));
-    connect(tmrDownload, &WinTimer::timeout, this, &frmMain::tmrDownload_Timer);
+    // The poll timer is the site core's (enabled from the start with no interval; start-up gives it
+    // the interval).
+    tmrDownload = PollTimer();
 }
 
 void frmMain::buildSitePanel(QWidget *parent)
@@ -511,23 +670,24 @@ void frmMain::buildMenus()
 
 // --- Current row ------------------------------------------------------------------------------
 
-QTreeWidgetItem *frmMain::SelItem() const
+SiteRow *frmMain::SelItem() const
 {
     if (!m_selItem.isValid())
         return nullptr;
-    return lstDisplay->itemFromIndex(m_selItem);
+    return RowOf(lstDisplay->itemFromIndex(m_selItem));
 }
 
-void frmMain::SetSelItem(QTreeWidgetItem *item)
+void frmMain::SetSelItem(const SiteRow *row)
 {
+    QTreeWidgetItem *item = ItemOf(row);
     m_selItem = item ? QPersistentModelIndex(lstDisplay->indexFromItem(item)) : QPersistentModelIndex();
 }
 
 void frmMain::SelItemChanged()
 {
     const QList<QTreeWidgetItem *> selected = lstDisplay->selectedItems();
-    SetSelItem(selected.isEmpty() ? nullptr : selected.first());
-    QTreeWidgetItem *row = SelItem();
+    SetSelItem(selected.isEmpty() ? nullptr : RowOf(selected.first()));
+    SiteRow *row = SelItem();
     const bool set = row != nullptr;
     for (QAction *a : {mnuUpdate, mnuRemove, mnuConnect, mnuSettings, mnuLogNow, mnuDetails})
         a->setEnabled(set);
@@ -539,31 +699,7 @@ void frmMain::SelItemChanged()
 
 void frmMain::PrintMsg(const QString &src, const QString &msg, bool replaceLast)
 {
-    if (QLabel *panel = MsgBarPanel(QStringLiteral("log")))
-        panel->setText(msg.isEmpty() ? QString()
-                                     : FormatTime(QDateTime::currentDateTime(), QStringLiteral("HH:NN:SS")) +
-                                           QStringLiteral(" [") + src + QStringLiteral("]: ") + msg);
-    if (msg.isEmpty() || src.isEmpty())
-        return;
-    if (lstLog->topLevelItemCount() > 100)
-        delete lstLog->takeTopLevelItem(0);
-    const int srcCol = GetColumnIndex(lstLog, QStringLiteral("src"));
-    const int msgCol = GetColumnIndex(lstLog, QStringLiteral("msg"));
-    const int count = lstLog->topLevelItemCount();
-    if (count > 0) {
-        QTreeWidgetItem *last = lstLog->topLevelItem(count - 1);
-        if (last->text(msgCol).startsWith(msg) || replaceLast) {
-            last->setText(0, rowTime());
-            last->setText(msgCol, msg);
-            last->setText(srcCol, src);
-            return;
-        }
-    }
-    auto *row = new QTreeWidgetItem(lstLog);
-    row->setText(0, rowTime());
-    row->setText(msgCol, msg);
-    row->setText(srcCol, src);
-    lstLog->scrollToItem(row);
+    EventList::instance()->print(src, msg, replaceLast);
 }
 
 void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
@@ -601,32 +737,7 @@ void frmMain::EmailClient_Feedback(const QString &ID, const QString &Msg, qint16
 
 bool frmMain::ExportEventList(const QString &path)
 {
-    if (!ClearFile(path)) {
-        trap(75, QStringLiteral("Path/File access error"), "mnuLogSaveAs_Click", __LINE__);
-        return false;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        trap(75, QStringLiteral("Path/File access error"), "mnuLogSaveAs_Click", __LINE__);
-        return false;
-    }
-    const int srcCol = GetColumnIndex(lstLog, QStringLiteral("src"));
-    const int msgCol = GetColumnIndex(lstLog, QStringLiteral("msg"));
-    const int count = lstLog->topLevelItemCount();
-    QByteArray out;
-    for (int i = 0; i < count; ++i) {
-        const QTreeWidgetItem *row = lstLog->topLevelItem(i);
-        if (!row)
-            break;
-        out += Ansi::fromUnicode(row->text(0) + QLatin1Char('\t') + row->text(srcCol) + QLatin1Char('\t') +
-                                 row->text(msgCol)) +
-               "\r\n";
-    }
-    if (f.write(out) != out.size() || !f.flush()) {
-        trap(61, QStringLiteral("Disk full"), "mnuLogSaveAs_Click", __LINE__);
-        return false;
-    }
-    return true;
+    return EventList::instance()->exportTo(path);
 }
 
 // --- Load, layout -----------------------------------------------------------------------------
@@ -669,7 +780,7 @@ void frmMain::Form_Load()
     }
     if (lstDisplay->topLevelItemCount() > 0) {
         lstDisplay->setCurrentItem(lstDisplay->topLevelItem(0));
-        SetSelItem(lstDisplay->topLevelItem(0));
+        SetSelItem(RowOf(lstDisplay->topLevelItem(0)));
     }
     SelItemChanged();
     SetResizeLimits(this, true, MinWidth, MinHeight, 0, 0);
@@ -720,7 +831,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             SetSelItem(nullptr);
             QTreeWidgetItem *row = lstDisplay->itemAt(me->position().toPoint());
             if (lstDisplay->topLevelItemCount() > 0 && row) {
-                SetSelItem(row);
+                SetSelItem(RowOf(row));
                 lstDisplay->setCurrentItem(row);
             }
             SelItemChanged();
@@ -774,88 +885,56 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 void frmMain::tmrDownload_Timer()
 {
-    if (m_inPollTick)
+    ::tmrDownload_Timer();
+}
+
+void frmMain::AskForPassword(const QString &rowKey)
+{
+    if (picLocation->isVisible())
         return;
-    m_inPollTick = true;
-    if (PollIndex >= 0 && PollIndex < Meters.size()) {
-        const frmMeter *visited = Meters[PollIndex];
-        QTreeWidgetItem *row = visited ? FindSiteRow(visited->HostPortIDx()) : nullptr;
-        if (row && RowChecked(row)) {
-            const qint16 idx = Host2Index(RowText(row));
-            if (frmMeter *meter = MeterAt(idx)) {
-                if (meter->accLevel() == 0) {
-                    if (!meter->accPW().isEmpty()) {
-                        doLogin(idx);
-                    } else if (!picLocation->isVisible()) {
-                        SetSelItem(row);
-                        mnuUpdate_Click();
-                        if (txtPW->isVisible()) {
-                            txtPW->setFocus();
-                            txtPW->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
-                        }
-                    }
-                } else if (meter->LblUpdateCounter() >= 30) {
-                    downloadLabels(idx);
-                    downloadSettings(idx);
-                    downloadAlarmData(idx);
-                    if (frmMeter *m = MeterAt(idx))
-                        m->setLblUpdateCounter(0);
-                } else {
-                    downloadData(idx);
-                    if (frmMeter *m = MeterAt(idx))
-                        m->setLblUpdateCounter(static_cast<qint16>(m->LblUpdateCounter() + 1));
-                }
-            }
-        }
+    SetSelItem(FindSiteRow(rowKey));
+    mnuUpdate_Click();
+    if (txtPW->isVisible()) {
+        txtPW->setFocus();
+        txtPW->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
     }
-    ++PollIndex;
-    if (PollIndex > Meters.size() - 1)
-        PollIndex = 0;
-    m_inPollTick = false;
 }
 
 // --- Site list handlers -----------------------------------------------------------------------
 
 void frmMain::lstDisplay_ItemCheck(QTreeWidgetItem *item)
 {
-    if (!item)
+    SiteRow *row = RowOf(item);
+    if (!row)
         return;
-    const QString key = RowText(item);
-    if (RowChecked(item))
-        ConnectLocation(item);
+    const QString key = RowText(row);
+    if (item->checkState(0) == Qt::Checked)
+        ConnectLocation(row);
     else
-        DisconnectLocation(item);
-    if (QTreeWidgetItem *row = FindSiteRow(key)) {
-        {
+        DisconnectLocation(row);
+    if (SiteRow *now = FindSiteRow(key)) {
+        if (QTreeWidgetItem *shown = ItemOf(now)) {
+            // The line shows what the site now is; the operator's tick has been taken.
+            syncRow(now->site);
             const QSignalBlocker block(lstDisplay);
-            row->setData(0, KnownCheckRole, int(row->checkState(0)));
+            shown->setData(0, KnownCheckRole, int(shown->checkState(0)));
         }
-        if (RowCell(row, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
-            SetRowCell(row, QStringLiteral("status"), QString());
+        if (RowCell(now, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
+            SetRowCell(now, QStringLiteral("status"), QString());
     }
-    if (frmMeter *meter = MeterAt(Host2Index(key)))
+    if (SiteState *meter = MeterAt(Host2Index(key)))
         meter->setAccLevel(0);
 }
 
 void frmMain::mnuDetails_Click()
 {
-    QTreeWidgetItem *row = SelItem();
-    if (!row)
-        return;
-    frmMeter *meter = MeterAt(Host2Index(RowText(row)));
-    if (!meter)
-        return;
-    meter->Load();
-    meter->show();
-    if (meter->isVisible()) {
-        meter->raise();
-        meter->activateWindow();
-    }
+    if (SiteRow *row = SelItem())
+        ShowMeterWindow(MeterAt(Host2Index(RowText(row))));
 }
 
 void frmMain::mnuRemove_Click()
 {
-    if (QTreeWidgetItem *row = SelItem())
+    if (SiteRow *row = SelItem())
         DeleteLocation(Host2Index(RowText(row)));
 }
 
@@ -893,14 +972,14 @@ void frmMain::mnuEmails_Click()
 
 void frmMain::mnuLogNow_Click()
 {
-    if (QTreeWidgetItem *row = SelItem())
-        if (frmMeter *meter = MeterAt(Host2Index(RowText(row))))
+    if (SiteRow *row = SelItem())
+        if (SiteState *meter = MeterAt(Host2Index(RowText(row))))
             meter->cmdLogNow_Click();
 }
 
 void frmMain::mnuOpenLog_Click()
 {
-    QTreeWidgetItem *row = SelItem();
+    SiteRow *row = SelItem();
     if (!row)
         return;
     const LocationRecord *rec = LocationAt(Host2Index(RowText(row)));
@@ -924,7 +1003,7 @@ void frmMain::mnuOpenLog_Click()
 
 void frmMain::mnuConnect_Click()
 {
-    QTreeWidgetItem *row = SelItem();
+    SiteRow *row = SelItem();
     if (!row)
         return;
     if (mnuConnect->text() == QLatin1String("Disconnect"))
@@ -999,7 +1078,7 @@ void frmMain::mnuViewHelp_Click()
 
 void frmMain::mnuLogClear_Click()
 {
-    lstLog->clear();
+    EventList::instance()->clear();
 }
 
 void frmMain::mnuLogSaveAs_Click()
@@ -1040,7 +1119,7 @@ void frmMain::mnuAdd_Click()
 
 void frmMain::mnuUpdate_Click()
 {
-    QTreeWidgetItem *row = SelItem();
+    SiteRow *row = SelItem();
     if (!row)
         return;
     const QString key = RowText(row);
@@ -1096,11 +1175,11 @@ void frmMain::cmdAddUpdate_Click(int index)
         }
         if (AddMode) {
             CreateLocation(txtHost->text(), txtPort->text(), txtPW->text());
-        } else if (QTreeWidgetItem *row = SelItem()) {
+        } else if (SiteRow *row = SelItem()) {
             UpdateLocation(Host2Index(RowText(row)), txtHost->text(), txtPort->text(), txtPW->text());
         }
     } else if (!AddMode && ReconnectOnCancel) {
-        if (QTreeWidgetItem *row = SelItem())
+        if (SiteRow *row = SelItem())
             ConnectLocation(row);
     }
     closePanel();
@@ -1170,9 +1249,9 @@ void frmMain::Form_QueryUnload()
         WorkspaceSave();
     WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
 
-    // The monitor windows, from the last to the first; each releases its request object.
+    // The sites, from the last to the first; each releases its request object, and its window goes.
     for (qsizetype i = Meters.size() - 1; i >= 0; --i)
-        if (frmMeter *meter = Meters.value(i))
+        if (SiteState *meter = Meters.value(i))
             meter->Unload();
 
     Wait(2000);
@@ -1194,101 +1273,4 @@ void frmMain::closeOtherWindows()
         if (w->isVisible() || w->objectName().startsWith(QLatin1String("frm")))
             w->close();
     }
-}
-
-// --- Row helpers ------------------------------------------------------------------------------
-
-QTreeWidgetItem *FindSiteRow(const QString &key)
-{
-    frmMain *f = MainForm();
-    if (!f)
-        return nullptr;
-    for (int i = 0; i < f->lstDisplay->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = f->lstDisplay->topLevelItem(i);
-        if (row->text(0).compare(key, Qt::CaseInsensitive) == 0)
-            return row;
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem *AddSiteRow(const QString &text)
-{
-    frmMain *f = MainForm();
-    if (!f)
-        return nullptr;
-    const QSignalBlocker block(f->lstDisplay);
-    auto *row = new QTreeWidgetItem(f->lstDisplay);
-    row->setFlags((row->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-    row->setText(0, text);
-    row->setCheckState(0, Qt::Unchecked);
-    row->setData(0, KnownCheckRole, int(Qt::Unchecked));
-    return row;
-}
-
-QString RowText(const QTreeWidgetItem *item)
-{
-    return item ? item->text(0) : QString();
-}
-
-void SetRowText(QTreeWidgetItem *item, const QString &text)
-{
-    if (!item)
-        return;
-    const QSignalBlocker block(item->treeWidget());
-    item->setText(0, text);
-}
-
-QString RowCell(const QTreeWidgetItem *item, const QString &columnKey)
-{
-    if (!item || !item->treeWidget())
-        return {};
-    const int col = GetColumnIndex(item->treeWidget(), columnKey);
-    return col < 0 ? QString() : item->text(col);
-}
-
-void SetRowCell(QTreeWidgetItem *item, const QString &columnKey, const QString &text)
-{
-    if (!item || !item->treeWidget())
-        return;
-    const int col = GetColumnIndex(item->treeWidget(), columnKey);
-    if (col < 0)
-        return;
-    const QSignalBlocker block(item->treeWidget());
-    item->setText(col, text);
-}
-
-QString RowIcon(const QTreeWidgetItem *item)
-{
-    return item ? item->data(0, IconRole).toString() : QString();
-}
-
-void SetRowIcon(QTreeWidgetItem *item, const QString &iconKey)
-{
-    frmMain *f = MainForm();
-    if (!item || !f)
-        return;
-    const QSignalBlocker block(item->treeWidget());
-    item->setData(0, IconRole, iconKey);
-    item->setIcon(0, f->imgStatus(iconKey));
-}
-
-bool RowChecked(const QTreeWidgetItem *item)
-{
-    return item && item->checkState(0) == Qt::Checked;
-}
-
-void SetRowChecked(QTreeWidgetItem *item, bool checked)
-{
-    if (!item)
-        return;
-    const QSignalBlocker block(item->treeWidget());
-    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-    item->setData(0, KnownCheckRole, int(item->checkState(0)));
-}
-
-// Program-wide entry of the queue length display.
-void UpdateQueueInformation(qint16 n, const INETThread *queue)
-{
-    if (frmMain *f = MainForm())
-        f->UpdateQueueInformation(n, queue);
 }

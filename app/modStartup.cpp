@@ -1,5 +1,8 @@
 #include "modStartup.h"
 
+#include "GuiServices.h"
+#include "InstallMonitor.h"
+#include "MeterWindows.h"
 #include "SingleInstance.h"
 #include "SystemServices.h"
 #include "WinTimer.h"
@@ -44,6 +47,9 @@ void SetUninstallWindowFactory(std::function<QWidget *()> factory)
 
 void InstallProgramWindows()
 {
+    InstallGuiServices();
+    InstallSiteMonitor();
+    InstallMeterWindows();
     SetUninstallWindowFactory([] {
         auto *w = new frmUninstallOpt();
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -72,7 +78,7 @@ bool Main(const QString &commandLine)
     }
 
     if (!SingleInstance::acquire(ProgramTitle())) {
-        MsgBox::show(QMessageBox::Information, ProgramTitle(),
+        MsgBox::show(MsgBox::Information, ProgramTitle(),
                      QStringLiteral("Another instance of ") + ProgramTitle() +
                          QStringLiteral(" is already running."));
         return false;

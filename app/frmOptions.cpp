@@ -6,9 +6,11 @@
 #include "WinColor.h"
 #include "modConvert.h"
 #include "modDLG.h"
+#include "FormHelpers.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modOptions.h"
+#include "modPoll.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,21 +1,24 @@
 // The main window: the site list lstDisplay (one row per site: text = site key, check box =
 // connected, small icon = link state), the event list lstLog, the status bar MsgBar, the menus that
-// run every site and workspace command, the poll timer tmrDownload with its tick, and the site
-// panel picLocation with which a site is added or its host, port and password changed. Other parts
-// reach the site rows through the row helpers below, which find a row by its key and a cell by its
-// column key.
+// run every site and workspace command, and the site panel picLocation with which a site is added
+// or its host, port and password changed. The lists show the site core's rows and event list
+// (SiteState::Row, EventList) and follow their changes; the poll timer tmrDownload is the core's.
 #pragma once
+#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
-#include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QPointer>
+
+#include "SystemServices.h"
 
 #include <array>
 #include <functional>
 
 class INETThread;
+class SiteState;
+struct SiteRow;
 class QAction;
 class QFrame;
 class QLabel;
@@ -75,8 +78,6 @@ public:
     QAction *mnuLogSaveAs = nullptr;
     QAction *mnuLogHide = nullptr;
 
-    // Index into Meters of the window the next poll tick visits.
-    qint16 PollIndex = 0;
     // The site panel adds a site (true) or updates the site of SelItem (false).
     bool AddMode = false;
     // Opening the panel in update mode disconnected the site: Cancel connects it again.
@@ -93,8 +94,11 @@ public:
     QLabel *MsgBarPanel(const QString &key) const { return m_panels.value(key); }
 
     // The current row of the site list, on which the site commands act; null when none.
-    QTreeWidgetItem *SelItem() const;
-    void SetSelItem(QTreeWidgetItem *item);
+    SiteRow *SelItem() const;
+    void SetSelItem(const SiteRow *row);
+    // The list line that shows a site's row, and the row a line shows; null when none.
+    QTreeWidgetItem *ItemOf(const SiteRow *row) const;
+    SiteRow *RowOf(const QTreeWidgetItem *item) const;
 
     // Event list and queue length, see PrintMsg and UpdateQueueInformation.
     void PrintMsg(const QString &src, const QString &msg, bool replaceLast);
@@ -105,7 +109,7 @@ public:
     void Form_Load();
     // Lays the two lists out in the client area (nothing while minimised).
     void Form_Resize();
-    // One poll tick: visits the next monitor window and queues what its site needs.
+    // One poll tick of the site core's scheduler.
     void tmrDownload_Timer();
     // Opens the site panel to add a site.
     void mnuAdd_Click();
@@ -115,6 +119,8 @@ public:
     void cmdAddUpdate_Click(int index);
     // The operator ticked or cleared a row's check box.
     void lstDisplay_ItemCheck(QTreeWidgetItem *item);
+    // Opens the site panel for the site of that row, asking for its password.
+    void AskForPassword(const QString &rowKey);
     // Shows the master e-mail list window, modeless.
     void mnuEmails_Click();
     // Progress and errors of the mail client, written to the event list under the caller's ID.
@@ -157,10 +163,18 @@ private:
     void Form_QueryUnload();
     void closeOtherWindows();
 
+    // The lists follow the core.
+    void followSite(SiteState *site);
+    void syncRow(SiteState *site);
+    void dropRow(const SiteState *site);
+    void followEventList();
+    void applyOuterRect(const std::array<std::optional<qint32>, 4> &parts);
+
     QMap<QString, QIcon> m_icons;
     QMap<QString, QLabel *> m_panels;
     QPersistentModelIndex m_selItem;
-    bool m_inPollTick = false;
+    QHash<const SiteState *, QTreeWidgetItem *> m_items;
+    bool m_listPaused = false;
     bool m_closing = false;
     bool m_closed = false;
 };
@@ -178,20 +192,6 @@ void SetEmailListWindowFactory(WindowFactory factory);
 // The web page that Help opens: the key HelpURL of the options file, else the maker's page.
 QString HelpAddress();
 
-// Row helpers of the site list. A row pointer is valid only until the next yield (a workspace load
-// rebuilds the list): hold the key and find the row again.
-QTreeWidgetItem *FindSiteRow(const QString &key); // first row whose text equals key without case
-QTreeWidgetItem *AddSiteRow(const QString &text);
-QString RowText(const QTreeWidgetItem *item);
-void SetRowText(QTreeWidgetItem *item, const QString &text);
-QString RowCell(const QTreeWidgetItem *item, const QString &columnKey);
-void SetRowCell(QTreeWidgetItem *item, const QString &columnKey, const QString &text);
-QString RowIcon(const QTreeWidgetItem *item);
-void SetRowIcon(QTreeWidgetItem *item, const QString &iconKey);
-bool RowChecked(const QTreeWidgetItem *item);
-// Sets the check box without running the operator's check-box handler.
-void SetRowChecked(QTreeWidgetItem *item, bool checked);
-
 // The site panel's checks, in the order the Add/Update button runs them: the port (rewritten first
 // as the whole number it begins with), the host, then the password. A refusal names the field the
 // operator must correct and the message box to show.
@@ -200,7 +200,7 @@ struct SitePanelVerdict
     enum Field { None, Host, Port, Password };
     Field field = None; // None: the values are accepted
     QString portText;   // what the port field shows after the check
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    MsgBox::Icon icon = MsgBox::NoIcon;
     QString title;
     QString text;
 };

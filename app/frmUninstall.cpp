@@ -1,6 +1,7 @@
 #include "frmUninstall.h"
 
 #include "SystemServices.h"
+#include "FormHelpers.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modWait.h"

@@ -1,4 +1,4 @@
-#include "WinColor.h"
+#include "Twips.h"
 
 #include <cmath>
 

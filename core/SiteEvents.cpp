@@ -1,0 +1,7 @@
+#include "SiteEvents.h"
+
+SiteEvents *SiteEvents::instance()
+{
+    static SiteEvents *events = new SiteEvents();
+    return events;
+}

@@ -1,0 +1,35 @@
+// What changed in the site table and the program-wide state, for the views and the subsystems on
+// top of the site core. The core never reaches into a window: it raises these signals (and those of
+// each site's SiteState), and whoever shows or uses the change connects to them.
+#pragma once
+#include <QObject>
+#include <QString>
+
+class INETThread;
+class SiteState;
+
+class SiteEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static SiteEvents *instance();
+
+signals:
+    // A site element was added to the table (its state starts empty).
+    void siteAdded(SiteState *site);
+    // A page was stored into the record of site idx: UpdateData shows it (with the main-list row
+    // when rowFlag is set).
+    void recordChanged(qint16 idx, bool rowFlag);
+    // The main window's caption: title, " [", the workspace file name, "*]" or "]".
+    void mainCaptionChanged(const QString &caption);
+    // A request queue's length changed.
+    void queueLengthChanged(qint16 n, const INETThread *queue);
+    // A workspace file is being read into the table, record by record, and is done.
+    void workspaceLoadStarted();
+    void workspaceLoadFinished();
+    // A workspace save is about to read the windows' places from the sites.
+    void aboutToSaveWorkspace();
+
+private:
+    using QObject::QObject;
+};

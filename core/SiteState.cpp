@@ -1,0 +1,315 @@
+#include "SiteState.h"
+
+#include "INETThread.h"
+#include "Twips.h"
+#include "WinTimer.h"
+#include "modMain.h"
+#include "modSites.h"
+
+namespace {
+// Outer size of a monitor window that was never placed, twips.
+constexpr int WindowWidthTwips = 11050;
+constexpr int WindowHeightTwips = 4300;
+
+QRect pixelsOf(const QRect &twips)
+{
+    return QRect(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
+                 Twips::toPixels(twips.height()));
+}
+
+// The cell of a column key, or null (logged as the list's own lookup logs it) for an unknown key.
+template <typename Row> auto cellOf(Row *row, const QString &columnKey) -> decltype(&row->cells[0])
+{
+    const auto &keys = SiteRow::cellKeys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == columnKey)
+            return &row->cells[i];
+    TrapError(35601, QStringLiteral("Element not found"), QStringLiteral("GetColumnIndex"),
+              QStringLiteral("Module"), QStringLiteral("modMain"), __LINE__);
+    return nullptr;
+}
+
+void rowChanged(SiteRow *row)
+{
+    if (row->site)
+        emit row->site->rowChanged();
+}
+} // namespace
+
+const std::array<QString, 9> &SiteRow::cellKeys()
+{
+    static const std::array<QString, 9> keys{QStringLiteral("name"),   QStringLiteral("ch1"),
+                                             QStringLiteral("ch2"),    QStringLiteral("ch3"),
+                                             QStringLiteral("ch4"),    QStringLiteral("cust"),
+                                             QStringLiteral("ext"),    QStringLiteral("relays"),
+                                             QStringLiteral("status")};
+    return keys;
+}
+
+SiteState::SiteState(QObject *parent)
+    : QObject(parent), m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
+{
+    Row.site = this;
+}
+
+SiteState::~SiteState() = default;
+
+void SiteState::Load()
+{
+    if (m_loaded || m_unloading)
+        return;
+    m_loaded = true;
+
+    m_tmrLogTMR = new WinTimer(this, 60000, false);
+    m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
+    connect(m_tmrLogTMR, &WinTimer::timeout, this, &SiteState::logTimerTick);
+
+    m_tmrProcessEmails = new WinTimer(this, 10000, true);
+    m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
+    connect(m_tmrProcessEmails, &WinTimer::timeout, this, &SiteState::tmrProcessEmails_Timer);
+
+    // The request queue creates the site's request object of the request server.
+    m_queObj = new INETThread(this);
+    m_queObj->setObjectName(QStringLiteral("QueObj"));
+
+    setCaption(m_hostPortIDx);
+    ResetLocation();
+}
+
+void SiteState::Unload()
+{
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    if (m_tmrProcessEmails)
+        m_tmrProcessEmails->setEnabled(false);
+    if (m_tmrLogTMR)
+        m_tmrLogTMR->setEnabled(false);
+    if (m_queObj)
+        m_queObj->ReleaseRequestObject();
+    emit unloading();
+    deleteLater();
+}
+
+void SiteState::setAccLevel(qint16 level)
+{
+    Load();
+    if (level == m_accLevel)
+        return;
+    m_accLevel = level;
+    emit accLevelChanged();
+}
+
+void SiteState::setHostPortIDx(const QString &key)
+{
+    if (key != m_hostPortIDx)
+        m_hostPortIDx = key;
+}
+
+qint16 SiteState::CurrentSiteIndex() const
+{
+    return Host2Index(m_hostPortIDx);
+}
+
+void SiteState::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    emit captionChanged();
+}
+
+void SiteState::ResetLocation()
+{
+    Load();
+    if (m_unloading)
+        return;
+    Display.gaugeEnabled.fill(false);
+    Display.ledCustEnabled.fill(false);
+    Display.ledExtEnabled.fill(false);
+    Display.relaysEnabled = false;
+    Display.alarmStatesEnabled = false;
+    Display.logNowEnabled = false;
+    Display.resetSinceRender = Display.rendered;
+    emit displayReset();
+}
+
+void SiteState::NotifyRendered()
+{
+    Display.rendered = true;
+    Display.resetSinceRender = false;
+    emit rendered();
+}
+
+void SiteState::SetLoggingParams(bool restartLog, qint16 newInterval)
+{
+    Load();
+    if (!m_tmrLogTMR)
+        return; // unloading
+    if (newInterval == 0) {
+        m_tmrLogTMR->setEnabled(false);
+        return;
+    }
+    if (restartLog)
+        LogCounter = 0;
+    LogInterval = newInterval;
+    m_tmrLogTMR->setEnabled(true);
+}
+
+void SiteState::DisconnectNotify()
+{
+    emit disconnectNotifyRequested();
+}
+
+void SiteState::cmdLogNow_Click()
+{
+    emit logNowRequested();
+}
+
+INETThread *SiteState::QueObj()
+{
+    Load();
+    return m_queObj;
+}
+
+WinTimer *SiteState::tmrProcessEmails()
+{
+    Load();
+    return m_tmrProcessEmails;
+}
+
+WinTimer *SiteState::tmrLogTMR()
+{
+    Load();
+    return m_tmrLogTMR;
+}
+
+void SiteState::tmrProcessEmails_Timer()
+{
+    SiteIDx = Host2Index(m_hostPortIDx);
+    emit notificationTick();
+}
+
+void SiteState::setWindowVisible(bool visible)
+{
+    if (visible == m_windowVisible)
+        return;
+    m_windowVisible = visible;
+    emit windowVisibleChanged(visible);
+}
+
+void SiteState::setWindowFrame(const QRect &frame)
+{
+    m_windowFrame = frame;
+    emit windowFrameChanged();
+}
+
+QRect SiteState::WindowRectTwips() const
+{
+    const QRect &r = m_windowFrame;
+    return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
+                 Twips::fromPixels(r.height()));
+}
+
+void SiteState::SetWindowRectTwips(const QRect &twips)
+{
+    setWindowFrame(pixelsOf(twips));
+}
+
+// --- Main-list lines ----------------------------------------------------------------------------
+
+SiteRow *FindSiteRow(const QString &key)
+{
+    for (const QPointer<SiteState> &site : std::as_const(Meters))
+        if (site && site->Row.present && site->Row.text.compare(key, Qt::CaseInsensitive) == 0)
+            return &site->Row;
+    return nullptr;
+}
+
+SiteRow *AddSiteRow(qint16 idx, const QString &text)
+{
+    SiteState *site = MeterAt(idx);
+    if (!site)
+        return nullptr;
+    SiteRow &row = site->Row;
+    row.present = true;
+    row.text = text;
+    row.checked = false;
+    row.icon.clear();
+    for (QString &c : row.cells)
+        c.clear();
+    rowChanged(&row);
+    return &row;
+}
+
+void RemoveSiteRow(SiteRow *row)
+{
+    if (!row || !row->present)
+        return;
+    row->present = false;
+    rowChanged(row);
+}
+
+QString RowText(const SiteRow *row)
+{
+    return row ? row->text : QString();
+}
+
+void SetRowText(SiteRow *row, const QString &text)
+{
+    if (!row || row->text == text)
+        return;
+    row->text = text;
+    rowChanged(row);
+}
+
+QString RowCell(const SiteRow *row, const QString &columnKey)
+{
+    if (!row)
+        return {};
+    if (columnKey == QLatin1String("host"))
+        return row->text;
+    const QString *cell = cellOf(row, columnKey);
+    return cell ? *cell : QString();
+}
+
+void SetRowCell(SiteRow *row, const QString &columnKey, const QString &text)
+{
+    if (!row)
+        return;
+    if (columnKey == QLatin1String("host")) {
+        SetRowText(row, text);
+        return;
+    }
+    QString *cell = cellOf(row, columnKey);
+    if (!cell || *cell == text)
+        return;
+    *cell = text;
+    rowChanged(row);
+}
+
+QString RowIcon(const SiteRow *row)
+{
+    return row ? row->icon : QString();
+}
+
+void SetRowIcon(SiteRow *row, const QString &iconKey)
+{
+    if (!row || row->icon == iconKey)
+        return;
+    row->icon = iconKey;
+    rowChanged(row);
+}
+
+bool RowChecked(const SiteRow *row)
+{
+    return row && row->checked;
+}
+
+void SetRowChecked(SiteRow *row, bool checked)
+{
+    if (!row || row->checked == checked)
+        return;
+    row->checked = checked;
+    rowChanged(row);
+}

@@ -1,0 +1,199 @@
+// The state of one site besides its record: its key, unit password and access level, whether it is
+// connected, its poll and time-out counters, its request queue and its two timers (notifications,
+// software log), its line in the main list, what its monitor window shows (as data, so that it
+// holds while no window exists) and where that window stands.
+//
+// A site's monitor window is a view of this state, made only when it is first shown; other parts
+// of the program read and change the state here and learn of changes through its signals.
+#pragma once
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class INETThread;
+class SiteState;
+class WinTimer;
+
+// A site's line in the main list: its text (the site key), its check box (connected), its small
+// icon ("red", "green", "black") and its cells by column key. The list shows the lines of the site
+// table in its order.
+struct SiteRow
+{
+    bool present = false; // the site has a line
+    QString text;
+    bool checked = false;
+    QString icon;
+    std::array<QString, 9> cells; // name, ch1-ch4, cust, ext, relays, status
+    SiteState *site = nullptr;
+
+    // The column keys of the list after "host" (the row text), in their order.
+    static const std::array<QString, 9> &cellKeys();
+};
+
+// What the monitor window shows of the site besides the record itself. UpdateData sets it from
+// the record while the site is connected; ResetLocation clears it.
+struct SiteDisplay
+{
+    std::array<bool, 4> gaugeEnabled{}; // CH(0)-CH(3)
+    std::array<bool, 2> ledCustEnabled{};
+    std::array<bool, 2> ledExtEnabled{};
+    bool relaysEnabled = false;
+    bool alarmStatesEnabled = false;
+    bool logNowEnabled = false;
+    // The gauges' alarm thresholds (raw 0-255); none until a record set them.
+    std::array<std::optional<quint8>, 4> lowerThreshold{};
+    std::array<std::optional<quint8>, 4> upperThreshold{};
+    // The record has been shown at least once, and the widgets were reset after the last showing.
+    bool rendered = false;
+    bool resetSinceRender = false;
+};
+
+class SiteState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SiteState(QObject *parent = nullptr);
+    ~SiteState() override;
+
+    // The site's queue and timers are made at the first use of one of them (its "load", which also
+    // gives the window caption the key); unloading (at a workspace load or at exit) stops the
+    // timers, releases the request object and lets the state go.
+    bool IsLoaded() const { return m_loaded; }
+    void Load();
+    void Unload();
+    bool IsUnloading() const { return m_unloading; }
+
+    // Access level of the current log-in: 0 none, 1 reader, 2 controller, 3 admin.
+    qint16 accLevel() const { return m_accLevel; }
+    void setAccLevel(qint16 level);
+    QString accPW() const { return m_accPW; }
+    void setAccPW(const QString &pw) { m_accPW = pw; }
+    // A stored password that this user cannot unprotect, kept as the workspace held it: it is saved
+    // back unchanged while accPW stays empty (the site then asks for its password).
+    QString KeptPW;
+    bool Connected() const { return m_connected; }
+    void setConnected(bool connected) { m_connected = connected; }
+    // The site key "host:port"; setting it does not change the caption.
+    QString HostPortIDx() const { return m_hostPortIDx; }
+    void setHostPortIDx(const QString &key);
+    qint16 LblUpdateCounter() const { return m_lblUpdateCounter; }
+    void setLblUpdateCounter(qint16 n) { m_lblUpdateCounter = n; }
+    quint8 timeoutCnt() const { return m_timeoutCnt; }
+    void setTimeoutCnt(quint8 n) { m_timeoutCnt = n; }
+
+    // The index of the site as the notification pass last saw it (0 until its first tick).
+    qint16 SiteIDx = 0;
+    // The index of the site now, looked up from its key; -1 when the site is gone.
+    qint16 CurrentSiteIndex() const;
+
+    // The software-log cycle's count and delivery times.
+    qint16 LogInterval = 0;
+    qint16 LogCounter = 0;
+    QDateTime LastPrinted;
+    QDateTime LastEmailed;
+    bool Disconnecting = false;
+
+    // The monitor window's caption: the key from the load, then the unit name and the key while
+    // the site is shown connected. The notification e-mails carry it as their ID.
+    QString Caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    SiteRow Row;
+    SiteDisplay Display;
+
+    // Clears and disables what the window shows; captions, scales and states keep their values.
+    void ResetLocation();
+    // Tells the window that the record was shown into Display (UpdateData).
+    void NotifyRendered();
+    // Starts, restarts or stops the software-log cycle: newInterval 0 stops the timer and keeps
+    // LogInterval; otherwise restartLog sets LogCounter to 0, LogInterval takes newInterval and
+    // the timer runs.
+    void SetLoggingParams(bool restartLog, qint16 newInterval);
+    // One notification pass in disconnecting mode (carried out by the notification subsystem).
+    void DisconnectNotify();
+    // Takes a software-log entry at once and runs the rest of a log-cycle tick (carried out by the
+    // software-log cycle).
+    void cmdLogNow_Click();
+
+    INETThread *QueObj();
+    WinTimer *tmrProcessEmails();
+    WinTimer *tmrLogTMR();
+
+    // The monitor window: whether it is shown, and its outer rectangle (frame included) in pixels.
+    // While the window is hidden the rectangle is where it stood when last shown, or where it was
+    // last placed; an open window writes its place here when it hides and before a workspace save.
+    bool WindowVisible() const { return m_windowVisible; }
+    void setWindowVisible(bool visible);
+    QRect WindowFrame() const { return m_windowFrame; }
+    // Places the window (a shown window moves there at once).
+    void setWindowFrame(const QRect &frame);
+    // Records where an open window stands, without moving it.
+    void recordWindowFrame(const QRect &frame) { m_windowFrame = frame; }
+    // The outer rectangle in twips, as the workspace file keeps it.
+    QRect WindowRectTwips() const;
+    void SetWindowRectTwips(const QRect &twips);
+    // The window showing this site while one exists (kept by the window layer).
+    QPointer<QObject> Window;
+
+signals:
+    void accLevelChanged();
+    void captionChanged();
+    void rowChanged();
+    void displayReset();
+    void rendered();
+    void windowVisibleChanged(bool visible);
+    void windowFrameChanged();
+    // The notification pass of the site; SiteIDx has been refreshed from the key before.
+    void notificationTick();
+    // A tick of the site's one-minute log timer.
+    void logTimerTick();
+    void logNowRequested();
+    void disconnectNotifyRequested();
+    // The site is being let go (workspace load, removal, exit): its window closes.
+    void unloading();
+
+private:
+    void tmrProcessEmails_Timer();
+
+    bool m_loaded = false;
+    bool m_unloading = false;
+    qint16 m_accLevel = 0;
+    QString m_accPW;
+    bool m_connected = false;
+    QString m_hostPortIDx;
+    qint16 m_lblUpdateCounter = 0;
+    quint8 m_timeoutCnt = 0;
+    QString m_caption;
+    bool m_windowVisible = false;
+    QRect m_windowFrame;
+
+    INETThread *m_queObj = nullptr;
+    WinTimer *m_tmrProcessEmails = nullptr;
+    WinTimer *m_tmrLogTMR = nullptr;
+};
+
+// --- The main list's lines ------------------------------------------------------------------
+// A row pointer is valid only until the next yield (a workspace load rebuilds the table): hold
+// the key and find the row again.
+
+// The first line whose text equals key without regard to case; null when none does.
+SiteRow *FindSiteRow(const QString &key);
+// Gives the site of idx its line (text as given, unchecked, no icon, empty cells).
+SiteRow *AddSiteRow(qint16 idx, const QString &text);
+// Takes a site's line out of the list.
+void RemoveSiteRow(SiteRow *row);
+QString RowText(const SiteRow *row);
+void SetRowText(SiteRow *row, const QString &text);
+// The text of a cell by column key ("host" is the row text); an unknown key is logged and gives
+// the empty text (setting it changes nothing).
+QString RowCell(const SiteRow *row, const QString &columnKey);
+void SetRowCell(SiteRow *row, const QString &columnKey, const QString &text);
+QString RowIcon(const SiteRow *row);
+void SetRowIcon(SiteRow *row, const QString &iconKey);
+bool RowChecked(const SiteRow *row);
+void SetRowChecked(SiteRow *row, bool checked);

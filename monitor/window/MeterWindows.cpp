@@ -1,0 +1,74 @@
+#include "MeterWindows.h"
+
+#include "SiteEvents.h"
+#include "frmMeter.h"
+#include "modSites.h"
+
+namespace {
+frmMeter *makeWindow(SiteState *site)
+{
+    if (frmMeter *w = MeterWindow(site))
+        return w;
+    if (site->IsUnloading())
+        return nullptr;
+    auto *w = new frmMeter(site);
+    site->Window = w;
+    return w;
+}
+
+void follow(SiteState *site, bool visible)
+{
+    if (visible) {
+        if (frmMeter *w = makeWindow(site))
+            w->show();
+        return;
+    }
+    // A hidden window is let go: its site keeps everything it showed, and where it stood.
+    if (frmMeter *w = MeterWindow(site)) {
+        site->Window = nullptr;
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void attach(SiteState *site)
+{
+    QObject::connect(site, &SiteState::windowVisibleChanged, site, [site](bool visible) { follow(site, visible); });
+    if (site->WindowVisible())
+        follow(site, true);
+}
+} // namespace
+
+void InstallMeterWindows()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QObject::connect(SiteEvents::instance(), &SiteEvents::siteAdded, SiteEvents::instance(), &attach);
+    for (const QPointer<SiteState> &site : std::as_const(Meters))
+        if (site)
+            attach(site);
+}
+
+frmMeter *MeterWindow(const SiteState *site)
+{
+    return site ? qobject_cast<frmMeter *>(site->Window.data()) : nullptr;
+}
+
+frmMeter *ShowMeterWindow(SiteState *site)
+{
+    if (!site)
+        return nullptr;
+    InstallMeterWindows();
+    site->setWindowVisible(true);
+    frmMeter *w = makeWindow(site);
+    if (!w)
+        return nullptr;
+    w->show();
+    if (w->isVisible()) {
+        w->raise();
+        w->activateWindow();
+    }
+    return w;
+}

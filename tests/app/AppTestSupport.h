@@ -1,0 +1,112 @@
+// Shared pieces of the tests of the program's windows: the headless fixtures of the site core, plus
+// a main window that shows the core's rows and event list, the monitor windows and the site
+// monitor, all on the offscreen platform.
+#pragma once
+#include "../core/CoreTestSupport.h"
+#include "GuiServices.h"
+#include "InstallMonitor.h"
+#include "MeterWindows.h"
+#include "SingleInstance.h"
+#include "frmMain.h"
+#include "frmMeter.h"
+#include "modStartup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTreeWidget>
+
+#define QARN_TEST_MAIN(TestClass)                                                                            \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        setUpTestHome();                                                                                     \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                             \
+        QApplication app(argc, argv);                                                                        \
+        InstallSiteMonitor();                                                                                \
+        InstallMeterWindows();                                                                               \
+        TestClass tc;                                                                                        \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }
+
+// The main window's list line of a core row, as the operator sees it: text, check box, icon and
+// the cells by column key.
+inline QString shownLine(const frmMain *main, const SiteRow *row)
+{
+    const QTreeWidgetItem *item = main->ItemOf(row);
+    if (!item)
+        return QStringLiteral("<no line>");
+    QStringList cells;
+    for (int c = 0; c < item->columnCount(); ++c)
+        cells << item->text(c);
+    return cells.join(QLatin1Char('|')) + QStringLiteral(" [") +
+           (item->checkState(0) == Qt::Checked ? QStringLiteral("x") : QStringLiteral(" ")) +
+           QStringLiteral("] ") + item->data(0, Qt::UserRole + 1).toString();
+}
+
+inline QString coreLine(const SiteRow *row)
+{
+    QStringList cells{row->text};
+    for (const QString &c : row->cells)
+        cells << c;
+    return cells.join(QLatin1Char('|')) + QStringLiteral(" [") +
+           (row->checked ? QStringLiteral("x") : QStringLiteral(" ")) + QStringLiteral("] ") + row->icon;
+}
+
+// Program state for one window test: the headless fixture and a main window.
+struct MainFixture : SiteFixture
+{
+    QPointer<frmMain> main;
+    void setUp()
+    {
+        SiteFixture::setUp();
+        main = new frmMain();
+    }
+    void tearDown()
+    {
+        DiscardSiteTable();
+        delete main;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SiteFixture::tearDown();
+    }
+    // The i-th line of the main list and the core row it shows.
+    QTreeWidgetItem *item(int i) const { return main->lstDisplay->topLevelItem(i); }
+    SiteRow *row(int i) const { return main->RowOf(item(i)); }
+    int rowCount() const { return main->lstDisplay->topLevelItemCount(); }
+    // Every line of the list shows its core row, in the order of the site table.
+    bool listShowsCore() const
+    {
+        if (rowCount() != SiteFixture::rowCount())
+            return false;
+        for (int i = 0; i < rowCount(); ++i)
+            if (row(i) != SiteFixture::row(i) || shownLine(main, row(i)) != coreLine(row(i)))
+                return false;
+        return true;
+    }
+    // The event list as the window shows it: "source | message".
+    QStringList eventMessages() const
+    {
+        QStringList out;
+        for (int i = 0; i < main->lstLog->topLevelItemCount(); ++i)
+            out << main->lstLog->topLevelItem(i)->text(1) + QStringLiteral(" | ") +
+                       main->lstLog->topLevelItem(i)->text(2);
+        return out;
+    }
+};
+
+// Starts the program headless as its entry point does, polling every scanInterval ms.
+inline bool StartProgram(int scanInterval)
+{
+    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    return IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                QString::number(scanInterval), SettingsFile) &&
+           Main(QString()) && MainForm();
+}
+
+// Ends what StartProgram started: the main window, the site table and the instance lock.
+inline void EndProgram()
+{
+    if (frmMain *f = MainForm())
+        delete f;
+    DiscardSiteTable();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SingleInstance::release();
+}

@@ -1,0 +1,20 @@
+// Helpers shared by the program's windows: whole-number boxes, the windows' own colour, list
+// columns found by key, and whether a window is loaded.
+#pragma once
+#include <QString>
+
+class QLineEdit;
+class QTreeWidget;
+class QWidget;
+
+// Keeps a whole-number box within 0..32767 (see the rules in the source).
+void ValidateInt(QLineEdit *box);
+// Paints a window and its labels, frames, picture boxes, check boxes and option buttons.
+void SetFormBackColor(QWidget *window, quint32 winColor);
+// The column of a list whose header carries that key (Qt::UserRole of the header item); -1 and a
+// logged error for an unknown key.
+int GetColumnIndex(QTreeWidget *list, const QString &key);
+// Marks a list column with its key.
+void SetColumnKey(QTreeWidget *list, int column, const QString &key);
+// One of the program's windows has exactly that name.
+bool IsFormLoaded(const QString &name);
