@@ -260,7 +260,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 
     // The lists and the caption follow the site core.
     SiteEvents *events = SiteEvents::instance();
-    connect(events, &SiteEvents::siteAdded, this, &frmMain::followSite);
+    connect(events, &SiteEvents::rowChanged, this, [this](SiteState *site) { syncRow(site); });
+    connect(events, &SiteEvents::siteUnloading, this, &frmMain::dropRow);
+    connect(events, &SiteEvents::siteDestroyed, this, &frmMain::dropRow);
     connect(events, &SiteEvents::mainCaptionChanged, this, &QWidget::setWindowTitle);
     connect(events, &SiteEvents::queueLengthChanged, this, &frmMain::UpdateQueueInformation);
     connect(events, &SiteEvents::workspaceLoadStarted, this, [this] {
@@ -270,13 +272,14 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     });
     connect(events, &SiteEvents::workspaceLoadFinished, this, [this] {
         m_listPaused = false;
+        // The rows of the file, in the order of the table: each goes after the ones before it.
         for (const QPointer<SiteState> &site : std::as_const(Meters))
             if (site)
-                syncRow(site);
+                syncRow(site, true);
     });
     for (const QPointer<SiteState> &site : std::as_const(Meters))
-        if (site)
-            followSite(site);
+        if (site && site->Row.present)
+            syncRow(site);
     followEventList();
     if (!MainCaption().isEmpty())
         setWindowTitle(MainCaption());
@@ -294,15 +297,6 @@ frmMain::~frmMain()
 
 // --- The lists follow the core ------------------------------------------------------------------
 
-void frmMain::followSite(SiteState *site)
-{
-    connect(site, &SiteState::rowChanged, this, [this, site] { syncRow(site); });
-    connect(site, &SiteState::unloading, this, [this, site] { dropRow(site); });
-    connect(site, &QObject::destroyed, this, [this, site] { dropRow(site); });
-    if (site->Row.present)
-        syncRow(site);
-}
-
 QTreeWidgetItem *frmMain::ItemOf(const SiteRow *row) const
 {
     return row ? m_items.value(row->site) : nullptr;
@@ -316,7 +310,7 @@ SiteRow *frmMain::RowOf(const QTreeWidgetItem *item) const
     return site && m_items.value(site) == item ? &site->Row : nullptr;
 }
 
-void frmMain::syncRow(SiteState *site)
+void frmMain::syncRow(SiteState *site, bool last)
 {
     const SiteRow &row = site->Row;
     if (!row.present) {
@@ -329,12 +323,15 @@ void frmMain::syncRow(SiteState *site)
     QTreeWidgetItem *item = m_items.value(site);
     if (!item) {
         // The rows stand in the order of the site table.
-        int position = 0;
-        for (const QPointer<SiteState> &s : std::as_const(Meters)) {
-            if (s == site)
-                break;
-            if (s && s->Row.present && m_items.contains(s))
-                ++position;
+        int position = lstDisplay->topLevelItemCount();
+        if (!last) {
+            position = 0;
+            for (const QPointer<SiteState> &s : std::as_const(Meters)) {
+                if (s == site)
+                    break;
+                if (s && s->Row.present && m_items.contains(s))
+                    ++position;
+            }
         }
         item = new QTreeWidgetItem();
         item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);

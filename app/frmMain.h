@@ -164,8 +164,8 @@ private:
     void closeOtherWindows();
 
     // The lists follow the core.
-    void followSite(SiteState *site);
-    void syncRow(SiteState *site);
+    // Shows the site's row as it is now; `last` when no line of a later site is shown yet.
+    void syncRow(SiteState *site, bool last = false);
     void dropRow(const SiteState *site);
     void followEventList();
     void applyOuterRect(const std::array<std::optional<qint32>, 4> &parts);

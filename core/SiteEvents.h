@@ -30,6 +30,19 @@ signals:
     // A workspace save is about to read the windows' places from the sites.
     void aboutToSaveWorkspace();
 
+    // The same as the site's own signals of these names, for every site at once (one connection
+    // serves the whole table): its main-list line changed, it is being let go or destroyed, its
+    // window is to be shown or hidden, its log timer ticked, Log Now, its notification pass and its
+    // disconnect notification.
+    void rowChanged(SiteState *site);
+    void siteUnloading(SiteState *site);
+    void siteDestroyed(SiteState *site);
+    void windowVisibleChanged(SiteState *site, bool visible);
+    void logTimerTick(SiteState *site);
+    void logNowRequested(SiteState *site);
+    void notificationTick(SiteState *site);
+    void disconnectNotifyRequested(SiteState *site);
+
 private:
     using QObject::QObject;
 };

@@ -1,6 +1,7 @@
 #include "SiteState.h"
 
 #include "INETThread.h"
+#include "SiteEvents.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "modMain.h"
@@ -31,8 +32,20 @@ template <typename Row> auto cellOf(Row *row, const QString &columnKey) -> declt
 
 void rowChanged(SiteRow *row)
 {
-    if (row->site)
+    if (row->site) {
         emit row->site->rowChanged();
+        emit SiteEvents::instance()->rowChanged(row->site);
+    }
+}
+
+// Changes a line's text or presence, keeping the table's lookup of lines in step.
+template <typename Change> void changeLine(SiteRow *row, Change change)
+{
+    const bool had = row->present;
+    const QString old = row->text;
+    change();
+    if (row->site && (had != row->present || old != row->text))
+        SiteRowChanged(row->site, had, old);
 }
 } // namespace
 
@@ -52,7 +65,10 @@ SiteState::SiteState(QObject *parent)
     Row.site = this;
 }
 
-SiteState::~SiteState() = default;
+SiteState::~SiteState()
+{
+    emit SiteEvents::instance()->siteDestroyed(this);
+}
 
 void SiteState::Load()
 {
@@ -62,7 +78,10 @@ void SiteState::Load()
 
     m_tmrLogTMR = new WinTimer(this, 60000, false);
     m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
-    connect(m_tmrLogTMR, &WinTimer::timeout, this, &SiteState::logTimerTick);
+    connect(m_tmrLogTMR, &WinTimer::timeout, this, [this] {
+        emit logTimerTick();
+        emit SiteEvents::instance()->logTimerTick(this);
+    });
 
     m_tmrProcessEmails = new WinTimer(this, 10000, true);
     m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
@@ -88,6 +107,7 @@ void SiteState::Unload()
     if (m_queObj)
         m_queObj->ReleaseRequestObject();
     emit unloading();
+    emit SiteEvents::instance()->siteUnloading(this);
     deleteLater();
 }
 
@@ -102,8 +122,11 @@ void SiteState::setAccLevel(qint16 level)
 
 void SiteState::setHostPortIDx(const QString &key)
 {
-    if (key != m_hostPortIDx)
-        m_hostPortIDx = key;
+    if (key == m_hostPortIDx)
+        return;
+    const QString old = m_hostPortIDx;
+    m_hostPortIDx = key;
+    SiteKeyChanged(this, old);
 }
 
 qint16 SiteState::CurrentSiteIndex() const
@@ -159,11 +182,13 @@ void SiteState::SetLoggingParams(bool restartLog, qint16 newInterval)
 void SiteState::DisconnectNotify()
 {
     emit disconnectNotifyRequested();
+    emit SiteEvents::instance()->disconnectNotifyRequested(this);
 }
 
 void SiteState::cmdLogNow_Click()
 {
     emit logNowRequested();
+    emit SiteEvents::instance()->logNowRequested(this);
 }
 
 INETThread *SiteState::QueObj()
@@ -188,6 +213,7 @@ void SiteState::tmrProcessEmails_Timer()
 {
     SiteIDx = Host2Index(m_hostPortIDx);
     emit notificationTick();
+    emit SiteEvents::instance()->notificationTick(this);
 }
 
 void SiteState::setWindowVisible(bool visible)
@@ -196,6 +222,7 @@ void SiteState::setWindowVisible(bool visible)
         return;
     m_windowVisible = visible;
     emit windowVisibleChanged(visible);
+    emit SiteEvents::instance()->windowVisibleChanged(this, visible);
 }
 
 void SiteState::setWindowFrame(const QRect &frame)
@@ -220,10 +247,8 @@ void SiteState::SetWindowRectTwips(const QRect &twips)
 
 SiteRow *FindSiteRow(const QString &key)
 {
-    for (const QPointer<SiteState> &site : std::as_const(Meters))
-        if (site && site->Row.present && site->Row.text.compare(key, Qt::CaseInsensitive) == 0)
-            return &site->Row;
-    return nullptr;
+    SiteState *site = MeterAt(RowText2Index(key));
+    return site ? &site->Row : nullptr;
 }
 
 SiteRow *AddSiteRow(qint16 idx, const QString &text)
@@ -232,8 +257,10 @@ SiteRow *AddSiteRow(qint16 idx, const QString &text)
     if (!site)
         return nullptr;
     SiteRow &row = site->Row;
-    row.present = true;
-    row.text = text;
+    changeLine(&row, [&] {
+        row.present = true;
+        row.text = text;
+    });
     row.checked = false;
     row.icon.clear();
     for (QString &c : row.cells)
@@ -246,7 +273,7 @@ void RemoveSiteRow(SiteRow *row)
 {
     if (!row || !row->present)
         return;
-    row->present = false;
+    changeLine(row, [row] { row->present = false; });
     rowChanged(row);
 }
 
@@ -259,7 +286,7 @@ void SetRowText(SiteRow *row, const QString &text)
 {
     if (!row || row->text == text)
         return;
-    row->text = text;
+    changeLine(row, [&] { row->text = text; });
     rowChanged(row);
 }
 

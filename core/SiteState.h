@@ -6,6 +6,8 @@
 // A site's monitor window is a view of this state, made only when it is first shown; other parts
 // of the program read and change the state here and learn of changes through its signals.
 #pragma once
+#include "LocationRecord.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -35,10 +37,28 @@ struct SiteRow
     static const std::array<QString, 9> &cellKeys();
 };
 
-// What the monitor window shows of the site besides the record itself. UpdateData sets it from
-// the record while the site is connected; ResetLocation clears it.
+// The parts of a site record that its monitor window draws (a record itself is never copied).
+struct ShownRecord
+{
+    std::array<ChannelInfo, 4> Channels;
+    std::array<ChannelAlarm, 4> LowerAlarm;
+    std::array<ChannelAlarm, 4> UpperAlarm;
+    std::array<IndicatorInfo, 2> CustomLED;
+    std::array<IndicatorInfo, 2> ExtInput;
+    std::array<RelayInfo, 6> Relay;
+    std::array<QString, 9> AlarmSeq;
+    std::array<QString, 9> AlarmLabel;
+    qint32 AlarmStateBits = 0;
+};
+
+// What the monitor window shows of the site: the record as last shown and which parts are enabled.
+// UpdateData sets it from the record while the site is connected; ResetLocation clears what is
+// enabled.
 struct SiteDisplay
 {
+    // The record as UpdateData last showed it: a window made later draws this, not a record that
+    // changed since without being shown (a page read while the site was not connected).
+    ShownRecord record;
     std::array<bool, 4> gaugeEnabled{}; // CH(0)-CH(3)
     std::array<bool, 2> ledCustEnabled{};
     std::array<bool, 2> ledExtEnabled{};
@@ -78,6 +98,9 @@ public:
     QString KeptPW;
     bool Connected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
+    // The site's index in the table, as the table gave it (the table checks it before use).
+    qint16 TableIndex() const { return m_tableIndex; }
+    void setTableIndex(qint16 idx) { m_tableIndex = idx; }
     // The site key "host:port"; setting it does not change the caption.
     QString HostPortIDx() const { return m_hostPortIDx; }
     void setHostPortIDx(const QString &key);
@@ -160,6 +183,7 @@ signals:
 private:
     void tmrProcessEmails_Timer();
 
+    qint16 m_tableIndex = -1;
     bool m_loaded = false;
     bool m_unloading = false;
     qint16 m_accLevel = 0;

@@ -17,16 +17,6 @@ QString portText(const QString &port)
     return QString::number(ToWhole<qint32>(ReadNumber(port)).value_or(0));
 }
 
-// Another site (other than `self`) already has this key, compared without regard to case: two
-// sites sharing a key would have one record receive both units' data.
-bool keyTaken(const QString &key, qint16 self)
-{
-    for (qsizetype i = 0; i < Meters.size(); ++i)
-        if (i != self && Meters[i] && Meters[i]->HostPortIDx().compare(key, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 void enablePollTimer(bool enabled)
 {
     PollTimer()->setEnabled(enabled);
@@ -47,7 +37,7 @@ QString DuplicateHostMessage(const QString &host)
 void CreateLocation(const QString &host, const QString &port, const QString &pw)
 {
     const QString key = host + QLatin1Char(':') + portText(port);
-    if (keyTaken(key, -1)) {
+    if (KeyTakenByOther(key, -1)) {
         MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
         return;
     }
@@ -92,7 +82,7 @@ void UpdateLocation(qint16 idx, const QString &host, const QString &port, const 
     if (!meter)
         return;
     const QString newKey = host + QLatin1Char(':') + portText(port);
-    if (keyTaken(newKey, idx)) {
+    if (KeyTakenByOther(newKey, idx)) {
         MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
         return;
     }

@@ -34,8 +34,18 @@ bool SiteTableIsPlaceholderOnly();
 // True when idx lies within both tables.
 bool isValidIDx(qint16 idx);
 // The first index whose key equals key without regard to case (the placeholder and sites marked
-// "REMOVEME" included); -1 when none does.
+// "REMOVEME" included); -1 when none does. Looked up in a map that the table keeps, so it costs the
+// same for one site as for a thousand.
 qint16 Host2Index(const QString &key);
+// Another site than `self` has this key (without regard to case): two sites sharing a key would
+// have one record receive both units' data.
+bool KeyTakenByOther(const QString &key, qint16 self);
+// The first index whose main-list line has that text without regard to case; -1 when none does.
+qint16 RowText2Index(const QString &text);
+// The table's lookups learn of a site's new key or line text (SiteState and the row helpers call
+// these; nothing else needs to).
+void SiteKeyChanged(const SiteState *site, const QString &oldKey);
+void SiteRowChanged(const SiteState *site, bool hadLine, const QString &oldText);
 // The state of a valid index, else null.
 SiteState *MeterAt(qint16 idx);
 // The record of a valid index, else null. The pointer is valid only until the next yield.

@@ -31,6 +31,8 @@ const TrapSite SaveSite{QStringLiteral("ProcessWorkSpaceSave"), QStringLiteral("
                         QStringLiteral("modMain")};
 
 bool g_loading = false;
+// Records read between two passes of the event loop while a file loads.
+constexpr int RecordsPerYield = 8;
 // The file this program last loaded or saved as its workspace (absolute path); empty before.
 QString g_pathInUse;
 // Protected SMTP credentials that this user cannot unprotect, written back as they were read.
@@ -378,12 +380,17 @@ bool ProcessWorkSpaceLoad()
     LoadTarget target;
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
+    int sinceYield = 0;
     while (!buf.atEnd()) {
         const AppliedRecord applied = ApplyWorkspaceRecord(data, ReadBinString(buf));
         if (applied.key)
             target.apply(data, applied);
-        // Timers and completions run between two records, as in every long piece of work here.
-        QCoreApplication::processEvents();
+        // Timers and completions run between records, as in every long piece of work here: every
+        // few records, so that a file of many sites does not pay an event-loop pass for each one.
+        if (++sinceYield >= RecordsPerYield) {
+            sinceYield = 0;
+            QCoreApplication::processEvents();
+        }
         if (AppClosing)
             break;
     }

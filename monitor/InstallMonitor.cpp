@@ -1,17 +1,9 @@
 #include "InstallMonitor.h"
 
 #include "SiteEvents.h"
+#include "SiteState.h"
 #include "SoftwareLogCycle.h"
 #include "modRender.h"
-#include "modSites.h"
-
-namespace {
-void attach(SiteState *site)
-{
-    QObject::connect(site, &SiteState::logTimerTick, site, [site] { SoftwareLogCycle::of(site)->timerTick(); });
-    QObject::connect(site, &SiteState::logNowRequested, site, [site] { SoftwareLogCycle::of(site)->logNow(); });
-}
-} // namespace
 
 void InstallSiteMonitor()
 {
@@ -21,8 +13,8 @@ void InstallSiteMonitor()
     installed = true;
     SiteEvents *events = SiteEvents::instance();
     QObject::connect(events, &SiteEvents::recordChanged, events, &UpdateData);
-    QObject::connect(events, &SiteEvents::siteAdded, events, &attach);
-    for (const QPointer<SiteState> &site : std::as_const(Meters))
-        if (site)
-            attach(site);
+    QObject::connect(events, &SiteEvents::logTimerTick, events,
+                     [](SiteState *site) { SoftwareLogCycle::of(site)->timerTick(); });
+    QObject::connect(events, &SiteEvents::logNowRequested, events,
+                     [](SiteState *site) { SoftwareLogCycle::of(site)->logNow(); });
 }

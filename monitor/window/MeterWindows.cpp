@@ -31,12 +31,6 @@ void follow(SiteState *site, bool visible)
     }
 }
 
-void attach(SiteState *site)
-{
-    QObject::connect(site, &SiteState::windowVisibleChanged, site, [site](bool visible) { follow(site, visible); });
-    if (site->WindowVisible())
-        follow(site, true);
-}
 } // namespace
 
 void InstallMeterWindows()
@@ -45,10 +39,10 @@ void InstallMeterWindows()
     if (installed)
         return;
     installed = true;
-    QObject::connect(SiteEvents::instance(), &SiteEvents::siteAdded, SiteEvents::instance(), &attach);
+    QObject::connect(SiteEvents::instance(), &SiteEvents::windowVisibleChanged, SiteEvents::instance(), &follow);
     for (const QPointer<SiteState> &site : std::as_const(Meters))
-        if (site)
-            attach(site);
+        if (site && site->WindowVisible())
+            follow(site, true);
 }
 
 frmMeter *MeterWindow(const SiteState *site)

@@ -155,7 +155,8 @@ void frmMeter::siteUnloading()
 
 void frmMeter::closeEvent(QCloseEvent *event)
 {
-    // The operator's close only hides the site's window; the site stays connected.
+    // The operator's close hides the site's window (which lets the window go); the site stays
+    // connected and keeps all it showed.
     if (!m_closing) {
         event->ignore();
         hide();
@@ -319,14 +320,14 @@ void frmMeter::resetWidgets()
     m_cmdLogNow->setEnabled(false);
 }
 
-// Draws the site's record with what its display state says is enabled (UpdateData has set it).
+// Draws the site's record as last shown with what its display state says is enabled (UpdateData
+// has set both).
 void frmMeter::drawRecord()
 {
-    const LocationRecord *found = m_site ? LocationAt(m_site->CurrentSiteIndex()) : nullptr;
-    if (!found)
+    if (!m_site)
         return;
-    const LocationRecord &rec = *found;
     const SiteDisplay &d = m_site->Display;
+    const ShownRecord &rec = d.record;
     setWindowTitle(m_site->Caption());
 
     for (int i = 0; i < 4; ++i) {

@@ -34,8 +34,11 @@ inline QString shownLine(const frmMain *main, const SiteRow *row)
     const QTreeWidgetItem *item = main->ItemOf(row);
     if (!item)
         return QStringLiteral("<no line>");
+    // Every column of the list, also those whose text the line was never given (an item counts
+    // only the columns it holds a text for).
+    const int columns = item->treeWidget() ? item->treeWidget()->columnCount() : item->columnCount();
     QStringList cells;
-    for (int c = 0; c < item->columnCount(); ++c)
+    for (int c = 0; c < columns; ++c)
         cells << item->text(c);
     return cells.join(QLatin1Char('|')) + QStringLiteral(" [") +
            (item->checkState(0) == Qt::Checked ? QStringLiteral("x") : QStringLiteral(" ")) +

@@ -1,15 +1,13 @@
 // The About window: its texts from the version information, and that every way of closing it
 // brings the main window to the front.
+#include "AppTestSupport.h"
 #include "MainWindowHooks.h"
 #include "ProgramInfo.h"
-#include "XdgTestHome.h"
 #include "frmAbout.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-static const XdgTestHome g_home;
 
 class tst_About : public QObject
 {
@@ -84,5 +82,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_About)
+QARN_TEST_MAIN(tst_About)
 #include "tst_about.moc"

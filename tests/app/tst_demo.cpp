@@ -1,6 +1,6 @@
 // The demo start: the demo file of sites, the hidden options, and the whole program started on a
 // simulated unit, taking its picture once the site is live and ending on its own.
-#include "CoreTestSupport.h"
+#include "AppTestSupport.h"
 #include "UnitSim.h"
 #include "modDemo.h"
 

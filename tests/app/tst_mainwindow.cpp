@@ -1,8 +1,10 @@
 // The main window: its menus and shortcuts and the commands they reach, the mouse, key,
 // double-click and check-box handlers of the site list, the layout in twips, hiding the event
 // list, the export of the event list, and the choice of the workspace at load.
-#include "CoreTestSupport.h"
+#include "AppTestSupport.h"
+#include "FormHelpers.h"
 #include "IniFile.h"
+#include "Twips.h"
 #include "WinTimer.h"
 #include "frmAbout.h"
 #include "frmOptions.h"
@@ -10,9 +12,8 @@
 #include "modHelpers.h"
 #include "modLifecycle.h"
 
-#include "WinColor.h"
-
 #include <QAction>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -39,7 +40,7 @@ public slots:
 class tst_MainWindow : public QObject
 {
     Q_OBJECT
-    SiteFixture fx;
+    MainFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
     UrlRecorder urls;
@@ -58,7 +59,15 @@ class tst_MainWindow : public QObject
     QList<SeenDialog> dialogs;
     QStringList answers;
 
-    QTreeWidgetItem *row(int i) const { return fx.row(i); }
+    // The i-th line of the site list, and the site core's row it shows.
+    QTreeWidgetItem *item(int i) const { return fx.item(i); }
+    SiteRow *row(int i) const { return fx.row(i); }
+    // What line i shows the operator: a ticked check box, and the status icon of that key.
+    bool shownChecked(int i) const { return item(i)->checkState(0) == Qt::Checked; }
+    bool showsIcon(int i, const QString &key) const
+    {
+        return item(i)->icon(0).cacheKey() == fx.main->imgStatus(key).cacheKey();
+    }
     static QString key(int port) { return QStringLiteral("unit:%1").arg(port); }
 
     void addSites(int n)
@@ -96,6 +105,8 @@ private slots:
     {
         factory.install();
         boxes.install();
+        // The desktop opener, so that what the window opens reaches QDesktopServices.
+        InstallGuiServices();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
         SetFileDialogRunner([this](QFileDialog &d, QStringList &files, QString &filter) {
@@ -146,6 +157,8 @@ private slots:
             if (w->objectName() == QLatin1String("frmSettings") ||
                 w->objectName() == QLatin1String("frmEmailList"))
                 delete w;
+        // After every case the list shows exactly the site core's rows.
+        QVERIFY(fx.listShowsCore());
         fx.tearDown();
     }
 
@@ -368,7 +381,7 @@ private slots:
         QVERIFY(fx.main->mnuOpenLog->isEnabled());
 
         addSites(2);
-        fx.main->lstDisplay->setCurrentItem(row(1));
+        fx.main->lstDisplay->setCurrentItem(item(1));
         emit fx.main->mnuLocations->aboutToShow();
         QCOMPARE(fx.main->SelItem(), row(1));
         QVERIFY(fx.main->mnuUpdate->isEnabled());
@@ -378,12 +391,17 @@ private slots:
         fx.main->mnuConnect->trigger();
         QVERIFY(!RowChecked(row(1)));
         QCOMPARE(RowIcon(row(1)), QStringLiteral("black"));
+        QVERIFY(!shownChecked(1));
+        QVERIFY(showsIcon(1, QStringLiteral("black")));
         QVERIFY(RowChecked(row(0)));
+        QVERIFY(shownChecked(0));
         emit fx.main->mnuLocations->aboutToShow();
         QCOMPARE(fx.main->mnuConnect->text(), QStringLiteral("Connect"));
         fx.main->mnuConnect->trigger();
         QVERIFY(RowChecked(row(1)));
         QCOMPARE(RowIcon(row(1)), QStringLiteral("red"));
+        QVERIFY(shownChecked(1));
+        QVERIFY(showsIcon(1, QStringLiteral("red")));
     }
 
     void addAndUpdateOpenThePanel()
@@ -394,7 +412,7 @@ private slots:
         QCOMPARE(fx.main->lblLocationCaption->text(), QStringLiteral("Add Location"));
         QVERIFY(!fx.main->lstDisplay->isEnabled());
         fx.main->cmdAddUpdate[0]->click();
-        fx.main->lstDisplay->setCurrentItem(row(0));
+        fx.main->lstDisplay->setCurrentItem(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuUpdate->trigger();
         QCOMPARE(fx.main->lblLocationCaption->text(), QStringLiteral("Update Location"));
@@ -405,7 +423,7 @@ private slots:
     void removeReachesTheSiteRemoval()
     {
         addSites(2);
-        fx.main->lstDisplay->setCurrentItem(row(1));
+        fx.main->lstDisplay->setCurrentItem(item(1));
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuRemove->trigger();
         // The removal goes through the workspace: either the site is gone or its refusal names it.
@@ -418,25 +436,31 @@ private slots:
     void detailsAndDoubleClickShowTheMonitorWindow()
     {
         addSites(2);
-        fx.main->lstDisplay->setCurrentItem(row(1));
+        fx.main->lstDisplay->setCurrentItem(item(1));
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuDetails->trigger();
-        QVERIFY(Meters[1]->isVisible());
-        QVERIFY(!Meters[0]->isVisible());
-        Meters[1]->hide();
+        // The site of the current row is shown in a window; the other site has none.
+        QVERIFY(Meters[1]->WindowVisible());
+        QVERIFY(MeterWindow(Meters[1]) && MeterWindow(Meters[1])->isVisible());
+        QVERIFY(!Meters[0]->WindowVisible());
+        QVERIFY(!MeterWindow(Meters[0]));
+        Meters[1]->setWindowVisible(false);
+        QVERIFY(!MeterWindow(Meters[1]));
 
         QWidget *vp = fx.main->lstDisplay->viewport();
-        const QPoint p = fx.main->lstDisplay->visualItemRect(row(0)).center();
+        const QPoint p = fx.main->lstDisplay->visualItemRect(item(0)).center();
         QTest::mouseClick(vp, Qt::LeftButton, {}, p);
         QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
-        QVERIFY(Meters[0]->isVisible());
-        Meters[0]->hide();
+        QVERIFY(Meters[0]->WindowVisible());
+        QVERIFY(MeterWindow(Meters[0]) && MeterWindow(Meters[0])->isVisible());
+        QVERIFY(!Meters[1]->WindowVisible());
+        Meters[0]->setWindowVisible(false);
     }
 
     void viewLogOpensOnlyAPlainFile()
     {
         addSites(1);
-        fx.main->lstDisplay->setCurrentItem(row(0));
+        fx.main->lstDisplay->setCurrentItem(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         LogSettings &log = Locations[0].Logging;
         // A missing file: nothing is opened.
@@ -477,7 +501,7 @@ private slots:
             return w;
         });
         addSites(1);
-        fx.main->lstDisplay->setCurrentItem(row(0));
+        fx.main->lstDisplay->setCurrentItem(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         QVERIFY(fx.main->mnuSettings->isVisible());
         fx.main->mnuSettings->trigger();
@@ -509,37 +533,49 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, after);
         addSites(1);
-        QTreeWidgetItem *r = row(0);
+        SiteRow *r = row(0);
+        const int statusColumn = GetColumnIndex(fx.main->lstDisplay, QStringLiteral("status"));
         QWidget *vp = fx.main->lstDisplay->viewport();
         QVERIFY(RowChecked(r));
+        QVERIFY(shownChecked(0));
         Meters[0]->setAccLevel(3);
-        QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, r));
+        QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, item(0)));
         QVERIFY(!RowChecked(r));
+        QVERIFY(!shownChecked(0));
         QVERIFY(!Meters[0]->Connected());
         QCOMPARE(RowIcon(r), QStringLiteral("black"));
+        QVERIFY(showsIcon(0, QStringLiteral("black")));
         QCOMPARE(Meters[0]->accLevel(), qint16(0));
 
         SetRowCell(r, QStringLiteral("status"), status);
+        QCOMPARE(item(0)->text(statusColumn), status);
         Meters[0]->setAccLevel(2);
-        QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, r));
+        QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, item(0)));
         QVERIFY(RowChecked(r));
+        QVERIFY(shownChecked(0));
         QVERIFY(Meters[0]->Connected());
         QCOMPARE(RowIcon(r), QStringLiteral("red"));
+        QVERIFY(showsIcon(0, QStringLiteral("red")));
         QCOMPARE(RowCell(r, QStringLiteral("status")), after);
+        QCOMPARE(item(0)->text(statusColumn), after);
         QCOMPARE(Meters[0]->accLevel(), qint16(0));
     }
 
     void changesOfTheProgramDoNotRunTheCheckBoxHandler()
     {
         addSites(1);
-        QTreeWidgetItem *r = row(0);
+        SiteRow *r = row(0);
         Meters[0]->setAccLevel(3);
-        // Cells and other data of the row written straight into it are not a tick.
-        r->setText(GetColumnIndex(fx.main->lstDisplay, QStringLiteral("name")), QStringLiteral("Pump"));
-        r->setToolTip(0, QStringLiteral("Pump House"));
+        // Cells of the row written by the program, which the list then shows, and other data of
+        // the line are not a tick.
+        SetRowCell(r, QStringLiteral("name"), QStringLiteral("Pump"));
+        QCOMPARE(item(0)->text(GetColumnIndex(fx.main->lstDisplay, QStringLiteral("name"))),
+                 QStringLiteral("Pump"));
+        item(0)->setToolTip(0, QStringLiteral("Pump House"));
         QCOMPARE(Meters[0]->accLevel(), qint16(3));
         QVERIFY(Meters[0]->Connected());
         SetRowChecked(r, false);
+        QVERIFY(!shownChecked(0));
         QVERIFY(Meters[0]->Connected()); // the program's own change connects nothing and cuts nothing
         QCOMPARE(Meters[0]->accLevel(), qint16(3));
     }
@@ -549,12 +585,12 @@ private slots:
         addSites(3);
         DisconnectLocation(row(2));
         QWidget *vp = fx.main->lstDisplay->viewport();
-        QTest::mouseClick(vp, Qt::LeftButton, {}, fx.main->lstDisplay->visualItemRect(row(0)).center());
+        QTest::mouseClick(vp, Qt::LeftButton, {}, fx.main->lstDisplay->visualItemRect(item(0)).center());
         QCOMPARE(fx.main->SelItem(), row(0));
 
-        QTest::mousePress(vp, Qt::RightButton, {}, fx.main->lstDisplay->visualItemRect(row(2)).center());
+        QTest::mousePress(vp, Qt::RightButton, {}, fx.main->lstDisplay->visualItemRect(item(2)).center());
         QCOMPARE(fx.main->SelItem(), row(2));
-        QVERIFY(row(2)->isSelected());
+        QVERIFY(item(2)->isSelected());
         QTRY_VERIFY(fx.main->mnuLocations->isVisible());
         QCOMPARE(fx.main->mnuConnect->text(), QStringLiteral("Connect"));
         fx.main->mnuLocations->hide();
@@ -571,7 +607,7 @@ private slots:
         addSites(3);
         fx.main->lstDisplay->setFocus();
         QTest::mouseClick(fx.main->lstDisplay->viewport(), Qt::LeftButton, {},
-                          fx.main->lstDisplay->visualItemRect(row(0)).center());
+                          fx.main->lstDisplay->visualItemRect(item(0)).center());
         QTest::keyClick(fx.main->lstDisplay, Qt::Key_Down);
         QCOMPARE(fx.main->SelItem(), row(1));
         QTest::keyClick(fx.main->lstDisplay, Qt::Key_Down);
@@ -591,6 +627,7 @@ private slots:
         fx.main->mnuLog->hide();
         fx.main->mnuLogClear->trigger();
         QCOMPARE(fx.main->lstLog->topLevelItemCount(), 0);
+        QVERIFY(EventList::instance()->rows().isEmpty());
     }
 
     void layoutInTwips()

@@ -1,7 +1,7 @@
 // Closing the main window: the windows holding edits store them before the workspace is saved, the
 // last workspace is written to the options file, the request server this program started ends and
 // so does any request-server child left over, while no other process is touched.
-#include "CoreTestSupport.h"
+#include "AppTestSupport.h"
 #include "EmailSettings.h"
 #include "IniFile.h"
 #include "RequestLink.h"
@@ -58,7 +58,7 @@ private:
 class tst_Shutdown : public QObject
 {
     Q_OBJECT
-    SiteFixture fx;
+    MainFixture fx;
     MessageBoxRecorder boxes;
     QTemporaryDir tools;
     QString namesake; // an executable named like the request server that is not one
@@ -123,7 +123,12 @@ private slots:
         fx.main->Form_Load();
         fx.main->tmrDownload->setInterval(200);
     }
-    void cleanup() { fx.tearDown(); }
+    void cleanup()
+    {
+        // The list shows the site core's rows, none once the shutdown erased the table.
+        QVERIFY(fx.listShowsCore());
+        fx.tearDown();
+    }
 
     void shutdownOrder()
     {

@@ -1,6 +1,6 @@
 // The site panel: its checks as a table (port, host, password, in their order), Enter moving from
 // field to field, the red password field, and Cancel reconnecting the site it took offline.
-#include "CoreTestSupport.h"
+#include "AppTestSupport.h"
 #include "modLifecycle.h"
 
 #include <QFrame>
@@ -11,7 +11,7 @@
 class tst_SitePanel : public QObject
 {
     Q_OBJECT
-    SiteFixture fx;
+    MainFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
 
@@ -40,7 +40,12 @@ private slots:
         m()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m()));
     }
-    void cleanup() { fx.tearDown(); }
+    void cleanup()
+    {
+        // After every case the list shows exactly the site core's rows.
+        QVERIFY(fx.listShowsCore());
+        fx.tearDown();
+    }
 
     void checks_data()
     {
@@ -204,6 +209,10 @@ private slots:
             QVERIFY(FindSiteRow(key));
             QCOMPARE(Meters[Host2Index(key)]->accPW(), pw);
             QVERIFY(RowChecked(FindSiteRow(key)));
+            // The operator sees the new site's line, ticked.
+            QCOMPARE(fx.rowCount(), 1);
+            QCOMPARE(fx.item(0)->text(0), key);
+            QCOMPARE(fx.item(0)->checkState(0), Qt::Checked);
         } else {
             QCOMPARE(boxes.texts, QStringList{message});
             QCOMPARE(boxes.titles, QStringList{title});
@@ -297,8 +306,10 @@ private slots:
         m()->cmdAddUpdate[1]->click();
         QCOMPARE(fx.rowCount(), 1);
         QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.6:8081"));
+        QCOMPARE(fx.item(0)->text(0), QStringLiteral("10.0.0.6:8081"));
         QCOMPARE(Meters[0]->accPW(), QStringLiteral("new"));
         QVERIFY(RowChecked(fx.row(0))); // a confirmed update connects the site
+        QCOMPARE(fx.item(0)->checkState(0), Qt::Checked);
     }
 
     void cancelOfAnUpdate_data()
@@ -316,9 +327,11 @@ private slots:
         m()->SetSelItem(fx.row(0));
         m()->mnuUpdate_Click();
         QVERIFY(!RowChecked(fx.row(0))); // taken offline while the panel is open
+        QCOMPARE(fx.item(0)->checkState(0), Qt::Unchecked);
         QCOMPARE(m()->ReconnectOnCancel, connected);
         m()->cmdAddUpdate[0]->click();
         QCOMPARE(RowChecked(fx.row(0)), connected);
+        QCOMPARE(fx.item(0)->checkState(0), connected ? Qt::Checked : Qt::Unchecked);
         QCOMPARE(Meters[0]->Connected(), connected);
         QVERIFY(!m()->picLocation->isVisible());
         QVERIFY(m()->lstDisplay->isEnabled());

@@ -1,6 +1,6 @@
 // Start-up: the two options read before any window, the command line, the uninstall start, a
 // second running instance, and a whole start with the main window and the poll timer.
-#include "CoreTestSupport.h"
+#include "AppTestSupport.h"
 #include "IniFile.h"
 #include "SingleInstance.h"
 #include "WinTimer.h"

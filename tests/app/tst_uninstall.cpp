@@ -1,7 +1,7 @@
 // The uninstall window: its boxes, and that "Proceed" deletes exactly the ticked files directly
 // in a temporary program folder and its data folder, never hidden files, subfolders or anything a
 // link points to, and removes the data folder only when it holds nothing any more.
-#include "XdgTestHome.h"
+#include "AppTestSupport.h"
 #include "frmUninstall.h"
 #include "modMain.h"
 
@@ -49,8 +49,6 @@ public:
 public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
-
-static const XdgTestHome g_home;
 
 class tst_Uninstall : public QObject
 {
@@ -107,6 +105,9 @@ class tst_Uninstall : public QObject
     }
 
 private slots:
+    // The desktop opener, so that opening a folder reaches QDesktopServices as in the program.
+    void initTestCase() { InstallGuiServices(); }
+
     void opening()
     {
         QTemporaryDir dir;
@@ -244,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Uninstall)
+QARN_TEST_MAIN(tst_Uninstall)
 #include "tst_uninstall.moc"

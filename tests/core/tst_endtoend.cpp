@@ -1,13 +1,13 @@
-// The program against simulated units through the real request server: start-up, a site created
-// through CreateLocation, the log-in and the four pages, the records filled, the full download at
-// every 31st poll counted at the unit, a wrong password, and a unit that stops answering.
+// The site core, headless, against simulated units through the real request server: the core's
+// start-up with its poll timer, a site created through CreateLocation, the log-in and the four
+// pages, the records filled, the full download at every 31st poll counted at the unit, a wrong
+// password, and a unit that stops answering. (The whole program with its windows runs in
+// tests/app/tst_demo.)
 #include "CoreTestSupport.h"
 #include "IniFile.h"
-#include "SingleInstance.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
-#include "modStartup.h"
 
 #include <QRegularExpression>
 
@@ -39,11 +39,13 @@ private slots:
             QSKIP("The request server QarnThreadCOM is not built in this tree.");
 #endif
         boxes.install();
-        QVERIFY(StartProgram(500));
+        QVERIFY(StartCore(500));
+        QCOMPARE(PollTimer()->interval(), 500);
+        QVERIFY(PollTimer()->isEnabled());
     }
     void cleanupTestCase()
     {
-        EndProgram();
+        EndCore();
     }
 
     void logInPagesAndRecord()
@@ -132,5 +134,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_EndToEnd)
+QARN_CORE_TEST_MAIN(tst_EndToEnd)
 #include "tst_endtoend.moc"

@@ -1,10 +1,12 @@
-// The event list (PrintMsg, the status-bar panels) and the error log (WriteErrorLog).
+// The event list (PrintMsg, the status-bar text, the queue length) and the error log
+// (WriteErrorLog), headless; the main window's display of them is tested in
+// tests/app/tst_eventlistwindow.
 #include "CoreTestSupport.h"
 #include "modLifecycle.h"
 
 #include <QDateTime>
-#include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 namespace {
 struct Msg
@@ -17,13 +19,17 @@ struct Msg
 Q_DECLARE_METATYPE(QList<Msg>)
 
 // Receives the shell's "open" of the error log in place of a text editor.
-class OpenRecorder : public QObject
+struct OpenRecorder
 {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
+    QStringList opened;
+    void install()
+    {
+        SystemServices::setShellOpenHandler([this](const QString &path) {
+            opened << path;
+            return true;
+        });
+    }
+    static void uninstall() { SystemServices::setShellOpenHandler({}); }
 };
 
 class tst_EventList : public QObject
@@ -34,12 +40,11 @@ class tst_EventList : public QObject
     MessageBoxRecorder boxes;
     OpenRecorder shell;
 
-    QStringList rows() const
+    static QStringList rows()
     {
         QStringList out;
-        for (int i = 0; i < fx.main->lstLog->topLevelItemCount(); ++i)
-            out << fx.main->lstLog->topLevelItem(i)->text(1) + QLatin1Char('|') +
-                       fx.main->lstLog->topLevelItem(i)->text(2);
+        for (const EventListRow &r : EventList::instance()->rows())
+            out << r.src + QLatin1Char('|') + r.msg;
         return out;
     }
     static void writeFile(const QString &path, const QByteArray &data)
@@ -55,9 +60,9 @@ private slots:
     {
         factory.install();
         boxes.install();
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &shell, "open");
+        shell.install();
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void cleanupTestCase() { OpenRecorder::uninstall(); }
     void init()
     {
         fx.setUp();
@@ -103,19 +108,22 @@ private slots:
 
     void statusPanel()
     {
-        QLabel *panel = fx.main->MsgBarPanel(QStringLiteral("log"));
+        // The text of the status-bar panel "log", announced on every change.
+        EventList *list = EventList::instance();
+        QSignalSpy changed(list, &EventList::statusTextChanged);
         PrintMsg(QStringLiteral("unit1:80"), QStringLiteral("Command queued: log in"));
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[unit1:80\\]: Command queued: log in$"))
-                     .match(panel->text())
+                     .match(list->statusText())
                      .hasMatch(),
-                 qPrintable(panel->text()));
+                 qPrintable(list->statusText()));
+        QCOMPARE(changed.last().at(0).toString(), list->statusText());
         PrintMsg(QString(), QStringLiteral("only here"));
-        QVERIFY(panel->text().endsWith(QStringLiteral(" []: only here")));
+        QVERIFY(list->statusText().endsWith(QStringLiteral(" []: only here")));
+        QCOMPARE(changed.last().at(0).toString(), list->statusText());
         PrintMsg(QStringLiteral("x"), QString());
-        QCOMPARE(panel->text(), QString());
-        QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("log"))->toolTip(),
-                 QStringLiteral("Notifications (Double-click to view Log History)"));
+        QCOMPARE(list->statusText(), QString());
+        QCOMPARE(changed.last().at(0).toString(), QString());
     }
 
     void listKeepsTheLast101()
@@ -130,28 +138,30 @@ private slots:
 
     void queueInformation()
     {
-        // A stand-in settings window with the three Submit-all buttons.
-        QWidget settings;
-        settings.setObjectName(QStringLiteral("frmSettings"));
-        auto *lbl = new QPushButton(QStringLiteral("Submit all labels"), &settings);
-        lbl->setObjectName(QStringLiteral("cmdLblSubmitAll"));
-        auto *set = new QPushButton(QStringLiteral("Submit all settings"), &settings);
-        set->setObjectName(QStringLiteral("cmdSetSubmitAll"));
-        settings.show();
+        // Each queue's new length is announced with the queue it belongs to (the status bar and
+        // the settings window's Submit-all buttons show it, see tests/app/tst_eventlistwindow).
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
         INETThread *q = Meters[0]->QueObj();
+        INETThread *other = Meters[1]->QueObj();
         q->SetSubmitAllPending(INETThread::LabelsRun, true);
+        QSignalSpy announced(SiteEvents::instance(), &SiteEvents::queueLengthChanged);
         UpdateQueueInformation(5, q);
-        QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("qsize"))->text(), QStringLiteral("Que: 5 "));
-        QCOMPARE(lbl->text(), QStringLiteral("Processing #5"));
-        QCOMPARE(set->text(), QStringLiteral("Submit all settings")); // its run is not pending
-        // Another site's queue leaves this site's run alone.
-        UpdateQueueInformation(3, Meters[1]->QueObj());
-        QCOMPARE(lbl->text(), QStringLiteral("Processing #5"));
+        UpdateQueueInformation(3, other);
         UpdateQueueInformation(1, q);
-        QCOMPARE(lbl->text(), QStringLiteral("Submit all labels"));
-        QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("qsize"))->text(), QStringLiteral("Que: 1 "));
+        QCOMPARE(announced.size(), 3);
+        const QList<std::pair<qint16, const INETThread *>> expected{{5, q}, {3, other}, {1, q}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(announced[i].at(0).value<qint16>(), expected[i].first);
+            QCOMPARE(announced[i].at(1).value<const INETThread *>(), expected[i].second);
+        }
+        // The queue's own changes are announced the same way.
+        announced.clear();
+        q->AddQue(QStringLiteral("vardata.htm"), Meters[0]->HostPortIDx(), QStringLiteral("vardata.htm"),
+                  QString(), 5000, QString());
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced[0].at(0).value<qint16>(), qint16(q->Queue().size()));
+        QCOMPARE(announced[0].at(1).value<const INETThread *>(), q);
     }
 
     void errorLog_data()
@@ -212,7 +222,7 @@ private slots:
             QFile old(oldLogFile());
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), full);
-            QCOMPARE(shell.opened, QList<QUrl>{QUrl::fromLocalFile(oldLogFile())});
+            QCOMPARE(shell.opened, QStringList{oldLogFile()});
             QCOMPARE(this->boxes.titles.first(), AppTitle);
             QCOMPARE(this->boxes.texts.first(),
                      QStringLiteral(
@@ -232,12 +242,11 @@ private slots:
         const QString nested =
             QStringLiteral("Error 5 (Invalid procedure call) in procedure p of Form f on line 2");
         int shownBoxes = 0;
-        MsgBox::setHandler(
-            [&](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
-                ++shownBoxes;
-                WriteErrorLog(nested); // an error raised while the box is open
-                return QMessageBox::Ok;
-            });
+        MsgBox::setHandler([&](MsgBox::Icon, const QString &, const QString &, MsgBox::StandardButtons) {
+            ++shownBoxes;
+            WriteErrorLog(nested); // an error raised while the box is open
+            return MsgBox::Ok;
+        });
         WriteErrorLog(QStringLiteral("Error 9 (Subscript out of range) in procedure a of Form f on line 1"));
         boxes.install();
         QCOMPARE(shownBoxes, 1);
@@ -253,5 +262,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_EventList)
+QARN_CORE_TEST_MAIN(tst_EventList)
 #include "tst_eventlist.moc"

@@ -1,15 +1,13 @@
-// File, path and form helpers: both separators, safe names, free names, INI defaults, whole-number
-// boxes and the column lookup by key.
+// File, path and INI helpers: both separators, safe names, free names and INI defaults (the form
+// helpers are tested in tests/ui/tst_formhelpers).
 #include "modHelpers.h"
 #include "modMain.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 
 class tst_Helpers : public QObject
 {
@@ -143,52 +141,6 @@ private slots:
         QVERIFY(WriteIniString("QarnGUI", "Long", QString(300, 'x')));
         QCOMPARE(ReadIniString("QarnGUI", "Long").size(), 254);
         QVERIFY(QFile::exists(SettingsFile));
-    }
-
-    void validateInt_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<bool>("selected");
-        QTest::newRow("too large") << "40000" << "32767" << false;
-        QTest::newRow("negative") << "-3" << "0" << false;
-        QTest::newRow("trailing letter") << "12x" << "12" << true;
-        QTest::newRow("letters") << "ab" << "0" << true;
-        QTest::newRow("negative with letter") << "-5x" << "5" << true;
-        QTest::newRow("empty stays") << "" << "" << false;
-        QTest::newRow("fraction stays") << "12.5" << "12.5" << false;
-        QTest::newRow("in range") << "250" << "250" << false;
-    }
-    void validateInt()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, expected);
-        QFETCH(bool, selected);
-        QLineEdit box;
-        box.setText(typed);
-        ValidateInt(&box);
-        QCOMPARE(box.text(), expected);
-        QCOMPARE(box.hasSelectedText(), selected && !expected.isEmpty());
-    }
-
-    void columnByKey()
-    {
-        QTreeWidget list;
-        list.setColumnCount(3);
-        SetColumnKey(&list, 0, "host");
-        SetColumnKey(&list, 1, "name");
-        SetColumnKey(&list, 2, "status");
-        QCOMPARE(GetColumnIndex(&list, "name"), 1);
-        QCOMPARE(GetColumnIndex(&list, "status"), 2);
-        QCOMPARE(GetColumnIndex(&list, "nope"), -1);
-    }
-
-    void formLoadedByExactName()
-    {
-        QWidget w;
-        w.setObjectName("frmSettings");
-        QVERIFY(IsFormLoaded("frmSettings"));
-        QVERIFY(!IsFormLoaded("frmsettings"));
     }
 };
 

@@ -1,10 +1,12 @@
-// Creating, updating, removing, connecting and disconnecting sites; the main window's caption; the
-// monitor window's members that the lifecycle drives and its relay commands.
+// Creating, updating, removing, connecting and disconnecting sites; the main window's caption and
+// the per-site state that the lifecycle drives, headless. The windows' side (the main window's
+// title, the operator's tick, a monitor window's close box and relay commands) is tested in
+// tests/app/tst_lifecyclewindow.
 #include "CoreTestSupport.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 
-#include <QPushButton>
+#include <QSignalSpy>
 
 class tst_Lifecycle : public QObject
 {
@@ -12,8 +14,6 @@ class tst_Lifecycle : public QObject
     SiteFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
-
-    QTreeWidgetItem *row(const QString &key) const { return FindSiteRow(key); }
 
 private slots:
     void initTestCase()
@@ -32,6 +32,7 @@ private slots:
     void firstSiteTakesElementZero()
     {
         WorkspaceFile = QStringLiteral("/sites/plant.qvw");
+        QSignalSpy caption(SiteEvents::instance(), &SiteEvents::mainCaptionChanged);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
         QCOMPARE(Meters.size(), 1);
         QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("unit1:80"));
@@ -43,14 +44,17 @@ private slots:
         QCOMPARE(Meters[0]->tmrLogTMR()->isEnabled(), true); // log interval 180
         QCOMPARE(Meters[0]->LogInterval, qint16(180));
         QCOMPARE(fx.rowCount(), 1);
-        QTreeWidgetItem *r = fx.row(0);
-        QCOMPARE(r->text(0), QStringLiteral("unit1:80"));
+        SiteRow *r = fx.row(0);
+        QCOMPARE(RowText(r), QStringLiteral("unit1:80"));
+        QCOMPARE(r->site, Meters[0].data());
         QVERIFY(RowChecked(r));
         QCOMPARE(RowIcon(r), QStringLiteral("red"));
         QCOMPARE(RowCell(r, QStringLiteral("status")), QString());
-        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(PollTimer()->isEnabled());
         QVERIFY(WorkspaceModified);
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant.qvw*]"));
+        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant.qvw*]"));
+        QVERIFY(!caption.isEmpty());
+        QCOMPARE(caption.last().at(0).toString(), MainCaption());
 
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw2"));
         QCOMPARE(Meters.size(), 2);
@@ -59,10 +63,12 @@ private slots:
         QCOMPARE(fx.rowCount(), 2);
         WorkspaceModified = false;
         UpdateMainCaption();
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant.qvw]"));
+        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant.qvw]"));
+        QCOMPARE(caption.last().at(0).toString(), MainCaption());
         WorkspaceFile = QStringLiteral("C:\\sites\\plant2.qvw");
         UpdateMainCaption();
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant2.qvw]"));
+        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant2.qvw]"));
+        QCOMPARE(caption.last().at(0).toString(), MainCaption());
     }
 
     void loggingDefaults()
@@ -149,13 +155,13 @@ private slots:
         if (accepted) {
             QVERIFY(boxes.texts.isEmpty());
             QCOMPARE(Meters[0]->HostPortIDx(), key);
-            QCOMPARE(fx.row(0)->text(0), key);
+            QCOMPARE(RowText(fx.row(0)), key);
             QCOMPARE(Meters[0]->accPW(), QStringLiteral("newpw"));
         } else {
             QCOMPARE(boxes.texts,
                      QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
             QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("unit1:80"));
-            QCOMPARE(fx.row(0)->text(0), QStringLiteral("unit1:80"));
+            QCOMPARE(RowText(fx.row(0)), QStringLiteral("unit1:80"));
             QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw"));
         }
         QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unit2:81"));
@@ -171,7 +177,7 @@ private slots:
     {
         QFETCH(bool, wasConnected);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        frmMeter *m = Meters[0];
+        SiteState *m = Meters[0];
         m->setAccLevel(3);
         m->setTimeoutCnt(2);
         m->setLblUpdateCounter(5);
@@ -198,10 +204,10 @@ private slots:
     void connectAndDisconnect()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        frmMeter *m = Meters[0];
+        SiteState *m = Meters[0];
         m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
                             QStringLiteral("a=1"), 5000, QString());
-        m->cmdLogNow()->setEnabled(true);
+        m->Display.logNowEnabled = true; // as a shown record leaves it
         DisconnectLocation(fx.row(0));
         QVERIFY(!RowChecked(fx.row(0)));
         QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("black"));
@@ -209,13 +215,13 @@ private slots:
         QVERIFY(!m->tmrLogTMR()->isEnabled());
         QVERIFY(!m->Connected());
         QVERIFY(m->QueObj()->Queue().isEmpty());
-        QVERIFY(!m->cmdLogNow()->isEnabled());
+        QVERIFY(!m->Display.logNowEnabled);
         QCOMPARE(m->HostPortIDx(), QStringLiteral("unit1:80"));
         QCOMPARE(m->accPW(), QStringLiteral("pw"));
 
         m->setAccLevel(2);
         m->setLblUpdateCounter(3);
-        fx.main->tmrDownload->setEnabled(false);
+        PollTimer()->setEnabled(false);
         ConnectLocation(fx.row(0));
         ConnectLocation(fx.row(0));
         QCOMPARE(Meters.size(), 1);
@@ -224,7 +230,7 @@ private slots:
         QCOMPARE(m->accLevel(), qint16(0));
         QCOMPARE(m->LblUpdateCounter(), qint16(30));
         QVERIFY(m->tmrProcessEmails()->isEnabled());
-        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(PollTimer()->isEnabled());
         QVERIFY(m->QueObj()->Queue().isEmpty());
         QCOMPARE(m->LogCounter, qint16(0));
         QCOMPARE(m->LogInterval, qint16(180));
@@ -233,39 +239,14 @@ private slots:
     void rowOfNoSite()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        QTreeWidgetItem *stray = AddSiteRow(QStringLiteral("stray:1"));
+        // A line whose text is no site's key.
+        SiteRow *stray = AddSiteRow(AppendSiteElement(), QStringLiteral("stray:1"));
+        QVERIFY(stray);
         ConnectLocation(stray);
         QVERIFY(fx.eventMessages().contains(QStringLiteral("ERROR | Site not found in the list.")));
         QVERIFY(!RowChecked(stray));
         DisconnectLocation(stray); // nothing, no message
         QCOMPARE(fx.eventMessages().size(), 1);
-    }
-
-    void operatorTicksARow_data()
-    {
-        QTest::addColumn<QString>("statusBefore");
-        QTest::addColumn<QString>("statusAfter");
-        QTest::newRow("time-out text cleared") << "Timed Out x2"
-                                               << "";
-        QTest::newRow("other text kept") << "No Response, disconnected."
-                                         << "No Response, disconnected.";
-    }
-    void operatorTicksARow()
-    {
-        QFETCH(QString, statusBefore);
-        QFETCH(QString, statusAfter);
-        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        DisconnectLocation(fx.row(0));
-        SetRowCell(fx.row(0), QStringLiteral("status"), statusBefore);
-        Meters[0]->setAccLevel(3);
-        fx.row(0)->setCheckState(0, Qt::Checked); // as the operator's click does
-        QVERIFY(Meters[0]->Connected());
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
-        QCOMPARE(RowCell(fx.row(0), QStringLiteral("status")), statusAfter);
-        QCOMPARE(Meters[0]->accLevel(), qint16(0));
-        fx.row(0)->setCheckState(0, Qt::Unchecked);
-        QVERIFY(!Meters[0]->Connected());
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("black"));
     }
 
     void failedRemovalKeepsTheSite()
@@ -279,7 +260,7 @@ private slots:
         WorkspaceFile = blocker + QStringLiteral("/ws/sites.qvw");
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
-        fx.main->tmrDownload->setEnabled(true);
+        PollTimer()->setEnabled(true);
         QVERIFY(!DeleteLocation(1));
         QCOMPARE(Meters.size(), 2);
         QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unit2:81"));
@@ -288,65 +269,33 @@ private slots:
         QVERIFY(RowChecked(fx.row(1)));
         QVERIFY(Meters[1]->Connected());
         QVERIFY(Meters[1]->tmrProcessEmails()->isEnabled());
-        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(PollTimer()->isEnabled());
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].contains(QStringLiteral("unit2:81")));
         QVERIFY(!DeleteLocation(5));
         QCOMPARE(boxes.texts.size(), 1);
     }
 
-    void closeBoxOnlyHidesTheMonitorWindow()
+    void siteKeepsItsStateWhileItsWindowIsHidden()
     {
+        // The caption is the key given at the load; hiding the window (its close box) leaves the
+        // site connected with its timers running.
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        QPointer<frmMeter> m = Meters[0].data();
-        m->show();
-        QVERIFY(m->isVisible());
-        QCOMPARE(m->windowTitle(), QStringLiteral("unit1:80"));
-        m->close();
+        QPointer<SiteState> m = Meters[0].data();
+        QCOMPARE(m->Caption(), QStringLiteral("unit1:80"));
+        m->setWindowVisible(true);
+        QVERIFY(m->WindowVisible());
+        m->setWindowVisible(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m);
-        QVERIFY(!m->isVisible());
+        QVERIFY(!m->WindowVisible());
         QVERIFY(m->Connected());
         QVERIFY(m->tmrProcessEmails()->isEnabled());
         // Changing the key does not change the caption.
         m->setHostPortIDx(QStringLiteral("other:1"));
-        QCOMPARE(m->windowTitle(), QStringLiteral("unit1:80"));
-    }
-
-    void relayCommands()
-    {
-        CreateLocation(QStringLiteral("unitA"), QStringLiteral("80"), QStringLiteral("pw"));
-        CreateLocation(QStringLiteral("unitB"), QStringLiteral("80"), QStringLiteral("pw"));
-        Locations[0].Relay[2].IsOn = 1;
-        Locations[1].Relay[2].IsOn = 0;
-        frmMeter *b = Meters[1];
-        INETThread *q = b->QueObj();
-        // Site B's window has not had its notification tick: its remembered index still names
-        // site A. The latch reads B's own relay.
-        QCOMPARE(b->SiteIDx, qint16(0));
-        b->Relays_LeftClickLatch(2);
-        Meters[0]->Relays_LeftClickLatch(2);
-        b->Relays_LeftClickMom(0);
-        b->Relays_SetLockState(5, false);
-        b->Relays_SetLockState(1, true);
-        const QString S(QChar(8));
-        QCOMPARE(q->Queue(),
-                 (QStringList{"GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=2&cmd_sp=c" + S + "5000",
-                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=0&cmd_sp=m" + S + "5000",
-                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=5&param2_sp=0&cmd_sp=v" +
-                                  S + "5000",
-                              "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=1&param2_sp=1&cmd_sp=v" +
-                                  S + "5000"}));
-        QCOMPARE(Meters[0]->QueObj()->Queue(), QStringList{"GET" + S + "unitA:80" + S + "get.spi" + S +
-                                                           "param_sp=2&cmd_sp=o" + S + "5000"});
-        const QStringList log = fx.eventMessages();
-        for (const char *m :
-             {"unitB:80 | Command queued: latch relay #3", "unitA:80 | Command queued: unlatch relay #3",
-              "unitB:80 | Command queued: toggle relay #1", "unitB:80 | Command queued: unlock relay #6",
-              "unitB:80 | Command queued: lock relay #2"})
-            QVERIFY2(log.contains(QString::fromLatin1(m)), m);
+        QCOMPARE(m->Caption(), QStringLiteral("unit1:80"));
     }
 };
 
-QARN_TEST_MAIN(tst_Lifecycle)
+QARN_CORE_TEST_MAIN(tst_Lifecycle)
 #include "tst_lifecycle.moc"

@@ -377,5 +377,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_PageParser)
+QARN_CORE_TEST_MAIN(tst_PageParser)
 #include "tst_pageparser.moc"

@@ -1,11 +1,10 @@
-// The poll tick: round robin over the monitor windows, log-in with a stored password, the password
+// The poll tick, headless: round robin over the sites, log-in with a stored password, the password
 // prompt without one, the values page and the full download at every 31st poll.
 #include "CoreTestSupport.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 
-#include <QLineEdit>
-#include <QPushButton>
+#include "MainWindowHooks.h"
 
 namespace {
 const QString S(QChar(8));
@@ -37,26 +36,26 @@ private slots:
     void emptyTableKeepsIndexZero()
     {
         for (int i = 0; i < 3; ++i) {
-            fx.main->tmrDownload_Timer();
-            QCOMPARE(fx.main->PollIndex, qint16(0));
+            tmrDownload_Timer();
+            QCOMPARE(PollIndex, qint16(0));
         }
     }
 
     void fullDownloadAtEvery31stPoll()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        frmMeter *m = Meters[0];
+        SiteState *m = Meters[0];
         INETThread *q = m->QueObj();
         // Not logged in: the log-in is queued.
-        fx.main->tmrDownload_Timer();
+        tmrDownload_Timer();
         QCOMPARE(pages(q), QStringLiteral("pwstat_sp=p,logindata.htm"));
-        fx.main->tmrDownload_Timer();
+        tmrDownload_Timer();
         QCOMPARE(pages(q), QStringLiteral("pwstat_sp=p,logindata.htm")); // the waiting log-in is not doubled
         q->ClearQue();
         m->setAccLevel(1); // the log-in answer
         QList<int> full;
         for (int poll = 1; poll <= 63; ++poll) {
-            fx.main->tmrDownload_Timer();
+            tmrDownload_Timer();
             const QString p = pages(q);
             if (p == QLatin1String("lbldata.htm,setdata.htm,alarmdata.htm"))
                 full << poll;
@@ -68,7 +67,7 @@ private slots:
         QCOMPARE(m->LblUpdateCounter(), qint16(0));
     }
 
-    void roundRobinVisitsEveryWindow()
+    void roundRobinVisitsEverySite()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
@@ -80,8 +79,8 @@ private slots:
         }
         QList<qint16> order;
         for (int tick = 0; tick < 6; ++tick) {
-            order << fx.main->PollIndex;
-            fx.main->tmrDownload_Timer();
+            order << PollIndex;
+            tmrDownload_Timer();
         }
         QCOMPARE(order, (QList<qint16>{0, 1, 2, 0, 1, 2}));
         // Each connected site was visited twice; the unchecked one gets nothing.
@@ -90,9 +89,9 @@ private slots:
         QCOMPARE(Meters[2]->LblUpdateCounter(), qint16(2));
         QCOMPARE(pages(Meters[1]->QueObj()), QString());
         // A smaller table after a rebuild is caught up: one idle tick, then index 0.
-        fx.main->PollIndex = 7;
-        fx.main->tmrDownload_Timer();
-        QCOMPARE(fx.main->PollIndex, qint16(0));
+        PollIndex = 7;
+        tmrDownload_Timer();
+        QCOMPARE(PollIndex, qint16(0));
     }
 
     void sitesAreVisitedAtTheScanInterval()
@@ -103,43 +102,37 @@ private slots:
             Meters[i]->setAccLevel(1);
             Meters[i]->setLblUpdateCounter(0);
         }
-        fx.main->tmrDownload->setInterval(200);
+        PollTimer()->setInterval(200);
         QTest::qWait(1900); // about 9 ticks: 3 per site
-        fx.main->tmrDownload->setEnabled(false);
+        PollTimer()->setEnabled(false);
         for (int i = 0; i < 3; ++i)
             QVERIFY2(Meters[i]->LblUpdateCounter() >= 2 && Meters[i]->LblUpdateCounter() <= 4,
                      qPrintable(QString::number(Meters[i]->LblUpdateCounter())));
     }
 
-    void siteWithoutPasswordOpensThePanel()
+    void siteWithoutPasswordAsksForIt()
     {
-        fx.main->show();
+        // The tick asks the main window (through its hook) to prompt for the password; nothing is
+        // queued for the site. The window's side (its site panel) is tested in
+        // tests/app/tst_pollprompt.
+        QStringList prompted;
+        SetPasswordPromptHook([&](const QString &key) { prompted << key; });
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QString());
-        CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
-        fx.main->tmrDownload_Timer();
-        QTreeWidgetItem *r1 = FindSiteRow(QStringLiteral("unit1:80"));
-        QCOMPARE(fx.main->SelItem(), r1);
-        QVERIFY(fx.main->picLocation->isVisible());
-        QVERIFY(!RowChecked(r1)); // taken offline until the panel is closed
-        QCOMPARE(fx.main->txtHost->text(), QStringLiteral("unit1"));
-        QCOMPARE(fx.main->txtPort->text(), QStringLiteral("80"));
-        QCOMPARE(fx.main->txtPW->text(), QString());
-        QVERIFY(fx.main->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
-        QVERIFY(fx.main->ReconnectOnCancel);
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
+        CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QString());
+        for (int tick = 0; tick < 3; ++tick)
+            tmrDownload_Timer();
+        SetPasswordPromptHook({});
+        QCOMPARE(prompted, (QStringList{QStringLiteral("unit1:80"), QStringLiteral("unit3:82")}));
         QVERIFY(Meters[0]->QueObj()->Queue().isEmpty());
-        // The second password-less site waits while the panel is open.
-        fx.main->tmrDownload_Timer();
-        QCOMPARE(fx.main->SelItem(), r1);
-        QVERIFY(RowChecked(FindSiteRow(QStringLiteral("unit2:81"))));
-        // Cancel reconnects the first site.
-        fx.main->cmdAddUpdate[0]->click();
-        QVERIFY(!fx.main->picLocation->isVisible());
-        QVERIFY(RowChecked(r1));
-        fx.main->tmrDownload_Timer(); // index 0 again: the panel comes back for the first site
-        QCOMPARE(fx.main->SelItem(), r1);
-        QVERIFY(fx.main->picLocation->isVisible());
+        QVERIFY(Meters[2]->QueObj()->Queue().isEmpty());
+        QCOMPARE(pages(Meters[1]->QueObj()), QStringLiteral("pwstat_sp=p,logindata.htm"));
+        // Without a main window the prompt goes nowhere and the tick goes on.
+        tmrDownload_Timer();
+        QCOMPARE(PollIndex, qint16(1));
+        QVERIFY(Meters[0]->QueObj()->Queue().isEmpty());
     }
 };
 
-QARN_TEST_MAIN(tst_PollScheduler)
+QARN_CORE_TEST_MAIN(tst_PollScheduler)
 #include "tst_pollscheduler.moc"

@@ -7,6 +7,7 @@
 #include "modRequests.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 namespace {
 const QString S(QChar(8));
@@ -16,7 +17,7 @@ struct Site
     QString key;
     INETThread *q = nullptr;
     ScriptedRequestObject *ro = nullptr;
-    frmMeter *meter() const { return MeterAt(Host2Index(key)); }
+    SiteState *meter() const { return MeterAt(Host2Index(key)); }
     qint16 idx() const { return Host2Index(key); }
 };
 } // namespace
@@ -24,8 +25,6 @@ struct Site
 class tst_RequestQueue : public QObject
 {
     Q_OBJECT
-public slots:
-    void ignoreUrl(const QUrl &) {}
 
 private:
     SiteFixture fx;
@@ -77,6 +76,7 @@ private slots:
     {
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         QVERIFY(s.q->Queue().isEmpty()); // connecting empties the queue
+        QSignalSpy queueLength(SiteEvents::instance(), &SiteEvents::queueLengthChanged);
         s.q->AddQue(QStringLiteral("lbldata.htm"), s.key, QStringLiteral("lbldata.htm"), QString(), 5000,
                     QStringLiteral("download labels"));
         QVERIFY(s.q->tmrQueProc()->isRunning());
@@ -88,13 +88,17 @@ private slots:
         // The duplicate logs nothing but restarts the queue timer, its record being the only one.
         QVERIFY(s.q->tmrQueProc()->isRunning());
         QCOMPARE(fx.eventMessages().count(QStringLiteral("unit1:80 | Command queued: download labels")), 1);
-        QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("qsize"))->text(), QStringLiteral("Que: 1 "));
+        // The queue's length is announced (the status bar shows it as "Que: 1 ").
+        QVERIFY(!queueLength.isEmpty());
+        QCOMPARE(queueLength.last().at(0).value<qint16>(), qint16(1));
+        QCOMPARE(queueLength.last().at(1).value<const INETThread *>(), s.q);
     }
 
     void matchingIsByPrefix()
     {
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         const QString get = QStringLiteral("GET"), spi = QStringLiteral("get.spi");
+        QSignalSpy queueLength(SiteEvents::instance(), &SiteEvents::queueLengthChanged);
         s.q->AddQue(get, s.key, spi, QStringLiteral("param_sp=1&cmd_sp=c"), 5000, QString());
         s.q->AddQue(get, s.key, spi, QStringLiteral("param_sp=10&cmd_sp=c"), 5000, QString());
         s.q->AddQue(get, s.key, spi, QStringLiteral("pwstat_sp=p"), 5000, QString());
@@ -116,7 +120,10 @@ private slots:
                     QString());
         s.q->ClearQue();
         QVERIFY(s.q->Queue().isEmpty());
-        QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("qsize"))->text(), QStringLiteral("Que: 0 "));
+        // The emptied queue is announced (the status bar shows "Que: 0 ").
+        QVERIFY(!queueLength.isEmpty());
+        QCOMPARE(queueLength.last().at(0).value<qint16>(), qint16(0));
+        QCOMPARE(queueLength.last().at(1).value<const INETThread *>(), s.q);
     }
 
     void stripPassword_data()
@@ -323,7 +330,7 @@ private slots:
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000,
                     QString());
-        delete FindSiteRow(s.key);
+        RemoveSiteRow(FindSiteRow(s.key));
         s.q->LocationThread_DownloadComplete(QStringLiteral("unit1"), 80, QStringLiteral("vardata.htm"),
                                              QStringLiteral("x"));
         QVERIFY(s.q->Queue().isEmpty());
@@ -376,7 +383,11 @@ private slots:
         // The error log is full, so the overflow on the page shows a message box; while it is open
         // the site table is rebuilt (as a workspace load does). The page's other fields are stored,
         // the error is written, and nothing touches the discarded site afterwards.
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "ignoreUrl");
+        QStringList opened;
+        SystemServices::setShellOpenHandler([&](const QString &path) {
+            opened << path;
+            return true;
+        });
         QFile log(ErrorLogFile());
         QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
         log.write(QByteArray(131072, 'x'));
@@ -388,21 +399,23 @@ private slots:
         lines[1] = QStringLiteral("300");
         bool rebuilt = false;
         bool storedBefore = false;
-        MsgBox::setHandler([&](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
+        MsgBox::setHandler([&](MsgBox::Icon, const QString &, const QString &, MsgBox::StandardButtons) {
             storedBefore = LocationAt(0)->LowerAlarm[1].Tolerance == 2;
             CreateSiteTable();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             rebuilt = true;
-            return QMessageBox::Ok;
+            return MsgBox::Ok;
         });
-        s.q->AddQue(QStringLiteral("setdata.htm"), s.key, QStringLiteral("setdata.htm"), QString(), 5000, QString());
+        s.q->AddQue(QStringLiteral("setdata.htm"), s.key, QStringLiteral("setdata.htm"), QString(), 5000,
+                    QString());
         s.q->tmrQueProc_Timer();
         QPointer<INETThread> q = s.q;
         s.ro->complete(pageText(lines));
         boxes.install();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        SystemServices::setShellOpenHandler({});
         QVERIFY(rebuilt);
         QVERIFY(storedBefore);
+        QCOMPARE(opened, QStringList{ProgramFolder() + QStringLiteral("/ErrorLog.old.txt")});
         QVERIFY(!q);
         QVERIFY(SiteTableIsPlaceholderOnly());
         QVERIFY(errorLogText().contains(QStringLiteral("Error 6 (Overflow)")));
@@ -484,7 +497,7 @@ private slots:
         QVERIFY(!a.q->IPChangePending());
         QCOMPARE(Host2Index(QStringLiteral("192.168.1.20:8080")), qint16(0));
         QCOMPARE(Host2Index(QStringLiteral("10.0.0.5:8080")), qint16(-1));
-        QTreeWidgetItem *row = FindSiteRow(QStringLiteral("192.168.1.20:8080"));
+        SiteRow *row = FindSiteRow(QStringLiteral("192.168.1.20:8080"));
         QVERIFY(row);
         QCOMPARE(fx.row(0), row);
         QVERIFY(RowChecked(row));
@@ -515,5 +528,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_RequestQueue)
+QARN_CORE_TEST_MAIN(tst_RequestQueue)
 #include "tst_requestqueue.moc"

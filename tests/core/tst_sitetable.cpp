@@ -23,7 +23,7 @@ private slots:
         QVERIFY(isValidIDx(0));
         QVERIFY(!isValidIDx(1));
         QVERIFY(!isValidIDx(-1));
-        // The window exists but is not loaded: no request object was created.
+        // The site state exists but is not loaded: no request object was created.
         QVERIFY(!Meters[0]->IsLoaded());
         QVERIFY(factory.objects.isEmpty());
     }
@@ -59,6 +59,57 @@ private slots:
         QVERIFY(!isValidIDx(qint16(keys.size())));
     }
 
+    // The lookups are kept as maps: they must stay true through every change of a key or a line, a
+    // rebuilt table, and a table changed behind their back.
+    void lookupsFollowChanges()
+    {
+        CreateSiteTable();
+        Meters[0]->setHostPortIDx(QStringLiteral("a:1"));
+        AddSiteRow(0, QStringLiteral("a:1"));
+        for (const char *key : {"b:2", "c:3", "B:2"}) {
+            const qint16 idx = AppendSiteElement();
+            Meters[idx]->setHostPortIDx(QString::fromLatin1(key));
+            AddSiteRow(idx, QString::fromLatin1(key));
+        }
+        QCOMPARE(Host2Index(QStringLiteral("b:2")), qint16(1));
+        QVERIFY(KeyTakenByOther(QStringLiteral("b:2"), 1)); // index 3 has it too
+        QVERIFY(!KeyTakenByOther(QStringLiteral("c:3"), 2));
+        QVERIFY(KeyTakenByOther(QStringLiteral("C:3"), -1));
+
+        // A key moves: the old key finds the twin, the new one this site.
+        Meters[1]->setHostPortIDx(QStringLiteral("d:4"));
+        QCOMPARE(Host2Index(QStringLiteral("b:2")), qint16(3));
+        QCOMPARE(Host2Index(QStringLiteral("D:4")), qint16(1));
+        QVERIFY(!KeyTakenByOther(QStringLiteral("b:2"), 3));
+
+        // Lines are found by their own text, which may differ from the key.
+        QCOMPARE(FindSiteRow(QStringLiteral("B:2")), &Meters[1]->Row);
+        SetRowText(&Meters[1]->Row, QStringLiteral("d:4"));
+        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &Meters[3]->Row);
+        QCOMPARE(FindSiteRow(QStringLiteral("d:4")), &Meters[1]->Row);
+        SetRowCell(&Meters[2]->Row, QStringLiteral("host"), QStringLiteral("e:5"));
+        QCOMPARE(FindSiteRow(QStringLiteral("e:5")), &Meters[2]->Row);
+        QVERIFY(!FindSiteRow(QStringLiteral("c:3")));
+        RemoveSiteRow(&Meters[3]->Row);
+        QVERIFY(!FindSiteRow(QStringLiteral("b:2")));
+        QCOMPARE(Host2Index(QStringLiteral("b:2")), qint16(3)); // the site keeps its key
+        AddSiteRow(3, QStringLiteral("B:2"));
+        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &Meters[3]->Row);
+
+        // A table changed behind the lookups' back is found out and looked at afresh.
+        Meters.swapItemsAt(0, 2);
+        QCOMPARE(Host2Index(QStringLiteral("a:1")), qint16(2));
+        QCOMPARE(Host2Index(QStringLiteral("e:5")), qint16(-1));
+        QCOMPARE(FindSiteRow(QStringLiteral("e:5")), &Meters[0]->Row);
+        Meters.swapItemsAt(0, 2);
+
+        // A rebuilt table starts its lookups again.
+        CreateSiteTable();
+        QCOMPARE(Host2Index(QStringLiteral("a:1")), qint16(-1));
+        QCOMPARE(Host2Index(QString()), qint16(0));
+        QVERIFY(!FindSiteRow(QStringLiteral("a:1")));
+    }
+
     void recordsStayInPlaceWhileTheTableGrows()
     {
         CreateSiteTable();
@@ -74,13 +125,13 @@ private slots:
         QCOMPARE(LocationAt(200)->Logging.LogInt, qint16(0));
     }
 
-    void discardUnloadsWindows()
+    void discardUnloadsSites()
     {
         CreateSiteTable();
         AppendSiteElement();
-        Meters[1]->QueObj(); // loads the window and creates its request object
+        Meters[1]->QueObj(); // loads the site and creates its request object
         QCOMPARE(factory.objects.size(), 1);
-        QPointer<frmMeter> w = Meters[1].data();
+        QPointer<SiteState> w = Meters[1].data();
         DiscardSiteTable();
         QVERIFY(Meters.isEmpty());
         QVERIFY(!isValidIDx(0));
@@ -91,5 +142,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_SiteTable)
+QARN_CORE_TEST_MAIN(tst_SiteTable)
 #include "tst_sitetable.moc"

@@ -1,17 +1,19 @@
-// Saving and loading the workspace with the site table, the monitor windows, the main list and the
-// main window: the loader's rules as one table, a round trip through the windows, failed saves,
-// unreadable files, the Untitled fallback, the secrets, and a site removal end to end.
+// Saving and loading the workspace with the site table, the per-site window data, the main list's
+// rows and the main window's rectangle (through its hooks), headless: the loader's rules as one
+// table, a round trip, failed saves, unreadable files, the Untitled fallback, the secrets, and a site
+// removal end to end. The same with the real windows is tested in tests/app/tst_workspacewindows.
 #include "Base64.h"
 #include "CoreTestSupport.h"
+#include "WorkspaceTestFiles.h"
 #include "EmailSettings.h"
-#include "WinColor.h"
+#include "MainWindowHooks.h"
+#include "Twips.h"
 #include "WinTimer.h"
 #include "WorkspaceRecords.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
 
 #include <QBuffer>
-#include <QPushButton>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -19,43 +21,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+using namespace WorkspaceFiles;
+
 namespace {
 
 const QChar S(3);
 const QChar B(8);
 
-QString folder()
+// The parts of a main-window rectangle in twips, a missing part left empty.
+QString partsText(const WindowRectParts &parts)
 {
-    const QString f = testHome().path() + QStringLiteral("/ws");
-    QDir().mkpath(f);
-    return f;
-}
-
-bool writeRecords(const QString &path, const QStringList &records)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    for (const QString &r : records)
-        WriteBinString(f, r);
-    return true;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QString pixels(const QRect &r)
-{
-    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    QStringList out;
+    for (const auto &p : parts)
+        out << (p ? QString::number(*p) : QString());
+    return out.join(QLatin1Char(','));
 }
 
 // Sets or clears the immutable attribute (root only); false when the file system refuses.
@@ -82,6 +61,9 @@ class tst_Workspace : public QObject
     SiteFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
+    // The main window's rectangle as its hooks see it: what a save reads, what loads applied.
+    std::optional<WindowRectParts> mainRect;
+    QList<WindowRectParts> appliedMainRects;
 
     QString sitesText() const
     {
@@ -90,7 +72,7 @@ class tst_Workspace : public QObject
             keys << (m ? m->HostPortIDx() : QStringLiteral("null"));
         QStringList rows;
         for (int i = 0; i < fx.rowCount(); ++i)
-            rows << fx.row(i)->text(0);
+            rows << RowText(fx.row(i));
         return QStringLiteral("%1/%2 [%3] rows [%4]")
             .arg(Meters.size())
             .arg(Locations.size())
@@ -116,12 +98,17 @@ private slots:
     {
         factory.install();
         boxes.install();
+        SetMainWindowRectHooks([this] { return mainRect; },
+                               [this](const WindowRectParts &parts) { appliedMainRects << parts; });
     }
+    void cleanupTestCase() { SetMainWindowRectHooks({}, {}); }
     void init()
     {
         fx.setUp();
         boxes.texts.clear();
         boxes.titles.clear();
+        mainRect.reset();
+        appliedMainRects.clear();
     }
     void cleanup() { fx.tearDown(); }
 
@@ -168,12 +155,14 @@ private slots:
         QTest::newRow("notify list of 25 parts")
             << QStringList{"[NEWHOST]a:1", "[HOST.NOTIFYINFO]" + twentyFive.join(S)} << "notify"
             << twentyFive.mid(0, 20).join(QLatin1Char('|'));
+        // The main window gets the parts read, in twips (a window at 50,10 700x300 pixels then
+        // stands at 8,10 600x400 and at 50,20 700x300: see tests/app/tst_workspacewindows).
         QTest::newRow("MainRect -120, empty, 9000, 6000")
             << QStringList{QStringLiteral("[MainRect]-120") + S + S + "9000" + S + "6000"} << "mainrect"
-            << "8,10,600,400";
+            << "120,,9000,6000";
         QTest::newRow("MainRect too large keeps that coordinate")
             << QStringList{QStringLiteral("[MainRect]99999999999") + S + "300"} << "mainrect"
-            << "50,20,700,300";
+            << ",300,, overflow";
         QTest::newRow("LOGINT -30 gives 30") << QStringList{"[NEWHOST]a:1", "[HOST.LOGINT]-30"} << "logint"
                                              << "30";
         QTest::newRow("LOGINT 70000 overflows, stays 0")
@@ -257,18 +246,16 @@ private slots:
         QFETCH(QStringList, records);
         QFETCH(QString, probe);
         QFETCH(QString, expected);
-        fx.main->move(50, 10);
-        fx.main->resize(700, 300);
         QFile::remove(ErrorLogFile());
         const QString path = folder() + QStringLiteral("/rules.qvw");
         QVERIFY(writeRecords(path, records));
         WorkspaceFile = path;
         WorkspaceModified = true;
-        fx.main->tmrDownload->setEnabled(false);
+        PollTimer()->setEnabled(false);
         QVERIFY(ProcessWorkSpaceLoad());
         QVERIFY(!WorkspaceModified);
-        QVERIFY(fx.main->tmrDownload->isEnabled());
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [rules.qvw]"));
+        QVERIFY(PollTimer()->isEnabled());
+        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [rules.qvw]"));
         QVERIFY(boxes.texts.isEmpty());
 
         const QString overflow =
@@ -277,7 +264,7 @@ private slots:
                 ? QStringLiteral(" overflow")
                 : QString();
         const LocationRecord &rec = Locations.at(0);
-        frmMeter *meter = Meters.at(0);
+        SiteState *meter = Meters.at(0);
         QString actual;
         if (probe == QLatin1String("sites"))
             actual = sitesText();
@@ -296,16 +283,18 @@ private slots:
         else if (probe == QLatin1String("notify"))
             actual = QStringList(rec.NotifyInfo.begin(), rec.NotifyInfo.end()).join(QLatin1Char('|'));
         else if (probe == QLatin1String("mainrect"))
-            actual = pixels(fx.main->frameGeometry());
+            actual =
+                (appliedMainRects.size() == 1 ? partsText(appliedMainRects[0]) : QStringLiteral("none")) +
+                overflow;
         else if (probe == QLatin1String("connected"))
             actual = QStringLiteral("%1 %2 %3")
                          .arg(RowChecked(fx.row(0)) ? "checked" : "unchecked", RowIcon(fx.row(0)),
                               meter->Connected() ? "connected" : "disconnected");
         else if (probe == QLatin1String("window"))
             actual = QStringLiteral("%1 %2").arg(meter->IsLoaded() ? "loaded" : "not loaded",
-                                                 meter->isVisible() ? "shown" : "hidden");
+                                                 meter->WindowVisible() ? "shown" : "hidden");
         else if (probe == QLatin1String("rect"))
-            actual = pixels(meter->frameGeometry());
+            actual = pixels(meter->WindowFrame());
         else if (probe == QLatin1String("markers"))
             actual = QString::number(rec.Logging.LogAppendMarkers);
         else if (probe == QLatin1String("pair"))
@@ -343,13 +332,14 @@ private slots:
         l.LogAlarmSym = {QStringLiteral("v"), QStringLiteral("^")};
         l.LogAppendMarkers = true;
         Locations[2].NotifyInfo[19] = QStringLiteral("1") + B + "60" + B + "32";
-        QPointer<frmMeter> shown = Meters[2].data();
-        shown->show();
-        shown->move(120, 45);
-        shown->resize(500, 250);
-        const QString shownFrame = pixels(shown->frameGeometry()); // the outer frame is what is kept
-        fx.main->move(30, 40);
-        fx.main->resize(800, 400);
+        QPointer<SiteState> shown = Meters[2].data();
+        shown->setWindowVisible(true);
+        shown->setWindowFrame(QRect(120, 45, 510, 280)); // the outer frame is what is kept
+        const QString shownFrame = pixels(shown->WindowFrame());
+        QPointer<SiteState> hidden = Meters[0].data();
+        hidden->setWindowFrame(QRect(5, 6, 300, 200)); // placed but not shown: not kept
+        mainRect = WindowRectParts{Twips::fromPixels(30), Twips::fromPixels(40), Twips::fromPixels(800),
+                                   Twips::fromPixels(400)};
         EmailSettings = DefaultEmailSettings();
         EmailSettings.Emails[3] = QStringLiteral("x@y.z") + B + "X" + B + "00:00 - 24:00";
         EmailSettings.SMTPServer = QStringLiteral("smtp.y.z");
@@ -369,16 +359,16 @@ private slots:
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(WorkspaceFile, path);
         QVERIFY(!WorkspaceModified);
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [round.qvw]"));
+        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [round.qvw]"));
 
         // Everything is changed, then the load puts it back.
         EmailSettings = EmailSettingsRecord();
-        fx.main->move(0, 0);
-        fx.main->resize(300, 200);
+        mainRect = WindowRectParts{0, 0, Twips::fromPixels(300), Twips::fromPixels(200)};
         WorkspaceModified = true;
         QVERIFY(ProcessWorkSpaceLoad());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!shown); // the old windows were unloaded
+        QVERIFY(!shown); // the old sites were unloaded
+        QVERIFY(!hidden);
 
         QCOMPARE(sitesText(),
                  QStringLiteral("3/3 [unit1:80,unit2:81,unit3:82] rows [unit1:80,unit2:81,unit3:82]"));
@@ -390,11 +380,18 @@ private slots:
         QCOMPARE(RowIcon(fx.row(1)), QStringLiteral("black"));
         QVERIFY(RowChecked(fx.row(2)) && Meters[2]->Connected());
         QCOMPARE(Meters[2]->LogInterval, qint16(15));
-        QVERIFY(!Meters[0]->isVisible());
-        QVERIFY(Meters[2]->isVisible());
-        QCOMPARE(pixels(Meters[2]->frameGeometry()), shownFrame);
-        QCOMPARE(Meters[2]->size(), QSize(500, 250));
-        QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("30,40,800,400"));
+        QVERIFY(!Meters[0]->WindowVisible());
+        QVERIFY(!Meters[1]->WindowVisible());
+        QVERIFY(Meters[2]->WindowVisible());
+        QCOMPARE(pixels(Meters[2]->WindowFrame()), shownFrame);
+        // A site whose window was not shown keeps no place: its window would open where it opens
+        // by default.
+        QCOMPARE(pixels(Meters[0]->WindowFrame()),
+                 QStringLiteral("0,0,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300)));
+        QCOMPARE(appliedMainRects.size(), 1);
+        QCOMPARE(partsText(appliedMainRects[0]),
+                 partsText(WindowRectParts{Twips::fromPixels(30), Twips::fromPixels(40),
+                                           Twips::fromPixels(800), Twips::fromPixels(400)}));
         const LogSettings &r = Locations[2].Logging;
         QCOMPARE(r.LogFile, log.LogFile);
         QCOMPARE(r.LogInt, qint16(15));
@@ -418,7 +415,7 @@ private slots:
         QVERIFY(EmailSettings.ReqAuth && EmailSettings.UseOutlook);
         QCOMPARE(EmailSettings.AdditionalMsg, QStringLiteral("M"));
         QVERIFY(!WorkspaceModified);
-        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(PollTimer()->isEnabled());
     }
 
     void failedSaveKeepsTheOldFile_data()
@@ -470,7 +467,7 @@ private slots:
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
         QCOMPARE(WorkspaceFile, path);
         QVERIFY(WorkspaceModified);
-        QVERIFY(fx.main->windowTitle().endsWith(QStringLiteral("*]")));
+        QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
         QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace could not be saved to")), 1);
         QVERIFY(
             errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceSave of Module modMain")));
@@ -560,7 +557,7 @@ private slots:
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(WorkspaceFile, untitled);
         QVERIFY(readBytes(untitled).contains("unit1:80"));
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [Untitled.qvw]"));
+        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [Untitled.qvw]"));
         // Saved again, it is the workspace in use and is written over.
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QString());
         QVERIFY(ProcessWorkSpaceSave());
@@ -584,7 +581,7 @@ private slots:
         QCOMPARE(WorkspaceFile, next);
         QCOMPARE(readBytes(untitled), other);
         QVERIFY(readBytes(next).contains("unit9:90"));
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [Untitled (1).qvw]"));
+        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [Untitled (1).qvw]"));
 
         // An existing file with contents that is not the workspace in use (the start-up name of a
         // program folder that holds an older Untitled.qvw) is not written over either.
@@ -669,12 +666,16 @@ private slots:
         QCOMPARE(countInEventList(told), 1);
         QCOMPARE(errorLogText().count(told), 1);
 
-        // The site asks for its password as one without a password does.
-        fx.main->PollIndex = 0;
-        fx.main->tmrDownload_Timer();
-        QVERIFY(!fx.main->picLocation->isHidden());
-        QVERIFY(!Meters[0]->Connected());  // offline until the panel is confirmed or cancelled
-        fx.main->cmdAddUpdate[0]->click(); // cancel: the site is connected again, still without password
+        // The site asks for its password as one without a password does (the main window's site
+        // panel that this opens is tested in tests/app/tst_pollprompt): no log-in is sent.
+        QStringList prompted;
+        SetPasswordPromptHook([&](const QString &key) { prompted << key; });
+        PollIndex = 0;
+        tmrDownload_Timer();
+        SetPasswordPromptHook({});
+        QCOMPARE(prompted, QStringList{QStringLiteral("far:80")});
+        QVERIFY(Meters[0]->QueObj()->Queue().isEmpty());
+        QVERIFY(Meters[0]->Connected());
 
         // Saved and loaded again: written back unchanged, and not told a second time.
         PrintMsg(QStringLiteral("test"), QStringLiteral("between two loads"));
@@ -714,7 +715,7 @@ private slots:
                 nestedLoad = ProcessWorkSpaceLoad();
             }
             // A poll tick between two records finds the new rows unchecked and does nothing.
-            fx.main->tmrDownload_Timer();
+            tmrDownload_Timer();
         });
         timer.start(0);
         QVERIFY(ProcessWorkSpaceLoad());
@@ -740,8 +741,8 @@ private slots:
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));
         DisconnectLocation(FindSiteRow(QStringLiteral("unit1:80")));
         Locations[2].Logging.LogInt = 77;
-        Meters[2]->show();
-        QPointer<frmMeter> removed = Meters[1].data();
+        Meters[2]->setWindowVisible(true);
+        QPointer<SiteState> removed = Meters[1].data();
 
         QVERIFY(DeleteLocation(1));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -752,9 +753,10 @@ private slots:
         QCOMPARE(Meters[0]->accPW(), QStringLiteral("p1"));
         QCOMPARE(Meters[1]->accPW(), QStringLiteral("p3"));
         QCOMPARE(Locations[1].Logging.LogInt, qint16(77));
-        QVERIFY(Meters[1]->isVisible());
+        QVERIFY(Meters[1]->WindowVisible());
+        QVERIFY(!Meters[0]->WindowVisible());
         QVERIFY(!readBytes(path).contains("unit2"));
-        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QVERIFY(PollTimer()->isEnabled());
         QVERIFY(!WorkspaceModified);
         QVERIFY(boxes.texts.isEmpty());
 
@@ -766,5 +768,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_Workspace)
+QARN_CORE_TEST_MAIN(tst_Workspace)
 #include "tst_workspace.moc"

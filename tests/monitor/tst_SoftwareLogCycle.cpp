@@ -1,9 +1,12 @@
-// The software-log cycle of a monitor window with a clock of the test's own: interval counting
-// and Log Now, every delivery schedule at and around its time, the size limit, print and e-mail
-// due together, the delivery e-mail, failed prints and a missing mail client reported and not
-// counted as delivered, ticks that never nest, and the site found by the window's key.
+// The software-log cycle of a site, headless, with a clock of the test's own: interval counting
+// and Log Now (driven by the site through the site monitor), every delivery schedule at and around
+// its time, the size limit, print and e-mail due together, the delivery e-mail, failed prints and a
+// missing mail client reported and not counted as delivered, ticks that never nest, a site let go
+// during a tick, and the site found by its key. Printing goes to the test's handler; the real
+// printer is tested with the whole program in window/tst_logendtoend.
 #include "../core/CoreTestSupport.h"
 #include "EmailSettings.h"
+#include "InstallMonitor.h"
 #include "LogClock.h"
 #include "MailClient.h"
 #include "Print.h"
@@ -13,7 +16,6 @@
 
 #include <QLocale>
 #include <QSignalSpy>
-#include <QTimer>
 
 namespace {
 QDateTime g_now;
@@ -53,19 +55,6 @@ public:
     }
 };
 
-class KeyCounter : public QObject
-{
-public:
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease ||
-            e->type() == QEvent::ShortcutOverride)
-            ++count;
-        return false;
-    }
-};
-
 struct PrintJob
 {
     QString text;
@@ -78,15 +67,17 @@ class tst_SoftwareLogCycle : public QObject
     Q_OBJECT
     QTemporaryDir dir;
     QStringList events;
+    int printedMessages = 0;
     QList<PrintJob> prints;
     Print::Result printResult{true, QString()};
     RecordingMailer *mailer = nullptr;
+    ScriptedFactory factory;
     std::function<void()> onQuestion;
 
     static QString key() { return QStringLiteral("10.0.0.5:80"); }
-    static frmMeter *meter() { return Meters[0]; }
+    static SiteState *site() { return Meters[0]; }
     static LogSettings &log() { return Locations[0].Logging; }
-    static SoftwareLogCycle *cycle() { return meter()->logCycle(); }
+    static SoftwareLogCycle *cycle() { return SoftwareLogCycle::of(site()); }
     QString path(const QString &name) const { return dir.filePath(name); }
     QStringList archives() const
     {
@@ -114,22 +105,33 @@ private slots:
         AppTitle = MakeAppTitle();
         DataFolder = path(QStringLiteral("data"));
         LogClock::setClock([] { return g_now; });
-        SetEventListSink(
-            [this](const QString &src, const QString &msg, bool) { events << src + " | " + msg; });
-        MsgBox::setHandler(
-            [this](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
-                if (onQuestion)
-                    onQuestion();
-                return QMessageBox::No;
-            });
-        // A loaded window would create its request object; these tests never load one.
-        ScriptedFactory().install();
+        // Every message printed, as "source | message": each becomes a row of the event list (a
+        // new one, or the last one replaced); printedMessages counts them, rows or not.
+        const auto record = [this](int index) {
+            const EventListRow &r = EventList::instance()->rows().at(index);
+            events << r.src + " | " + r.msg;
+        };
+        connect(EventList::instance(), &EventList::rowAppended, this,
+                [record] { record(int(EventList::instance()->rows().size() - 1)); });
+        connect(EventList::instance(), &EventList::rowChanged, this, record);
+        connect(EventList::instance(), &EventList::statusTextChanged, this, [this] { ++printedMessages; });
+        MsgBox::setHandler([this](MsgBox::Icon, const QString &, const QString &, MsgBox::StandardButtons) {
+            if (onQuestion)
+                onQuestion();
+            return MsgBox::No;
+        });
+        // A loaded site creates its request object: a scripted one that is never asked anything.
+        factory.install();
+        // The sites' log timers and "Log Now" drive their cycles.
+        InstallSiteMonitor();
     }
     void init()
     {
         g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 5, 4));
         g_order.clear();
+        EventList::instance()->clear();
         events.clear();
+        printedMessages = 0;
         prints.clear();
         printResult = {true, QString()};
         onQuestion = nullptr;
@@ -141,7 +143,7 @@ private slots:
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(f));
         CreateSiteTable();
-        meter()->setHostPortIDx(key());
+        site()->setHostPortIDx(key());
         LocationRecord &r = Locations[0];
         r.Channels[0].Name = QStringLiteral("Inlet");
         r.Channels[0].ValueFormat = QStringLiteral("0.00");
@@ -162,36 +164,38 @@ private slots:
     }
     void cleanup()
     {
-        Print::setPdfOutput(QString());
         SetEmailClient(nullptr);
         delete mailer;
         mailer = nullptr;
+        const int messages = printedMessages;
+        const qsizetype rows = events.size();
         DiscardSiteTable();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(messages, rows); // no message of the test went past the event list
     }
     void cleanupTestCase()
     {
         LogClock::setClock({});
-        SetEventListSink({});
         Print::setHandler({});
         MsgBox::setHandler({});
         ScriptedFactory::uninstall();
     }
 
     // With an interval of 5 the entries come at the 5th, 10th and 15th tick; Log Now writes one at
-    // once and the next automatic one follows 5 ticks later.
+    // once and the next automatic one follows 5 ticks later. The ticks come from the site's log
+    // timer, and the Log Now from the site.
     void intervalCounting()
     {
-        meter()->LogInterval = 5;
-        meter()->LogCounter = 0;
+        site()->LogInterval = 5;
+        site()->LogCounter = 0;
         QList<int> entryTicks;
         for (int tick = 1; tick <= 24; ++tick) {
             g_now = g_now.addSecs(60);
             const int before = textEntries(log().LogFile);
             if (tick == 17)
-                meter()->cmdLogNow_Click();
+                site()->cmdLogNow_Click();
             else
-                cycle()->timerTick();
+                emit site()->tmrLogTMR()->timeout();
             if (textEntries(log().LogFile) > before)
                 entryTicks << tick;
         }
@@ -254,8 +258,8 @@ private slots:
         QFETCH(bool, due);
         g_now = now;
         // The other kind's time must play no part.
-        (kind == 1 ? meter()->LastEmailed : meter()->LastPrinted) = last;
-        (kind == 1 ? meter()->LastPrinted : meter()->LastEmailed) = now.addSecs(-5);
+        (kind == 1 ? site()->LastEmailed : site()->LastPrinted) = last;
+        (kind == 1 ? site()->LastPrinted : site()->LastEmailed) = now.addSecs(-5);
         QCOMPARE(cycle()->CheckDeliveryConditions(kind, quint8(mode), {quint8(hour), quint8(day)}), due);
     }
 
@@ -318,7 +322,7 @@ private slots:
         log().LogAutoPrint = 1;
         log().LogAutoEmail = 1;
         EmailSettings.ReqAuth = true;
-        meter()->LogInterval = 1;
+        site()->LogInterval = 1;
         cycle()->timerTick();
 
         QCOMPARE(g_order, (QStringList{"print", "mail"}));
@@ -353,12 +357,12 @@ private slots:
                 "'Site' tab option, click 'Local Logs', and click 'Delivery Options'.<br/><br/>This log file "
                 "is now archived.<br/><br/>" +
                 QString(100, QLatin1Char('=')) + "<br/>" + prints[0].text.mid(bodyTag));
-        QCOMPARE(meter()->LastPrinted, g_now);
-        QCOMPARE(meter()->LastEmailed, g_now);
+        QCOMPARE(site()->LastPrinted, g_now);
+        QCOMPARE(site()->LastEmailed, g_now);
 
         // Log Now half a minute later: an entry, no second delivery, no archive.
         g_now = g_now.addSecs(30);
-        meter()->cmdLogNow_Click();
+        site()->cmdLogNow_Click();
         QCOMPARE(prints.size(), 1);
         QCOMPARE(mailer->sent.size(), 1);
         QVERIFY(FileExists(log().LogFile));
@@ -388,7 +392,7 @@ private slots:
         log().LogAutoEmail = quint8(mode);
         log().LogAutoEmailDetails = {7, quint8(day)};
         EmailSettings.UseOutlook = true;
-        meter()->LogInterval = 1;
+        site()->LogInterval = 1;
         cycle()->timerTick();
         QCOMPARE(mailer->sent.size(), 1);
         const Mail &m = mailer->sent[0];
@@ -414,9 +418,9 @@ private slots:
     void sizeLimitArchivesWithoutDelivery()
     {
         log().LogSizeLimit = 0;
-        meter()->LogInterval = 180;
+        site()->LogInterval = 180;
         for (int i = 0; i < 3; ++i) {
-            meter()->cmdLogNow_Click();
+            site()->cmdLogNow_Click();
             g_now = g_now.addSecs(30);
         }
         QVERIFY(prints.isEmpty());
@@ -433,7 +437,7 @@ private slots:
     {
         log().LogSizeLimit = 1;
         log().LogAutoEmail = 7;
-        meter()->LogInterval = 1;
+        site()->LogInterval = 1;
         QFile f(log().LogFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'x') + "\r\n");
@@ -450,14 +454,14 @@ private slots:
     {
         log().LogAutoPrint = 1;
         printResult = {false, QStringLiteral("no default printer is set up")};
-        meter()->LogInterval = 1;
+        site()->LogInterval = 1;
         cycle()->timerTick();
         QCOMPARE(prints.size(), 1);
         const QString msg = QStringLiteral("The software log could not be printed (no default printer is set "
                                            "up); it is archived unprinted.");
         QVERIFY2(events.contains(key() + " | " + msg), qPrintable(events.join('\n')));
         QVERIFY(errorLogText().contains(key() + ": " + msg));
-        QVERIFY(!meter()->LastPrinted.isValid());
+        QVERIFY(!site()->LastPrinted.isValid());
         QCOMPARE(archives().size(), 1);
 
         // The next entry tries again; a print that works is counted.
@@ -465,7 +469,7 @@ private slots:
         g_now = g_now.addSecs(60);
         cycle()->timerTick();
         QCOMPARE(prints.size(), 2);
-        QCOMPARE(meter()->LastPrinted, g_now);
+        QCOMPARE(site()->LastPrinted, g_now);
     }
 
     void mailNotHandedOverIsReported_data()
@@ -484,7 +488,7 @@ private slots:
             SetEmailClient(nullptr);
         }
         log().LogAutoEmail = 1;
-        meter()->LogInterval = 1;
+        site()->LogInterval = 1;
         cycle()->timerTick();
         const QString msg =
             QStringLiteral("LogSend | The software log of 10.0.0.5:80 could not be handed to the "
@@ -494,41 +498,8 @@ private slots:
                                     ? QStringLiteral("LogSend | SMTP server is blank")
                                     : QStringLiteral("LogSend | No mail client is available; the message was "
                                                      "not sent.")));
-        QVERIFY(!meter()->LastEmailed.isValid());
+        QVERIFY(!site()->LastEmailed.isValid());
         QCOMPARE(archives().size(), 1);
-    }
-
-    // The log is printed in the program's own process: the tick lets no other event run (nothing
-    // waits for another program) and no key reaches any window.
-    void printRunsInProcessWithoutKeystrokes()
-    {
-        Print::setHandler({});
-        const QString pdf = path(QStringLiteral("job.pdf"));
-        Print::setPdfOutput(pdf);
-        QWidget active;
-        active.show();
-        active.activateWindow();
-        active.setFocus();
-        KeyCounter keys;
-        qApp->installEventFilter(&keys);
-        bool fired = false;
-        bool firedDuringTick = false;
-        QTimer::singleShot(0, this, [&] {
-            fired = true;
-            firedDuringTick = cycle()->isTicking();
-        });
-        useFormat(2, QStringLiteral("s.html"));
-        log().LogAutoPrint = 1;
-        meter()->LogInterval = 1;
-        cycle()->timerTick();
-        QVERIFY(!fired);
-        QVERIFY(readAll(pdf).startsWith("%PDF-"));
-        QCOMPARE(meter()->LastPrinted, g_now);
-        QCOMPARE(archives().size(), 1);
-        QTRY_VERIFY(fired);
-        QVERIFY(!firedDuringTick);
-        qApp->removeEventFilter(&keys);
-        QCOMPARE(keys.count, 0);
     }
 
     // A Log Now and a timer tick that arrive while a tick waits on a question box run after it,
@@ -545,19 +516,19 @@ private slots:
         QVERIFY(html.open(QIODevice::WriteOnly));
         html.write("kept\r\n");
         html.close();
-        meter()->LogInterval = 5;
+        site()->LogInterval = 5;
         int questions = 0;
         QByteArray duringQuestion;
         bool tickingDuringQuestion = false;
         onQuestion = [&] {
             ++questions;
-            meter()->cmdLogNow_Click();
+            site()->cmdLogNow_Click();
             cycle()->timerTick();
             duringQuestion = readAll(path(QStringLiteral("x.html")));
             tickingDuringQuestion = cycle()->isTicking();
         };
         QSignalSpy done(cycle(), &SoftwareLogCycle::tickDone);
-        meter()->cmdLogNow_Click();
+        site()->cmdLogNow_Click();
         QCOMPARE(questions, 1);
         QVERIFY(tickingDuringQuestion);
         QCOMPARE(duringQuestion, QByteArray("kept\r\n")); // nothing was written inside the outer tick
@@ -565,13 +536,21 @@ private slots:
         QCOMPARE(lines.size(), 4); // kept, the outer entry, the Log Now entry, and the empty rest
         QVERIFY(lines[1].startsWith("<tr><td>") && lines[2].startsWith("<tr><td>"));
         QCOMPARE(done.count(), 3);
-        QCOMPARE(meter()->LogCounter, qint16(1)); // the queued timer tick counted after the Log Now
+        QCOMPARE(site()->LogCounter, qint16(1)); // the queued timer tick counted after the Log Now
         QVERIFY(!cycle()->isTicking());
     }
 
-    // A window unloaded while its tick waits on a question box ends the tick quietly.
-    void windowGoneDuringTick()
+    // A site let go while its tick waits on a question box (deleted at once, or unloaded as a
+    // workspace load does) ends the tick quietly.
+    void siteGoneDuringTick_data()
     {
+        QTest::addColumn<bool>("unload");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("unloaded") << true;
+    }
+    void siteGoneDuringTick()
+    {
+        QFETCH(bool, unload);
         useFormat(2, QStringLiteral("x.txt"));
         log().LogFile = path(QStringLiteral("x.txt")); // HTML entries under a text name
         QFile old(path(QStringLiteral("x.txt")));
@@ -581,14 +560,23 @@ private slots:
         QFile html(path(QStringLiteral("x.html")));
         QVERIFY(html.open(QIODevice::WriteOnly));
         html.close();
-        QPointer<frmMeter> window = meter();
-        onQuestion = [&] { delete window.data(); };
-        window->cmdLogNow_Click();
-        QVERIFY(window.isNull());
+        QPointer<SiteState> gone = site();
+        QPointer<SoftwareLogCycle> siteCycle = cycle();
+        onQuestion = [&] {
+            if (unload) {
+                gone->Unload();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            } else {
+                delete gone.data();
+            }
+        };
+        gone->cmdLogNow_Click();
+        QVERIFY(gone.isNull());
+        QVERIFY(siteCycle.isNull());                                     // the cycle went with its site
         QCOMPARE(readAll(path(QStringLiteral("x.html"))), QByteArray()); // the site is gone: no entry
     }
 
-    // The cycle finds its site by the window's key, whatever index the window last saw.
+    // The cycle finds its site by the site's key, whatever index the site last saw.
     void siteFoundByKey()
     {
         const qint16 b = AppendSiteElement();
@@ -596,7 +584,7 @@ private slots:
         Locations[b].Logging.LogFile = path(QStringLiteral("b.rtf"));
         Locations[b].Logging.LogSizeLimit = 10240;
         SetDefaultLogFormat(b, 0);
-        Meters[b]->SiteIDx = 0; // what an earlier table had at this window's place
+        Meters[b]->SiteIDx = 0; // what an earlier table had at this site's place
         Meters[b]->LogInterval = 10;
         Meters[b]->cmdLogNow_Click();
         QVERIFY(!FileExists(log().LogFile));
@@ -604,5 +592,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_SoftwareLogCycle)
+QARN_CORE_TEST_MAIN(tst_SoftwareLogCycle)
 #include "tst_SoftwareLogCycle.moc"

@@ -199,5 +199,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_modDynVars)
+QARN_CORE_TEST_MAIN(tst_modDynVars)
 #include "tst_modDynVars.moc"

@@ -1,49 +1,51 @@
-// Showing a site record: the unit's pages are built by the simulated unit's page code, read by the
-// page parser into the site record, and UpdateData then writes the main-list row and the monitor
-// window. Also the gauge thresholds.
+// Showing a site record, headless: the unit's pages are built by the simulated unit's page code,
+// read by the page parser into the site record, and UpdateData then writes the main-list row, the
+// site's caption and what its monitor window shows (the site's display data). Also the gauge
+// thresholds and the site core's trigger. What a window draws from it is tested in
+// window/tst_meterwindow.
 #include "../core/CoreTestSupport.h"
-#include "AlarmStates.h"
-#include "Channel.h"
-#include "LED.h"
+#include "InstallMonitor.h"
 #include "PageParser.h"
-#include "RelayBox.h"
 #include "UnitPages.h"
+#include "UnitRecord.h"
 #include "modRender.h"
 
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTextDocument>
 
 namespace {
 const QString Key = QStringLiteral("10.0.0.5:80");
-
-QString page(const UnitState &s, const QString &name)
-{
-    QString text;
-    for (const QString &l : UnitPages::pageLines(s, name, 3))
-        text += l + QStringLiteral("\r\n");
-    return text;
-}
-
-// The record of site 0 as the unit's pages give it, in the order the program reads them after a
-// log-in: labels, settings and alarm settings, then the values.
-void readUnit(const UnitState &s)
-{
-    LocationRecord &rec = Locations[0];
-    QVERIFY(PageParser::StoreLabelsPage(page(s, PageParser::LabelsPage), rec));
-    QVERIFY(PageParser::StoreSettingsPage(page(s, PageParser::SettingsPage), rec));
-    QVERIFY(PageParser::StoreAlarmPage(page(s, PageParser::AlarmsPage), rec));
-    QVERIFY(PageParser::StoreValuesPage(page(s, PageParser::ValuesPage), rec));
-}
 
 QString cell(const QString &column)
 {
     return RowCell(FindSiteRow(Key), column);
 }
 
-QWidget *child(QWidget *parent, const QString &name)
+// The display data as one line, so that a comparison shows every difference at once:
+// g = gauges enabled, c/e = custom LEDs and external inputs enabled, then relays, alarm lights and
+// Log Now enabled.
+QString enabledFlags(const SiteDisplay &d)
 {
-    return parent->findChild<QWidget *>(name);
+    QString s = QStringLiteral("g");
+    for (bool b : d.gaugeEnabled)
+        s += b ? QLatin1Char('1') : QLatin1Char('0');
+    s += QStringLiteral(" c");
+    for (bool b : d.ledCustEnabled)
+        s += b ? QLatin1Char('1') : QLatin1Char('0');
+    s += QStringLiteral(" e");
+    for (bool b : d.ledExtEnabled)
+        s += b ? QLatin1Char('1') : QLatin1Char('0');
+    s += d.relaysEnabled ? QStringLiteral(" r1") : QStringLiteral(" r0");
+    s += d.alarmStatesEnabled ? QStringLiteral(" a1") : QStringLiteral(" a0");
+    s += d.logNowEnabled ? QStringLiteral(" l1") : QStringLiteral(" l0");
+    return s;
+}
+
+QList<int> thresholdList(const std::array<std::optional<quint8>, 4> &t)
+{
+    QList<int> out;
+    for (const auto &v : t)
+        out << (v ? int(*v) : -1);
+    return out;
 }
 } // namespace
 
@@ -52,22 +54,23 @@ class tst_modRender : public QObject
     Q_OBJECT
     SiteFixture fx;
     ScriptedFactory factory;
-    frmMeter *meter = nullptr;
+    SiteState *site = nullptr;
 
 private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale::c());
         factory.install();
+        InstallSiteMonitor();
     }
     void init()
     {
         fx.setUp();
-        meter = Meters[0];
-        meter->setHostPortIDx(Key);
-        AddSiteRow(Key);
-        meter->setConnected(true);
-        meter->setAccLevel(3);
+        site = Meters[0];
+        site->setHostPortIDx(Key);
+        AddSiteRow(0, Key);
+        site->setConnected(true);
+        site->setAccLevel(3);
         QFile::remove(ErrorLogFile());
     }
     void cleanup() { fx.tearDown(); }
@@ -132,130 +135,63 @@ private slots:
         QCOMPARE(cell(QStringLiteral("relays")).split(QStringLiteral(", ")).value(4), QStringLiteral("2"));
     }
 
-    void windowShowsRecord()
+    // A connected site's record sets the caption and what its window shows: every gauge whose
+    // channel is monitored, every lamp and panel, and the gauges' thresholds from the tolerances.
+    void displayFollowsRecord()
     {
         UnitState s = UnitState::defaults();
         s.channels[1].monitorEnabled = false;
-        s.lowerAlarms[1].active = true; // channel 2: lower alarm
-        s.upperAlarms[0].active = true; // channel 1: upper alarm
-        s.lowerAlarms[3].active = true; // channel 4: both, the lower one counts
-        s.upperAlarms[3].active = true;
         s.lowerAlarms[0].tolerance = 25; // 64 on the gauge
         s.upperAlarms[0].tolerance = 80; // 204
         s.lowerAlarms[2].tolerance = 50; // temperature: 60 of 120
         s.upperAlarms[2].tolerance = 90; // 108
-        s.relays[3].locked = true;
-        s.extInputs[1].on = true;
-        s.alarmStateBits = 5;
-        s.alarms[1].sequence = QStringLiteral("BAAf@@@@@@@");
         readUnit(s);
-        Locations[0].Relay[5].IsOn = 2;
-        meter->ResetLocation();
+        site->ResetLocation();
+        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g0000 c00 e00 r0 a0 l0"));
+        QSignalSpy rendered(site, &SiteState::rendered);
+        QSignalSpy captions(site, &SiteState::captionChanged);
         UpdateData(0, false);
 
-        QCOMPARE(meter->windowTitle(), QStringLiteral("North Pump House [10.0.0.5:80]"));
-        const QStringList names{"Mains Supply", "Battery", "Temperature", "Sound Level"};
-        const QStringList mins{"0.0", "0.0", "-20.0", "-40.0"};
-        const QStringList maxs{"25.0", "25.0", "100.0", "6.0"};
-        const QStringList values{"12.01", "13.28", "22.56", "-4.08"};
-        const QStringList units{"V", "V", QString::fromUtf8("°C"), "dB"};
-        const QList<int> raws{123, 136, 43, 32};
-        const QList<int> lowers{64, 26, 60, 26};
-        const QList<int> uppers{204, 229, 108, 229};
-        const QList<int> active{2, 1, 0, 1};
-        const QStringList lowerNames{"Mains Low", "Battery Low", "Too Cold", "Silence"};
-        const QStringList upperNames{"Mains High", "Battery High", "Too Hot", "Noise"};
-        for (int i = 0; i < 4; ++i) {
-            const Channel *g = meter->CH(i);
-            QCOMPARE(g->meterCaption(), names[i]);
-            QCOMPARE(g->Enabled(), i != 1);
-            QCOMPARE(g->meterMIN(), quint8(0));
-            QCOMPARE(g->meterMAX(), quint8(i == 2 ? 120 : 255));
-            QCOMPARE(g->meterMINLabel(), mins[i]);
-            QCOMPARE(g->meterMAXLabel(), maxs[i]);
-            QCOMPARE(int(g->meterValue()), raws[i]); // the raw byte, not the scaled value
-            QCOMPARE(g->meterValueLabel(), values[i]);
-            QCOMPARE(g->meterUnitLabel(), units[i]);
-            QCOMPARE(int(g->meterLower()), lowers[i]);
-            QCOMPARE(int(g->meterUpper()), uppers[i]);
-            QCOMPARE(g->lowerState(), i == 1 || i == 3);
-            QCOMPARE(g->upperState(), i == 0 || i == 3);
-            QCOMPARE(g->activeAlarm(), active[i]);
-            QCOMPARE(child(meter->CH(i), QStringLiteral("imgLower"))->toolTip(), lowerNames[i]);
-            QCOMPARE(child(meter->CH(i), QStringLiteral("imgUpper"))->toolTip(), upperNames[i]);
-        }
+        QCOMPARE(rendered.count(), 1);
+        QCOMPARE(captions.count(), 1);
+        QCOMPARE(site->Caption(), QStringLiteral("North Pump House [10.0.0.5:80]"));
+        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g1011 c11 e11 r1 a1 l1"));
+        QCOMPARE(thresholdList(site->Display.lowerThreshold), (QList<int>{64, 26, 60, 26}));
+        QCOMPARE(thresholdList(site->Display.upperThreshold), (QList<int>{204, 229, 108, 229}));
+        QVERIFY(site->Display.rendered);
+        QVERIFY(!site->Display.resetSinceRender);
+        // A settings page without a row flag leaves the row as it was.
+        QCOMPARE(cell(QStringLiteral("name")), QString());
 
-        const QStringList custNames{"Service Due", "Standby"};
-        const QStringList extNames{"Door", "Flood Sensor"};
-        for (int i = 0; i < 2; ++i) {
-            QVERIFY(meter->ledCust(i)->Enabled());
-            QCOMPARE(meter->ledCust(i)->caption(), custNames[i]);
-            QCOMPARE(meter->ledCust(i)->state(), i == 1);
-            QVERIFY(meter->ledExt(i)->Enabled());
-            QCOMPARE(meter->ledExt(i)->caption(), extNames[i]);
-            QCOMPARE(meter->ledExt(i)->state(), i == 1);
-        }
-
-        RelayBox *relays = meter->Relays();
-        QVERIFY(relays->Enabled());
-        const QStringList relayNames{"Pump 1", "Pump 2", "Fan", "Heater", "Siren", "Yard Light"};
-        for (int i = 0; i < 6; ++i) {
-            auto *latch = relays->findChild<QPushButton *>(QStringLiteral("cmdRelayLatch(%1)").arg(i));
-            QCOMPARE(latch->text(), relayNames[i]);
-            QCOMPARE(relays->rowState(i), i == 0); // the byte 2 of relay 6 shows as off
-            QCOMPARE(relays->rowLock(i), i == 3);
-            // Admin: every row open except the locked one.
-            QCOMPARE(latch->isEnabled(), i != 3);
-        }
-
-        AlarmStates *alarms = meter->AlarmStates();
-        QVERIFY(alarms->Enabled());
-        for (int k = 0; k < 9; ++k) {
-            QCOMPARE(alarms->alarmState(k), k == 0 || k == 2);
-            QCOMPARE(alarms->alarmCaption(k), s.alarms[k].label);
-            QCOMPARE(alarms->alarmEnabled(k), k < 2);
-        }
-        QVERIFY(meter->cmdLogNow()->isEnabled());
+        // A reset clears what is enabled and keeps the caption and the thresholds.
+        QSignalSpy resets(site, &SiteState::displayReset);
+        site->ResetLocation();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g0000 c00 e00 r0 a0 l0"));
+        QCOMPARE(thresholdList(site->Display.lowerThreshold), (QList<int>{64, 26, 60, 26}));
+        QCOMPARE(site->Caption(), QStringLiteral("North Pump House [10.0.0.5:80]"));
+        QVERIFY(site->Display.rendered && site->Display.resetSinceRender);
+        UpdateData(0, false);
+        QVERIFY(!site->Display.resetSinceRender);
+        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g1011 c11 e11 r1 a1 l1"));
     }
 
-    void alarmLights_data()
+    // The site core asks for the record to be shown through its signal once the site monitor is
+    // installed.
+    void recordChangedShowsTheRecord()
     {
-        QTest::addColumn<int>("bits");
-        QTest::addColumn<QString>("lights");
-        QTest::newRow("none") << 0 << "000000000";
-        QTest::newRow("first and third") << 5 << "101000000";
-        QTest::newRow("ninth only") << 256 << "000000001";
-        QTest::newRow("eighth") << 128 << "000000010";
-        QTest::newRow("all nine") << 511 << "111111111";
-        QTest::newRow("above the ninth") << 512 << "000000000";
-    }
-    void alarmLights()
-    {
-        QFETCH(int, bits);
-        QFETCH(QString, lights);
-        Locations[0].AlarmStateBits = bits;
-        UpdateData(0, false);
-        QString got;
-        for (int k = 0; k < 9; ++k)
-            got += meter->AlarmStates()->alarmState(k) ? QLatin1Char('1') : QLatin1Char('0');
-        QCOMPARE(got, lights);
-    }
-
-    void alarmCaptionStyleFollowsElevenCharacterSequences()
-    {
-        LocationRecord &rec = Locations[0];
-        rec.AlarmSeq[0] = QStringLiteral("AEAf@@@@@@@");
-        UpdateData(0, false);
-        QVERIFY(meter->AlarmStates()->alarmEnabled(0));
-        rec.AlarmSeq[0] = QStringLiteral("@EAf@@@@@@"); // 10 characters: not a sequence
-        UpdateData(0, false);
-        QVERIFY(meter->AlarmStates()->alarmEnabled(0));
-        rec.AlarmSeq[0] = QStringLiteral("@EAf@@@@@@@"); // trigger "Disabled"
-        UpdateData(0, false);
-        QVERIFY(!meter->AlarmStates()->alarmEnabled(0));
-        rec.AlarmSeq[0] = QString();
-        UpdateData(0, false);
-        QVERIFY(!meter->AlarmStates()->alarmEnabled(0));
+        readUnit(UnitState::defaults());
+        QSignalSpy rendered(site, &SiteState::rendered);
+        emit SiteEvents::instance()->recordChanged(0, true);
+        QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
+        QCOMPARE(cell(QStringLiteral("ch1")), QStringLiteral("12.01 V"));
+        QCOMPARE(site->Caption(), QStringLiteral("North Pump House [10.0.0.5:80]"));
+        QCOMPARE(rendered.count(), 1);
+        Locations[0].UnitName = QStringLiteral("Renamed");
+        emit SiteEvents::instance()->recordChanged(0, false);
+        QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
+        QCOMPARE(site->Caption(), QStringLiteral("Renamed [10.0.0.5:80]"));
+        QCOMPARE(rendered.count(), 2);
     }
 
     void thresholds_data()
@@ -293,15 +229,17 @@ private slots:
         rec.LowerAlarm[0].Tolerance = 10;
         rec.UnitName = QStringLiteral("Before");
         UpdateData(0, false);
-        QCOMPARE(int(meter->CH(0)->meterLower()), 26);
+        QCOMPARE(thresholdList(site->Display.lowerThreshold).value(0), 26);
         rec.LowerAlarm[0].Tolerance = 101;
         rec.UnitName = QStringLiteral("After");
         rec.Channels[3].RawValue = 77;
+        QSignalSpy rendered(site, &SiteState::rendered);
         UpdateData(0, false);
-        QCOMPARE(int(meter->CH(0)->meterLower()), 26);
-        // The rest of the window is drawn all the same.
-        QCOMPARE(meter->windowTitle(), QStringLiteral("After [10.0.0.5:80]"));
-        QCOMPARE(int(meter->CH(3)->meterValue()), 77);
+        QCOMPARE(thresholdList(site->Display.lowerThreshold).value(0), 26);
+        // The rest is shown all the same.
+        QCOMPARE(site->Caption(), QStringLiteral("After [10.0.0.5:80]"));
+        QCOMPARE(rendered.count(), 1);
+        QVERIFY(site->Display.relaysEnabled);
         const QStringList log = errorLogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         const QStringList overflows =
             log.filter(QStringLiteral("Error 6 (Overflow) in procedure UpdateData of "
@@ -313,110 +251,129 @@ private slots:
     {
         UnitState s = UnitState::defaults();
         readUnit(s);
-        const QString title = meter->windowTitle();
+        const QString caption = site->Caption();
+        QCOMPARE(caption, Key); // the caption of a loaded site that was never shown
+        QSignalSpy rendered(site, &SiteState::rendered);
 
         AppClosing = true;
         UpdateData(0, true);
         AppClosing = false;
         QCOMPARE(cell(QStringLiteral("name")), QString());
-        QCOMPARE(meter->windowTitle(), title);
-        QVERIFY(!meter->Relays()->Enabled());
+        QCOMPARE(site->Caption(), caption);
+        QVERIFY(!site->Display.relaysEnabled);
+        QCOMPARE(rendered.count(), 0);
 
         UpdateData(1, true);
         UpdateData(-1, true);
         QCOMPARE(cell(QStringLiteral("name")), QString());
+        QCOMPARE(rendered.count(), 0);
 
         // Not connected: only the row.
-        meter->setConnected(false);
+        site->setConnected(false);
         UpdateData(0, true);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
-        QCOMPARE(meter->windowTitle(), title);
-        QVERIFY(!meter->CH(0)->Enabled());
-        QVERIFY(!meter->cmdLogNow()->isEnabled());
+        QCOMPARE(site->Caption(), caption);
+        QVERIFY(!site->Display.gaugeEnabled[0]);
+        QVERIFY(!site->Display.logNowEnabled);
+        QCOMPARE(rendered.count(), 0);
 
         // After a settings page (no row flag) the row keeps its cells.
-        meter->setConnected(true);
+        site->setConnected(true);
         Locations[0].UnitName = QStringLiteral("Renamed");
         UpdateData(0, false);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
-        QCOMPARE(meter->windowTitle(), QStringLiteral("Renamed [10.0.0.5:80]"));
+        QCOMPARE(site->Caption(), QStringLiteral("Renamed [10.0.0.5:80]"));
+        QCOMPARE(rendered.count(), 1);
 
-        // A site whose row is missing still gets its window drawn; a hidden window is drawn too.
-        delete FindSiteRow(Key);
+        // A site whose row is missing still has its record shown (its window draws it, and one
+        // made later shows it).
+        RemoveSiteRow(FindSiteRow(Key));
+        QVERIFY(!FindSiteRow(Key));
         Locations[0].UnitName = QStringLiteral("No Row");
-        QVERIFY(!meter->isVisible());
         UpdateData(0, true);
-        QCOMPARE(meter->windowTitle(), QStringLiteral("No Row [10.0.0.5:80]"));
-        QVERIFY(meter->CH(0)->renderCount() > 0);
+        QCOMPARE(site->Caption(), QStringLiteral("No Row [10.0.0.5:80]"));
+        QCOMPARE(rendered.count(), 2);
+        QVERIFY(site->Display.gaugeEnabled[0]);
     }
 
+    // The site keeps the record as it was last shown, for a window made later: a page read while
+    // the site is not connected changes the row only.
+    void shownRecordIsTheLastShown()
+    {
+        readUnit(UnitState::defaults());
+        UpdateData(0, true);
+        const ShownRecord &shown = site->Display.record;
+        QCOMPARE(shown.Channels[0].Name, QStringLiteral("Mains Supply"));
+        QCOMPARE(shown.Channels[1].RawValue, quint8(136));
+        QCOMPARE(shown.Relay[5].Name, QStringLiteral("Yard Light"));
+        QCOMPARE(shown.AlarmLabel[0], QStringLiteral("Mains Fail"));
+
+        site->setConnected(false);
+        site->ResetLocation();
+        LocationRecord &rec = Locations[0];
+        rec.Channels[0].Name = QStringLiteral("Renamed");
+        rec.Channels[1].RawValue = 7;
+        rec.Channels[1].ScaledValue = 0.68f;
+        rec.AlarmStateBits = 3;
+        UpdateData(0, true);
+        QCOMPARE(cell(QStringLiteral("ch2")), QStringLiteral("0.68 V"));
+        QCOMPARE(shown.Channels[0].Name, QStringLiteral("Mains Supply"));
+        QCOMPARE(shown.Channels[1].RawValue, quint8(136));
+        QCOMPARE(shown.AlarmStateBits, 0);
+
+        site->setConnected(true);
+        UpdateData(0, false);
+        QCOMPARE(shown.Channels[0].Name, QStringLiteral("Renamed"));
+        QCOMPARE(shown.Channels[1].RawValue, quint8(7));
+        QCOMPARE(shown.AlarmStateBits, 3);
+    }
+
+    // An unchanged record writes no cell; a changed reading writes its own cell only.
     void unchangedRecordChangesNothing()
     {
         readUnit(UnitState::defaults());
         UpdateData(0, true);
-        QSignalSpy cells(fx.main->lstDisplay->model(), &QAbstractItemModel::dataChanged);
-        QList<int> renders;
-        auto counts = [this] {
-            QList<int> n;
-            for (int i = 0; i < 4; ++i)
-                n << meter->CH(i)->renderCount();
-            for (int i = 0; i < 2; ++i)
-                n << meter->ledCust(i)->renderCount() << meter->ledExt(i)->renderCount();
-            n << meter->Relays()->renderCount() << meter->AlarmStates()->renderCount();
-            return n;
-        };
-        renders = counts();
-        QVERIFY(renders[0] > 0);
+        QSignalSpy cells(site, &SiteState::rowChanged);
+        QSignalSpy captions(site, &SiteState::captionChanged);
         UpdateData(0, true);
         QCOMPARE(cells.count(), 0);
-        QCOMPARE(counts(), renders);
+        QCOMPARE(captions.count(), 0);
 
-        // One changed reading writes its own cell and redraws its own gauge only.
         Locations[0].Channels[1].RawValue = 200;
         Locations[0].Channels[1].ScaledValue = 19.53f;
         UpdateData(0, true);
         QCOMPARE(cells.count(), 1);
         QCOMPARE(cell(QStringLiteral("ch2")), QStringLiteral("19.53 V"));
-        const QList<int> after = counts();
-        for (int i = 0; i < after.size(); ++i)
-            QCOMPARE(after[i] > renders[i], i == 1);
+        QCOMPARE(captions.count(), 0);
     }
 
     void unitNamesStayPlainText()
     {
         LocationRecord &rec = Locations[0];
         rec.UnitName = QStringLiteral("<b>Tank</b> & Co");
-        rec.LowerAlarm[0].Name = QStringLiteral("<img src=\"/etc/x.png\">Low");
-        rec.UpperAlarm[0].Name = QStringLiteral("High & <Dry>");
         UpdateData(0, true);
         QCOMPARE(cell(QStringLiteral("name")), rec.UnitName);
-        QCOMPARE(meter->windowTitle(), QStringLiteral("<b>Tank</b> & Co [10.0.0.5:80]"));
-        // A tooltip that would be taken as markup is shown as the very text the unit sent.
-        QTextDocument shown;
-        shown.setHtml(child(meter->CH(0), QStringLiteral("imgLower"))->toolTip());
-        QCOMPARE(shown.toPlainText(), rec.LowerAlarm[0].Name);
-        QCOMPARE(child(meter->CH(0), QStringLiteral("imgUpper"))->toolTip(), rec.UpperAlarm[0].Name);
+        QCOMPARE(site->Caption(), QStringLiteral("<b>Tank</b> & Co [10.0.0.5:80]"));
     }
 
     void readingsAsWritten()
     {
-        // Readings are single-precision values, written as they read: 1.005 shows as 1.01, in the
-        // row and on the gauge, with the user's decimal separator.
+        // Readings are single-precision values, written as they read: 1.005 shows as 1.01, with
+        // the user's decimal separator; the scale ends have one decimal.
         LocationRecord &rec = Locations[0];
         rec.Channels[0].ScaledValue = 1.005f;
         rec.Channels[0].ValueFormat = QStringLiteral("0.00");
         rec.Channels[0].Units = QStringLiteral("V");
-        rec.Channels[0].ScaleMin = -0.05f;
-        rec.Channels[0].ScaleMax = 2.25f;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         UpdateData(0, true);
+        const QString scaleMin = ReadingText(-0.05f, QStringLiteral("0.0"));
+        const QString scaleMax = ReadingText(2.25f, QStringLiteral("0.0"));
         QLocale::setDefault(QLocale::c());
         QCOMPARE(cell(QStringLiteral("ch1")), QStringLiteral("1,01 V"));
-        QCOMPARE(meter->CH(0)->meterValueLabel(), QStringLiteral("1,01"));
-        QCOMPARE(meter->CH(0)->meterMINLabel(), QStringLiteral("-0,1"));
-        QCOMPARE(meter->CH(0)->meterMAXLabel(), QStringLiteral("2,3"));
+        QCOMPARE(scaleMin, QStringLiteral("-0,1"));
+        QCOMPARE(scaleMax, QStringLiteral("2,3"));
     }
 };
 
-QARN_TEST_MAIN(tst_modRender)
+QARN_CORE_TEST_MAIN(tst_modRender)
 #include "tst_modRender.moc"

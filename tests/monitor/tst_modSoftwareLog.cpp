@@ -44,8 +44,9 @@ class tst_modSoftwareLog : public QObject
     Q_OBJECT
     QTemporaryDir dir;
     QStringList events;
+    int prints = 0;
     QStringList questions;
-    QMessageBox::StandardButton answer = QMessageBox::No;
+    MsgBox::StandardButton answer = MsgBox::No;
     int formatRefreshes = 0;
     qint16 formatRefreshIdx = -1;
 
@@ -58,13 +59,21 @@ private slots:
     {
         QLocale::setDefault(QLocale::c());
         LogClock::setClock([] { return g_now; });
-        SetEventListSink(
-            [this](const QString &src, const QString &msg, bool) { events << src + " | " + msg; });
-        MsgBox::setHandler([this](QMessageBox::Icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons) {
-            questions << title + " | " + text;
-            return answer;
-        });
+        // Every message printed, as "source | message": each becomes a row of the event list (a
+        // new one, or the last one replaced); `prints` counts the messages, rows or not.
+        const auto record = [this](int index) {
+            const EventListRow &r = EventList::instance()->rows().at(index);
+            events << r.src + " | " + r.msg;
+        };
+        connect(EventList::instance(), &EventList::rowAppended, this,
+                [record] { record(int(EventList::instance()->rows().size() - 1)); });
+        connect(EventList::instance(), &EventList::rowChanged, this, record);
+        connect(EventList::instance(), &EventList::statusTextChanged, this, [this] { ++prints; });
+        MsgBox::setHandler(
+            [this](MsgBox::Icon, const QString &title, const QString &text, MsgBox::StandardButtons) {
+                questions << title + " | " + text;
+                return answer;
+            });
         SetLogFormatChangedHandler([this](qint16 idx) {
             ++formatRefreshes;
             formatRefreshIdx = idx;
@@ -76,9 +85,11 @@ private slots:
     void init()
     {
         g_now = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4));
+        EventList::instance()->clear();
         events.clear();
+        prints = 0;
         questions.clear();
-        answer = QMessageBox::No;
+        answer = MsgBox::No;
         formatRefreshes = 0;
         formatRefreshIdx = -1;
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
@@ -107,12 +118,15 @@ private slots:
         r.Relay[2].IsOn = 1;
         log().LogDelInt = 0;
     }
-    void cleanup() { SetArchiveTimeReader({}); }
+    void cleanup()
+    {
+        SetArchiveTimeReader({});
+        QCOMPARE(prints, events.size()); // no message went past the event list
+    }
     void cleanupTestCase()
     {
         DiscardSiteTable();
         LogClock::setClock({});
-        SetEventListSink({});
         MsgBox::setHandler({});
         SetLogFormatChangedHandler({});
     }
@@ -232,16 +246,16 @@ private slots:
         QTest::addColumn<bool>("htmlExists");
         QTest::addColumn<int>("reply");
         QTest::addColumn<bool>("keepsOldHtml");
-        QTest::newRow("no html file yet") << false << int(QMessageBox::No) << false;
-        QTest::newRow("html file exists, yes: fresh file") << true << int(QMessageBox::Yes) << false;
-        QTest::newRow("html file exists, no: appended") << true << int(QMessageBox::No) << true;
+        QTest::newRow("no html file yet") << false << int(MsgBox::No) << false;
+        QTest::newRow("html file exists, yes: fresh file") << true << int(MsgBox::Yes) << false;
+        QTest::newRow("html file exists, no: appended") << true << int(MsgBox::No) << true;
     }
     void extensionRepair()
     {
         QFETCH(bool, htmlExists);
         QFETCH(int, reply);
         QFETCH(bool, keepsOldHtml);
-        answer = QMessageBox::StandardButton(reply);
+        answer = MsgBox::StandardButton(reply);
         log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
         log().LogFile = path(QStringLiteral("x.txt"));
         writeFile(path(QStringLiteral("x.txt")), "old text log\r\n");
@@ -474,5 +488,5 @@ private slots:
     }
 };
 
-QARN_TEST_MAIN(tst_modSoftwareLog)
+QARN_CORE_TEST_MAIN(tst_modSoftwareLog)
 #include "tst_modSoftwareLog.moc"

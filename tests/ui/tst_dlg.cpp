@@ -1,6 +1,6 @@
 // The file dialogs: the filter list conversion, the start folder, and what the wrappers hand back
 // for a chosen file, several files and a cancel (the dialog itself is answered by the test).
-#include "XdgTestHome.h"
+#include "../core/XdgTestHome.h"
 #include "modDLG.h"
 #include "modMain.h"
 

@@ -1,6 +1,6 @@
 // Window size limits in twips: defaults, the smallest window, the screen as the largest, and
 // taking the limits away again.
-#include "XdgTestHome.h"
+#include "../core/XdgTestHome.h"
 #include "modResize.h"
 
 #include <QGuiApplication>

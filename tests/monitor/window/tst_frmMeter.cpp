@@ -1,16 +1,20 @@
-// The monitor window on its own: what loading it sets up, its proportional layout, the relay rows by
-// access level, its reset, closing by the user (it only hides) and the window position it keeps for
-// the workspace file.
-#include "../core/CoreTestSupport.h"
+// The monitor window as a view of its site: what loading the site sets up and what the window made
+// on its first showing looks like, its proportional layout, the relay rows by access level, its
+// reset, closing by the user (the window goes, the site keeps everything and a window shown again
+// shows it) and the window position the site keeps for the workspace file.
+#include "../../app/AppTestSupport.h"
 #include "AlarmStates.h"
 #include "Channel.h"
 #include "LED.h"
 #include "RelayBox.h"
+#include "Twips.h"
 #include "WinTimer.h"
 #include "modRender.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+
+#include <memory>
 
 namespace {
 const QString Key = QStringLiteral("unit7:8080");
@@ -34,14 +38,22 @@ class tst_frmMeter : public QObject
     Q_OBJECT
     SiteFixture fx;
     ScriptedFactory factory;
-    frmMeter *meter = nullptr;
+    SiteState *site = nullptr;
 
-    Rects geometries() const
+    static Rects geometries(frmMeter *meter)
     {
         Rects out;
         for (const QString &n : controlNames())
             out << meter->findChild<QWidget *>(n)->geometry();
         return out;
+    }
+    // The site's window, shown and on the screen.
+    frmMeter *shown()
+    {
+        frmMeter *w = ShowMeterWindow(site);
+        if (!w || !QTest::qWaitForWindowExposed(w))
+            return nullptr;
+        return w;
     }
     // A site record with names everywhere, shown while connected.
     void render()
@@ -62,7 +74,7 @@ class tst_frmMeter : public QObject
         rec.ExtInput[1] = {QStringLiteral("Door"), true};
         rec.AlarmLabel[4] = QStringLiteral("Mains Fail");
         rec.AlarmStateBits = 16;
-        meter->setConnected(true);
+        site->setConnected(true);
         UpdateData(0, false);
     }
 
@@ -71,23 +83,44 @@ private slots:
     void init()
     {
         fx.setUp();
-        meter = Meters[0];
-        meter->setHostPortIDx(Key);
-        AddSiteRow(Key);
+        site = Meters[0];
+        site->setHostPortIDx(Key);
+        AddSiteRow(0, Key);
     }
     void cleanup() { fx.tearDown(); }
 
     void loading()
     {
-        // Holding state does not load the window.
-        meter->setAccPW(QStringLiteral("pw"));
-        meter->setConnected(false);
-        QVERIFY(!meter->IsLoaded());
-        QVERIFY(meter->QueObj());
-        QVERIFY(meter->IsLoaded());
+        // Holding state does not load the site.
+        site->setAccPW(QStringLiteral("pw"));
+        site->setConnected(false);
+        QVERIFY(!site->IsLoaded());
+        QVERIFY(site->QueObj());
+        QVERIFY(site->IsLoaded());
+        QCOMPARE(site->Caption(), Key);
+        QCOMPARE(site->tmrLogTMR()->interval(), 60000);
+        QVERIFY(!site->tmrLogTMR()->isEnabled());
+        QCOMPARE(site->tmrProcessEmails()->interval(), 10000);
+        QVERIFY(site->tmrProcessEmails()->isEnabled());
+        QVERIFY(!site->QueObj()->isWidgetType()); // the queue is no window
+        // Loaded as reset, and without a window until one is shown.
+        const SiteDisplay &d = site->Display;
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!d.gaugeEnabled[i]);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(!d.ledCustEnabled[i] && !d.ledExtEnabled[i]);
+        QVERIFY(!d.relaysEnabled && !d.alarmStatesEnabled && !d.logNowEnabled);
+        QVERIFY(!site->WindowVisible());
+        QVERIFY(!MeterWindow(site));
 
+        frmMeter *meter = shown();
+        QVERIFY(meter);
+        QCOMPARE(meter->Site(), site);
+        QCOMPARE(MeterWindow(site), meter);
+        QVERIFY(site->WindowVisible());
         QCOMPARE(meter->windowTitle(), Key);
-        QCOMPARE(meter->size(), QSize(737, 287)); // 11050 x 4300 twips (no frame offscreen)
+        // 11050 x 4300 twips, the frame included.
+        QCOMPARE(meter->frameGeometry().size(), QSize(737, 287));
         const Qt::WindowFlags f = meter->windowFlags();
         QCOMPARE(f & Qt::WindowType_Mask, Qt::Tool);
         QVERIFY(f & Qt::WindowCloseButtonHint);
@@ -104,23 +137,19 @@ private slots:
         QCOMPARE(logNow->text(), QStringLiteral("Log Now"));
         QCOMPARE(logNow->toolTip(), QStringLiteral("Take a software log entry now."));
         QVERIFY(!logNow->isEnabled());
-        QCOMPARE(meter->tmrLogTMR()->interval(), 60000);
-        QVERIFY(!meter->tmrLogTMR()->isEnabled());
-        QCOMPARE(meter->tmrProcessEmails()->interval(), 10000);
-        QVERIFY(meter->tmrProcessEmails()->isEnabled());
-        QVERIFY(!meter->QueObj()->isVisible());
 
-        // Loaded as reset: every widget disabled, the relay rows closed.
+        // Shown as reset: every widget disabled, the relay rows closed.
         for (int i = 0; i < 4; ++i)
             QVERIFY(!meter->CH(i)->Enabled());
         for (int i = 0; i < 2; ++i)
             QVERIFY(!meter->ledCust(i)->Enabled() && !meter->ledExt(i)->Enabled());
         QVERIFY(!meter->Relays()->Enabled());
         QVERIFY(!meter->AlarmStates()->Enabled());
-        QVERIFY(!meter->isVisible());
+        QVERIFY(!rowButton(meter, "cmdRelayLatch", 0)->isEnabled());
 
         // The caption follows the key only at the next load or rendering.
-        meter->setHostPortIDx(QStringLiteral("unit8:8080"));
+        site->setHostPortIDx(QStringLiteral("unit8:8080"));
+        QCOMPARE(site->Caption(), Key);
         QCOMPARE(meter->windowTitle(), Key);
     }
 
@@ -137,12 +166,14 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(bool, open);
+        frmMeter *meter = shown();
+        QVERIFY(meter);
         render();
         Locations[0].Relay[4].IsLocked = 1;
         UpdateData(0, false);
-        meter->setAccLevel(qint16(open ? 0 : 3)); // from the other state
-        meter->setAccLevel(qint16(level));
-        QCOMPARE(meter->accLevel(), qint16(level));
+        site->setAccLevel(qint16(open ? 0 : 3)); // from the other state
+        site->setAccLevel(qint16(level));
+        QCOMPARE(site->accLevel(), qint16(level));
         for (int row = 0; row < 6; ++row) {
             const bool rowOpen = open && row != 4; // a locked row keeps its buttons closed
             QCOMPARE(rowButton(meter, "cmdRelayLatch", row)->isEnabled(), rowOpen);
@@ -152,7 +183,7 @@ private slots:
                 open);
         }
         // A reset closes every row whatever the level; the next rendering opens them again.
-        meter->ResetLocation();
+        site->ResetLocation();
         QVERIFY(!rowButton(meter, "cmdRelayLatch", 0)->isEnabled());
         UpdateData(0, false);
         QCOMPARE(rowButton(meter, "cmdRelayLatch", 0)->isEnabled(), open);
@@ -160,10 +191,12 @@ private slots:
 
     void resetKeepsCaptions()
     {
+        frmMeter *meter = shown();
+        QVERIFY(meter);
         render();
         QVERIFY(meter->CH(0)->Enabled());
         QVERIFY(meter->cmdLogNow()->isEnabled());
-        meter->ResetLocation();
+        site->ResetLocation();
         for (int i = 0; i < 4; ++i) {
             const Channel *g = meter->CH(i);
             QVERIFY(!g->Enabled());
@@ -185,6 +218,7 @@ private slots:
         QVERIFY(meter->AlarmStates()->alarmState(4));
         QVERIFY(!meter->cmdLogNow()->isEnabled());
         QCOMPARE(meter->windowTitle(), QStringLiteral("Tank Farm [unit7:8080]"));
+        QCOMPARE(site->Caption(), QStringLiteral("Tank Farm [unit7:8080]"));
     }
 
     void layout_data()
@@ -206,14 +240,13 @@ private slots:
     {
         QFETCH(QSize, inner);
         QFETCH(Rects, rects);
-        meter->Load();
-        meter->show();
-        QVERIFY(QTest::qWaitForWindowExposed(meter));
+        frmMeter *meter = shown();
+        QVERIFY(meter);
         meter->resize(inner);
         QTRY_COMPARE(meter->size(), inner);
-        QCOMPARE(geometries(), rects);
+        QCOMPARE(geometries(meter), rects);
         // Nothing overlaps, and everything lies inside the window.
-        const Rects got = geometries();
+        const Rects got = geometries(meter);
         for (int i = 0; i < got.size(); ++i) {
             QVERIFY(QRect(QPoint(0, 0), inner).contains(got[i]));
             for (int j = i + 1; j < got.size(); ++j)
@@ -224,10 +257,11 @@ private slots:
         QCOMPARE(meter->CH(0)->surface().size(), rects[0].size());
     }
 
-    void layoutOfHiddenWindow()
+    // A window places its controls and draws its gauges for their size as soon as it is made,
+    // before it is first shown, so that it shows its site at once.
+    void layoutBeforeFirstShowing()
     {
-        // A hidden window places its controls too, and its gauges draw for their size.
-        meter->Load();
+        const std::unique_ptr<frmMeter> meter(new frmMeter(site));
         QVERIFY(!meter->isVisible());
         QCOMPARE(meter->CH(3)->geometry(), QRect(176, 148, 168, 136));
         QCOMPARE(meter->CH(3)->surface().size(), QSize(168, 136));
@@ -236,16 +270,15 @@ private slots:
 
     void tinyWindowKeepsWhatCannotShrink()
     {
-        meter->Load();
-        meter->show();
-        QVERIFY(QTest::qWaitForWindowExposed(meter));
+        frmMeter *meter = shown();
+        QVERIFY(meter);
         meter->resize(737, 287);
         QTRY_COMPARE(meter->size(), QSize(737, 287));
-        const Rects before = geometries();
+        const Rects before = geometries(meter);
         // 270 twips high: the LED rows would get a negative height and stay as they were.
         meter->resize(737, 18);
         QTRY_COMPARE(meter->size(), QSize(737, 18));
-        const Rects low = geometries();
+        const Rects low = geometries(meter);
         for (int i = 6; i <= 9; ++i)
             QCOMPARE(low[i], before[i]);
         QCOMPARE(low[0], QRect(4, 4, 168, 5));
@@ -254,59 +287,80 @@ private slots:
         // 105 twips wide: every width would be negative, so nothing moves.
         meter->resize(7, 18);
         QTRY_COMPARE(meter->size(), QSize(7, 18));
-        QCOMPARE(geometries(), low);
+        QCOMPARE(geometries(meter), low);
     }
 
-    void closeOnlyHides()
+    // The operator's close lets the window go; the site stays connected with its timers running,
+    // and a window shown again shows its last contents.
+    void closeLetsTheWindowGo()
     {
         render();
-        meter->SetLoggingParams(true, 5);
-        meter->show();
-        QVERIFY(QTest::qWaitForWindowExposed(meter));
-        const QPointer<frmMeter> guard(meter);
-        QVERIFY(!meter->close());
+        site->SetLoggingParams(true, 5);
+        QPointer<frmMeter> meter = shown();
+        QVERIFY(meter);
+        meter->close();
         QVERIFY(!meter->isVisible());
+        QVERIFY(!site->WindowVisible());
+        QVERIFY(!MeterWindow(site));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(guard);
-        QVERIFY(meter->Connected());
-        QVERIFY(meter->tmrProcessEmails()->isRunning());
-        QVERIFY(meter->tmrLogTMR()->isRunning());
+        QVERIFY(meter.isNull());
+        QVERIFY(site->Connected());
+        QVERIFY(site->tmrProcessEmails()->isRunning());
+        QVERIFY(site->tmrLogTMR()->isRunning());
+        QCOMPARE(site->Caption(), QStringLiteral("Tank Farm [unit7:8080]"));
         // Shown again with its last contents.
-        meter->show();
-        QVERIFY(QTest::qWaitForWindowExposed(meter));
+        meter = shown();
+        QVERIFY(meter);
         QCOMPARE(meter->windowTitle(), QStringLiteral("Tank Farm [unit7:8080]"));
         QVERIFY(meter->CH(0)->Enabled());
-        // Unloading by the program closes it for good.
-        meter->Unload();
+        QCOMPARE(meter->CH(0)->meterCaption(), QStringLiteral("Gauge 1"));
+        QCOMPARE(meter->ledCust(0)->caption(), QStringLiteral("Service"));
+        // Unloading by the program closes it for good, and lets the site go.
+        const QPointer<SiteState> guard(site);
+        site->Unload();
         QVERIFY(!meter->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!guard);
+        QVERIFY(meter.isNull());
+        QVERIFY(guard.isNull());
         Meters.clear();
         Locations.clear();
     }
 
     void positionKeptForWorkspace()
     {
-        meter->SetWindowRectTwips(QRect(1500, 3000, 9000, 4500));
-        QVERIFY(meter->IsLoaded());
-        QCOMPARE(meter->WindowRectTwips(), QRect(1500, 3000, 9000, 4500));
-        QCOMPARE(meter->size(), QSize(600, 300));
-        // The controls follow the new size while hidden.
-        QCOMPARE(meter->CH(0)->width(), 136); // 0.23 x (9000 - 120) twips
+        // Placing a hidden site's window is kept by the site, without a window.
+        site->SetWindowRectTwips(QRect(1500, 3000, 9000, 4500));
+        QCOMPARE(site->WindowRectTwips(), QRect(1500, 3000, 9000, 4500));
+        QCOMPARE(site->WindowFrame(), QRect(100, 200, 600, 300));
+        QVERIFY(!MeterWindow(site));
 
-        meter->show();
-        QVERIFY(QTest::qWaitForWindowExposed(meter));
+        QPointer<frmMeter> meter = shown();
+        QVERIFY(meter);
+        QVERIFY(site->IsLoaded()); // a window shows a loaded site
         QCOMPARE(meter->WindowRectTwips(), QRect(1500, 3000, 9000, 4500));
+        QCOMPARE(meter->frameGeometry().size(), QSize(600, 300));
+        // The controls follow the inner size: 0.23 x (inner width - 120 twips).
+        QCOMPARE(meter->CH(0)->width(), Twips::toPixels(0.23 * (Twips::fromPixels(meter->width()) - 120)));
         meter->move(200, 150);
         QTRY_COMPARE(meter->pos(), QPoint(200, 150));
-        meter->close(); // hidden where it stood
         QCOMPARE(meter->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
-        meter->show();
-        QVERIFY(QTest::qWaitForWindowExposed(meter));
-        QCOMPARE(meter->pos(), QPoint(200, 150));
+        // A workspace save asks the open window for its place first.
+        emit SiteEvents::instance()->aboutToSaveWorkspace();
+        QCOMPARE(site->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
+        meter->move(210, 150);
+        QTRY_COMPARE(meter->pos(), QPoint(210, 150));
+        meter->close(); // hidden where it stood
+        QCOMPARE(site->WindowRectTwips(), QRect(3150, 2250, 9000, 4500));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(meter.isNull());
+        meter = shown();
+        QVERIFY(meter);
+        QCOMPARE(meter->pos(), QPoint(210, 150));
+        QCOMPARE(meter->frameGeometry().size(), QSize(600, 300));
         // Twips that fall between pixels go to the nearest pixel.
         meter->SetWindowRectTwips(QRect(1507, 22, 6000, 3000));
-        QCOMPARE(meter->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
+        QCOMPARE(site->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
+        QTRY_COMPARE(meter->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
     }
 };
 

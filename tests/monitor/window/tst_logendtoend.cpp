@@ -1,17 +1,37 @@
-// The software log against a simulated unit through the real request server: a connected site
-// writes its HTML log in the data folder with the unit's names (escaped) and values at its first
-// cycle tick, and a due print goes into a PDF and leaves a closed archive. The cycle's minute is
-// shortened to a second here.
-#include "../core/CoreTestSupport.h"
+// The software log with the whole program and its real printer (printing into a PDF): against a
+// simulated unit through the real request server, a connected site writes its HTML log in the data
+// folder with the unit's names (escaped) and values at its first cycle tick, and a due print goes
+// into a PDF and leaves a closed archive (the cycle's minute is shortened to a second here). A
+// print runs in the program's own process, without other events and without keystrokes.
+#include "../../app/AppTestSupport.h"
 #include "IniFile.h"
+#include "LogClock.h"
+#include "LogFormats.h"
 #include "Print.h"
 #include "SingleInstance.h"
+#include "SoftwareLogCycle.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 #include "modStartup.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+class KeyCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease ||
+            e->type() == QEvent::ShortcutOverride)
+            ++count;
+        return false;
+    }
+};
+} // namespace
 
 class tst_LogEndToEnd : public QObject
 {
@@ -31,12 +51,65 @@ private slots:
         if (!QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM")))
             QSKIP("The request server QarnThreadCOM is not built in this tree.");
         boxes.install();
+        // The desktop's printer, as the program's entry point installs it.
+        InstallGuiServices();
         QVERIFY(StartProgram(300));
     }
     void cleanupTestCase()
     {
         Print::setPdfOutput(QString());
         EndProgram();
+    }
+    void cleanup()
+    {
+        Print::setPdfOutput(QString());
+        LogClock::setClock({});
+    }
+
+    // The log is printed in the program's own process: the tick lets no other event run (nothing
+    // waits for another program) and no key reaches any window. The site has no line in the list,
+    // so nothing polls it; its cycle runs one tick with a print due.
+    void printRunsInProcessWithoutKeystrokes()
+    {
+        const QDateTime now(QDate(2026, 3, 10), QTime(9, 5, 4));
+        LogClock::setClock([now] { return now; });
+        const qint16 idx = AppendSiteElement();
+        SiteState *site = MeterAt(idx);
+        site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        LogSettings &log = Locations[size_t(idx)].Logging;
+        log.LogFile = out.filePath(QStringLiteral("s.html"));
+        SetDefaultLogFormat(idx, 2);
+        log.LogSizeLimit = 10240;
+        log.LogAutoPrint = 1;
+        site->LogInterval = 1;
+        const QString pdf = out.filePath(QStringLiteral("job.pdf"));
+        Print::setPdfOutput(pdf);
+
+        QWidget active;
+        active.show();
+        active.activateWindow();
+        active.setFocus();
+        KeyCounter keys;
+        qApp->installEventFilter(&keys);
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site);
+        bool fired = false;
+        bool firedDuringTick = false;
+        QTimer::singleShot(0, this, [&] {
+            fired = true;
+            firedDuringTick = cycle->isTicking();
+        });
+        cycle->timerTick();
+        QVERIFY(!fired);
+        QVERIFY2(readAll(pdf).startsWith("%PDF-"), qPrintable(eventListLines().join(QLatin1Char('\n'))));
+        QCOMPARE(site->LastPrinted, now);
+        QCOMPARE(QDir(out.path())
+                     .entryList({QStringLiteral("s Archived Software Log *.html")}, QDir::Files)
+                     .size(),
+                 1);
+        QTRY_VERIFY(fired);
+        QVERIFY(!firedDuringTick);
+        qApp->removeEventFilter(&keys);
+        QCOMPARE(keys.count, 0);
     }
 
     void connectedSiteWritesAndPrintsItsLog()

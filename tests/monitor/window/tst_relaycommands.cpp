@@ -1,8 +1,9 @@
-// The monitor window against a simulated unit through the real request server: a connected site
-// shows the unit's values in its main-list row and in its window; the relay buttons send their
+// The monitor window against a simulated unit through the real request server, with the whole
+// program: a connected site shows the unit's values in its main-list row and in its window; the
+// relay buttons send their
 // commands with the exact queries the unit expects when the operator is a controller or an admin,
 // and the next values page shows the change; a reader's buttons are closed.
-#include "../core/CoreTestSupport.h"
+#include "../../app/AppTestSupport.h"
 #include "AlarmStates.h"
 #include "Channel.h"
 #include "IniFile.h"
@@ -23,9 +24,10 @@ QString cell(const QString &key, const QString &column)
     return RowCell(FindSiteRow(key), column);
 }
 
+// The site's window while it is shown.
 frmMeter *meterOf(const QString &key)
 {
-    return MeterAt(Host2Index(key));
+    return MeterWindow(MeterAt(Host2Index(key)));
 }
 
 QPushButton *rowButton(frmMeter *m, const char *kind, int row)
@@ -73,9 +75,8 @@ class tst_RelayCommands : public QObject
         if (!QTest::qWaitFor([&] { return cell(m_key, QStringLiteral("name")) == sim.state().unitName; },
                              15000))
             return false;
-        frmMeter *m = meterOf(m_key);
-        m->show();
-        return QTest::qWaitForWindowExposed(m);
+        frmMeter *m = ShowMeterWindow(MeterAt(Host2Index(m_key)));
+        return m && QTest::qWaitForWindowExposed(m);
     }
 
 private slots:
@@ -86,17 +87,14 @@ private slots:
         boxes.install();
         QVERIFY(StartProgram(300));
     }
-    void cleanupTestCase()
-    {
-        EndProgram();
-    }
+    void cleanupTestCase() { EndProgram(); }
     void cleanup()
     {
         // The unit goes away with the test: take its site offline first.
-        if (QTreeWidgetItem *row = FindSiteRow(m_key); row && RowChecked(row))
+        if (SiteRow *row = FindSiteRow(m_key); row && RowChecked(row))
             DisconnectLocation(row);
-        if (frmMeter *m = meterOf(m_key))
-            m->hide();
+        if (SiteState *site = MeterAt(Host2Index(m_key)))
+            site->setWindowVisible(false);
     }
 
     void siteShowsUnit()
@@ -117,6 +115,7 @@ private slots:
         QCOMPARE(cell(m_key, QStringLiteral("ext")), QStringLiteral("0, 0"));
 
         frmMeter *m = meterOf(m_key);
+        QVERIFY(m);
         QCOMPARE(m->windowTitle(), QStringLiteral("North Pump House [") + m_key + QLatin1Char(']'));
         QCOMPARE(m->CH(0)->meterCaption(), QStringLiteral("Mains Supply"));
         QCOMPARE(int(m->CH(1)->meterValue()), 136);
@@ -193,6 +192,7 @@ private slots:
             sim.setRelayLocked(row, true);
         QVERIFY(connectSite(sim, password, QStringLiteral("Logged in as ") + level));
         frmMeter *m = meterOf(m_key);
+        QVERIFY(m);
         QTRY_VERIFY_WITH_TIMEOUT(m->Relays()->rowLock(5) == (action == QLatin1String("unlock")), 10000);
         QVERIFY(rowButton(m, "cmdRelayLatch", 0)->isEnabled());
         QVERIFY(lockBox(m, row)->isEnabled());

@@ -1,0 +1,166 @@
+// The main window's display of the event list and the queue lengths: lstLog shows the event list's
+// rows (replaced and dropped as the list does), the status-bar panel "log" its text, the panel
+// "qsize" the last queue length, and the settings window's Submit-all buttons the run of their
+// site. The event list itself is tested headless in tests/core/tst_eventlist.
+#include "AppTestSupport.h"
+#include "modLifecycle.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+struct Msg
+{
+    QString src;
+    QString msg;
+    bool replace = false;
+};
+} // namespace
+Q_DECLARE_METATYPE(QList<Msg>)
+
+class tst_EventListWindow : public QObject
+{
+    Q_OBJECT
+    MainFixture fx;
+    ScriptedFactory factory;
+    MessageBoxRecorder boxes;
+
+    QStringList shownRows() const
+    {
+        QStringList out;
+        for (int i = 0; i < fx.main->lstLog->topLevelItemCount(); ++i)
+            out << fx.main->lstLog->topLevelItem(i)->text(1) + QLatin1Char('|') +
+                       fx.main->lstLog->topLevelItem(i)->text(2);
+        return out;
+    }
+    static QStringList coreRows()
+    {
+        QStringList out;
+        for (const EventListRow &r : EventList::instance()->rows())
+            out << r.src + QLatin1Char('|') + r.msg;
+        return out;
+    }
+    QString qsize() const { return fx.main->MsgBarPanel(QStringLiteral("qsize"))->text(); }
+
+private slots:
+    void initTestCase()
+    {
+        factory.install();
+        boxes.install();
+    }
+    void init() { fx.setUp(); }
+    void cleanup() { fx.tearDown(); }
+
+    void printMsgRows_data()
+    {
+        QTest::addColumn<QList<Msg>>("messages");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("two rows") << QList<Msg>{{"a:80", "Command queued: log in"},
+                                                {"ERROR", "Site not found in the list."}}
+                                  << QStringList{"a:80|Command queued: log in",
+                                                 "ERROR|Site not found in the list."};
+        QTest::newRow("beginning of the last replaces it")
+            << QList<Msg>{{"x", "Sending mail"}, {"Main", "Sending"}} << QStringList{"Main|Sending"};
+        QTest::newRow("longer than the last adds") << QList<Msg>{{"x", "Sending"}, {"Main", "Sending mail"}}
+                                                   << QStringList{"x|Sending", "Main|Sending mail"};
+        QTest::newRow("replace flag") << QList<Msg>{{"a", "one"}, {"b", "two", true}} << QStringList{"b|two"};
+        QTest::newRow("empty source only shows the panel")
+            << QList<Msg>{{"a", "one"}, {"", "two"}} << QStringList{"a|one"};
+    }
+    void printMsgRows()
+    {
+        QFETCH(QList<Msg>, messages);
+        QFETCH(QStringList, expected);
+        for (const Msg &m : messages)
+            PrintMsg(m.src, m.msg, m.replace);
+        QCOMPARE(shownRows(), expected);
+        QCOMPARE(coreRows(), expected);
+        // Each line shows the row's time in its first column.
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(fx.main->lstLog->topLevelItem(i)->text(0), EventList::instance()->rows()[i].time);
+    }
+
+    void statusPanel()
+    {
+        QLabel *panel = fx.main->MsgBarPanel(QStringLiteral("log"));
+        PrintMsg(QStringLiteral("unit1:80"), QStringLiteral("Command queued: log in"));
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[unit1:80\\]: Command queued: log in$"))
+                     .match(panel->text())
+                     .hasMatch(),
+                 qPrintable(panel->text()));
+        PrintMsg(QString(), QStringLiteral("only here"));
+        QVERIFY(panel->text().endsWith(QStringLiteral(" []: only here")));
+        PrintMsg(QStringLiteral("x"), QString());
+        QCOMPARE(panel->text(), QString());
+        QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("log"))->toolTip(),
+                 QStringLiteral("Notifications (Double-click to view Log History)"));
+    }
+
+    void listKeepsTheLast101()
+    {
+        for (int i = 1; i <= 150; ++i)
+            PrintMsg(QStringLiteral("src"), QStringLiteral("message %1.").arg(i));
+        const QStringList r = shownRows();
+        QCOMPARE(r.size(), 101);
+        QCOMPARE(r.first(), QStringLiteral("src|message 50."));
+        QCOMPARE(r.last(), QStringLiteral("src|message 150."));
+        // Cleared, the list empties.
+        EventList::instance()->clear();
+        QCOMPARE(fx.main->lstLog->topLevelItemCount(), 0);
+    }
+
+    void aWindowMadeLaterShowsTheList()
+    {
+        PrintMsg(QStringLiteral("a"), QStringLiteral("one"));
+        PrintMsg(QStringLiteral("b"), QStringLiteral("two"));
+        delete fx.main;
+        fx.main = new frmMain();
+        QCOMPARE(shownRows(), (QStringList{"a|one", "b|two"}));
+        QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("log"))->text(), EventList::instance()->statusText());
+    }
+
+    void queueInformation()
+    {
+        // A stand-in settings window with the three Submit-all buttons.
+        QWidget settings;
+        settings.setObjectName(QStringLiteral("frmSettings"));
+        auto *lbl = new QPushButton(QStringLiteral("Submit all labels"), &settings);
+        lbl->setObjectName(QStringLiteral("cmdLblSubmitAll"));
+        auto *set = new QPushButton(QStringLiteral("Submit all settings"), &settings);
+        set->setObjectName(QStringLiteral("cmdSetSubmitAll"));
+        settings.show();
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
+        INETThread *q = Meters[0]->QueObj();
+        q->SetSubmitAllPending(INETThread::LabelsRun, true);
+        UpdateQueueInformation(5, q);
+        QCOMPARE(qsize(), QStringLiteral("Que: 5 "));
+        QCOMPARE(lbl->text(), QStringLiteral("Processing #5"));
+        QCOMPARE(set->text(), QStringLiteral("Submit all settings")); // its run is not pending
+        // Another site's queue leaves this site's run alone.
+        UpdateQueueInformation(3, Meters[1]->QueObj());
+        QCOMPARE(lbl->text(), QStringLiteral("Processing #5"));
+        UpdateQueueInformation(1, q);
+        QCOMPARE(lbl->text(), QStringLiteral("Submit all labels"));
+        QCOMPARE(qsize(), QStringLiteral("Que: 1 "));
+    }
+
+    void queueLengthOfARequestQueue()
+    {
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        const QString key = QStringLiteral("unit1:80");
+        INETThread *q = Meters[0]->QueObj();
+        q->AddQue(QStringLiteral("lbldata.htm"), key, QStringLiteral("lbldata.htm"), QString(), 5000,
+                  QStringLiteral("download labels"));
+        QCOMPARE(qsize(), QStringLiteral("Que: 1 "));
+        q->AddQue(QStringLiteral("GET"), key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000,
+                  QString());
+        QCOMPARE(qsize(), QStringLiteral("Que: 2 "));
+        q->ClearQue();
+        QCOMPARE(qsize(), QStringLiteral("Que: 0 "));
+    }
+};
+
+QARN_TEST_MAIN(tst_EventListWindow)
+#include "tst_eventlistwindow.moc"
