@@ -37,7 +37,7 @@ QString relayForm(const LocationRecord &rec, bool html)
     return out;
 }
 
-QString valueForm(const LocationRecord &rec, size_t i, bool html)
+QString valueForm(const LocationRecord &rec, size_t i, bool html, bool escape)
 {
     const ChannelInfo &ch = rec.Channels[i];
     const bool lower = rec.LowerAlarm[i].Active;
@@ -49,14 +49,15 @@ QString valueForm(const LocationRecord &rec, size_t i, bool html)
         FormatNumber(double(ch.ScaledValue), ch.ValueFormat, 7) + QLatin1Char(' ') + ch.Units;
     if (!html)
         return value + marker;
+    const QString shown = escape ? value.toHtmlEscaped() : value;
     if (!inAlarm)
-        return value.toHtmlEscaped() + marker;
-    return QStringLiteral("<span style=\"background-color: #F88;\">") + value.toHtmlEscaped() + marker +
+        return shown + marker;
+    return QStringLiteral("<span style=\"background-color: #F88;\">") + shown + marker +
            QStringLiteral("</span>");
 }
 } // namespace
 
-QString ProcDynDataReplacements(qint16 idx, const QString &templateText)
+QString ProcDynDataReplacements(qint16 idx, const QString &templateText, DynVarTarget target)
 {
     if (!isValidIDx(idx))
         return {};
@@ -66,8 +67,9 @@ QString ProcDynDataReplacements(qint16 idx, const QString &templateText)
         return {};
     QString s = templateText;
     const bool html = IsLogFormatHtml(idx);
-    // Texts of the unit (and the operator's host) go into HTML only escaped.
-    auto text = [html](const QString &t) { return html ? t.toHtmlEscaped() : t; };
+    // Texts of the unit (and the operator's host) go into an HTML document only escaped.
+    const bool escape = html && target == DynVarTarget::LogDocument;
+    auto text = [escape](const QString &t) { return escape ? t.toHtmlEscaped() : t; };
 
     if (meter) {
         s.replace(QStringLiteral("%sitename"), text(meter->HostPortIDx()));
@@ -91,6 +93,6 @@ QString ProcDynDataReplacements(qint16 idx, const QString &templateText)
     if (s.contains(QStringLiteral("%relaystates")))
         s.replace(QStringLiteral("%relaystates"), relayForm(*rec, html));
     for (size_t n = 1; n <= 4; ++n)
-        s.replace(QStringLiteral("%mtrval") + QString::number(n), valueForm(*rec, n - 1, html));
+        s.replace(QStringLiteral("%mtrval") + QString::number(n), valueForm(*rec, n - 1, html, escape));
     return s;
 }

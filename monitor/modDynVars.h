@@ -2,11 +2,16 @@
 #pragma once
 #include <QString>
 
+// Where an expanded text goes: into the site's software log (an HTML document when the site's log
+// format is HTML) or anywhere else (e-mail subjects and bodies, which are plain text).
+enum class DynVarTarget { Text, LogDocument };
+
 // Replaces every dynamic variable of the template with the site's current data: "%sitename" (the
 // site key), "%timestamp" ("MM/DD/YY HH:NN:SS"), "%mtrname1"-"%mtrname4", "%mtrval1"-"%mtrval4",
 // "%extname1"/"2", "%extval1"/"2", "%custname1"/"2", "%custval1"/"2" and "%relaystates". When the
 // site's header template is HTML the values take their HTML forms (coloured dots, the alarm
-// background), and texts that come from the unit (names, units) and the site key are escaped for
-// HTML; the plain forms keep them as they are. "%alarmname" and any unknown text stay unchanged.
-// An invalid index gives the empty text.
-QString ProcDynDataReplacements(qint16 idx, const QString &templateText);
+// background). Texts that come from the unit (names, units) and the site key are escaped for HTML
+// only when the result goes into an HTML log document; elsewhere they stay as they are.
+// "%alarmname" and any unknown text stay unchanged. An invalid index gives the empty text.
+QString ProcDynDataReplacements(qint16 idx, const QString &templateText,
+                                DynVarTarget target = DynVarTarget::Text);

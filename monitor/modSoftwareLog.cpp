@@ -70,7 +70,7 @@ void WriteLogEntry(const QString &siteKey)
             } else {
                 if (rec->Logging.LogFormat[0].isEmpty() && IsLogFileHtml(idx))
                     SetDefaultLogFormat(idx, 2);
-                if (!appendLine(file, ProcDynDataReplacements(idx, rec->Logging.LogFormat[0])))
+                if (!appendLine(file, ProcDynDataReplacements(idx, rec->Logging.LogFormat[0], DynVarTarget::LogDocument)))
                     trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
             }
         }
@@ -105,7 +105,7 @@ void WriteLogEntry(const QString &siteKey)
         }
     }
 
-    if (!appendLine(rec->Logging.LogFile, ProcDynDataReplacements(idx, rec->Logging.LogFormat[1])))
+    if (!appendLine(rec->Logging.LogFile, ProcDynDataReplacements(idx, rec->Logging.LogFormat[1], DynVarTarget::LogDocument)))
         trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
     DoDeleteOld(idx);
 }

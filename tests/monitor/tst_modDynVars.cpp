@@ -130,26 +130,35 @@ private slots:
         QCOMPARE(ProcDynDataReplacements(1, templ), expected);
     }
 
-    // Names and units come from the unit: in HTML they are text, never markup.
-    void unitTextsEscapedOnlyInHtml_data()
+    // Names and units come from the unit: in an HTML log they are text, never markup; in a text
+    // that is not an HTML document (an e-mail) they stay as the unit gave them, in either format.
+    void unitTextsEscapedOnlyInHtmlDocuments_data()
     {
         QTest::addColumn<bool>("html");
+        QTest::addColumn<int>("target");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << false << "<b>A&B</b>|<i>|1.50 <u>|x\"y";
-        QTest::newRow("html") << true
-                              << "&lt;b&gt;A&amp;B&lt;/b&gt;|&lt;i&gt;|"
-                                 "<span style=\"background-color: #F88;\">1.50 &lt;u&gt;</span>|x&quot;y";
+        const int log = int(DynVarTarget::LogDocument);
+        const int text = int(DynVarTarget::Text);
+        QTest::newRow("plain log") << false << log << "<b>A&B</b>|<i>|1.50 <u>|x\"y";
+        QTest::newRow("html log") << true << log
+                                  << "&lt;b&gt;A&amp;B&lt;/b&gt;|&lt;i&gt;|"
+                                     "<span style=\"background-color: #F88;\">1.50 &lt;u&gt;</span>|x&quot;y";
+        QTest::newRow("plain site, e-mail text") << false << text << "<b>A&B</b>|<i>|1.50 <u>|x\"y";
+        QTest::newRow("html site, e-mail text")
+            << true << text << "<b>A&B</b>|<i>|<span style=\"background-color: #F88;\">1.50 <u></span>|x\"y";
     }
-    void unitTextsEscapedOnlyInHtml()
+    void unitTextsEscapedOnlyInHtmlDocuments()
     {
         QFETCH(bool, html);
+        QFETCH(int, target);
         QFETCH(QString, expected);
         fillSite(html, false);
         site().Channels[0].Name = QStringLiteral("<b>A&B</b>");
         site().Channels[0].Units = QStringLiteral("<u>");
         site().ExtInput[0].Name = QStringLiteral("<i>");
         site().CustomLED[0].Name = QStringLiteral("x\"y");
-        QCOMPARE(ProcDynDataReplacements(1, QStringLiteral("%mtrname1|%extname1|%mtrval1|%custname1")),
+        QCOMPARE(ProcDynDataReplacements(1, QStringLiteral("%mtrname1|%extname1|%mtrval1|%custname1"),
+                                         DynVarTarget(target)),
                  expected);
     }
 
