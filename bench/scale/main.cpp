@@ -377,7 +377,11 @@ public:
         request.setTransferTimeout(5000);
         QNetworkReply *reply = m_nam.get(request);
         connect(reply, &QNetworkReply::finished, this, [this, reply, i, page] {
-            timed(renders, [&] { show(i, page, reply->readAll()); });
+            // Values pages are timed, as for the program.
+            if (page == QLatin1String("vardata.htm"))
+                timed(renders, [&] { show(i, page, reply->readAll()); });
+            else
+                show(i, page, reply->readAll());
             reply->deleteLater();
         });
     }
