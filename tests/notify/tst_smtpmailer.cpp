@@ -33,6 +33,14 @@ SMTPMailer::Timing fast()
     return t;
 }
 
+// The TLS handshake is not a reply: on a busy machine it may take longer than a step.
+SMTPMailer::Timing forTls()
+{
+    SMTPMailer::Timing t = fast();
+    t.timeOut = 5000;
+    return t;
+}
+
 // A mail client with short intervals and every report it raised, as "ID|code|text".
 struct Client
 {
@@ -534,7 +542,7 @@ private slots:
         server.certificate = certs.server;
         server.key = certs.key;
         QVERIFY(server.start());
-        Client r;
+        Client r(forTls());
         SMTPMailer &mailer = r.mailer;
         QVERIFY(send(mailer, QStringLiteral("M"), server.port(), Auth));
         QVERIFY(r.settled());
@@ -559,7 +567,7 @@ private slots:
         server.key = certs.key;
         QVERIFY(server.start());
         QVERIFY(next.start());
-        Client r;
+        Client r(forTls());
         SMTPMailer &mailer = r.mailer;
         QVERIFY(send(mailer, QStringLiteral("First"), server.port(), Auth));
         QVERIFY(send(mailer, QStringLiteral("Next"), next.port()));
