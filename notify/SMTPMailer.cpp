@@ -71,13 +71,13 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
     // Empty, or the Base64 user name, ":" and the Base64 password; no user name, no log-on.
     if (!Authentication.isEmpty()) {
         const qsizetype colon = Authentication.indexOf(QLatin1Char(':'));
-        j.user = colon < 0 ? Authentication : Authentication.left(colon);
+        // Each half goes on a line of its own: no line break may come with it.
+        j.user = MailText::HeaderSafe(colon < 0 ? Authentication : Authentication.left(colon));
         if (!j.user.isEmpty() && colon >= 0)
-            j.password = Authentication.mid(colon + 1);
+            j.password = MailText::HeaderSafe(Authentication.mid(colon + 1));
     }
 
-    const bool busy = isBusy();
-    if (busy)
+    if (isBusy())
         emit Feedback(ID, QStringLiteral("Email client is busy"), 6);
     m_queue.append(std::move(r));
     // While a message is being sent, its end starts the queue again.

@@ -12,12 +12,11 @@ const QString LogSendID = QStringLiteral("LogSend");
 bool offersStartTls(const SmtpReply &reply)
 {
     const QStringList texts = reply.texts();
-    for (qsizetype i = 1; i < texts.size(); ++i)
-        if (texts[i]
-                .trimmed()
-                .section(QLatin1Char(' '), 0, 0)
-                .compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        const QString keyword = texts[i].trimmed().section(QLatin1Char(' '), 0, 0);
+        if (keyword.compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
             return true;
+    }
     return false;
 }
 } // namespace

@@ -45,8 +45,6 @@ public:
     void start();
     // Ends the dialogue without a report (the mail client is going away).
     void cancel();
-    const SmtpJob &job() const { return m_job; }
-    bool isEncrypted() const { return m_socket && m_socket->isEncrypted(); }
 
 signals:
     void feedback(const QString &ID, const QString &Msg, qint16 ErrCode);
