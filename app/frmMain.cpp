@@ -7,6 +7,7 @@
 #include "MeterWindows.h"
 #include "ProcessKill.h"
 #include "RequestLink.h"
+#include "SMTPMailer.h"
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
@@ -229,6 +230,11 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     InstallMeterWindows();
+    EmailClient = new SMTPMailer(this);
+    EmailClient->setObjectName(QStringLiteral("EmailClient"));
+    SetEmailClient(EmailClient, [this](const QString &ID, const QString &Msg, qint16 ErrCode) {
+        EmailClient_Feedback(ID, Msg, ErrCode);
+    });
     SetMainWindowToFrontHook([] {
         frmMain *f = MainForm();
         if (f && f->isVisible()) {
