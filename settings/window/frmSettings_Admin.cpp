@@ -1,0 +1,49 @@
+#include "frmSettings_Admin.h"
+
+#include "SettingChecks.h"
+#include "SettingsSite.h"
+#include "SettingsSubmits.h"
+#include "frmSettings.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+AdminPage::AdminPage(frmSettings *window) : SettingsPage(window, 4, 5835, 1035)
+{
+    for (int i = 0; i < PasswordCount; ++i) {
+        const int top = 60 + i * 300;
+        AddCaption(PasswordCaption(i), 60, top, 1500);
+        QLineEdit *b = AddBox(ArrayName("txtAdminSet", i), 1620, top, 1800);
+        b->setEchoMode(QLineEdit::Password);
+        b->setMaxLength(SettingChecks::PasswordMaxLength);
+        QPushButton *s = AddButton(ArrayName("cmdAdminSubmit", i), QStringLiteral("Submit"), 3540, top, 1000);
+        txtAdminSet[i] = b;
+        cmdAdminSubmit[i] = s;
+        connect(b, &QLineEdit::textChanged, this, [this, i] { txtAdminSet_Change(i); });
+        connect(s, &QPushButton::clicked, this, [this, i] { cmdAdminSubmit_Click(i); });
+    }
+}
+
+void AdminPage::txtAdminSet_Change(int index)
+{
+    if (!Site().present())
+        return;
+    QLineEdit *box = txtAdminSet[index];
+    const QString stripped = SettingChecks::StripQuotes(box->text());
+    if (stripped != box->text()) {
+        // Setting the text runs this test again for the stripped text.
+        const int cursor = box->cursorPosition() - int(box->text().size() - stripped.size());
+        box->setText(stripped);
+        box->setCursorPosition(qMax(0, cursor));
+        return;
+    }
+    box->setToolTip(SettingChecks::HasRefusedCharacter(box->text()) ? SettingChecks::RefusedCharactersHint
+                                                                    : QString());
+    cmdAdminSubmit[index]->setEnabled(Site().isAdmin() && SettingChecks::PasswordAccepted(box->text()));
+}
+
+void AdminPage::cmdAdminSubmit_Click(int index)
+{
+    if (SettingsSubmit::Password(Site(), index, txtAdminSet[index]->text()))
+        cmdAdminSubmit[index]->setEnabled(false);
+}
