@@ -76,17 +76,7 @@ void INETThread::queueLengthChanged()
 void INETThread::AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                         const QString &sRequest, qint32 lTimeOut, const QString &sComment)
 {
-    const QString record = QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut);
-    if (!m_lstQue.contains(record)) {
-        m_lstQue.append(record);
-        if (!sComment.isEmpty())
-            PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
-    }
-    if (m_lstQue.size() == 1) {
-        m_tmrQueProc->setEnabled(false);
-        m_tmrQueProc->setEnabled(true);
-    }
-    queueLengthChanged();
+    appendRecord(QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut), sHostPortIDx, sComment, true);
 }
 
 void INETThread::AddQueSuperseding(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
@@ -101,9 +91,17 @@ void INETThread::AddQueSuperseding(const QString &sFlag, const QString &sHostPor
         else
             ++i;
     }
-    m_lstQue.append(QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut));
-    if (!sComment.isEmpty())
-        PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
+    appendRecord(QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut), sHostPortIDx, sComment, false);
+}
+
+void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
+                              bool unlessQueued)
+{
+    if (!unlessQueued || !m_lstQue.contains(record)) {
+        m_lstQue.append(record);
+        if (!sComment.isEmpty())
+            PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
+    }
     if (m_lstQue.size() == 1) {
         m_tmrQueProc->setEnabled(false);
         m_tmrQueProc->setEnabled(true);

@@ -100,6 +100,10 @@ private:
     void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
     void endSubmitAllRuns(qint16 idx);
     void queueLengthChanged();
+    // Appends a record (unlessQueued: only when no identical one is queued), reports its comment,
+    // starts the queue timer when it is the only record and announces the length.
+    void appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
+                      bool unlessQueued);
     void removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                      const QString &sRequest);
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -242,9 +243,6 @@ void frmSettings::Form_Load()
 
     for (SettingsPage *p : page)
         p->hide();
-    optTabs[2]->blockSignals(true);
-    optTabs[2]->setChecked(true);
-    optTabs[2]->blockSignals(false);
     optTabs_Click(2);
 
     for (SettingsPage *p : page)
@@ -361,6 +359,11 @@ void frmSettings::optTabs_Click(int index)
 {
     if (index < 0 || index >= PageCount)
         return;
+    // The strip shows the chosen tab also when the change does not come from a click.
+    if (!optTabs[index]->isChecked()) {
+        const QSignalBlocker quiet(optTabs[index]);
+        optTabs[index]->setChecked(true);
+    }
     // A tab chosen during a slide: that slide ends first, so one page only is ever shown.
     FinishSlide();
     SettingsPage *old = page[g_currentTab];

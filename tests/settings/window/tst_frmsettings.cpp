@@ -220,6 +220,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         // The load shows the Notifications page at once.
         QCOMPARE(w->CurrentTab(), qint16(2));
+        QVERIFY(w->optTabs[2]->isChecked());
         QCOMPARE(shownPages(w), QStringList{"page(2)"});
         QCOMPARE(w->page[2]->pos(), QPoint(0, 0));
         QVERIFY(!w->VScroll->isEnabled());
@@ -248,12 +249,18 @@ private slots:
         QCOMPARE(w->VScroll->singleStep(), 2430);
         QCOMPARE(w->VScroll->pageStep(), 4860);
         QCOMPARE(w->VScroll->value(), 0);
+        // The page follows the thumb while it is dragged.
+        w->VScroll->setSliderDown(true);
+        w->VScroll->setSliderPosition(2000);
+        QCOMPARE(w->page[0]->y(), -tw(2000));
+        w->VScroll->setSliderDown(false);
         w->VScroll->setValue(1000);
         QCOMPARE(w->page[0]->y(), -tw(1000));
 
         // A page that fits: the bar is disabled and keeps its range and value.
         w->optTabs_Click(4);
         w->FinishSlide();
+        QVERIFY(w->optTabs[4]->isChecked() && !w->optTabs[0]->isChecked());
         QVERIFY(!w->VScroll->isEnabled());
         QCOMPARE(w->VScroll->maximum(), 4860);
         QCOMPARE(w->VScroll->value(), 1000);

@@ -58,6 +58,14 @@ class tst_SettingsEndToEnd : public QObject
         MainForm()->lstDisplay->setCurrentItem(MainForm()->ItemOf(FindSiteRow(m_key)));
         emit MainForm()->mnuLocations->aboutToShow();
     }
+    // Starts the unit (passwords adm, ctl, rdr), connects its site as admin and opens the window.
+    frmSettings *startAndOpen(UnitSim &sim, const QString &host = QStringLiteral("127.0.0.1"))
+    {
+        if (!sim.start())
+            return nullptr;
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        return connectSite(sim, QStringLiteral("adm"), host) ? open() : nullptr;
+    }
     frmSettings *open()
     {
         MainForm()->mnuSettings->trigger();
@@ -282,10 +290,7 @@ private slots:
     void unitPagesComeBackIntoTheRecord()
     {
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
-        QVERIFY(connectSite(sim, QStringLiteral("adm")));
-        QVERIFY(open());
+        QVERIFY(startAndOpen(sim));
         typeInto(box(QStringLiteral("txtLowerONAlarmDet(2)")), QStringLiteral("44"));
         QTest::mouseClick(button(QStringLiteral("cmdLowerONAlarmDetSubmit(2)")), Qt::LeftButton);
         typeInto(box(QStringLiteral("txtLblR(5)")), QStringLiteral("Siren"));
@@ -310,10 +315,7 @@ private slots:
     void submitAllRunsAtUnit()
     {
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
-        QVERIFY(connectSite(sim, QStringLiteral("adm")));
-        QVERIFY(open());
+        QVERIFY(startAndOpen(sim));
         sim.clearRequests();
         // Nothing changed: every limit and delay goes again, family by family.
         QPushButton *settings = button(QStringLiteral("cmdSetSubmitAll"));
@@ -363,10 +365,7 @@ private slots:
     void newestValueWins()
     {
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
-        QVERIFY(connectSite(sim, QStringLiteral("adm")));
-        QVERIFY(open());
+        QVERIFY(startAndOpen(sim));
         sim.clearRequests();
         sim.setFault(QStringLiteral("get.spi"), UnitSim::Fault::Delay, 400);
         // Cleared, ticked, cleared, ticked while the first is on its way.
@@ -389,10 +388,7 @@ private slots:
     void closingKeepsQueuedCommands()
     {
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
-        QVERIFY(connectSite(sim, QStringLiteral("adm")));
-        QVERIFY(open());
+        QVERIFY(startAndOpen(sim));
         sim.clearRequests();
         sim.setFault(QStringLiteral("get.spi"), UnitSim::Fault::Delay, 50);
         for (int i = 0; i < 6; ++i)
@@ -400,12 +396,7 @@ private slots:
         QTest::mouseClick(button(QStringLiteral("cmdLblSubmitAll")), Qt::LeftButton);
         frmSettings::Current()->close();
         QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).filter(QStringLiteral("cmd2_sp=")).size(), 26, 30000);
-        QStringList relays;
-        for (const QString &c : commandsAtUnit(sim))
-            if (c.contains(QLatin1String("cmd2_sp=r")))
-                relays << c;
-        QCOMPARE(relays.size(), 6);
-        QCOMPARE(commandsAtUnit(sim).filter(QStringLiteral("cmd2_sp=")).size(), 26);
+        QCOMPARE(commandsAtUnit(sim).filter(QStringLiteral("cmd2_sp=r")).size(), 6);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(sim.state().relays[i].name, QStringLiteral("Relay-%1").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
@@ -415,10 +406,7 @@ private slots:
     void passwordFollowUps()
     {
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
-        QVERIFY(connectSite(sim, QStringLiteral("adm")));
-        QVERIFY(open());
+        QVERIFY(startAndOpen(sim));
         // The reader password is only sent.
         typeInto(box(QStringLiteral("txtAdminSet(2)")), QStringLiteral("rdr2"));
         QTest::mouseClick(button(QStringLiteral("cmdAdminSubmit(2)")), Qt::LeftButton);
@@ -448,14 +436,11 @@ private slots:
     void addressFollowUp()
     {
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         // The site is reached as 127.1 and moves to the unit's static address 127.0.0.1.
-        QVERIFY(connectSite(sim, QStringLiteral("adm"), QStringLiteral("127.1")));
+        frmSettings *w = startAndOpen(sim, QStringLiteral("127.1"));
+        QVERIFY(w);
         const QString oldKey = m_key;
         const QString newKey = QStringLiteral("127.0.0.1:") + QString::number(sim.port());
-        frmSettings *w = open();
-        QVERIFY(w);
         for (int k = 0; k < 4; ++k)
             typeInto(box(QStringLiteral("txtStatIP(%1)").arg(k)), QString::number(k == 0   ? 127
                                                                                   : k == 3 ? 1
