@@ -97,3 +97,15 @@ QPushButton *SettingsPage::AddButton(const QString &name, const QString &caption
     PlaceTwips(b, left, top, width, height);
     return b;
 }
+
+SettingsPage::Row SettingsPage::AddRow(const RowLayout &layout, int top, const QString &caption,
+                                       const QString &boxName, const QString &buttonName, int maxTyped,
+                                       const QString &captionName)
+{
+    constexpr int ButtonWidth = 1000;
+    AddCaption(caption, RowLeft, top, layout.captionWidth, captionName);
+    QLineEdit *box = AddBox(boxName, layout.boxLeft, top, layout.boxWidth, maxTyped);
+    QPushButton *submit =
+        AddButton(buttonName, QStringLiteral("Submit"), layout.buttonLeft, top, ButtonWidth);
+    return {box, submit};
+}

@@ -19,6 +19,20 @@ public:
     // page(index) of the window, of this size in twips.
     SettingsPage(frmSettings *window, int index, int widthTwips, int heightTwips);
 
+    // A row of a page: its caption at the left, a text box and the box's Submit button.
+    struct RowLayout
+    {
+        int captionWidth;
+        int boxLeft;
+        int boxWidth;
+        int buttonLeft;
+    };
+    struct Row
+    {
+        QLineEdit *box;
+        QPushButton *submit;
+    };
+
     int Index() const { return m_index; }
     // The page's size in twips, against which the container's scroll bar is set.
     int WidthTwips() const { return m_width; }
@@ -43,6 +57,11 @@ protected:
                            int height = RowHeight);
 
     static constexpr int RowHeight = 285;
+    static constexpr int RowStep = 300; // from one row of a page to the next
+    static constexpr int RowLeft = 60;
+
+    Row AddRow(const RowLayout &layout, int top, const QString &caption, const QString &boxName,
+               const QString &buttonName, int maxTyped = 0, const QString &captionName = QString());
 
 private:
     frmSettings *m_window;

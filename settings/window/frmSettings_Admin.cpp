@@ -11,12 +11,10 @@
 AdminPage::AdminPage(frmSettings *window) : SettingsPage(window, 4, 5835, 1035)
 {
     for (int i = 0; i < PasswordCount; ++i) {
-        const int top = 60 + i * 300;
-        AddCaption(PasswordCaption(i), 60, top, 1500);
-        QLineEdit *b = AddBox(ArrayName("txtAdminSet", i), 1620, top, 1800);
+        const auto [b, s] = AddRow({1500, 1620, 1800, 3540}, 60 + i * RowStep, PasswordCaption(i),
+                                   ArrayName("txtAdminSet", i), ArrayName("cmdAdminSubmit", i));
         b->setEchoMode(QLineEdit::Password);
         b->setMaxLength(SettingChecks::PasswordMaxLength);
-        QPushButton *s = AddButton(ArrayName("cmdAdminSubmit", i), QStringLiteral("Submit"), 3540, top, 1000);
         txtAdminSet[i] = b;
         cmdAdminSubmit[i] = s;
         connect(b, &QLineEdit::textChanged, this, [this, i] { txtAdminSet_Change(i); });

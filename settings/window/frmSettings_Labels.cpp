@@ -10,13 +10,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr int RowStep = 300;
-constexpr int CaptionLeft = 60;
-constexpr int CaptionWidth = 2100;
-constexpr int BoxLeft = 2220;
-constexpr int BoxWidth = 2040;
-constexpr int ButtonLeft = 4380;
-constexpr int ButtonWidth = 1000;
+constexpr SettingsPage::RowLayout Layout{2100, 2220, 2040, 4380};
 
 int family(LabelFamily f)
 {
@@ -30,10 +24,8 @@ LabelsPage::LabelsPage(frmSettings *window) : SettingsPage(window, 1, 5835, 8355
     for (LabelFamily f : LabelFamilies) {
         const LabelFamilyInfo &info = Info(f);
         for (int i = 0; i < info.count; ++i) {
-            AddCaption(Caption(f, i), CaptionLeft, top, CaptionWidth);
-            QLineEdit *b = AddBox(ArrayName(info.box, i), BoxLeft, top, BoxWidth, info.maxLength);
-            QPushButton *s =
-                AddButton(ArrayName(info.button, i), QStringLiteral("Submit"), ButtonLeft, top, ButtonWidth);
+            const auto [b, s] = AddRow(Layout, top, Caption(f, i), ArrayName(info.box, i),
+                                       ArrayName(info.button, i), info.maxLength);
             b->installEventFilter(this);
             m_boxes[family(f)][i] = b;
             m_submits[family(f)][i] = s;
@@ -44,7 +36,7 @@ LabelsPage::LabelsPage(frmSettings *window) : SettingsPage(window, 1, 5835, 8355
     }
     cmdLblSubmitAll =
         AddButton(QStringLiteral("cmdLblSubmitAll"), SettingsSite::SubmitAllCaption(INETThread::LabelsRun),
-                  CaptionLeft, top + 20, 2400, 435);
+                  RowLeft, top + 20, 2400, 435);
     connect(cmdLblSubmitAll, &QPushButton::clicked, this, &LabelsPage::cmdLblSubmitAll_Click);
     window->RegisterSubmitAll(INETThread::LabelsRun, cmdLblSubmitAll);
 }

@@ -12,13 +12,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr int RowStep = 300;
-constexpr int CaptionLeft = 60;
-constexpr int CaptionWidth = 3660;
-constexpr int BoxLeft = 3780;
-constexpr int BoxWidth = 600;
-constexpr int ButtonLeft = 4440;
-constexpr int ButtonWidth = 1000;
+constexpr SettingsPage::RowLayout Layout{3660, 3780, 600, 4440};
 constexpr int MaxTyped = 3;
 
 int family(ByteFamily f)
@@ -37,12 +31,11 @@ LimitsPage::LimitsPage(frmSettings *window) : SettingsPage(window, 0, 5835, 1021
 {
     int top = 60;
     auto row = [&](const QString &caption, int captionNumber, const QString &box, const QString &button) {
-        AddCaption(caption, CaptionLeft, top, CaptionWidth, ArrayName("lblDisp", captionNumber));
-        QLineEdit *b = AddBox(box, BoxLeft, top, BoxWidth, MaxTyped);
-        b->setText(QStringLiteral("0"));
-        QPushButton *s = AddButton(button, QStringLiteral("Submit"), ButtonLeft, top, ButtonWidth);
+        const Row r =
+            AddRow(Layout, top, caption, box, button, MaxTyped, ArrayName("lblDisp", captionNumber));
+        r.box->setText(QStringLiteral("0"));
         top += RowStep;
-        return std::pair{b, s};
+        return std::pair{r.box, r.submit};
     };
     for (int i = 0; i < ScalarCount; ++i) {
         auto [b, s] = row(ScalarCaption(i), ScalarCaptionNumbers[i], ArrayName("txtScalar", i),
@@ -65,7 +58,7 @@ LimitsPage::LimitsPage(frmSettings *window) : SettingsPage(window, 0, 5835, 1021
     }
     cmdSetSubmitAll =
         AddButton(QStringLiteral("cmdSetSubmitAll"), SettingsSite::SubmitAllCaption(INETThread::SettingsRun),
-                  CaptionLeft, top + 60, 2400, 435);
+                  RowLeft, top + 60, 2400, 435);
     connect(cmdSetSubmitAll, &QPushButton::clicked, this, &LimitsPage::cmdSetSubmitAll_Click);
     window->RegisterSubmitAll(INETThread::SettingsRun, cmdSetSubmitAll);
 
