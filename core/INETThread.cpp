@@ -76,8 +76,28 @@ void INETThread::queueLengthChanged()
 void INETThread::AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                         const QString &sRequest, qint32 lTimeOut, const QString &sComment)
 {
-    const QString record = QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut);
-    if (!m_lstQue.contains(record)) {
+    appendRecord(QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut), sHostPortIDx, sComment, true);
+}
+
+void INETThread::AddQueSuperseding(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                                   const QString &sRequest, qint32 lTimeOut, const QString &sComment,
+                                   const std::function<bool(const QString &)> &supersedes)
+{
+    const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep;
+    for (qsizetype i = 1; i < m_lstQue.size();) {
+        const QString &r = m_lstQue[i];
+        if (r.startsWith(match) && supersedes && supersedes(r.section(Sep, 3, 3)))
+            m_lstQue.removeAt(i);
+        else
+            ++i;
+    }
+    appendRecord(QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut), sHostPortIDx, sComment, false);
+}
+
+void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
+                              bool unlessQueued)
+{
+    if (!unlessQueued || !m_lstQue.contains(record)) {
         m_lstQue.append(record);
         if (!sComment.isEmpty())
             PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
@@ -142,10 +162,23 @@ void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, con
     queueLengthChanged();
 }
 
-void INETThread::SetAddressChangePending(const QString &sRequest)
+void INETThread::removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                             const QString &sRequest)
+{
+    const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + StripPassword(sRequest) + Sep;
+    for (qsizetype i = 0; i < m_lstQue.size(); ++i)
+        if (m_lstQue[i].startsWith(match)) {
+            m_lstQue.removeAt(i);
+            break;
+        }
+    queueLengthChanged();
+}
+
+void INETThread::SetAddressChangePending(const QString &sRequest, const QString &newHost)
 {
     m_ipChangePending = true;
     m_ipChangeRequest = StripPassword(sRequest);
+    m_ipChangeHost = newHost;
 }
 
 void INETThread::SetPasswordPending(const QString &sRequest, const QString &newPassword)
@@ -272,14 +305,18 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         if (m_ipChangePending && query == m_ipChangeRequest) {
             m_ipChangePending = false;
             m_ipChangeRequest.clear();
+            // The address the command sent: a settings page read while it was on its way may have
+            // put the unit's earlier address into the record.
+            QString newHost = m_ipChangeHost;
+            m_ipChangeHost.clear();
             SiteRow *row = FindSiteRow(siteKey);
             const LocationRecord *rec = LocationAt(idx);
             SiteState *meter = MeterAt(idx);
             if (row && rec && meter) {
                 const auto &ip = rec->StaticIP;
-                const QString newKey =
-                    QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]) +
-                    QLatin1Char(':') + QString::number(lPort);
+                if (newHost.isEmpty())
+                    newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+                const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
                 DisconnectLocation(row);
                 meter->setHostPortIDx(newKey);
                 SetRowText(row, newKey);
@@ -290,7 +327,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
                 if (SiteRow *moved = FindSiteRow(siteKey))
                     ConnectLocation(moved);
                 if (ReloadSettingsWindowHook)
-                    ReloadSettingsWindowHook();
+                    ReloadSettingsWindowHook(key, newKey);
                 if (!self)
                     return;
             }
@@ -317,7 +354,8 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
                 endSubmitAllRuns(idx);
         }
     }
-    ClearQue(QStringLiteral("GET"), key, sFile, sRequest);
+    // Only the completed record goes: the same command queued again after it is still to be sent.
+    removeFirst(QStringLiteral("GET"), key, sFile, sRequest);
     m_tmrQueProc->setEnabled(true);
 }
 
