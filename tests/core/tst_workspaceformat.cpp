@@ -10,10 +10,13 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -230,7 +233,7 @@ private slots:
         QCOMPARE(read.sites.at(1).Logging.LogSizeLimit, qint16(5));
         read.sites[1].Logging.LogSizeLimit = -5;
         // The kept value could not be unprotected, so it stays as it was for the next save.
-        QCOMPARE(read.unreadableSecrets, QStringList{QStringLiteral("Unit2:8080")});
+        QCOMPARE(UnreadableSecrets(read), QStringList{QStringLiteral("Unit2:8080")});
         QCOMPARE(differences(read, smallWorkspace()).join(", "), QString());
     }
 
@@ -284,7 +287,7 @@ private slots:
         }
         QCOMPARE(read.sites[0].accPW, QStringLiteral("unit pass 0"));
         QCOMPARE(read.email.AuthUN, Base64Encode(QStringLiteral("mailuser")));
-        QVERIFY(read.unreadableSecrets.isEmpty());
+        QVERIFY(UnreadableSecrets(read).isEmpty());
     }
 
     void olderBase64FormsReadAndWrittenProtected()
@@ -301,7 +304,7 @@ private slots:
         QCOMPARE(read.sites.at(0).accPW, QStringLiteral("unitpw"));
         QCOMPARE(read.email.AuthUN, userB64);
         QCOMPARE(read.email.AuthPW, pwB64);
-        QVERIFY(read.unreadableSecrets.isEmpty());
+        QVERIFY(UnreadableSecrets(read).isEmpty());
 
         const QByteArray saved = *BuildWorkspaceBytes(read);
         for (const QString &c :
@@ -334,7 +337,7 @@ private slots:
         QCOMPARE(read.email.AuthUN, QString());
         QCOMPARE(read.authUNKept, foreignUser);
         QCOMPARE(read.authPWKept, foreignUser);
-        QCOMPARE(read.unreadableSecrets,
+        QCOMPARE(UnreadableSecrets(read),
                  (QStringList{QStringLiteral("u:80"), QStringLiteral("SMTP user name"),
                               QStringLiteral("SMTP password")}));
 
@@ -414,6 +417,91 @@ private slots:
         QVERIFY(r);
         QCOMPARE(r->key, key);
         QCOMPARE(r->value, value);
+    }
+
+    // The writer puts a missing part of a rectangle as an empty part; the reader must take an empty
+    // part as missing again (it once read it as 0, shrinking a site window to nothing).
+    void rectanglesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("detailed");
+        QTest::newRow("whole") << "120,300,9000,6000"
+                               << "-300,450,11055,4305";
+        QTest::newRow("position only") << "-,300,-,6000"
+                                       << "100,200,-,-";
+        QTest::newRow("size only") << "120,-,-,-"
+                                   << "-,-,-,4000";
+        QTest::newRow("none") << "none"
+                              << "none";
+    }
+    void rectanglesRoundTrip()
+    {
+        QFETCH(QString, main);
+        QFETCH(QString, detailed);
+        auto rect = [](const QString &text) -> std::optional<WorkspaceRect> {
+            if (text == QLatin1String("none"))
+                return std::nullopt;
+            WorkspaceRect r;
+            const QStringList parts = text.split(QLatin1Char(','));
+            for (int i = 0; i < 4; ++i)
+                if (parts[i] != QLatin1String("-"))
+                    r[size_t(i)] = parts[i].toInt();
+            return r;
+        };
+        WorkspaceData data;
+        data.mainRect = rect(main);
+        data.sites.emplace_back();
+        data.sites[0].key = QStringLiteral("unit:80");
+        data.sites[0].detailedOn = true;
+        data.sites[0].detailedRect = rect(detailed);
+        const WorkspaceData back = ParseWorkspace(*BuildWorkspaceBytes(data));
+        QCOMPARE(rectText(back.mainRect), main);
+        QCOMPARE(rectText(back.sites.at(0).detailedRect), detailed);
+    }
+
+    void sitesCountedBeforeReading()
+    {
+        QCOMPARE(CountWorkspaceSites(QByteArray()), 0);
+        QCOMPARE(CountWorkspaceSites(fileBytes({"[MainRect]", "[NEWHOST]a:1", "[HOST.LOGINT]5", "x[NEWHOST]b:1",
+                                                "[newhost]c:1", "[NEWHOST"})),
+                 2);
+        QCOMPARE(CountWorkspaceSites(*BuildWorkspaceBytes(fullWorkspace())), 2);
+    }
+
+    // Unreadable protected values are collected without a search per site: reading a file of eight
+    // times the sites takes about eight times as long (it once took about sixty times as long).
+    void unreadableSecretsReadInLinearTime()
+    {
+        const QString foreign = QLatin1String(SecretMarker) + Base64Encode(QString(40, QLatin1Char('x')));
+        auto file = [&foreign](int sites) {
+            QStringList records;
+            for (int i = 0; i < sites; ++i)
+                records << QStringLiteral("[NEWHOST]10.%1.%2.1:80").arg(i / 250).arg(i % 250)
+                        << QStringLiteral("[HOST.ACCPW]") + foreign;
+            return fileBytes(records);
+        };
+        auto bestOfThree = [](const QByteArray &bytes, int sites) {
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int run = 0; run < 3; ++run) {
+                QElapsedTimer clock;
+                clock.start();
+                const WorkspaceData read = ParseWorkspace(bytes);
+                best = qMin(best, clock.nsecsElapsed());
+                if (qsizetype(read.sites.size()) != sites || UnreadableSecrets(read).size() != sites)
+                    return qint64(-1);
+            }
+            return best;
+        };
+        const QByteArray small = file(2500);
+        const QByteArray large = file(20000);
+        const qint64 smallNs = bestOfThree(small, 2500);
+        const qint64 largeNs = bestOfThree(large, 20000);
+        QVERIFY(smallNs > 0 && largeNs > 0);
+        const double ratio = double(largeNs) / double(smallNs);
+        QVERIFY2(ratio < 24, qPrintable(QStringLiteral("2500 sites: %1 ms, 20000 sites: %2 ms (ratio %3)")
+                                            .arg(smallNs / 1e6)
+                                            .arg(largeNs / 1e6)
+                                            .arg(ratio)));
     }
 
     void notAWorkspace()
