@@ -468,15 +468,15 @@ private slots:
         QCOMPARE(CountWorkspaceSites(*BuildWorkspaceBytes(fullWorkspace())), 2);
     }
 
-    // Unreadable protected values are collected without a search per site: reading a file of eight
-    // times the sites takes about eight times as long (it once took about sixty times as long).
+    // Unreadable protected values are collected without a search per site: reading a file of 32
+    // times the sites takes about 32 times as long (with a search per site it took about 190 times).
     void unreadableSecretsReadInLinearTime()
     {
         const QString foreign = QLatin1String(SecretMarker) + Base64Encode(QString(40, QLatin1Char('x')));
         auto file = [&foreign](int sites) {
             QStringList records;
             for (int i = 0; i < sites; ++i)
-                records << QStringLiteral("[NEWHOST]10.%1.%2.1:80").arg(i / 250).arg(i % 250)
+                records << QStringLiteral("[NEWHOST]10.%1.%2.1:80").arg(i / 250 % 250).arg(i % 250)
                         << QStringLiteral("[HOST.ACCPW]") + foreign;
             return fileBytes(records);
         };
@@ -492,16 +492,16 @@ private slots:
             }
             return best;
         };
-        const QByteArray small = file(2500);
-        const QByteArray large = file(20000);
-        const qint64 smallNs = bestOfThree(small, 2500);
-        const qint64 largeNs = bestOfThree(large, 20000);
+        const qint64 smallNs = bestOfThree(file(1000), 1000);
+        const qint64 largeNs = bestOfThree(file(32000), 32000);
         QVERIFY(smallNs > 0 && largeNs > 0);
         const double ratio = double(largeNs) / double(smallNs);
-        QVERIFY2(ratio < 24, qPrintable(QStringLiteral("2500 sites: %1 ms, 20000 sites: %2 ms (ratio %3)")
-                                            .arg(smallNs / 1e6)
-                                            .arg(largeNs / 1e6)
-                                            .arg(ratio)));
+        const QString figures = QStringLiteral("1000 sites: %1 ms, 32000 sites: %2 ms (ratio %3)")
+                                    .arg(smallNs / 1e6)
+                                    .arg(largeNs / 1e6)
+                                    .arg(ratio);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(ratio < 80, qPrintable(figures));
     }
 
     void notAWorkspace()
