@@ -25,7 +25,10 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 
 status=0
-(cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 900 "$@") || status=1
+# Half the cores: the sanitized tests are slower, and the end-to-end tests keep their time-outs.
+jobs=$(( $(nproc) / 2 ))
+[ "$jobs" -ge 1 ] || jobs=1
+(cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 "$@") || status=1
 
 found=$(find "$reports" -type f | sort)
 if [ -n "$found" ]; then
