@@ -42,6 +42,8 @@ INETThread::INETThread(QObject *parent) : QObject(parent)
     m_tmrTimeOut->setObjectName(QStringLiteral("tmrTimeOut"));
     connect(m_tmrTimeOut, &WinTimer::timeout, this, &INETThread::tmrTimeOut_Timer);
 
+    // A request server that cannot be started or dies is told to the user, not only to stderr.
+    InstallRequestServerReporter();
     m_locationThread = CreateRequestObject(this);
     connect(m_locationThread, &RequestObject::RequestComplete, this,
             &INETThread::LocationThread_RequestComplete);
