@@ -81,6 +81,7 @@ void INETThread::AddQue(const QString &sFlag, const QString &sHostPortIDx, const
     const QString record = QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut);
     if (!m_lstQue.contains(record)) {
         m_lstQue.append(record);
+        m_comments.insert(record, sComment);
         if (!sComment.isEmpty())
             PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
     }
@@ -133,15 +134,50 @@ void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, con
     const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + request;
     if (match.size() < 5) {
         m_lstQue.clear();
+        m_comments.clear();
     } else {
         for (qsizetype i = 0; i < m_lstQue.size();) {
             if (m_lstQue[i].startsWith(match))
-                m_lstQue.removeAt(i);
+                removeRecordAt(i);
             else
                 ++i;
         }
     }
     queueLengthChanged();
+}
+
+void INETThread::removeRecordAt(qsizetype i)
+{
+    m_comments.remove(m_lstQue[i]);
+    m_lstQue.removeAt(i);
+}
+
+QList<INETThread::WaitingCommand> INETThread::waitingCommands(const QString &except) const
+{
+    const QString command = QStringLiteral("GET") + Sep;
+    QList<WaitingCommand> out;
+    for (const QString &r : m_lstQue) {
+        if (!r.startsWith(command) || (!except.isEmpty() && r.startsWith(except)))
+            continue;
+        if (r.section(Sep, 3, 3) == LoginQuery())
+            continue; // the program's own log-in comes again with the next poll
+        out.append({r, m_comments.value(r)});
+    }
+    return out;
+}
+
+bool INETThread::reportDropped(const QList<WaitingCommand> &before)
+{
+    bool dropped = false;
+    for (const WaitingCommand &c : before) {
+        if (m_lstQue.contains(c.record))
+            continue;
+        dropped = true;
+        PrintMsg(c.record.section(Sep, 1, 1),
+                 QStringLiteral("Command dropped: ") + (c.comment.isEmpty() ? c.record.section(Sep, 3, 3) : c.comment),
+                 false);
+    }
+    return dropped;
 }
 
 void INETThread::SetAddressChangePending(const QString &sRequest)
@@ -269,6 +305,10 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
     QString siteKey = key;
     qint16 idx = Host2Index(siteKey);
     if (isValidIDx(idx)) {
+        // The other commands waiting behind this one: an answer check that empties the queue (the
+        // site disconnected) drops them, and the user is told.
+        const QList<WaitingCommand> waiting =
+            waitingCommands(QStringLiteral("GET") + Sep + key + Sep + sFile + Sep + query);
         // Address change carried by this command: the site moves to its static address with the
         // same port. A unit that moves may not answer, so the move does not depend on the answer.
         if (m_ipChangePending && query == m_ipChangeRequest) {
@@ -279,20 +319,28 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
             SiteState *meter = MeterAt(idx);
             if (row && rec && meter) {
                 const auto &ip = rec->StaticIP;
-                const QString newKey =
-                    QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]) +
-                    QLatin1Char(':') + QString::number(lPort);
+                const QString newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+                const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
                 DisconnectLocation(row);
-                meter->setHostPortIDx(newKey);
-                SetRowText(row, newKey);
-                siteKey = newKey;
-                Wait(1000);
-                if (!self)
-                    return;
-                if (SiteRow *moved = FindSiteRow(siteKey))
-                    ConnectLocation(moved);
-                if (ReloadSettingsWindowHook)
-                    ReloadSettingsWindowHook();
+                if (KeyTakenByOther(newKey, idx)) {
+                    // Another site has that key already: two sites with one key would have one
+                    // record receive both units' answers. The site keeps its key, as a duplicate
+                    // is refused when a site is created or updated.
+                    PrintMsg(siteKey, DuplicateHostMessage(newHost), false);
+                    if (SiteRow *same = FindSiteRow(siteKey))
+                        ConnectLocation(same);
+                } else {
+                    meter->setHostPortIDx(newKey);
+                    SetRowText(row, newKey);
+                    siteKey = newKey;
+                    Wait(1000);
+                    if (!self)
+                        return;
+                    if (SiteRow *moved = FindSiteRow(siteKey))
+                        ConnectLocation(moved);
+                    if (ReloadSettingsWindowHook)
+                        ReloadSettingsWindowHook();
+                }
                 if (!self)
                     return;
             }
@@ -313,9 +361,13 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         }
         if (isValidIDx(idx)) {
             const bool valid = CheckValidResponse(sRawData, idx, FindSiteRow(siteKey));
+            if (!self)
+                return;
             if (valid && m_lstQue.size() <= 2)
                 downloadData(idx);
-            if (m_lstQue.size() == 1)
+            // The run ends with its last command, or when the queue was emptied under it.
+            const bool dropped = reportDropped(waiting);
+            if (m_lstQue.size() <= 1 || dropped)
                 endSubmitAllRuns(idx);
         }
     }
@@ -328,20 +380,28 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
 {
     if (AppClosing)
         return;
+    const QPointer<INETThread> self(this);
     const QString key = SiteKey(sHost, lPort);
     const qint16 idx = Host2Index(key);
     if (!isValidIDx(idx)) {
         if (PageParser::IsPageName(sFile))
             ClearQue(sFile, key, sFile, QString());
-    } else if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
-        // An empty answer (or a site without a row) empties the site's whole queue.
-        ClearQue();
     } else {
-        const QPointer<INETThread> self(this);
-        handlePage(sFile, sRawData, idx, key);
-        if (!self)
-            return; // the window went away while a message box was open
-        ClearQue(sFile, key, sFile, QString());
+        const QList<WaitingCommand> waiting = waitingCommands();
+        if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
+            if (!self)
+                return;
+            // An empty answer (or a site without a row) empties the site's whole queue: the user's
+            // commands in it are named, and the site's Submit-all runs end with it.
+            ClearQue();
+            reportDropped(waiting);
+            endSubmitAllRuns(idx);
+        } else {
+            handlePage(sFile, sRawData, idx, key);
+            if (!self)
+                return; // the window went away while a message box was open
+            ClearQue(sFile, key, sFile, QString());
+        }
     }
     m_tmrQueProc->setEnabled(true);
 }
