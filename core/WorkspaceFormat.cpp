@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -341,19 +342,32 @@ WorkspaceData ParseWorkspace(const QByteArray &bytes)
     return data;
 }
 
-bool LooksLikeWorkspace(const QByteArray &bytes)
+namespace {
+// True when some record's key is accepted by `wanted`.
+bool anyRecordKey(const QByteArray &bytes, const std::function<bool(const QString &)> &wanted)
 {
-    if (bytes.isEmpty())
-        return true;
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     while (!buf.atEnd()) {
         const auto record = SplitRecord(ReadBinString(buf));
-        if (record && FindWorkspaceKey(record->key))
+        if (record && wanted(record->key))
             return true;
     }
     return false;
+}
+} // namespace
+
+bool LooksLikeWorkspace(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ||
+           anyRecordKey(bytes, [](const QString &key) { return FindWorkspaceKey(key).has_value(); });
+}
+
+bool WorkspaceHoldsSites(const QByteArray &bytes)
+{
+    const QString newHost = WorkspaceKeyText(WsKey::NewHost);
+    return anyRecordKey(bytes, [&newHost](const QString &key) { return key == newHost; });
 }
 
 std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)

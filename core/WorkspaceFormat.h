@@ -112,6 +112,8 @@ WorkspaceData ParseWorkspace(const QByteArray &bytes);
 // True for an empty file and for a file in which at least one record holds a key of the table;
 // anything else is not a workspace.
 bool LooksLikeWorkspace(const QByteArray &bytes);
+// True when the file's bytes start at least one site ([NEWHOST]).
+bool WorkspaceHoldsSites(const QByteArray &bytes);
 
 // The file's bytes: [MainRect], the records of each site, then the e-mail records. Secrets are
 // written protected for this user; a kept value is written back as it was read. Empty when a

@@ -90,6 +90,25 @@ bool mayWriteOver(const QString &path)
     return absolutePath(path) == g_pathInUse || QFileInfo(path).size() == 0;
 }
 
+// Where a save goes when WorkspaceFile is not to be written: "Untitled.qvw" in the data folder or the
+// next of its numbered names. A name is taken when no file has it, when its file is the one the last
+// run saved (Settings.ini names it; a start without a workspace saves there again instead of
+// leaving a new file at every run) or when its file holds no site; a fresh name only protects
+// another file that holds sites, or a file that is not a workspace at all.
+QString fallbackWorkspaceFile()
+{
+    const QString lastSaved = absolutePath(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
+    return GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"), [&lastSaved](const QString &path) {
+        if (!FileExists(path) || absolutePath(path) == lastSaved)
+            return true;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        return LooksLikeWorkspace(bytes) && !WorkspaceHoldsSites(bytes);
+    });
+}
+
 WorkspaceData gatherWorkspace()
 {
     WorkspaceData data;
@@ -308,7 +327,7 @@ bool ProcessWorkSpaceSave()
 
     QString target = WorkspaceFile;
     if (!mayWriteOver(target)) {
-        target = GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"));
+        target = fallbackWorkspaceFile();
         if (target.isEmpty()) {
             reportFailure(SaveSite, 58, QStringLiteral("File already exists"), __LINE__,
                           QStringLiteral("The workspace was not saved: no free name for Untitled.qvw in ") +

@@ -5,8 +5,9 @@
 
 // Writes the workspace (leaving out a window marked "REMOVEME" or without a key, whose timers it
 // stops and which it hides) to WorkspaceFile when that file is the workspace in use (loaded or
-// saved before) or is empty; otherwise to the next free "Untitled.qvw" of the data folder, which
-// then becomes WorkspaceFile. The file is replaced only once the new contents are completely
+// saved before) or is empty; otherwise to "Untitled.qvw" of the data folder, or the first of its
+// numbered names that is free, is the file the last run saved or holds no site; that file then
+// becomes WorkspaceFile. The file is replaced only once the new contents are completely
 // written. False when it could not be written: the old file stays, the workspace stays marked
 // modified and the failure is reported in the event list and the error log.
 bool ProcessWorkSpaceSave();

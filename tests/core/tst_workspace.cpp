@@ -10,6 +10,7 @@
 #include "Twips.h"
 #include "WinTimer.h"
 #include "WorkspaceRecords.h"
+#include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
 
@@ -594,6 +595,56 @@ private slots:
         QCOMPARE(WorkspaceFile, next);
         QFile::remove(untitled);
         QFile::remove(next);
+    }
+
+    // Runs with the default options start without a workspace and save at exit: each run saves to
+    // the file the run before saved, so the data folder keeps one Untitled.qvw. Another Untitled file
+    // is written over when it holds no site; one that holds sites gets a fresh name beside it.
+    void untitledOfEveryRunIsOneFile()
+    {
+        const QDir data(DataFolder);
+        for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
+            QFile::remove(data.filePath(f));
+        const QString untitled = DataFolder + QStringLiteral("/Untitled.qvw");
+        const QString next = DataFolder + QStringLiteral("/Untitled (1).qvw");
+        QFile::remove(SettingsFile);
+        // A run as the program starts and ends it: the start-up name, then the save and
+        // LoadLASTFILE at exit.
+        auto run = [this](const QString &host) {
+            fx.tearDown();
+            fx.setUp();
+            WorkspaceFile = ProgramFolder() + QStringLiteral("/Untitled.qvw");
+            if (!host.isEmpty())
+                CreateLocation(host, QStringLiteral("80"), QString());
+            const bool saved = ProcessWorkSpaceSave();
+            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+            return saved;
+        };
+        QVERIFY(run(QStringLiteral("unit1")));
+        QVERIFY(run(QString()));
+        QVERIFY(run(QStringLiteral("unit3")));
+        QCOMPARE(WorkspaceFile, untitled);
+        QCOMPARE(data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files), QStringList{"Untitled.qvw"});
+        QVERIFY(readBytes(untitled).contains("unit3:80"));
+
+        // Untitled.qvw that holds sites but is not the last run's file keeps them ...
+        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), folder() + "/other.qvw");
+        QVERIFY(run(QStringLiteral("unit4")));
+        QCOMPARE(WorkspaceFile, next);
+        QVERIFY(readBytes(untitled).contains("unit3:80"));
+        QVERIFY(readBytes(next).contains("unit4:80"));
+        // ... one without a site is written over; a file that is no workspace is kept.
+        QVERIFY(writeRecords(next, {"[MainRect]1"}));
+        const QString second = DataFolder + QStringLiteral("/Untitled (2).qvw");
+        QVERIFY(writeBytes(second, "not a workspace"));
+        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString());
+        QVERIFY(run(QStringLiteral("unit5")));
+        QCOMPARE(WorkspaceFile, next);
+        QVERIFY(readBytes(next).contains("unit5:80"));
+        QCOMPARE(readBytes(second), QByteArray("not a workspace"));
+        for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
+            QFile::remove(data.filePath(f));
+        QFile::remove(SettingsFile);
     }
 
     void noSecretInTheFileTheLogOrTheEventList()
