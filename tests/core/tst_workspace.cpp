@@ -5,6 +5,7 @@
 #include "Base64.h"
 #include "CoreTestSupport.h"
 #include "WorkspaceTestFiles.h"
+#include "DataProtection.h"
 #include "EmailSettings.h"
 #include "MainWindowHooks.h"
 #include "Twips.h"
@@ -13,6 +14,8 @@
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
+
+#include <QScopeGuard>
 
 #include <QBuffer>
 #include <QTimer>
@@ -676,6 +679,61 @@ private slots:
                 QVERIFY2(!events.contains(form), qPrintable(form));
             }
         }
+    }
+
+    // A password that cannot be protected (the key file damaged) does not stop the save: the other
+    // edits are written, that one value stays as the file held it (never in clear), and the event
+    // list and the error log name it.
+    void passwordThatCannotBeProtectedDoesNotStopTheSave()
+    {
+        const QString path = folder() + QStringLiteral("/keyless.qvw");
+        const QString heldA = ProtectSecret(QStringLiteral("pw a"));
+        QVERIFY(writeRecords(path, {"[NEWHOST]a:80", "[HOST.ACCPW]" + heldA, "[HOST.LOGINT]30",
+                                    "[NEWHOST]b:80", "[HOST.LOGINT]30"}));
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QFile::remove(ErrorLogFile());
+        const QString keyFile = DataProtection::keyFilePath();
+        QFile::remove(keyFile + ".saved");
+        QVERIFY(QFile::rename(keyFile, keyFile + ".saved"));
+        QFile bad(keyFile);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("short");
+        bad.close();
+        const auto restoreKey = [keyFile] {
+            QFile::remove(keyFile);
+            QFile::rename(keyFile + ".saved", keyFile);
+        };
+        auto restore = qScopeGuard(restoreKey);
+
+        Meters[0]->setAccPW(QStringLiteral("New-Secret-A"));
+        Meters[1]->setAccPW(QStringLiteral("New-Secret-B"));
+        Locations[0].Logging.LogInt = 45;
+        Locations[1].Logging.LogInt = 60;
+        WorkspaceModified = true;
+        QVERIFY(ProcessWorkSpaceSave());
+        const QByteArray saved = readBytes(path);
+        QVERIFY(saved.contains("[HOST.LOGINT]45"));
+        QVERIFY(saved.contains("[HOST.LOGINT]60"));
+        QVERIFY(saved.contains(("[HOST.ACCPW]" + heldA).toLatin1()));
+        for (const QString &secret : {QStringLiteral("New-Secret-A"), QStringLiteral("New-Secret-B")}) {
+            QVERIFY(!saved.contains(secret.toLatin1()));
+            QVERIFY(!saved.contains(Base64Encode(secret).toLatin1()));
+        }
+        const QString told = QStringLiteral("The workspace was saved, but these passwords could not be protected "
+                                            "for this user and were not stored: a:80, b:80.");
+        QCOMPARE(countInEventList(told), 1);
+        QVERIFY(errorLogText().contains(QStringLiteral("ProcessWorkSpaceSave")));
+        QVERIFY(WorkspaceModified); // what was not stored is still to be saved
+        QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
+
+        // With the key back, the file holds the old password of a and none for b.
+        restore.dismiss();
+        restoreKey();
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw a"));
+        QCOMPARE(Meters[1]->accPW(), QString());
+        QCOMPARE(Locations[0].Logging.LogInt, qint16(45));
     }
 
     void olderFormIsSavedProtected()
