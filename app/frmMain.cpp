@@ -1035,6 +1035,19 @@ void frmMain::mnuLoad_Click()
         return;
     if (file.isEmpty() || !FileExists(file))
         return;
+    // Unsaved changes (the "*" in the caption) are not dropped without asking.
+    if (WorkspaceModified) {
+        const MsgBox::StandardButton answer =
+            MsgBox::show(MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
+                         MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
+        if (answer == MsgBox::Cancel)
+            return;
+        if (answer == MsgBox::Yes) {
+            mnuSave_Click();
+            if (WorkspaceModified)
+                return; // not saved (the dialog cancelled or the file not written): nothing is lost
+        }
+    }
     WorkspaceFile = file;
     if (WorkspaceLoad)
         WorkspaceLoad();
