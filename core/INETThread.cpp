@@ -308,7 +308,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         // The other commands waiting behind this one: an answer check that empties the queue (the
         // site disconnected) drops them, and the user is told.
         const QList<WaitingCommand> waiting =
-            waitingCommands(QStringLiteral("GET") + Sep + key + Sep + sFile + Sep + query);
+            waitingCommands(QStringLiteral("GET") + Sep + key + Sep + sFile + Sep + query + Sep);
         // Address change carried by this command: the site moves to its static address with the
         // same port. A unit that moves may not answer, so the move does not depend on the answer.
         if (m_ipChangePending && query == m_ipChangeRequest) {

@@ -91,7 +91,8 @@ signals:
 private:
     bool CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow *item);
     // The user's commands waiting in the queue (every "GET" record but the log-in) with their
-    // comments, without the record that begins with `except` (the command completing).
+    // comments, without the record that begins with `except` (the command completing, up to and
+    // including the separator after its query).
     struct WaitingCommand
     {
         QString record;
