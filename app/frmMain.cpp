@@ -7,6 +7,7 @@
 #include "MeterWindows.h"
 #include "ProcessKill.h"
 #include "RequestLink.h"
+#include "SMTPMailer.h"
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
@@ -229,6 +230,11 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     InstallMeterWindows();
+    EmailClient = new SMTPMailer(this);
+    EmailClient->setObjectName(QStringLiteral("EmailClient"));
+    SetEmailClient(EmailClient, [this](const QString &ID, const QString &Msg, qint16 ErrCode) {
+        EmailClient_Feedback(ID, Msg, ErrCode);
+    });
     SetMainWindowToFrontHook([] {
         frmMain *f = MainForm();
         if (f && f->isVisible()) {
@@ -243,6 +249,18 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     SetNormalPointerHook([] {
         if (frmMain *f = MainForm())
             f->unsetCursor();
+    });
+    SetBusyPointerHook([] {
+        if (frmMain *f = MainForm())
+            f->setCursor(Qt::WaitCursor);
+    });
+    SetSiteListEnabledHook([](bool enabled) {
+        if (frmMain *f = MainForm())
+            f->lstDisplay->setEnabled(enabled);
+    });
+    SetEmailListHook([] {
+        if (frmMain *f = MainForm())
+            f->mnuEmails_Click();
     });
     SetMainWindowRectHooks(
         []() -> std::optional<WindowRectParts> {
@@ -291,6 +309,9 @@ frmMain::~frmMain()
         SetMainWindowToFrontHook({});
         SetPasswordPromptHook({});
         SetNormalPointerHook({});
+        SetBusyPointerHook({});
+        SetSiteListEnabledHook({});
+        SetEmailListHook({});
         SetMainWindowRectHooks({}, {});
     }
 }
@@ -714,29 +735,9 @@ void frmMain::PrintMsg(const QString &src, const QString &msg, bool replaceLast)
 
 void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
 {
+    Q_UNUSED(queue); // the settings window follows its own site's queue itself
     if (QLabel *panel = MsgBarPanel(QStringLiteral("qsize")))
         panel->setText(QStringLiteral("Que: ") + QString::number(n) + QLatin1Char(' '));
-    // Only a Submit-all run of this queue's site shows on the settings window; looking for that
-    // window among every window of the program costs time with many sites, so it is done only then.
-    if (!queue || !(queue->SubmitAllPending(INETThread::LabelsRun) ||
-                    queue->SubmitAllPending(INETThread::SettingsRun) ||
-                    queue->SubmitAllPending(INETThread::SequencesRun)))
-        return;
-    if (!IsFormLoaded(QStringLiteral("frmSettings")))
-        return;
-    QWidget *settings = findWindow(QStringLiteral("frmSettings"));
-    if (!settings)
-        return;
-    static const char *const names[3] = {"cmdLblSubmitAll", "cmdSetSubmitAll", "cmdSeqSubmitAll"};
-    static const char *const captions[3] = {"Submit all labels", "Submit all settings",
-                                            "Submit all sequences"};
-    for (int run = 0; run < 3; ++run) {
-        if (!queue->SubmitAllPending(static_cast<INETThread::SubmitAllRun>(run)))
-            continue;
-        if (auto *b = settings->findChild<QPushButton *>(QString::fromLatin1(names[run])))
-            b->setText(n >= 2 ? QStringLiteral("Processing #") + QString::number(n)
-                              : QString::fromLatin1(captions[run]));
-    }
 }
 
 void frmMain::EmailClient_Feedback(const QString &ID, const QString &Msg, qint16 ErrCode)
@@ -952,11 +953,8 @@ void frmMain::mnuSettings_Click()
 {
     if (!SelItem() || !settingsFactory())
         return;
-    if (QWidget *open = findWindow(QStringLiteral("frmSettings"))) {
-        open->show();
-        open->raise();
-        return;
-    }
+    // The factory hands back the settings window that is open (only brought forward) or a new one
+    // for the current row's site.
     lstDisplay->setEnabled(false);
     QWidget *w = settingsFactory()();
     if (!w) {
@@ -964,6 +962,7 @@ void frmMain::mnuSettings_Click()
         return;
     }
     w->show();
+    w->raise();
 }
 
 void frmMain::mnuEmails_Click()

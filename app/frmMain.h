@@ -17,6 +17,7 @@
 #include <functional>
 
 class INETThread;
+class SMTPMailer;
 class SiteState;
 struct SiteRow;
 class QAction;
@@ -41,6 +42,8 @@ public:
     QTreeWidget *lstLog = nullptr;
     QStatusBar *MsgBar = nullptr;
     WinTimer *tmrDownload = nullptr;
+    // The program's mail client: every e-mail of the program goes out through it.
+    SMTPMailer *EmailClient = nullptr;
 
     // The site panel.
     QFrame *picLocation = nullptr;

@@ -7,6 +7,7 @@
 #include "SystemServices.h"
 #include "WinTimer.h"
 #include "frmMain.h"
+#include "frmSettings.h"
 #include "frmUninstall.h"
 #include "modHelpers.h"
 #include "modMain.h"
@@ -50,6 +51,11 @@ void InstallProgramWindows()
     InstallGuiServices();
     InstallSiteMonitor();
     InstallMeterWindows();
+    SetSettingsWindowFactory([]() -> QWidget * {
+        const frmMain *main = MainForm();
+        const SiteRow *row = main ? main->SelItem() : nullptr;
+        return row ? frmSettings::Open(RowText(row)) : nullptr;
+    });
     SetUninstallWindowFactory([] {
         auto *w = new frmUninstallOpt();
         w->setAttribute(Qt::WA_DeleteOnClose);

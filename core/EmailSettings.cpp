@@ -11,3 +11,8 @@ EmailSettingsRecord DefaultEmailSettings()
     s.Subject = QStringLiteral("%alarmname triggered on %sitename at %timestamp");
     return s;
 }
+
+QString EmailAuthentication(const EmailSettingsRecord &settings)
+{
+    return settings.ReqAuth ? settings.AuthUN + QLatin1Char(':') + settings.AuthPW : QString();
+}

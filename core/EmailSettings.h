@@ -27,3 +27,7 @@ inline constexpr const char *DefaultSenderAddress = "no-reply@qarnmulti.invalid"
 
 // The defaults every workspace load starts from.
 EmailSettingsRecord DefaultEmailSettings();
+
+// The Authentication value every sender hands to the mail client: AuthUN, ":" and AuthPW when the
+// server requires authentication, else the empty text.
+QString EmailAuthentication(const EmailSettingsRecord &settings);

@@ -78,10 +78,30 @@ void INETThread::queueLengthChanged()
 void INETThread::AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                         const QString &sRequest, qint32 lTimeOut, const QString &sComment)
 {
-    const QString record = QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut);
-    if (!m_lstQue.contains(record)) {
+    appendRecord(QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut), sHostPortIDx, sComment, true);
+}
+
+void INETThread::AddQueSuperseding(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                                   const QString &sRequest, qint32 lTimeOut, const QString &sComment,
+                                   const std::function<bool(const QString &)> &supersedes)
+{
+    const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep;
+    for (qsizetype i = 1; i < m_lstQue.size();) {
+        const QString &r = m_lstQue[i];
+        if (r.startsWith(match) && supersedes && supersedes(r.section(Sep, 3, 3)))
+            removeRecordAt(i);
+        else
+            ++i;
+    }
+    appendRecord(QueRecord(sFlag, sHostPortIDx, sFile, sRequest, lTimeOut), sHostPortIDx, sComment, false);
+}
+
+void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
+                              bool unlessQueued)
+{
+    if (!unlessQueued || !m_lstQue.contains(record)) {
         m_lstQue.append(record);
-        m_comments.insert(record, sComment);
+        m_comments.append(sComment);
         if (!sComment.isEmpty())
             PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
     }
@@ -146,22 +166,35 @@ void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, con
     queueLengthChanged();
 }
 
+void INETThread::removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                             const QString &sRequest)
+{
+    const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + StripPassword(sRequest) + Sep;
+    for (qsizetype i = 0; i < m_lstQue.size(); ++i)
+        if (m_lstQue[i].startsWith(match)) {
+            removeRecordAt(i);
+            break;
+        }
+    queueLengthChanged();
+}
+
 void INETThread::removeRecordAt(qsizetype i)
 {
-    m_comments.remove(m_lstQue[i]);
     m_lstQue.removeAt(i);
+    m_comments.removeAt(i);
 }
 
 QList<INETThread::WaitingCommand> INETThread::waitingCommands(const QString &except) const
 {
     const QString command = QStringLiteral("GET") + Sep;
     QList<WaitingCommand> out;
-    for (const QString &r : m_lstQue) {
+    for (qsizetype i = 0; i < m_lstQue.size(); ++i) {
+        const QString &r = m_lstQue[i];
         if (!r.startsWith(command) || (!except.isEmpty() && r.startsWith(except)))
             continue;
         if (r.section(Sep, 3, 3) == LoginQuery())
             continue; // the program's own log-in comes again with the next poll
-        out.append({r, m_comments.value(r)});
+        out.append({r, m_comments.value(i)});
     }
     return out;
 }
@@ -180,10 +213,11 @@ bool INETThread::reportDropped(const QList<WaitingCommand> &before)
     return dropped;
 }
 
-void INETThread::SetAddressChangePending(const QString &sRequest)
+void INETThread::SetAddressChangePending(const QString &sRequest, const QString &newHost)
 {
     m_ipChangePending = true;
     m_ipChangeRequest = StripPassword(sRequest);
+    m_ipChangeHost = newHost;
 }
 
 void INETThread::SetPasswordPending(const QString &sRequest, const QString &newPassword)
@@ -314,12 +348,17 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         if (m_ipChangePending && query == m_ipChangeRequest) {
             m_ipChangePending = false;
             m_ipChangeRequest.clear();
+            // The address the command sent: a settings page read while it was on its way may have
+            // put the unit's earlier address into the record.
+            QString newHost = m_ipChangeHost;
+            m_ipChangeHost.clear();
             SiteRow *row = FindSiteRow(siteKey);
             const LocationRecord *rec = LocationAt(idx);
             SiteState *meter = MeterAt(idx);
             if (row && rec && meter) {
                 const auto &ip = rec->StaticIP;
-                const QString newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+                if (newHost.isEmpty())
+                    newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
                 const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
                 DisconnectLocation(row);
                 if (KeyTakenByOther(newKey, idx)) {
@@ -339,7 +378,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
                     if (SiteRow *moved = FindSiteRow(siteKey))
                         ConnectLocation(moved);
                     if (ReloadSettingsWindowHook)
-                        ReloadSettingsWindowHook();
+                        ReloadSettingsWindowHook(key, newKey);
                 }
                 if (!self)
                     return;
@@ -371,7 +410,8 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
                 endSubmitAllRuns(idx);
         }
     }
-    ClearQue(QStringLiteral("GET"), key, sFile, sRequest);
+    // Only the completed record goes: the same command queued again after it is still to be sent.
+    removeFirst(QStringLiteral("GET"), key, sFile, sRequest);
     m_tmrQueProc->setEnabled(true);
 }
 
@@ -420,9 +460,25 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
         for (const QString &e : std::as_const(errors))
             WriteErrorLog(e);
     });
+    // A page that cannot be read: the site is disconnected (or stays online with ForceConnect) and
+    // its status says why. A disconnected site keeps the disconnected icon.
+    auto invalidPage = [&] {
+        if (!ForceConnect) {
+            DisconnectLocation(row);
+            NotifyLocationDisconnect(idx);
+        }
+        const QString text =
+            QStringLiteral("Invalid data received") +
+            (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
+        if (SiteRow *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
+            SetRowCell(r, QStringLiteral("status"), text);
+    };
     if (sFile == LoginPage) {
         qint16 level = meter->accLevel();
-        StoreLoginPage(sRawData, level, *rec, &errors);
+        if (!StoreLoginPage(sRawData, level, *rec, &errors)) {
+            invalidPage();
+            return;
+        }
         meter->setAccLevel(level);
         if (RowIcon(row) != QLatin1String("green"))
             SetRowIcon(row, QStringLiteral("green"));
@@ -441,20 +497,10 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
             }
         }
     } else if (sFile == ValuesPage) {
-        if (StoreValuesPage(sRawData, *rec, &errors)) {
+        if (StoreValuesPage(sRawData, *rec, &errors))
             emit SiteEvents::instance()->recordChanged(idx, true);
-        } else {
-            // A disconnected site keeps the disconnected icon.
-            if (!ForceConnect) {
-                DisconnectLocation(row);
-                NotifyLocationDisconnect(idx);
-            }
-            const QString text =
-                QStringLiteral("Invalid data received") +
-                (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
-            if (SiteRow *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
-                SetRowCell(r, QStringLiteral("status"), text);
-        }
+        else
+            invalidPage();
     } else if (sFile == LabelsPage) {
         StoreLabelsPage(sRawData, *rec, &errors);
     } else if (sFile == SettingsPage) {

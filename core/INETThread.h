@@ -7,7 +7,6 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +17,9 @@
 struct SiteRow;
 class WinTimer;
 
-// Reloads the settings window on its Labels page after its site moved to a new address (set by
-// the settings window while it is loaded, cleared when it closes).
-inline std::function<void()> ReloadSettingsWindowHook;
+// Reloads the settings window on its Labels page after a site moved from oldKey to newKey (set by
+// the settings window; it reloads only when the site that moved is its own).
+inline std::function<void(const QString &oldKey, const QString &newKey)> ReloadSettingsWindowHook;
 
 class INETThread : public QObject
 {
@@ -33,6 +32,13 @@ public:
     // list as "Command queued: " and the comment.
     void AddQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                 const QString &sRequest, qint32 lTimeOut, const QString &sComment);
+    // Appends a request that supersedes earlier ones: every waiting record of the same flag, key
+    // and page whose query `supersedes` accepts is taken out first. The head may be in flight and
+    // stays; the new record is appended even when it equals the head or another record, so the
+    // unit never ends with an older value than the last one queued.
+    void AddQueSuperseding(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                           const QString &sRequest, qint32 lTimeOut, const QString &sComment,
+                           const std::function<bool(const QString &queuedRequest)> &supersedes);
     // True when a queued record begins with these four fields.
     bool InQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                const QString &sRequest);
@@ -52,8 +58,9 @@ public:
     // Follow-ups of commands of this site. Each is held with the command that carries it (its
     // queued query) and carried out only when that command of this site completes; commands of
     // other sites, and other commands of this site, leave it alone.
-    // A static-address command: on its completion the site moves to the address in its record.
-    void SetAddressChangePending(const QString &sRequest);
+    // A static-address command: on its completion the site moves to newHost (the address the
+    // command sends), or without one to the address in its record, with the same port.
+    void SetAddressChangePending(const QString &sRequest, const QString &newHost = QString());
     bool IPChangePending() const { return m_ipChangePending; }
     // A unit-password command: on its completion with a real answer the new password becomes
     // the site's stored password; otherwise the old one stays and the event list says so.
@@ -106,9 +113,15 @@ private:
     void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
     void endSubmitAllRuns(qint16 idx);
     void queueLengthChanged();
+    // Appends a record (unlessQueued: only when no identical one is queued), reports its comment,
+    // starts the queue timer when it is the only record and announces the length.
+    void appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
+                      bool unlessQueued);
+    void removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                     const QString &sRequest);
 
     QStringList m_lstQue;
-    QHash<QString, QString> m_comments; // the comment each queued record was queued with
+    QStringList m_comments; // the comment each queued record was queued with, parallel to m_lstQue
     qint16 m_emptyCount = 0;
     QPointer<RequestObject> m_locationThread;
     WinTimer *m_tmrQueProc = nullptr;
@@ -116,6 +129,7 @@ private:
 
     bool m_ipChangePending = false;
     QString m_ipChangeRequest;
+    QString m_ipChangeHost;
     QString m_pendingPassword;
     QString m_passwordRequest;
     bool m_submitAll[3] = {false, false, false};

@@ -22,14 +22,15 @@ MailSender *EmailClient()
     return client();
 }
 
-void SetEmailClient(MailSender *c)
+void SetEmailClient(MailSender *c, MailFeedbackWriter writer)
 {
     QObject::disconnect(feedbackConnection());
     client() = c;
-    if (c)
-        feedbackConnection() =
-            QObject::connect(c, &MailSender::Feedback, c,
-                             [](const QString &id, const QString &msg, qint16) { PrintMsg(id, msg, false); });
+    if (!c)
+        return;
+    if (!writer)
+        writer = [](const QString &id, const QString &msg, qint16) { PrintMsg(id, msg, false); };
+    feedbackConnection() = QObject::connect(c, &MailSender::Feedback, c, std::move(writer));
 }
 
 bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,

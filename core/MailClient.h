@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class MailSender : public QObject
 {
     Q_OBJECT
@@ -28,9 +30,11 @@ signals:
 };
 
 // The program's mail client; null until one is installed. Installing one routes its Feedback to
-// the event list under the ID; the caller keeps ownership, and a destroyed client is forgotten.
+// the event list: through `writer` when one is given (the main window's handler), else straight to
+// PrintMsg under the ID. The caller keeps ownership, and a destroyed client is forgotten.
+using MailFeedbackWriter = std::function<void(const QString &ID, const QString &Msg, qint16 ErrCode)>;
 MailSender *EmailClient();
-void SetEmailClient(MailSender *client);
+void SetEmailClient(MailSender *client, MailFeedbackWriter writer = {});
 
 // Hands a message to the program's mail client. Without one nothing is sent: the event list says
 // so under the ID and the result is false.

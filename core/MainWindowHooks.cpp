@@ -14,6 +14,15 @@ struct PointerHook : std::function<void()>
 {
     using std::function<void()>::operator=;
 };
+struct BusyPointerHook : std::function<void()>
+{
+    using std::function<void()>::operator=;
+};
+struct EmailListHook : std::function<void()>
+{
+    using std::function<void()>::operator=;
+};
+using SiteListHook = std::function<void(bool)>;
 using PromptHook = std::function<void(const QString &)>;
 using RectRead = std::function<std::optional<WindowRectParts>()>;
 using RectApply = std::function<void(const WindowRectParts &)>;
@@ -50,6 +59,39 @@ void RestoreNormalPointer()
 {
     if (hook<PointerHook>())
         hook<PointerHook>()();
+}
+
+void SetBusyPointerHook(std::function<void()> h)
+{
+    hook<BusyPointerHook>() = std::move(h);
+}
+
+void ShowBusyPointer()
+{
+    if (hook<BusyPointerHook>())
+        hook<BusyPointerHook>()();
+}
+
+void SetSiteListEnabledHook(std::function<void(bool)> h)
+{
+    hook<SiteListHook>() = std::move(h);
+}
+
+void EnableSiteList(bool enabled)
+{
+    if (hook<SiteListHook>())
+        hook<SiteListHook>()(enabled);
+}
+
+void SetEmailListHook(std::function<void()> h)
+{
+    hook<EmailListHook>() = std::move(h);
+}
+
+void ShowEmailList()
+{
+    if (hook<EmailListHook>())
+        hook<EmailListHook>()();
 }
 
 void SetMainWindowRectHooks(std::function<std::optional<WindowRectParts>()> read,

@@ -22,6 +22,19 @@ void PromptForPassword(const QString &rowKey);
 // window's downloads are pending).
 void SetNormalPointerHook(std::function<void()> hook);
 void RestoreNormalPointer();
+// The main window's mouse pointer becomes the hourglass (the settings window while it loads).
+void SetBusyPointerHook(std::function<void()> hook);
+void ShowBusyPointer();
+
+// The main window's site list takes input (true) or not: it is closed while the settings window
+// is open, so the site that window edits stays the current row.
+void SetSiteListEnabledHook(std::function<void(bool enabled)> hook);
+void EnableSiteList(bool enabled);
+
+// Shows the master e-mail list window (loaded when it is not, else brought to the front), as the
+// main window's Notifications > Emails does.
+void SetEmailListHook(std::function<void()> hook);
+void ShowEmailList();
 
 // The main window's outer rectangle in twips, as the workspace file keeps it: read for a save,
 // applied by a load (a missing part leaves that coordinate as it is).

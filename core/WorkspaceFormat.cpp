@@ -6,9 +6,9 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -129,8 +129,27 @@ QString rectText(const std::optional<WorkspaceRect> &rect)
     return joinList(parts);
 }
 
+// The parts of a rectangle record: an empty part, or one too large, is missing.
+WorkspaceRect readRect(const QString &value, bool absolute, int line)
+{
+    WorkspaceRect rect;
+    const auto parts = listOf<4>(value);
+    for (size_t i = 0; i < 4; ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        const double n = ReadNumber(parts[i]);
+        qint32 v = 0;
+        if (StoreWhole(v, absolute ? std::fabs(n) : n, LoadSite, line))
+            rect[i] = v;
+    }
+    return rect;
+}
+
+// Puts the present parts into a rectangle; a record without any part leaves it as it was.
 void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
 {
+    if (!parts[0] && !parts[1] && !parts[2] && !parts[3])
+        return;
     if (!into)
         into = WorkspaceRect{};
     for (size_t i = 0; i < 4; ++i)
@@ -139,17 +158,14 @@ void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
 }
 
 // Reads a secret: the plain text, or, for a protected value this user cannot unprotect, the value
-// itself kept in `kept` (so that it can be written back unchanged) and its name noted once. A value
-// in protected form is also noted in `stored`, readable or not.
-void readSecret(const QString &value, QString &plain, QString &kept, QString &stored, QStringList &unreadable,
-                const QString &name)
+// itself kept in `kept` (so that it can be written back unchanged). A value in protected form is
+// also noted in `stored`, readable or not.
+void readSecret(const QString &value, QString &plain, QString &kept, QString &stored)
 {
     const SecretValue secret = ReadSecret(value);
     plain = secret.text;
     kept = secret.unreadable ? value : QString();
     stored = value.startsWith(QLatin1String(SecretMarker)) ? value : QString();
-    if (secret.unreadable && !unreadable.contains(name))
-        unreadable << name;
 }
 
 // The stored form of a secret: protected when there is a plain text, else the kept value as it
@@ -165,6 +181,20 @@ QString storedSecret(const QString &plain, const QString &kept, const QString &a
         return stored;
     notStored << name;
     return asRead;
+}
+
+// Hands the key of every record of a file (none for a record without a key of the table) to
+// `visit` until it returns false.
+template <typename Visit> void forEachKey(const QByteArray &bytes, Visit visit)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    while (!buf.atEnd()) {
+        const auto record = SplitRecord(ReadBinString(buf));
+        if (!visit(record ? FindWorkspaceKey(record->key) : std::nullopt))
+            return;
+    }
 }
 
 } // namespace
@@ -219,16 +249,11 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
     LogSettings *log = site ? &site->Logging : nullptr;
 
     switch (*key) {
-    case WsKey::MainRect: {
-        const auto parts = listOf<4>(value);
-        for (size_t i = 0; i < 4; ++i) {
-            qint32 v = 0;
-            if (!parts[i].isEmpty() && StoreWhole(v, std::fabs(ReadNumber(parts[i])), LoadSite, __LINE__))
-                applied.rect[i] = v;
-        }
+    case WsKey::MainRect:
+        // The main window's coordinates are read as absolute values.
+        applied.rect = readRect(value, true, __LINE__);
         mergeRect(data.mainRect, applied.rect);
         break;
-    }
     case WsKey::NewHost:
         data.sites.emplace_back();
         data.sites.back().key = value;
@@ -276,7 +301,7 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         log->LogAppendMarkers = readFlag(value);
         break;
     case WsKey::AccPW:
-        readSecret(value, site->accPW, site->accPWKept, site->accPWStored, data.unreadableSecrets, site->key);
+        readSecret(value, site->accPW, site->accPWKept, site->accPWStored);
         break;
     case WsKey::Connected:
         site->connected = readFlag(value);
@@ -284,18 +309,11 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
     case WsKey::DetailedOn:
         site->detailedOn = readFlag(value);
         break;
-    case WsKey::DetailedRect: {
-        if (value.isEmpty())
-            break;
-        const auto parts = listOf<4>(value);
-        for (size_t i = 0; i < 4; ++i) {
-            qint32 v = 0;
-            if (StoreWhole(v, ReadNumber(parts[i]), LoadSite, __LINE__))
-                applied.rect[i] = v;
-        }
+    case WsKey::DetailedRect:
+        // A site window may stand left of or above the screen's origin: the signs are kept.
+        applied.rect = readRect(value, false, __LINE__);
         mergeRect(site->detailedRect, applied.rect);
         break;
-    }
     case WsKey::EmailML:
         mail.Emails = listOf<20>(value);
         break;
@@ -318,12 +336,10 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         mail.UseOutlook = readFlag(value);
         break;
     case WsKey::AuthUN:
-        readSecret(value, mail.AuthUN, data.authUNKept, data.authUNStored, data.unreadableSecrets,
-                   QStringLiteral("SMTP user name"));
+        readSecret(value, mail.AuthUN, data.authUNKept, data.authUNStored);
         break;
     case WsKey::AuthPW:
-        readSecret(value, mail.AuthPW, data.authPWKept, data.authPWStored, data.unreadableSecrets,
-                   QStringLiteral("SMTP password"));
+        readSecret(value, mail.AuthPW, data.authPWKept, data.authPWStored);
         break;
     case WsKey::Subject:
         mail.Subject = value;
@@ -347,32 +363,43 @@ WorkspaceData ParseWorkspace(const QByteArray &bytes)
     return data;
 }
 
-namespace {
-// True when some record's key is accepted by `wanted`.
-bool anyRecordKey(const QByteArray &bytes, const std::function<bool(const QString &)> &wanted)
+QStringList UnreadableSecrets(const WorkspaceData &data)
 {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    while (!buf.atEnd()) {
-        const auto record = SplitRecord(ReadBinString(buf));
-        if (record && wanted(record->key))
-            return true;
-    }
-    return false;
+    QStringList names;
+    QSet<QString> seen;
+    for (const WorkspaceSite &site : data.sites)
+        if (!site.accPWKept.isEmpty() && !seen.contains(site.key)) {
+            seen.insert(site.key);
+            names << site.key;
+        }
+    if (!data.authUNKept.isEmpty())
+        names << QStringLiteral("SMTP user name");
+    if (!data.authPWKept.isEmpty())
+        names << QStringLiteral("SMTP password");
+    return names;
 }
-} // namespace
 
 bool LooksLikeWorkspace(const QByteArray &bytes)
 {
-    return bytes.isEmpty() ||
-           anyRecordKey(bytes, [](const QString &key) { return FindWorkspaceKey(key).has_value(); });
+    if (bytes.isEmpty())
+        return true;
+    bool known = false;
+    forEachKey(bytes, [&known](std::optional<WsKey> key) {
+        known = key.has_value();
+        return !known;
+    });
+    return known;
 }
 
-bool WorkspaceHoldsSites(const QByteArray &bytes)
+qsizetype CountWorkspaceSites(const QByteArray &bytes)
 {
-    const QString newHost = WorkspaceKeyText(WsKey::NewHost);
-    return anyRecordKey(bytes, [&newHost](const QString &key) { return key == newHost; });
+    qsizetype sites = 0;
+    forEachKey(bytes, [&sites](std::optional<WsKey> key) {
+        if (key == WsKey::NewHost)
+            ++sites;
+        return true;
+    });
+    return sites;
 }
 
 BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)

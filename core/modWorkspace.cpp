@@ -108,7 +108,7 @@ QString fallbackWorkspaceFile()
         if (!file.open(QIODevice::ReadOnly))
             return false;
         const QByteArray bytes = file.readAll();
-        return LooksLikeWorkspace(bytes) && !WorkspaceHoldsSites(bytes);
+        return LooksLikeWorkspace(bytes) && CountWorkspaceSites(bytes) == 0;
     });
 }
 
@@ -411,6 +411,13 @@ bool ProcessWorkSpaceLoad()
     }
     if (reason.isEmpty() && !LooksLikeWorkspace(bytes))
         reason = QStringLiteral("not a workspace file");
+    if (reason.isEmpty()) {
+        // A file of more sites than the table can index is refused whole before anything of it is
+        // built.
+        const qsizetype sites = CountWorkspaceSites(bytes);
+        if (sites > MaxSites)
+            reason = QStringLiteral("it names %1 sites; at most %2 are supported").arg(sites).arg(MaxSites);
+    }
     if (!reason.isEmpty()) {
         refuseUnreadable(path, reason);
         return false;

@@ -320,6 +320,6 @@ bool SoftwareLogCycle::SendLogInEmail(const QString &ext)
     // The subject is sent as stored: no variables are expanded in it.
     return SendMailMessage(QStringLiteral("LogSend"), es.SMTPServer, es.SMTPPort, es.SendersName,
                            es.SendersEmail, log.LogEmailAddr, log.LogEmailSubj, mail.body,
-                           es.ReqAuth ? es.AuthUN + QLatin1Char(':') + es.AuthPW : QString(), es.UseOutlook,
+                           EmailAuthentication(es), es.UseOutlook,
                            mail.contentType);
 }

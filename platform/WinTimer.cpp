@@ -1,11 +1,139 @@
 #include "WinTimer.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimerEvent>
+
+#include <map>
+
+// The timers of one thread, ordered by their next tick, and the one system timer that wakes the
+// thread for the earliest of them. Made on a thread's first timer start; it lives as long as the
+// thread does (for the UI thread, as long as the program).
+class TimerSchedule : public QObject
+{
+public:
+    static TimerSchedule *current()
+    {
+        static thread_local TimerSchedule *schedule = nullptr;
+        if (!schedule)
+            schedule = new TimerSchedule();
+        return schedule;
+    }
+
+    // The schedule's clock in nanoseconds: ticks are never early, not even by a fraction of a
+    // millisecond (the queue's 150 ms between two requests to a unit is a lower bound).
+    static qint64 now()
+    {
+        static const QElapsedTimer clock = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return clock.nsecsElapsed();
+    }
+
+    void add(WinTimer *t, qint64 due)
+    {
+        remove(t);
+        t->m_schedule = this;
+        t->m_due = due;
+        t->m_order = ++m_nextOrder;
+        m_ticks.emplace(Key{due, t->m_order}, t);
+        arm();
+    }
+
+    void remove(WinTimer *t)
+    {
+        if (t->m_due < 0)
+            return;
+        m_ticks.erase(Key{t->m_due, t->m_order});
+        t->m_due = -1;
+        if (m_ticks.empty())
+            m_wake.stop();
+    }
+
+protected:
+    void timerEvent(QTimerEvent *e) override
+    {
+        if (e->timerId() != m_wake.timerId()) {
+            QObject::timerEvent(e);
+            return;
+        }
+        m_wake.stop();
+        const qint64 now = TimerSchedule::now();
+        // Every tick due now, in the order of its due time: each is scheduled for its next period
+        // before its handler runs, so a handler that yields (a wait, a message box) lets the other
+        // timers tick meanwhile, and a tick that falls due while its own handler still runs is
+        // skipped, never run inside it. What is scheduled during the pass is due after now.
+        while (!m_ticks.empty() && m_ticks.begin()->first.due <= now) {
+            const auto first = m_ticks.begin();
+            WinTimer *t = first->second;
+            m_ticks.erase(first);
+            // As a lone timer: one period after this tick was due, or one period from now when the
+            // thread was held up for longer than a period.
+            const qint64 period = qint64(t->m_interval) * 1000000;
+            qint64 next = t->m_due + period;
+            if (next <= now)
+                next = now + period;
+            t->m_due = next;
+            t->m_order = ++m_nextOrder;
+            m_ticks.emplace(Key{next, t->m_order}, t);
+            if (t->m_inTick)
+                continue;
+            // A handler that yields needs the system timer set for the ticks after its own.
+            arm();
+            const QPointer<WinTimer> alive(t);
+            t->m_inTick = true;
+            emit t->timeout();
+            if (alive)
+                t->m_inTick = false;
+        }
+        arm();
+    }
+
+private:
+    struct Key
+    {
+        qint64 due;
+        quint64 order; // among ticks due at the same time, the earlier scheduled first
+        bool operator<(const Key &o) const { return due != o.due ? due < o.due : order < o.order; }
+    };
+
+    TimerSchedule() = default;
+
+    // Sets the system timer for the earliest tick (rounded up to the next millisecond), unless it
+    // is set for that tick already.
+    void arm()
+    {
+        if (m_ticks.empty()) {
+            m_wake.stop();
+            return;
+        }
+        const qint64 due = m_ticks.begin()->first.due;
+        if (m_wake.isActive() && m_armedFor == due)
+            return;
+        m_armedFor = due;
+        const qint64 ms = (qMax<qint64>(0, due - now()) + 999999) / 1000000;
+        m_wake.start(int(qMin<qint64>(ms, 1 << 30)), Qt::PreciseTimer, this);
+    }
+
+    std::map<Key, WinTimer *> m_ticks;
+    quint64 m_nextOrder = 0;
+    QBasicTimer m_wake;
+    qint64 m_armedFor = -1;
+};
+
 WinTimer::WinTimer(QObject *parent, int interval, bool enabled)
     : QObject(parent), m_interval(interval < 0 ? 0 : interval), m_enabled(enabled)
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &WinTimer::timeout);
     apply(true);
+}
+
+WinTimer::~WinTimer()
+{
+    if (m_schedule)
+        m_schedule->remove(this);
 }
 
 void WinTimer::setInterval(int ms)
@@ -27,9 +155,10 @@ void WinTimer::setEnabled(bool enabled)
 void WinTimer::apply(bool restart)
 {
     if (!m_enabled || m_interval <= 0) {
-        m_timer.stop();
+        if (m_schedule)
+            m_schedule->remove(this);
         return;
     }
-    if (restart || !m_timer.isActive())
-        m_timer.start(m_interval);
+    if (restart || m_due < 0)
+        TimerSchedule::current()->add(this, TimerSchedule::now() + qint64(m_interval) * 1000000);
 }

@@ -1,9 +1,15 @@
 #include "clsTimer.h"
 
-clsTimer::clsTimer(QObject *parent) : QObject(parent), m_timer(this)
+#include <QTimerEvent>
+
+clsTimer::clsTimer(QObject *parent) : QObject(parent) {}
+
+void clsTimer::timerEvent(QTimerEvent *event)
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &clsTimer::Timer);
+    if (event->timerId() == m_timer.timerId())
+        emit Timer();
+    else
+        QObject::timerEvent(event);
 }
 
 void clsTimer::setInterval(qint32 ms)
@@ -16,7 +22,7 @@ void clsTimer::setEnabled(bool bValue)
 {
     if (bValue) {
         if (!m_timer.isActive() && m_interval > 0)
-            m_timer.start(m_interval);
+            m_timer.start(m_interval, Qt::PreciseTimer, this);
     } else {
         m_timer.stop();
     }

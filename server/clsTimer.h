@@ -1,9 +1,10 @@
 // A timer without a window for the request server's objects: Interval and Enabled are separate
 // properties, Timer fires on every tick on the thread the timer lives on, an interval of 0 (or
-// less) never ticks, and enabling a running timer does not start a second one.
+// less) never ticks, and enabling a running timer does not start a second one. A bare timer of the
+// thread's event loop, not a QTimer object: a thousand request objects each carry two.
 #pragma once
+#include <QBasicTimer>
 #include <QObject>
-#include <QTimer>
 
 class clsTimer : public QObject
 {
@@ -22,8 +23,11 @@ public:
 signals:
     void Timer();
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
-    QTimer m_timer;
+    QBasicTimer m_timer;
     qint32 m_interval = 0;
     bool m_enabled = false;
 };

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ int main(int argc, char *argv[])
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     qInstallMessageHandler(silent);
+    // A thousand request objects mean a thousand threads, each with an event loop: the plain event
+    // dispatcher costs a thread a fraction of what the GLib one does, and one malloc arena for all
+    // threads keeps each thread's few objects from holding pages of an arena of its own. The
+    // server's threads mostly wait; they hardly ever allocate at the same time.
+    qputenv("QT_NO_GLIB", "1");
+    mallopt(M_ARENA_MAX, 1);
 
     QCoreApplication app(argc, argv);
     RequestServer server(STDIN_FILENO, STDOUT_FILENO);

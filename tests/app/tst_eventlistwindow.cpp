@@ -5,7 +5,6 @@
 #include "AppTestSupport.h"
 #include "modLifecycle.h"
 
-#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -122,27 +121,13 @@ private slots:
 
     void queueInformation()
     {
-        // A stand-in settings window with the three Submit-all buttons.
-        QWidget settings;
-        settings.setObjectName(QStringLiteral("frmSettings"));
-        auto *lbl = new QPushButton(QStringLiteral("Submit all labels"), &settings);
-        lbl->setObjectName(QStringLiteral("cmdLblSubmitAll"));
-        auto *set = new QPushButton(QStringLiteral("Submit all settings"), &settings);
-        set->setObjectName(QStringLiteral("cmdSetSubmitAll"));
-        settings.show();
+        // The status bar shows the length of the queue that changed last; the settings window
+        // follows its own site's queue itself.
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
         INETThread *q = Meters[0]->QueObj();
-        q->SetSubmitAllPending(INETThread::LabelsRun, true);
         UpdateQueueInformation(5, q);
         QCOMPARE(qsize(), QStringLiteral("Que: 5 "));
-        QCOMPARE(lbl->text(), QStringLiteral("Processing #5"));
-        QCOMPARE(set->text(), QStringLiteral("Submit all settings")); // its run is not pending
-        // Another site's queue leaves this site's run alone.
-        UpdateQueueInformation(3, Meters[1]->QueObj());
-        QCOMPARE(lbl->text(), QStringLiteral("Processing #5"));
         UpdateQueueInformation(1, q);
-        QCOMPARE(lbl->text(), QStringLiteral("Submit all labels"));
         QCOMPARE(qsize(), QStringLiteral("Que: 1 "));
     }
 

@@ -1,7 +1,8 @@
 // The site core, headless, against simulated units through the real request server: the core's
 // start-up with its poll timer, a site created through CreateLocation, the log-in and the four
 // pages, the records filled, the full download at every 31st poll counted at the unit, a wrong
-// password, and a unit that stops answering. (The whole program with its windows runs in
+// password, a unit that stops answering, and the pacing every unit sees while many sites poll at
+// once. (The whole program with its windows runs in
 // tests/app/tst_demo.)
 #include "CoreTestSupport.h"
 #include "IniFile.h"
@@ -12,6 +13,10 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #ifdef QARN_DIRECT_HTTP
 #include "DirectHttpRequestObject.h"
@@ -119,6 +124,73 @@ private slots:
         QVERIFY(!RowChecked(FindSiteRow(key)));
         QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("black"));
         QVERIFY(!MeterAt(Host2Index(key))->Connected());
+    }
+
+    // Many sites polling at once, their queue and time-out timers all on the one schedule of the
+    // UI thread: each unit still sees one request at a time, at least 150 ms after the one before,
+    // and the log-in, the values page and the full download in the usual order.
+    void manySitesKeepEachUnitsPacing()
+    {
+        constexpr int Units = 8;
+        std::vector<std::unique_ptr<UnitSim>> sims;
+        PollTimer()->setInterval(200);
+        const auto restore = qScopeGuard([] { PollTimer()->setInterval(500); });
+        for (int i = 0; i < Units; ++i) {
+            sims.push_back(std::make_unique<UnitSim>());
+            QVERIFY(sims.back()->start());
+            sims.back()->setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+            CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sims.back()->port()),
+                           QStringLiteral("adm"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(sims.begin(), sims.end(),
+                                             [](const auto &sim) {
+                                                 return pages(*sim).count(QStringLiteral("alarmdata.htm")) >=
+                                                        1;
+                                             }),
+                                 30000);
+        for (const auto &sim : sims) {
+            const QList<UnitSim::Request> seen = sim->requests();
+            const QStringList order = pages(*sim);
+            QCOMPARE(order.mid(0, 2), (QStringList{"get.spi", "logindata.htm"}));
+            const int full = order.indexOf(QStringLiteral("lbldata.htm"));
+            QVERIFY(full > 2);
+            QCOMPARE(order.mid(full, 3), (QStringList{"lbldata.htm", "setdata.htm", "alarmdata.htm"}));
+            for (qsizetype i = 1; i < seen.size(); ++i)
+                QVERIFY2(seen[i].msecs - seen[i - 1].msecs >= 150,
+                         qPrintable(QStringLiteral("%1 then %2 after %3 ms")
+                                        .arg(seen[i - 1].page, seen[i].page)
+                                        .arg(seen[i].msecs - seen[i - 1].msecs)));
+        }
+        for (const auto &sim : sims)
+            DisconnectLocation(FindSiteRow(QStringLiteral("127.0.0.1:%1").arg(sim->port())));
+    }
+
+    // A unit of firmware 1.4 (whose pages the tolerance cuts to their count) answers its values page
+    // with a megabyte: a valid head followed by half a million lines. The request path refuses it,
+    // so it counts as no answer and the record keeps what the last good page said.
+    void oversizedValuesPageRefused()
+    {
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.setFirmware(1, 4);
+        sim.setRawValue(0, 64);
+        const QString port = QString::number(sim.port());
+        const QString key = QStringLiteral("127.0.0.1:") + port;
+        CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
+        QTRY_VERIFY_WITH_TIMEOUT(isValidIDx(Host2Index(key)) && LocationAt(Host2Index(key))->FirmwareMinor == 4 &&
+                                     LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
+                                 15000);
+
+        sim.setRawValue(0, 100);
+        sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::WrongLineCount, 520000);
+        // Three refused pages in a row are the first time-out of the site.
+        QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")), 20000);
+        QCOMPARE(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(64));
+
+        sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::None);
+        QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100), 15000);
+        DisconnectLocation(FindSiteRow(key));
     }
 
     void wrongPassword()

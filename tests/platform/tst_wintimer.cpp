@@ -1,10 +1,16 @@
 // Window timers: interval 0 never fires, Enabled and Interval are separate, enabling a running
-// timer does not restart it.
+// timer does not restart it; many timers on one schedule each keep their own period, are never
+// early, and a handler that yields or stops other timers leaves the schedule sound.
 #include "WinTimer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 class tst_WinTimer : public QObject
 {
@@ -61,6 +67,119 @@ private slots:
         const int n = spy.count();
         QTest::qWait(100);
         QCOMPARE(spy.count(), n);
+    }
+    // Timers of different periods running together: tick k of a timer comes no earlier than k + 1
+    // periods after its start, and none falls behind its own period.
+    void manyTimersKeepTheirPeriods()
+    {
+        const std::vector<int> periods{15, 40, 40, 65, 150};
+        std::vector<std::unique_ptr<WinTimer>> timers;
+        std::vector<std::vector<qint64>> ticks(periods.size());
+        std::vector<qint64> started;
+        QElapsedTimer clock;
+        clock.start();
+        for (size_t i = 0; i < periods.size(); ++i) {
+            started.push_back(clock.nsecsElapsed());
+            timers.push_back(std::make_unique<WinTimer>(nullptr, periods[i], true));
+            connect(timers[i].get(), &WinTimer::timeout, this,
+                    [&ticks, &clock, i] { ticks[i].push_back(clock.nsecsElapsed()); });
+        }
+        QTest::qWait(620);
+        for (auto &t : timers)
+            t->setEnabled(false);
+        for (size_t i = 0; i < periods.size(); ++i) {
+            const qint64 period = qint64(periods[i]) * 1000000;
+            for (size_t k = 0; k < ticks[i].size(); ++k)
+                QVERIFY2(ticks[i][k] >= started[i] + qint64(k + 1) * period,
+                         qPrintable(QStringLiteral("period %1 tick %2").arg(periods[i]).arg(k)));
+            // A busy machine may delay ticks, but the count over the run stays near 620 / period.
+            const size_t expected = size_t(620 / periods[i]);
+            QVERIFY2(ticks[i].size() + 2 >= expected && ticks[i].size() <= expected,
+                     qPrintable(QStringLiteral("period %1: %2 ticks").arg(periods[i]).arg(ticks[i].size())));
+        }
+    }
+
+    // A tick is never early: the first comes one whole period after the start, to the nanosecond.
+    void firstTickNeverEarly()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            WinTimer t(nullptr, 23, true);
+            qint64 at = -1;
+            connect(&t, &WinTimer::timeout, &t, [&] {
+                if (at < 0)
+                    at = clock.nsecsElapsed();
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(at >= 0, 1000);
+            QVERIFY2(at >= 23 * 1000000, qPrintable(QString::number(at)));
+        }
+    }
+
+    // A handler that yields (a nested event loop) lets the other timers tick meanwhile and is not
+    // run again inside itself by its own timer.
+    void yieldingHandlerLetsOthersTick()
+    {
+        WinTimer slow(nullptr, 20, true);
+        WinTimer fast(nullptr, 10, true);
+        int slowRuns = 0, depth = 0, deepest = 0, fastTicks = 0;
+        connect(&fast, &WinTimer::timeout, &fast, [&] { ++fastTicks; });
+        connect(&slow, &WinTimer::timeout, &slow, [&] {
+            ++slowRuns;
+            deepest = qMax(deepest, ++depth);
+            if (slowRuns == 1) {
+                const int before = fastTicks;
+                QTest::qWait(120);
+                QVERIFY(fastTicks >= before + 5);
+            }
+            --depth;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(slowRuns >= 3, 2000);
+        QCOMPARE(deepest, 1);
+    }
+
+    // A handler that stops, restarts or deletes other timers due in the same pass: a stopped or
+    // deleted one does not tick, a restarted one counts its period again from then.
+    void handlerChangesOtherTimers()
+    {
+        auto first = std::make_unique<WinTimer>(nullptr, 30, true);
+        QPointer<WinTimer> doomed = new WinTimer(nullptr, 30, true);
+        WinTimer stopped(nullptr, 30, true);
+        WinTimer restarted(nullptr, 30, true);
+        QSignalSpy stoppedSpy(&stopped, &WinTimer::timeout);
+        QSignalSpy restartedSpy(&restarted, &WinTimer::timeout);
+        bool doomedTicked = false;
+        connect(doomed, &WinTimer::timeout, this, [&] { doomedTicked = true; });
+        QElapsedTimer clock;
+        connect(first.get(), &WinTimer::timeout, this, [&] {
+            first->setEnabled(false);
+            delete doomed;
+            stopped.setEnabled(false);
+            clock.start();
+            restarted.setInterval(0);
+            restarted.setInterval(30);
+        });
+        QSignalSpy firstSpy(first.get(), &WinTimer::timeout);
+        QVERIFY(firstSpy.wait(1000));
+        QVERIFY(restartedSpy.wait(1000));
+        QVERIFY(clock.nsecsElapsed() >= 30 * 1000000);
+        QTest::qWait(80);
+        QVERIFY(!doomed);
+        QVERIFY(!doomedTicked);
+        QCOMPARE(stoppedSpy.count(), 0);
+        QVERIFY(!stopped.isRunning());
+    }
+
+    void intervalChangeRestartsCount()
+    {
+        WinTimer t(nullptr, 100, true);
+        QSignalSpy spy(&t, &WinTimer::timeout);
+        QTest::qWait(70);
+        QElapsedTimer clock;
+        clock.start();
+        t.setInterval(90);
+        QVERIFY(spy.wait(1000));
+        QVERIFY2(clock.elapsed() >= 90, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

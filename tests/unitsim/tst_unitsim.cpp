@@ -124,6 +124,7 @@ private slots:
     void drift();
     void stopAndRestart();
     void program();
+    void programServesManyUnits();
 };
 
 void tst_UnitSim::initTestCase()
@@ -552,6 +553,42 @@ void tst_UnitSim::program()
     QVERIFY(bad.waitForFinished(5000));
     QCOMPARE(bad.exitCode(), 2);
     QVERIFY(bad.readAllStandardError().contains("channels[0].raw"));
+}
+
+// Many units from one program, as the scale benchmark starts them: one port each, printed in
+// order, each unit with its own name and its own log-in state.
+void tst_UnitSim::programServesManyUnits()
+{
+    QProcess p;
+    p.start(QStringLiteral(QARN_BIN_DIR "/unitsim"),
+            {"--units", "3", "--name", "Farm", "--admin-password", "s3cret", "--still"});
+    QVERIFY(p.waitForStarted(5000));
+    QList<quint16> ports;
+    QElapsedTimer clock;
+    clock.start();
+    while (ports.size() < 3 && clock.elapsed() < 5000) {
+        if (!p.canReadLine() && !p.waitForReadyRead(1000))
+            continue;
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine().trimmed();
+            QVERIFY2(line.startsWith("PORT "), line.constData());
+            ports.append(quint16(line.mid(5).toUInt()));
+        }
+    }
+    QCOMPARE(ports.size(), 3);
+    QCOMPARE(QSet<quint16>(ports.begin(), ports.end()).size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(page(ports[i], "lbldata.htm").lineAt(1), QByteArray("Farm ") + QByteArray::number(i + 1));
+    command(ports[1], "s3cret", "pwstat_sp=p");
+    QCOMPARE(page(ports[1], "logindata.htm").lineAt(1), QByteArray("3"));
+    QCOMPARE(page(ports[0], "logindata.htm").lineAt(1), QByteArray("0"));
+    p.terminate();
+    QVERIFY(p.waitForFinished(5000));
+
+    QProcess bad;
+    bad.start(QStringLiteral(QARN_BIN_DIR "/unitsim"), {"--units", "0"});
+    QVERIFY(bad.waitForFinished(5000));
+    QCOMPARE(bad.exitCode(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_UnitSim)

@@ -1,5 +1,6 @@
-// unitsim: a simulated monitoring unit on 127.0.0.1 for the demo and for tests that run it as a
-// separate process. Prints "PORT <n>" once it listens, then serves until it is ended (by a signal).
+// unitsim: simulated monitoring units on 127.0.0.1 for the demo, for tests that run it as a separate
+// process and for the scale benchmark. Serves one unit, or with --units N as many, each on its own
+// port; prints "PORT <n>" for each once all listen, then serves until it is ended (by a signal).
 #include "UnitSim.h"
 
 #include <QCommandLineParser>
@@ -7,8 +8,28 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
+
+// Enough for the scale benchmark's largest run, well below what one process may keep open.
+constexpr int MaxUnits = 5000;
+
+// Every unit listens on a socket of its own and each client connection takes one more: ask for as
+// many open files as the system lets this user have.
+void raiseFileLimit(int units)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max)
+        return;
+    if (files.rlim_cur < rlim_t(units) * 2 + 64) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
 
 bool parseFault(const QString &spec, QString *page, UnitSim::Fault *mode, int *arg)
 {
@@ -84,63 +105,97 @@ int main(int argc, char *argv[])
         QStringLiteral("verbose"),
         QStringLiteral("Trace every request line on standard error (passwords hidden)."));
     cl.addOptions({port, stateFile, name, admin, controller, reader, firmware, still, fault, verbose});
+
+    const QCommandLineOption units(
+        QStringLiteral("units"),
+        QStringLiteral("How many units to serve, each on its own port (default 1); with --port P other "
+                       "than 0 they take P, P+1, ...; their names get \" 1\", \" 2\", ... behind."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    cl.addOption(units);
     cl.process(app);
 
     QTextStream err(stderr);
-    UnitSim sim;
-    sim.setDrift(!cl.isSet(still));
-    QString error;
-    if (cl.isSet(stateFile) && !sim.loadState(cl.value(stateFile), &error)) {
-        err << "unitsim: cannot load " << cl.value(stateFile) << ": " << error << Qt::endl;
+    bool okCount = false;
+    const int count = cl.value(units).toInt(&okCount);
+    if (!okCount || count < 1 || count > MaxUnits) {
+        err << "unitsim: --units wants a number from 1 to " << MaxUnits << Qt::endl;
         return 2;
-    }
-    if (cl.isSet(name))
-        sim.setUnitName(cl.value(name));
-    UnitState &s = sim.state();
-    if (cl.isSet(admin))
-        s.adminPassword = cl.value(admin);
-    if (cl.isSet(controller))
-        s.controllerPassword = cl.value(controller);
-    if (cl.isSet(reader))
-        s.readerPassword = cl.value(reader);
-    if (cl.isSet(firmware)) {
-        const QStringList v = cl.value(firmware).split(QLatin1Char('.'));
-        bool okMajor = false, okMinor = false;
-        const int major = v.value(0).toInt(&okMajor);
-        const int minor = v.value(1).toInt(&okMinor);
-        if (v.size() != 2 || !okMajor || !okMinor || major < 0 || major > 255 || minor < 0 || minor > 255) {
-            err << "unitsim: --firmware wants MAJOR.MINOR, each 0-255" << Qt::endl;
-            return 2;
-        }
-        sim.setFirmware(major, minor);
-    }
-    for (const QString &spec : cl.values(fault)) {
-        QString page;
-        UnitSim::Fault mode;
-        int arg = 0;
-        if (!parseFault(spec, &page, &mode, &arg)) {
-            err << "unitsim: bad --fault " << spec << Qt::endl;
-            return 2;
-        }
-        sim.setFault(page, mode, arg);
     }
     bool okPort = false;
     const uint wanted = cl.value(port).toUInt(&okPort);
-    if (!okPort || wanted > 65535) {
-        err << "unitsim: --port wants a number from 0 to 65535" << Qt::endl;
+    if (!okPort || wanted > 65535 || (wanted != 0 && wanted + uint(count) - 1 > 65535)) {
+        err << "unitsim: --port wants a number from 0 to 65535 (the last unit's port included)" << Qt::endl;
         return 2;
     }
-    if (!sim.start(quint16(wanted))) {
-        err << "unitsim: cannot listen on 127.0.0.1:" << wanted << Qt::endl;
-        return 1;
+    int firmwareMajor = -1, firmwareMinor = -1;
+    if (cl.isSet(firmware)) {
+        const QStringList v = cl.value(firmware).split(QLatin1Char('.'));
+        bool okMajor = false, okMinor = false;
+        firmwareMajor = v.value(0).toInt(&okMajor);
+        firmwareMinor = v.value(1).toInt(&okMinor);
+        if (v.size() != 2 || !okMajor || !okMinor || firmwareMajor < 0 || firmwareMajor > 255 ||
+            firmwareMinor < 0 || firmwareMinor > 255) {
+            err << "unitsim: --firmware wants MAJOR.MINOR, each 0-255" << Qt::endl;
+            return 2;
+        }
     }
-    if (cl.isSet(verbose))
-        QObject::connect(&sim, &UnitSim::requestReceived, &app, [](const UnitSim::Request &r) {
-            std::fprintf(stderr, "%s\n", masked(r.line).constData());
-            std::fflush(stderr);
-        });
+    struct FaultSpec
+    {
+        QString page;
+        UnitSim::Fault mode;
+        int arg;
+    };
+    QList<FaultSpec> faults;
+    for (const QString &spec : cl.values(fault)) {
+        FaultSpec f{QString(), UnitSim::Fault::None, 0};
+        if (!parseFault(spec, &f.page, &f.mode, &f.arg)) {
+            err << "unitsim: bad --fault " << spec << Qt::endl;
+            return 2;
+        }
+        faults.append(f);
+    }
+    if (count > 1)
+        raiseFileLimit(count);
 
-    std::printf("PORT %u\n", unsigned(sim.port()));
+    std::vector<std::unique_ptr<UnitSim>> sims;
+    sims.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto sim = std::make_unique<UnitSim>();
+        sim->setDrift(!cl.isSet(still));
+        QString error;
+        if (cl.isSet(stateFile) && !sim->loadState(cl.value(stateFile), &error)) {
+            err << "unitsim: cannot load " << cl.value(stateFile) << ": " << error << Qt::endl;
+            return 2;
+        }
+        if (cl.isSet(name))
+            sim->setUnitName(count > 1 ? cl.value(name) + QLatin1Char(' ') + QString::number(i + 1)
+                                       : cl.value(name));
+        UnitState &s = sim->state();
+        if (cl.isSet(admin))
+            s.adminPassword = cl.value(admin);
+        if (cl.isSet(controller))
+            s.controllerPassword = cl.value(controller);
+        if (cl.isSet(reader))
+            s.readerPassword = cl.value(reader);
+        if (firmwareMajor >= 0)
+            sim->setFirmware(firmwareMajor, firmwareMinor);
+        for (const FaultSpec &f : std::as_const(faults))
+            sim->setFault(f.page, f.mode, f.arg);
+        const quint16 at = wanted == 0 ? 0 : quint16(wanted + uint(i));
+        if (!sim->start(at)) {
+            err << "unitsim: cannot listen on 127.0.0.1:" << at << Qt::endl;
+            return 1;
+        }
+        if (cl.isSet(verbose))
+            QObject::connect(sim.get(), &UnitSim::requestReceived, &app, [](const UnitSim::Request &r) {
+                std::fprintf(stderr, "%s\n", masked(r.line).constData());
+                std::fflush(stderr);
+            });
+        sims.push_back(std::move(sim));
+    }
+
+    for (const auto &sim : sims)
+        std::printf("PORT %u\n", unsigned(sim->port()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,0 +1,225 @@
+#include "MailText.h"
+
+#include <QLocale>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace MailText {
+namespace {
+
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control;
+}
+
+QString withoutControls(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (!isControl(c))
+            out += c;
+    return out;
+}
+
+bool isAscii(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+// The UTF-8 of a text cut into pieces of at most maxBytes bytes, never inside a character.
+QList<QByteArray> utf8Pieces(const QString &s, qsizetype maxBytes)
+{
+    QList<QByteArray> pieces;
+    QByteArray current;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        qsizetype n = 1;
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            n = 2;
+        const QByteArray ch = s.mid(i, n).toUtf8();
+        i += n - 1;
+        if (!current.isEmpty() && current.size() + ch.size() > maxBytes) {
+            pieces << current;
+            current.clear();
+        }
+        current += ch;
+    }
+    if (!current.isEmpty())
+        pieces << current;
+    return pieces;
+}
+
+// Encoded-words of a text; 45 bytes give 60 Base64 characters, so each word stays within 75.
+QByteArray encodedWords(const QString &s)
+{
+    QByteArray out;
+    for (const QByteArray &piece : utf8Pieces(s, 45)) {
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + piece.toBase64() + "?=";
+    }
+    return out;
+}
+
+bool isLabelChar(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+}
+
+} // namespace
+
+QByteArray DateValue(const QDateTime &time)
+{
+    const int offset = time.offsetFromUtc() / 60;
+    const int a = offset < 0 ? -offset : offset;
+    return QLocale::c().toString(time, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")).toLatin1() +
+           (offset < 0 ? '-' : '+') + QByteArray::number(a / 60).rightJustified(2, '0') +
+           QByteArray::number(a % 60).rightJustified(2, '0');
+}
+
+QStringList CleanRecipients(const QString &recipients)
+{
+    QString list = recipients;
+    list.replace(QLatin1Char(';'), QLatin1Char(','));
+    QStringList out;
+    for (const QString &part : list.split(QLatin1Char(','))) {
+        const QString a = CleanAddress(part);
+        if (!a.isEmpty() && a.contains(QLatin1Char('@')))
+            out << a;
+    }
+    return out;
+}
+
+QString CleanAddress(const QString &address)
+{
+    QString a = withoutControls(address);
+    a.remove(QLatin1Char('<'));
+    a.remove(QLatin1Char('>'));
+    return a.trimmed();
+}
+
+QString HeaderSafe(const QString &value)
+{
+    return withoutControls(value);
+}
+
+QByteArray EncodeHeaderValue(const QString &value)
+{
+    const QString v = HeaderSafe(value);
+    return isAscii(v) ? v.toLatin1() : encodedWords(v);
+}
+
+QByteArray FromValue(const QString &senderName, const QString &senderEmail)
+{
+    QString name = HeaderSafe(senderName);
+    name.remove(QLatin1Char('"'));
+    const QByteArray address = " <" + CleanAddress(senderEmail).toUtf8() + '>';
+    if (!isAscii(name))
+        return encodedWords(name) + address;
+    name.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return '"' + name.toLatin1() + '"' + address;
+}
+
+QByteArray BodyForData(const QString &body)
+{
+    const QByteArray in = body.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + in.size() / 16 + 2);
+    bool lineStart = true;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
+                ++i;
+            out += "\r\n";
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == '.')
+            out += '.';
+        out += c;
+        lineStart = false;
+    }
+    return out;
+}
+
+QByteArray DataText(const Message &m)
+{
+    QByteArray h;
+    h += "From: " + FromValue(m.senderName, m.senderEmail) + "\r\n";
+    // One To field with every recipient, folded when it grows long.
+    QByteArray to = "To: ";
+    qsizetype lineLength = to.size();
+    for (qsizetype i = 0; i < m.recipients.size(); ++i) {
+        const QByteArray a = '<' + CleanAddress(m.recipients[i]).toUtf8() + '>';
+        if (i > 0) {
+            to += ',';
+            if (lineLength + 2 + a.size() > 78) {
+                to += "\r\n";
+                lineLength = 0;
+            }
+            to += ' ';
+            lineLength += 2;
+        }
+        to += a;
+        lineLength += a.size();
+    }
+    h += to + "\r\n";
+    h += "Subject: " + EncodeHeaderValue(m.subject) + "\r\n";
+    h += "Date: " + DateValue(m.date) + "\r\n";
+    h += "Message-ID: <" + CleanAddress(m.messageId).toLatin1() + ">\r\n";
+    h += "Mime-Version: 1.0\r\n";
+    h += "Content-Type: text/" + HeaderSafe(m.contentType).toLatin1() + "; charset=\"utf-8\"\r\n";
+    h += "X-Mailer: " + EncodeHeaderValue(m.mailer) + "\r\n";
+    h += "\r\n";
+    return h + BodyForData(m.body) + "\r\n.\r\n";
+}
+
+QString HeloName(const QString &hostName, const QHostAddress &localAddress)
+{
+    const QString ace = QString::fromLatin1(QUrl::toAce(hostName.trimmed()));
+    const QString source = ace.isEmpty() ? hostName : ace;
+    QStringList labels;
+    qsizetype length = 0;
+    for (const QString &part : source.split(QLatin1Char('.'))) {
+        QString label;
+        for (QChar c : part)
+            if (isLabelChar(c))
+                label += c;
+        while (label.startsWith(QLatin1Char('-')))
+            label.remove(0, 1);
+        label.truncate(63);
+        while (label.endsWith(QLatin1Char('-')))
+            label.chop(1);
+        if (label.isEmpty())
+            continue;
+        if (length + label.size() + (labels.isEmpty() ? 0 : 1) > 253)
+            break;
+        length += label.size() + (labels.isEmpty() ? 0 : 1);
+        labels << label;
+    }
+    if (!labels.isEmpty())
+        return labels.join(QLatin1Char('.'));
+    QHostAddress a = localAddress;
+    bool isV4 = false;
+    const quint32 v4 = a.toIPv4Address(&isV4);
+    if (isV4)
+        return QLatin1Char('[') + QHostAddress(v4).toString() + QLatin1Char(']');
+    if (a.protocol() == QAbstractSocket::IPv6Protocol) {
+        a.setScopeId(QString());
+        return QStringLiteral("[IPv6:") + a.toString() + QLatin1Char(']');
+    }
+    return QStringLiteral("[127.0.0.1]");
+}
+
+QString GetHeloName(const QHostAddress &localAddress)
+{
+    return HeloName(QSysInfo::machineHostName(), localAddress);
+}
+
+} // namespace MailText

@@ -1,0 +1,63 @@
+// The texts of an outgoing e-mail: the recipient list as the mail client reads it, header values
+// that cannot break out of their header line, the From value, non-ASCII subjects and names as
+// encoded-words, the message text with its line ends and leading dots made safe for the DATA
+// phase, and the name the client gives itself in its greeting.
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+namespace MailText {
+
+// The addresses of a recipient text: ";" counts as ",", each part is trimmed and loses "<", ">"
+// and control characters; the parts that are left non-empty and hold "@" are kept, in order.
+QStringList CleanRecipients(const QString &recipients);
+
+// An address for the envelope and the headers: without control characters, "<" and ">", trimmed.
+QString CleanAddress(const QString &address);
+
+// A header value without CR, LF or any other control character.
+QString HeaderSafe(const QString &value);
+
+// A header value as it goes on the wire: ASCII unchanged, otherwise UTF-8 encoded-words ("=?UTF-8?B?
+// ...?="), each at most 75 characters, folded onto continuation lines. The value is cleaned first.
+QByteArray EncodeHeaderValue(const QString &value);
+
+// The From value: the sender's name in double quotes (its own double quotes removed, a backslash
+// escaped), " <", the address, ">"; a name that is not ASCII becomes encoded-words instead of a
+// quoted text.
+QByteArray FromValue(const QString &senderName, const QString &senderEmail);
+
+// The body for the DATA phase: every CR LF, lone CR and lone LF becomes CR LF, and every line
+// that begins with "." gets one more "." in front. UTF-8.
+QByteArray BodyForData(const QString &body);
+
+// A Date value: "Mon, 02 Mar 2026 07:59:40 +0100", in English whatever the user's language.
+QByteArray DateValue(const QDateTime &time);
+
+// What one message sends after the server has accepted DATA: the header block, the empty line, the
+// body and the final CR LF "." CR LF.
+struct Message
+{
+    QString senderName;
+    QString senderEmail;
+    QStringList recipients;
+    QString subject;
+    QString body;
+    QString contentType = QStringLiteral("plain"); // "plain" or "html"
+    QString mailer;                                // X-Mailer: the program's title
+    QDateTime date;                                // Date:
+    QString messageId;                             // Message-ID without the angle brackets
+};
+QByteArray DataText(const Message &m);
+
+// A name for EHLO and HELO made from the machine's host name: only letters, digits, "-" and "."
+// are kept, labels neither begin nor end with "-" and are at most 63 characters, the whole at most
+// 253. When nothing is left, the local address of the connection as an address literal.
+QString HeloName(const QString &hostName, const QHostAddress &localAddress);
+// The same for this machine's host name.
+QString GetHeloName(const QHostAddress &localAddress);
+
+} // namespace MailText

@@ -1,0 +1,138 @@
+#include "SMTPMailer.h"
+
+#include "DefaultMailClient.h"
+#include "MailText.h"
+#include "WinTimer.h"
+
+SMTPMailer::SMTPMailer(QObject *parent) : SMTPMailer(Timing(), parent) {}
+
+SMTPMailer::SMTPMailer(const Timing &timing, QObject *parent) : MailSender(parent), m_timing(timing)
+{
+    tmrQue = new WinTimer(this, timing.queue, false);
+    tmrQue->setObjectName(QStringLiteral("tmrQue"));
+    connect(tmrQue, &WinTimer::timeout, this, &SMTPMailer::tmrQue_Timer);
+    m_defaultClient = new DefaultMailClient(this, timing.settle);
+    connect(m_defaultClient, &DefaultMailClient::handedOff, this, [this] { handoffEnded(true, QString()); });
+    connect(m_defaultClient, &DefaultMailClient::failed, this,
+            [this](const QString &reason) { handoffEnded(false, reason); });
+}
+
+SMTPMailer::~SMTPMailer()
+{
+    // Messages still queued are not sent; a dialogue in progress ends without a report.
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->cancel();
+    }
+}
+
+bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort,
+                               const QString &sSenderName, const QString &sSenderEmail,
+                               const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
+                               const QString &Authentication, bool UseOutlook, const QString &sContentType)
+{
+    MailQueRecord r;
+    r.useOutlook = UseOutlook;
+    SmtpJob &j = r.job;
+    j.ID = ID;
+    j.server = sServer.trimmed();
+    j.port = iPort > 0 ? quint16(iPort) : 0;
+    MailText::Message &m = j.message;
+    m.senderName = sSenderName;
+    m.senderEmail = MailText::CleanAddress(sSenderEmail);
+    m.recipients = MailText::CleanRecipients(sRecipientEmail);
+    m.subject = sSubject;
+    m.body = sBody;
+    m.contentType = sContentType;
+
+    if (!UseOutlook) {
+        QString refusal;
+        qint16 code = 0;
+        if (j.server.isEmpty()) {
+            refusal = QStringLiteral("SMTP server is blank");
+            code = 1;
+        } else if (j.port == 0) {
+            refusal = QStringLiteral("Invalid port");
+            code = 2;
+        } else if (m.senderEmail.isEmpty()) {
+            refusal = QStringLiteral("Sender's email is blank");
+            code = 3;
+        } else if (m.recipients.isEmpty()) {
+            // Nothing to connect for: no part of the list is an address.
+            refusal = QStringLiteral("Receiver list is empty");
+            code = 5;
+        }
+        if (code != 0) {
+            emit Feedback(ID, refusal, code);
+            return false;
+        }
+    }
+
+    // Empty, or the Base64 user name, ":" and the Base64 password; no user name, no log-on.
+    if (!Authentication.isEmpty()) {
+        const qsizetype colon = Authentication.indexOf(QLatin1Char(':'));
+        // Each half goes on a line of its own: no line break may come with it.
+        j.user = MailText::HeaderSafe(colon < 0 ? Authentication : Authentication.left(colon));
+        if (!j.user.isEmpty() && colon >= 0)
+            j.password = MailText::HeaderSafe(Authentication.mid(colon + 1));
+    }
+
+    if (isBusy())
+        emit Feedback(ID, QStringLiteral("Email client is busy"), 6);
+    m_queue.append(std::move(r));
+    // While a message is being sent, its end starts the queue again.
+    if (!isBusy())
+        tmrQue->setEnabled(true);
+    return true;
+}
+
+void SMTPMailer::tmrQue_Timer()
+{
+    tmrQue->setEnabled(false);
+    if (isBusy() || m_queue.isEmpty())
+        return;
+    const MailQueRecord r = m_queue.takeFirst();
+    if (r.useOutlook) {
+        startHandoff(r);
+        return;
+    }
+    auto *s = new SmtpSession(r.job, SmtpTiming{m_timing.timeOut, m_timing.quitWait}, this);
+    m_session = s;
+    connect(s, &SmtpSession::feedback, this, &MailSender::Feedback);
+    connect(s, &SmtpSession::finished, this, &SMTPMailer::messageEnded);
+    s->start();
+}
+
+void SMTPMailer::startHandoff(const MailQueRecord &record)
+{
+    m_handingOff = true;
+    m_handoff = record;
+    const MailText::Message &m = record.job.message;
+    m_defaultClient->compose(m.subject, m.body, m.recipients);
+}
+
+void SMTPMailer::handoffEnded(bool ok, const QString &reason)
+{
+    if (!m_handingOff)
+        return;
+    m_handingOff = false;
+    const SmtpJob j = m_handoff.job;
+    if (ok)
+        emit Feedback(j.ID,
+                      QStringLiteral("Email information sent to default mail client for '") +
+                          j.message.recipients.join(QStringLiteral(", ")) + QLatin1Char('\''),
+                      0);
+    else
+        emit Feedback(j.ID, QStringLiteral("Email not handed to the default mail client: ") + reason, -1);
+    tmrQue->setEnabled(true);
+}
+
+void SMTPMailer::messageEnded()
+{
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->deleteLater();
+        m_session = nullptr;
+    }
+    tmrQue->setEnabled(true);
+}

@@ -1,0 +1,66 @@
+// The program's mail client: takes messages through DoSendMessage, keeps them in a first-in
+// first-out queue and sends them one at a time, each over its own SMTP dialogue (SmtpSession) or by
+// handing it to the desktop's default mail client. Every step, result and failure is reported
+// through Feedback under the ID of the message it concerns.
+//
+// A message queued while another is being sent waits until that one has ended (sent, refused,
+// failed or timed out); tmrQue then starts the next one after its interval. Each queued message
+// keeps its own ID, server, port and authentication.
+#pragma once
+#include "MailClient.h"
+#include "SmtpSession.h"
+
+#include <QList>
+#include <QPointer>
+
+class DefaultMailClient;
+class WinTimer;
+
+class SMTPMailer : public MailSender
+{
+    Q_OBJECT
+public:
+    struct Timing
+    {
+        int queue = 500;    // tmrQue: from the end of one message to the start of the next
+        int timeOut = 5000; // the watchdog of a connection
+        int quitWait = 500; // how long the answer to QUIT is waited for
+        int settle = 5000;  // how long a running default-mail-client hand-off is waited for
+    };
+
+    explicit SMTPMailer(QObject *parent = nullptr);
+    SMTPMailer(const Timing &timing, QObject *parent);
+    ~SMTPMailer() override;
+
+    bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
+                       const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
+                       const QString &sBody, const QString &Authentication = QString(),
+                       bool UseOutlook = false,
+                       const QString &sContentType = QStringLiteral("plain")) override;
+
+    // Messages waiting (the one being sent is no longer in the queue).
+    int queueLength() const { return int(m_queue.size()); }
+    // A message is being sent or handed to the default mail client.
+    bool isBusy() const { return m_session || m_handingOff; }
+
+    WinTimer *tmrQue = nullptr;
+
+private:
+    struct MailQueRecord
+    {
+        SmtpJob job;
+        bool useOutlook = false;
+    };
+
+    void tmrQue_Timer();
+    void startHandoff(const MailQueRecord &record);
+    void handoffEnded(bool ok, const QString &reason);
+    void messageEnded();
+
+    Timing m_timing;
+    QList<MailQueRecord> m_queue;
+    QPointer<SmtpSession> m_session;
+    DefaultMailClient *m_defaultClient = nullptr;
+    bool m_handingOff = false;
+    MailQueRecord m_handoff; // the message being handed to the default mail client
+};

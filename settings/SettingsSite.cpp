@@ -1,0 +1,203 @@
+#include "SettingsSite.h"
+
+#include "SettingChecks.h"
+#include "SiteEvents.h"
+#include "SiteState.h"
+#include "SystemServices.h"
+#include "modLifecycle.h"
+#include "modMain.h"
+#include "modSites.h"
+
+namespace {
+const QChar Sep(8);
+const QString Get = QStringLiteral("GET");
+const QString CommandPage = QStringLiteral("get.spi");
+constexpr qint32 TimeOut = 5000;
+
+// The commands waiting in a queue (the log-in status request aside), as records.
+QStringList waitingCommands(const INETThread *q)
+{
+    QStringList out;
+    if (!q)
+        return out;
+    for (const QString &r : q->Queue()) {
+        const QStringList f = r.split(Sep);
+        if (f.size() == 5 && f[0] == Get && !f[3].startsWith(QLatin1String("pwstat_sp=")))
+            out << r;
+    }
+    return out;
+}
+
+void requeue(INETThread *q, const QStringList &records)
+{
+    if (!q)
+        return;
+    for (const QString &r : records) {
+        const QStringList f = r.split(Sep);
+        q->AddQueSuperseding(f[0], f[1], f[2], f[3], ToWhole<qint32>(ReadNumber(f[4])).value_or(TimeOut),
+                             QString(), {});
+    }
+}
+} // namespace
+
+SettingsSite::SettingsSite(QObject *parent) : QObject(parent)
+{
+    connect(SiteEvents::instance(), &SiteEvents::queueLengthChanged, this, &SettingsSite::queueLengthChanged);
+}
+
+void SettingsSite::bind(const QString &key)
+{
+    m_key = key;
+    disconnect(m_runEnded);
+    m_state = MeterAt(Host2Index(key));
+    if (m_state)
+        m_runEnded =
+            connect(m_state->QueObj(), &INETThread::submitAllRunEnded, this, &SettingsSite::runEnded);
+}
+
+qint16 SettingsSite::index() const
+{
+    if (!m_state)
+        return -1;
+    const qint16 idx = Host2Index(m_key);
+    return MeterAt(idx) == m_state.data() ? idx : qint16(-1);
+}
+
+LocationRecord *SettingsSite::record() const
+{
+    return LocationAt(index());
+}
+
+SiteState *SettingsSite::state() const
+{
+    return present() ? m_state.data() : nullptr;
+}
+
+INETThread *SettingsSite::queue() const
+{
+    SiteState *s = state();
+    return s ? s->QueObj() : nullptr;
+}
+
+qint16 SettingsSite::accessLevel() const
+{
+    const SiteState *s = state();
+    return s ? s->accLevel() : qint16(0);
+}
+
+bool SettingsSite::isAdmin() const
+{
+    return SettingChecks::IsAdmin(accessLevel());
+}
+
+QString SettingsSite::goneMessage() const
+{
+    return m_key + QStringLiteral(" is no longer in the site list.  The change was not sent.");
+}
+
+bool SettingsSite::checkPresent() const
+{
+    if (present())
+        return true;
+    MsgBox::show(MsgBox::Warning, ProgramTitle(), goneMessage());
+    return false;
+}
+
+bool SettingsSite::send(const UnitCommand &command)
+{
+    if (!checkPresent())
+        return false;
+    const QString target = SettingTarget(command.query);
+    queue()->AddQueSuperseding(Get, m_key, CommandPage, command.query, TimeOut, command.status,
+                               [&target](const QString &queued) { return SettingTarget(queued) == target; });
+    return true;
+}
+
+bool SettingsSite::sendAddressChange(const UnitCommand &command, const QString &newHost)
+{
+    if (!send(command))
+        return false;
+    queue()->SetAddressChangePending(command.query, newHost);
+    return true;
+}
+
+bool SettingsSite::sendAdminPassword(const UnitCommand &command, const QString &password)
+{
+    if (!send(command))
+        return false;
+    queue()->SetPasswordPending(command.query, password);
+    return true;
+}
+
+void SettingsSite::beginSubmitAll(INETThread::SubmitAllRun run)
+{
+    if (INETThread *q = queue())
+        q->SetSubmitAllPending(run, true);
+}
+
+void SettingsSite::abandonSubmitAll(INETThread::SubmitAllRun run)
+{
+    if (INETThread *q = queue())
+        q->SetSubmitAllPending(run, false);
+    emit submitAllEnded(run, isAdmin());
+}
+
+bool SettingsSite::submitAllPending(INETThread::SubmitAllRun run) const
+{
+    const INETThread *q = queue();
+    return q && q->SubmitAllPending(run);
+}
+
+QString SettingsSite::SubmitAllCaption(INETThread::SubmitAllRun run)
+{
+    static const char *const captions[3] = {"Submit all labels", "Submit all settings",
+                                            "Submit all sequences"};
+    return QString::fromLatin1(captions[run]);
+}
+
+QString SettingsSite::SubmitAllProgress(INETThread::SubmitAllRun run, qint16 queueLength)
+{
+    return queueLength >= 2 ? QStringLiteral("Processing #") + QString::number(queueLength)
+                            : SubmitAllCaption(run);
+}
+
+void SettingsSite::queueLengthChanged(qint16 n, const INETThread *q)
+{
+    if (!q || q != queue())
+        return;
+    for (int r = 0; r < 3; ++r) {
+        const auto run = static_cast<INETThread::SubmitAllRun>(r);
+        if (!q->SubmitAllPending(run))
+            continue;
+        if (n == 0) {
+            // The queue was emptied before its last command completed (the site was disconnected):
+            // the run is over all the same.
+            abandonSubmitAll(run);
+        } else {
+            emit submitAllCaption(run, SubmitAllProgress(run, n));
+        }
+    }
+}
+
+void SettingsSite::runEnded(INETThread::SubmitAllRun run, bool enable)
+{
+    emit submitAllEnded(run, enable);
+}
+
+void SettingsSite::takeOffline()
+{
+    INETThread *q = queue();
+    const QStringList kept = waitingCommands(q);
+    DisconnectLocation(FindSiteRow(m_key));
+    requeue(q, kept);
+}
+
+void SettingsSite::bringOnline()
+{
+    if (!present())
+        return;
+    INETThread *q = queue();
+    const QStringList kept = waitingCommands(q);
+    ConnectLocation(FindSiteRow(m_key));
+    requeue(queue(), kept);
+}

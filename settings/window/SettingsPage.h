@@ -1,0 +1,80 @@
+// One page of the settings window (a picture box inside its page container, shown behind a tab).
+// A page builds its controls at fixed places in twips, copies the site record into them when the
+// window displays the site, and stores what it keeps in the site record when the window closes.
+// Each page of the window is a class of its own, in a file pair named after it
+// (frmSettings_Labels.h/.cpp, ...); a page without a class yet stays an empty frame.
+#pragma once
+#include <QWidget>
+
+class frmSettings;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SettingsSite;
+
+class SettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // page(index) of the window, of this size in twips.
+    SettingsPage(frmSettings *window, int index, int widthTwips, int heightTwips);
+
+    // A row of a page: its caption at the left, a text box and the box's Submit button.
+    struct RowLayout
+    {
+        int captionWidth;
+        int boxLeft;
+        int boxWidth;
+        int buttonLeft;
+    };
+    struct Row
+    {
+        QLineEdit *box;
+        QPushButton *submit;
+    };
+
+    int Index() const { return m_index; }
+    // The page's size in twips, against which the container's scroll bar is set.
+    int WidthTwips() const { return m_width; }
+    int HeightTwips() const { return m_height; }
+
+    // At the window's load, after the window has found its site (lists and page settings filled).
+    virtual void Form_Load() {}
+    // Copies the site record into the page's controls (the window's DisplaySettings).
+    virtual void DisplaySettings() {}
+    // Stores what the page keeps for the site into its record as the window closes.
+    virtual void Form_QueryUnload() {}
+
+protected:
+    frmSettings *Window() const { return m_window; }
+    SettingsSite &Site() const;
+    bool DisplayingSettings() const;
+
+    // Builders of the page's controls, placed in twips.
+    QLabel *AddCaption(const QString &text, int left, int top, int width, const QString &name = QString());
+    QLineEdit *AddBox(const QString &name, int left, int top, int width, int maxTyped = 0);
+    QPushButton *AddButton(const QString &name, const QString &caption, int left, int top, int width,
+                           int height = RowHeight);
+
+    static constexpr int RowHeight = 285;
+    static constexpr int RowStep = 300; // from one row of a page to the next
+    static constexpr int RowLeft = 60;
+
+    Row AddRow(const RowLayout &layout, int top, const QString &caption, const QString &boxName,
+               const QString &buttonName, int maxTyped = 0, const QString &captionName = QString());
+
+private:
+    frmSettings *m_window;
+    int m_index;
+    int m_width;
+    int m_height;
+};
+
+// Twips to pixels, for placing controls.
+int tw(int twips);
+void PlaceTwips(QWidget *w, int left, int top, int width, int height);
+// Keeps typed text within maxTyped characters; text the program writes may be longer (a longer
+// text can still be shortened by typing).
+void LimitTypedLength(QLineEdit *box, int maxTyped);
+// The name of element i of a control array: "txtLowerSet(2)".
+QString ArrayName(const char *name, int index);

@@ -1,0 +1,108 @@
+// The settings window of one site: seven pages behind a strip of sliding tabs (with a scroll bar
+// for a page taller than its container), and below them the channel and alarm enables, the
+// temperature scale, the firmware version and the Close button. While it is open the site is
+// offline and the main list is closed; closing it stores the pages' settings, connects the site
+// again (with the commands it queued that are still waiting) and saves the workspace.
+//
+// The window holds its site by key (SettingsSite) and finds it at every use. There is one window
+// at a time; opening it again only brings it forward. The pages are classes of their own
+// (SettingsPage), each in its own file pair; this file holds the frame, the tabs and scrolling, the
+// access restrictions, the display of the site record, the Submit-all buttons' progress and the
+// window's load and close.
+#pragma once
+#include "INETThread.h"
+#include "SettingsSite.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QScrollBar;
+class QTimer;
+class QToolButton;
+class SettingsPage;
+
+class frmSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    // The window for the site of this key (the main list's current row), loaded now; or the window
+    // that is open, only brought forward.
+    static frmSettings *Open(const QString &siteKey);
+    // The open window, or null.
+    static frmSettings *Current();
+    ~frmSettings() override;
+
+    // Copies the site record into the pages and the enables, sending nothing to the unit.
+    void DisplaySettings();
+    // Opens or closes the controls for the access level of the site's last log-in: only an admin
+    // edits unit settings; the logging page stays open to every level.
+    void SetAdminRestrictions();
+
+    SettingsSite &Site() { return m_site; }
+    // True only while DisplaySettings copies the record into the controls: the enables' handlers
+    // then send nothing.
+    bool DisplayingSettings = false;
+
+    // Tabs and pages.
+    static constexpr int PageCount = 7;
+    std::array<QToolButton *, PageCount> optTabs{};
+    std::array<SettingsPage *, PageCount> page{};
+    QWidget *pageContainer = nullptr;
+    QScrollBar *VScroll = nullptr;
+    std::array<QFrame *, 3>
+        shOutline{}; // 1 around the pages, 2 around the lower area (0 is the alarms page's)
+    qint16 CurrentTab() const;
+    // A tab chosen: the page slides in from the right while the shown one slides out.
+    void optTabs_Click(int index);
+    // The slide of a tab change is running (steps on a timer while the window is visible).
+    bool Sliding() const;
+    void FinishSlide();
+    void VScroll_Change();
+
+    // The lower area.
+    std::array<QGroupBox *, 2> fraSettings{}; // "Channel Enables", "Alarm Enables"
+    QLabel *lblFWVersion = nullptr;
+    QPushButton *cmdImport = nullptr;
+    QPushButton *cmdExport = nullptr;
+    QPushButton *cmdClose = nullptr;
+    void cmdClose_Click();
+
+    // A page's Submit-all button: the window shows the run's progress on it and opens it again when
+    // the run is over (for an admin).
+    void RegisterSubmitAll(INETThread::SubmitAllRun run, QPushButton *button);
+    QPushButton *SubmitAllButton(INETThread::SubmitAllRun run) const { return m_submitAll[run]; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    explicit frmSettings(const QString &siteKey);
+    void buildFrame();
+    void layOutTabs();
+    void Form_Load();
+    void Form_QueryUnload();
+    // The window's site moved to a new address: the window loads again for it, on its Labels page.
+    void siteMoved(const QString &oldKey, const QString &newKey);
+    void slideStep();
+    void setUpScrollBar();
+
+    QString m_openKey;
+    SettingsSite m_site;
+    std::array<QPointer<QPushButton>, 3> m_submitAll{};
+    bool m_unloaded = false;
+
+    // The running slide: the page leaving, the page coming, the Lefts of the leaving page (twips).
+    QTimer *m_slideTimer = nullptr;
+    SettingsPage *m_slideOld = nullptr;
+    SettingsPage *m_slideNew = nullptr;
+    int m_slideIndex = -1;
+    QList<int> m_slideSteps;
+    int m_slideStep = 0;
+};

@@ -1,0 +1,82 @@
+// The program's mail client as the program runs it: the main window installs its one SMTPMailer,
+// and a software-log delivery of a site goes out through it to a real SMTP server (aiosmtpd on
+// loopback, with log-on), its reports landing in the event list under "LogSend".
+#include "../notify/AiosmtpdServer.h"
+#include "AppTestSupport.h"
+#include "Base64.h"
+#include "EmailSettings.h"
+#include "LogFormats.h"
+#include "SMTPMailer.h"
+
+class tst_ProgramMail : public QObject
+{
+    Q_OBJECT
+    MainFixture fx;
+    ScriptedFactory factory;
+    AiosmtpdServer server;
+
+private slots:
+    void initTestCase()
+    {
+        factory.install();
+        QVERIFY2(server.start(QStringLiteral("desk"), QStringLiteral("pump-secret")),
+                 "aiosmtpd did not start");
+    }
+    void init() { fx.setUp(); }
+    void cleanup()
+    {
+        fx.tearDown();
+        EmailSettings = EmailSettingsRecord();
+    }
+
+    void mainWindowInstallsItsMailClient()
+    {
+        QVERIFY(fx.main->EmailClient);
+        QCOMPARE(EmailClient(), static_cast<MailSender *>(fx.main->EmailClient));
+        // Its reports reach the event list once, through the main window's handler.
+        emit fx.main->EmailClient->Feedback(QStringLiteral("Main"), QStringLiteral("Connecting..."), 0);
+        QCOMPARE(fx.eventMessages().filter(QStringLiteral("Main | Connecting...")).size(), 1);
+        delete fx.main;
+        QCOMPARE(EmailClient(), nullptr); // the client ends with the main window
+        fx.main = new frmMain();
+    }
+
+    void softwareLogDeliveryReachesTheServer()
+    {
+        EmailSettings = DefaultEmailSettings();
+        EmailSettings.SMTPServer = QStringLiteral("127.0.0.1");
+        EmailSettings.SMTPPort = qint16(server.port());
+        EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
+        EmailSettings.ReqAuth = true;
+        EmailSettings.AuthUN = Base64Encode(QStringLiteral("desk"));
+        EmailSettings.AuthPW = Base64Encode(QStringLiteral("pump-secret"));
+
+        SiteState *site = Meters[0];
+        site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        LogSettings &log = Locations[0].Logging;
+        log.LogFile = DataFolder + QStringLiteral("/pump.rtf");
+        SetDefaultLogFormat(0, 0);
+        log.LogInt = 1;
+        log.LogAutoEmail = 1; // every hour: the first delivery is due at once
+        log.LogEmailAddr = QStringLiteral("ops@plant.test");
+        log.LogEmailSubj = QStringLiteral("Pump House log");
+        site->cmdLogNow_Click();
+
+        QTRY_VERIFY_WITH_TIMEOUT(fx.eventMessages().contains(QStringLiteral("LogSend | Email(s) sent")),
+                                 30000);
+        const QList<ReceivedMail> got = server.received();
+        QCOMPARE(got.size(), 1);
+        QVERIFY(got[0].authenticated);
+        QCOMPARE(got[0].login, QStringLiteral("desk"));
+        QCOMPARE(got[0].rcptTos, QStringList{"ops@plant.test"});
+        QVERIFY(got[0].content.contains("\r\nSubject: Pump House log\r\n"));
+        const QStringList lines = fx.eventMessages().filter(QStringLiteral("LogSend | "));
+        QVERIFY2(lines.contains(QStringLiteral("LogSend | Connecting...")), qPrintable(lines.join('\n')));
+        for (const QString &l : lines)
+            QVERIFY2(!l.contains(QLatin1String("pump-secret")) && !l.contains(EmailSettings.AuthPW),
+                     qPrintable(l));
+    }
+};
+
+QARN_TEST_MAIN(tst_ProgramMail)
+#include "tst_programmail.moc"

@@ -1,0 +1,101 @@
+// The real SMTP server of the mail tests: aiosmtpd (Debian's python3-aiosmtpd) started by the test
+// on a free 127.0.0.1 port through aiosmtpd_server.py, with AUTH LOGIN for one user. Each received
+// message comes back as its envelope, the log-on, whether the connection was encrypted and its
+// bytes. The server ends when the test lets it go.
+#pragma once
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+struct ReceivedMail
+{
+    QString helo;
+    bool tls = false;
+    bool authenticated = false;
+    QString login;
+    QString mailFrom;
+    QStringList rcptTos;
+    QByteArray content;
+};
+
+class AiosmtpdServer
+{
+public:
+    ~AiosmtpdServer() { stop(); }
+
+    // Starts the server; with a certificate and key it offers STARTTLS and takes AUTH only after it.
+    bool start(const QString &user, const QString &password, const QString &certFile = {},
+               const QString &keyFile = {})
+    {
+        QStringList args{QStringLiteral(QARN_SOURCE_DIR "/tests/notify/aiosmtpd_server.py"),
+                         QStringLiteral("--out"),
+                         m_dir.filePath(QStringLiteral("received.jsonl")),
+                         QStringLiteral("--user"),
+                         user,
+                         QStringLiteral("--password"),
+                         password};
+        if (!certFile.isEmpty())
+            args << QStringLiteral("--cert") << certFile << QStringLiteral("--key") << keyFile;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!m_process.waitForStarted(30000))
+            return false;
+        // The first line is the port; starting Python can take a while on a busy machine.
+        QElapsedTimer t;
+        t.start();
+        while (!m_process.canReadLine() && t.elapsed() < 60000 && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(200);
+        m_port = quint16(m_process.readLine().trimmed().toUInt());
+        return m_port != 0;
+    }
+
+    quint16 port() const { return m_port; }
+
+    QList<ReceivedMail> received() const
+    {
+        QList<ReceivedMail> out;
+        QFile f(m_dir.filePath(QStringLiteral("received.jsonl")));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        while (!f.atEnd()) {
+            const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
+            if (o.isEmpty())
+                continue;
+            ReceivedMail m;
+            m.helo = o.value(QLatin1String("helo")).toString();
+            m.tls = o.value(QLatin1String("tls")).toBool();
+            m.authenticated = o.value(QLatin1String("authenticated")).toBool();
+            m.login = o.value(QLatin1String("login")).toString();
+            m.mailFrom = o.value(QLatin1String("mail_from")).toString();
+            for (const QJsonValue &v : o.value(QLatin1String("rcpt_tos")).toArray())
+                m.rcptTos << v.toString();
+            m.content = QByteArray::fromBase64(o.value(QLatin1String("content")).toString().toLatin1());
+            out << m;
+        }
+        return out;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""A real SMTP server for the mail-client tests: aiosmtpd on 127.0.0.1 on a free port below 32768.
+
+Prints the port on its first line, then writes one JSON line per received message to the file
+given with --out. AUTH LOGIN is accepted for the one user and password given. With --cert and
+--key it offers STARTTLS and accepts AUTH only on the encrypted connection. It ends when its
+standard input closes.
+"""
+import argparse
+import asyncio
+import base64
+import json
+import logging
+import random
+import socket
+import ssl
+import sys
+import warnings
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class Recorder:
+    def __init__(self, out):
+        self.out = out
+
+    async def handle_DATA(self, server, session, envelope):
+        record = {
+            "helo": session.host_name,
+            "tls": session.ssl is not None,
+            "authenticated": bool(session.authenticated),
+            "login": (session.auth_data.login.decode("utf-8", "replace")
+                      if isinstance(session.auth_data, LoginPassword) else None),
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "content": base64.b64encode(envelope.original_content).decode("ascii"),
+        }
+        with open(self.out, "a", encoding="utf-8") as f:
+            f.write(json.dumps(record) + "\n")
+        return "250 2.0.0 Ok: queued"
+
+
+def main():
+    warnings.simplefilter("ignore")
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
+    p = argparse.ArgumentParser()
+    p.add_argument("--out", required=True)
+    p.add_argument("--user", required=True)
+    p.add_argument("--password", required=True)
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    a = p.parse_args()
+
+    tls = None
+    if a.cert:
+        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls.load_cert_chain(a.cert, a.key)
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (mechanism == "LOGIN" and isinstance(auth_data, LoginPassword)
+              and auth_data.login == a.user.encode() and auth_data.password == a.password.encode())
+        return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
+
+    handler = Recorder(a.out)
+
+    def factory():
+        return SMTP(handler, hostname="aiosmtpd.test", authenticator=authenticator,
+                    auth_require_tls=tls is not None, tls_context=tls)
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    # A free port below 32768: the program's port numbers are 16-bit signed.
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    port = random.randint(20000, 32000)
+    for _ in range(1000):
+        try:
+            sock.bind(("127.0.0.1", port))
+            break
+        except OSError:
+            port = 20000 if port >= 32767 else port + 1
+    else:
+        sys.exit("no free port")
+    sock.listen(8)
+    server = loop.run_until_complete(loop.create_server(factory, sock=sock))
+    print(sock.getsockname()[1], flush=True)
+
+    def stdin_closed():
+        if not sys.stdin.buffer.read1(4096):
+            loop.stop()
+
+    loop.add_reader(sys.stdin.fileno(), stdin_closed)
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,259 @@
+// The texts of an outgoing e-mail: recipient lists, header values that cannot leave their line,
+// encoded-words, the body for the DATA phase, the whole message text and the greeting name.
+#include "MailText.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace MailText;
+
+namespace {
+// Decodes every encoded-word of a header value (and unfolds it) to check what a reader sees.
+QString decodeWords(const QByteArray &value)
+{
+    if (!value.startsWith("=?"))
+        return QString::fromUtf8(value);
+    QString out;
+    for (QByteArray w : value.split(' ')) {
+        w = w.trimmed();
+        if (w.startsWith("=?UTF-8?B?") && w.endsWith("?="))
+            out += QString::fromUtf8(QByteArray::fromBase64(w.mid(10, w.size() - 12)));
+        else
+            out += QString::fromUtf8(w);
+    }
+    return out;
+}
+} // namespace
+
+class tst_MailText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recipients_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("three kinds of separator and brackets")
+            << "a@x.test; <b@y.test>, c" << QStringList{"a@x.test", "b@y.test"};
+        QTest::newRow("blanks and empty parts") << " ;, a@x.test ,, ;" << QStringList{"a@x.test"};
+        QTest::newRow("none holds @") << "nobody, <>; ;" << QStringList{};
+        QTest::newRow("control characters dropped")
+            << "a@x.test\r\nRCPT TO:<evil@z.test>" << QStringList{"a@x.testRCPT TO:evil@z.test"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void recipients()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, addresses);
+        QCOMPARE(CleanRecipients(text), addresses);
+    }
+
+    void fromValue_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("quotes removed") << "Jo \"Q\" X"
+                                        << "s@x.test" << QByteArray("\"Jo Q X\" <s@x.test>");
+        QTest::newRow("backslash escaped") << "A\\B"
+                                           << "s@x.test" << QByteArray("\"A\\\\B\" <s@x.test>");
+        QTest::newRow("line break in name and address")
+            << "Ops\r\nX-Evil: 1"
+            << "s@x.test\r\n<b>" << QByteArray("\"OpsX-Evil: 1\" <s@x.testb>");
+        QTest::newRow("empty name") << ""
+                                    << "s@x.test" << QByteArray("\"\" <s@x.test>");
+        QTest::newRow("not ASCII") << QString::fromUtf8("Zürich Pumpen") << "s@x.test"
+                                   << QByteArray("=?UTF-8?B?WsO8cmljaCBQdW1wZW4=?= <s@x.test>");
+    }
+    void fromValue()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QByteArray, value);
+        QCOMPARE(FromValue(name, address), value);
+    }
+
+    // ASCII stays as it is; any other text becomes encoded-words of at most 75 characters that
+    // never cut a character and decode to the cleaned text.
+    void headerValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("ASCII") << "Low ON (CH1) triggered"
+                               << "Low ON (CH1) triggered";
+        QTest::newRow("injected header") << "Alarm\r\nBcc: victim@z.test\x7f"
+                                         << "AlarmBcc: victim@z.test";
+        QTest::newRow("umlaut") << QString::fromUtf8("Füllstand hoch") << QString::fromUtf8("Füllstand hoch");
+        const QString longText =
+            QString::fromUtf8("Température élevée ").repeated(6) + QString::fromUtf8("🚨");
+        QTest::newRow("long, with a character outside the basic plane") << longText << longText;
+        QTest::newRow("not ASCII with a line break")
+            << QString::fromUtf8("Ω\nBcc: x@z.test") << QString::fromUtf8("ΩBcc: x@z.test");
+    }
+    void headerValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, decoded);
+        const QByteArray wire = EncodeHeaderValue(value);
+        const QList<QByteArray> lines = wire.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray l = lines[i];
+            if (i + 1 < lines.size()) {
+                QVERIFY(l.endsWith('\r'));
+                l.chop(1);
+            }
+            if (i > 0)
+                QVERIFY2(l.startsWith(' '), "a continuation line begins with a blank");
+            for (char c : l)
+                QVERIFY(uchar(c) >= 0x20 && uchar(c) < 0x7f);
+            if (l.trimmed().startsWith("=?"))
+                QVERIFY(l.trimmed().size() <= 75);
+        }
+        QCOMPARE(decodeWords(wire), decoded);
+    }
+
+    // Every kind of line end becomes CR LF, then lines that begin with "." get one more.
+    void body_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("plain") << "a\r\nb" << QByteArray("a\r\nb");
+        QTest::newRow("dot at the start and after CR LF")
+            << ".x\r\n..y\r\n.\r\nz." << QByteArray("..x\r\n...y\r\n..\r\nz.");
+        QTest::newRow("bare LF and bare CR") << "a\nb\rc\r\n" << QByteArray("a\r\nb\r\nc\r\n");
+        QTest::newRow("smuggled end of data with bare LF")
+            << "a\n.\nMAIL FROM:<x@z.test>\n"
+            << QByteArray("a\r\n..\r\nMAIL FROM:<x@z.test>\r\n");
+        QTest::newRow("CR CR LF") << "a\r\r\n.b" << QByteArray("a\r\n\r\n..b");
+        QTest::newRow("empty") << "" << QByteArray();
+        QTest::newRow("UTF-8") << QString::fromUtf8("Grüße\n.") << QString::fromUtf8("Grüße\r\n..").toUtf8();
+    }
+    void body()
+    {
+        QFETCH(QString, body);
+        QFETCH(QByteArray, wire);
+        QCOMPARE(BodyForData(body), wire);
+    }
+
+    void wholeMessageText()
+    {
+        Message m;
+        m.senderName = QStringLiteral("Site \"Monitor\"");
+        m.senderEmail = QStringLiteral("ops@x.test");
+        m.recipients = QStringList{"a@x.test", "b@y.test"};
+        m.subject = QStringLiteral("Alarm");
+        m.body = QStringLiteral("http://10.0.0.5:80\r\n\r\n.done");
+        m.contentType = QStringLiteral("html");
+        m.mailer = QStringLiteral("QarnMulti");
+        m.date = QDateTime(QDate(2026, 3, 2), QTime(7, 59, 40), QTimeZone(3600));
+        m.messageId = QStringLiteral("1234@host");
+        QCOMPARE(DataText(m), QByteArray("From: \"Site Monitor\" <ops@x.test>\r\n"
+                                         "To: <a@x.test>, <b@y.test>\r\n"
+                                         "Subject: Alarm\r\n"
+                                         "Date: Mon, 02 Mar 2026 07:59:40 +0100\r\n"
+                                         "Message-ID: <1234@host>\r\n"
+                                         "Mime-Version: 1.0\r\n"
+                                         "Content-Type: text/html; charset=\"utf-8\"\r\n"
+                                         "X-Mailer: QarnMulti\r\n"
+                                         "\r\n"
+                                         "http://10.0.0.5:80\r\n\r\n..done\r\n.\r\n"));
+    }
+
+    // Many recipients: one To field, folded so that no line grows past 78 characters.
+    void longRecipientListIsFolded()
+    {
+        Message m;
+        for (int i = 0; i < 12; ++i)
+            m.recipients << QStringLiteral("operator%1@example.test").arg(i);
+        m.date = QDateTime(QDate(2026, 3, 2), QTime(7, 0), QTimeZone::utc());
+        const QByteArray text = DataText(m);
+        const QByteArray headers = text.left(text.indexOf("\r\n\r\n"));
+        QCOMPARE(headers.count("To: "), 1);
+        QByteArray to = headers.mid(headers.indexOf("To: "));
+        to = to.left(to.indexOf("\r\nSubject"));
+        for (const QByteArray &l : to.split('\n'))
+            QVERIFY(l.size() <= 79);
+        QCOMPARE(to.count('<'), 12);
+        QCOMPARE(to.count(",\r\n "), qsizetype(to.count("\r\n")));
+    }
+
+    void dateIsEnglishWithOffset_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("UTC") << 0 << QByteArray("Sun, 01 Nov 2026 23:05:09 +0000");
+        QTest::newRow("west, half hour")
+            << -(3 * 3600 + 1800) << QByteArray("Sun, 01 Nov 2026 23:05:09 -0330");
+        QTest::newRow("east") << 5 * 3600 + 2700 << QByteArray("Sun, 01 Nov 2026 23:05:09 +0545");
+    }
+    void dateIsEnglishWithOffset()
+    {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, value);
+        QLocale::setDefault(QLocale(QLocale::German));
+        const QDateTime t(QDate(2026, 11, 1), QTime(23, 5, 9), QTimeZone(offset));
+        QCOMPARE(DateValue(t), value);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void heloName_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "pumphouse-pc"
+                               << "127.0.0.1"
+                               << "pumphouse-pc";
+        QTest::newRow("domain") << "ops.example.test"
+                                << "127.0.0.1"
+                                << "ops.example.test";
+        QTest::newRow("underscore and blanks") << "my_host name"
+                                               << "127.0.0.1"
+                                               << "myhostname";
+        QTest::newRow("hyphens at the ends of labels") << "-a-.-b"
+                                                       << "127.0.0.1"
+                                                       << "a.b";
+        QTest::newRow("empty labels") << "a..b."
+                                      << "127.0.0.1"
+                                      << "a.b";
+        QTest::newRow("line break") << "host\r\nMAIL FROM:<x@z>"
+                                    << "127.0.0.1"
+                                    << "hostMAILFROMxz";
+        QTest::newRow("long label cut")
+            << QString(70, QLatin1Char('x')) << "127.0.0.1" << QString(63, QLatin1Char('x'));
+        QTest::newRow("not ASCII") << QString::fromUtf8("büro") << "127.0.0.1"
+                                   << "xn--bro-hoa";
+        QTest::newRow("nothing usable, IPv4") << "___"
+                                              << "192.168.1.20"
+                                              << "[192.168.1.20]";
+        QTest::newRow("nothing usable, IPv4 in IPv6") << ""
+                                                      << "::ffff:10.1.2.3"
+                                                      << "[10.1.2.3]";
+        QTest::newRow("nothing usable, IPv6") << ""
+                                              << "fe80::1%eth0"
+                                              << "[IPv6:fe80::1]";
+        QTest::newRow("nothing usable, no address") << ""
+                                                    << ""
+                                                    << "[127.0.0.1]";
+    }
+    void heloName()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, local);
+        QFETCH(QString, name);
+        QCOMPARE(HeloName(host, QHostAddress(local)), name);
+    }
+
+    void heloNameOfThisMachineIsUsable()
+    {
+        const QString n = GetHeloName(QHostAddress::LocalHost);
+        QVERIFY(!n.isEmpty());
+        QVERIFY(n.size() <= 253);
+        for (QChar c : n)
+            QVERIFY(c.isLetterOrNumber() || QStringLiteral(".-[]:").contains(c));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MailText)
+#include "tst_mailtext.moc"

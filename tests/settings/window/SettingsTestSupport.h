@@ -1,0 +1,67 @@
+// Shared pieces of the settings window's tests: its controls by name, typing into a box as the
+// operator does, and the queue of a site as a list of requests.
+#pragma once
+#include "../../app/AppTestSupport.h"
+#include "SettingsPage.h"
+#include "Twips.h"
+#include "frmSettings.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+template <typename T = QWidget> T *control(const QString &name)
+{
+    frmSettings *w = frmSettings::Current();
+    T *c = w ? w->findChild<T *>(name) : nullptr;
+    if (!c)
+        qWarning("no control %s", qPrintable(name));
+    return c;
+}
+inline QLineEdit *box(const QString &name)
+{
+    return control<QLineEdit>(name);
+}
+inline QPushButton *button(const QString &name)
+{
+    return control<QPushButton>(name);
+}
+inline QCheckBox *check(const QString &name)
+{
+    return control<QCheckBox>(name);
+}
+
+// Replaces a box's text by typing, as the operator does (select all, then the keys).
+inline void typeInto(QLineEdit *b, const QString &text)
+{
+    b->setFocus();
+    b->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(b, Qt::Key_Delete);
+    else
+        QTest::keyClicks(b, text);
+}
+
+// The requests in a site's queue: the page name, or the query of a command.
+inline QStringList queuedRequests(const QString &key)
+{
+    QStringList out;
+    if (SiteState *s = MeterAt(Host2Index(key)))
+        for (const QString &r : s->QueObj()->Queue()) {
+            const QStringList f = r.split(QChar(8));
+            out << (f[0] == QLatin1String("GET") ? f[3] : f[0]);
+        }
+    return out;
+}
+
+// A widget's rectangle in twips, relative to its parent.
+inline QRect twipsRect(const QWidget *w)
+{
+    const QRect r = w->geometry();
+    return {r.x() * Twips::PerPixel, r.y() * Twips::PerPixel, r.width() * Twips::PerPixel,
+            r.height() * Twips::PerPixel};
+}
