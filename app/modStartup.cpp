@@ -6,6 +6,7 @@
 #include "SingleInstance.h"
 #include "SystemServices.h"
 #include "WinTimer.h"
+#include "frmEmailList.h"
 #include "frmMain.h"
 #include "frmSettings.h"
 #include "frmUninstall.h"
@@ -56,6 +57,7 @@ void InstallProgramWindows()
         const SiteRow *row = main ? main->SelItem() : nullptr;
         return row ? frmSettings::Open(RowText(row)) : nullptr;
     });
+    SetEmailListWindowFactory([]() -> QWidget * { return frmEmailList::Open(); });
     SetUninstallWindowFactory([] {
         auto *w = new frmUninstallOpt();
         w->setAttribute(Qt::WA_DeleteOnClose);

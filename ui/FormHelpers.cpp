@@ -1,6 +1,7 @@
 #include "FormHelpers.h"
 
 #include "SystemServices.h"
+#include "Twips.h"
 #include "WinColor.h"
 #include "modConvert.h"
 #include "modMain.h"
@@ -14,8 +15,30 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <QValidator>
 
 #include <cmath>
+
+namespace {
+// Refuses an edit that makes the text longer than the limit; shorter edits always pass. The box's
+// text before the edit is the one it last announced (typed or written by the program).
+class TypedLength : public QValidator
+{
+public:
+    TypedLength(QLineEdit *box, int max) : QValidator(box), m_max(max), m_last(box->text())
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { m_last = t; });
+    }
+    State validate(QString &input, int &) const override
+    {
+        return input.size() > m_max && input.size() > m_last.size() ? Invalid : Acceptable;
+    }
+
+private:
+    int m_max;
+    QString m_last;
+};
+} // namespace
 
 void ValidateInt(QLineEdit *box)
 {
@@ -40,6 +63,26 @@ void ValidateInt(QLineEdit *box)
         box->setText(QStringLiteral("32767"));
     else if (v < 0)
         box->setText(QStringLiteral("0"));
+}
+
+void LimitTypedLength(QLineEdit *box, int maxTyped)
+{
+    box->setValidator(new TypedLength(box, maxTyped));
+}
+
+int tw(int twips)
+{
+    return Twips::toPixels(twips);
+}
+
+void PlaceTwips(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(tw(left), tw(top), tw(width), tw(height));
+}
+
+QString ArrayName(const char *name, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
 void SetFormBackColor(QWidget *window, quint32 winColor)

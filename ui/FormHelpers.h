@@ -1,5 +1,6 @@
-// Helpers shared by the program's windows: whole-number boxes, the windows' own colour, list
-// columns found by key, and whether a window is loaded.
+// Helpers shared by the program's windows: whole-number boxes, typed-length limits, the windows'
+// own colour, placing controls in twips, control-array names, list columns found by key, and
+// whether a window is loaded.
 #pragma once
 #include <QString>
 
@@ -9,6 +10,14 @@ class QWidget;
 
 // Keeps a whole-number box within 0..32767 (see the rules in the source).
 void ValidateInt(QLineEdit *box);
+// Keeps typed text within maxTyped characters; text the program writes may be longer (a longer
+// text can still be shortened by typing).
+void LimitTypedLength(QLineEdit *box, int maxTyped);
+// Twips to pixels, for placing controls.
+int tw(int twips);
+void PlaceTwips(QWidget *w, int left, int top, int width, int height);
+// The name of element i of a control array: "txtLowerSet(2)".
+QString ArrayName(const char *name, int index);
 // Paints a window and its labels, frames, picture boxes, check boxes and option buttons.
 void SetFormBackColor(QWidget *window, quint32 winColor);
 // The column of a list whose header carries that key (Qt::UserRole of the header item); -1 and a

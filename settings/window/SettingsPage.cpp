@@ -6,48 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
-
-namespace {
-// Refuses an edit that makes the text longer than the limit; shorter edits always pass. The box's
-// text before the edit is the one it last announced (typed or written by the program).
-class TypedLength : public QValidator
-{
-public:
-    TypedLength(QLineEdit *box, int max) : QValidator(box), m_max(max), m_last(box->text())
-    {
-        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { m_last = t; });
-    }
-    State validate(QString &input, int &) const override
-    {
-        return input.size() > m_max && input.size() > m_last.size() ? Invalid : Acceptable;
-    }
-
-private:
-    int m_max;
-    QString m_last;
-};
-} // namespace
-
-int tw(int twips)
-{
-    return Twips::toPixels(twips);
-}
-
-void PlaceTwips(QWidget *w, int left, int top, int width, int height)
-{
-    w->setGeometry(tw(left), tw(top), tw(width), tw(height));
-}
-
-void LimitTypedLength(QLineEdit *box, int maxTyped)
-{
-    box->setValidator(new TypedLength(box, maxTyped));
-}
-
-QString ArrayName(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 SettingsPage::SettingsPage(frmSettings *window, int index, int widthTwips, int heightTwips)
     : QWidget(window->pageContainer), m_window(window), m_index(index), m_width(widthTwips),

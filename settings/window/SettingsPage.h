@@ -4,6 +4,8 @@
 // Each page of the window is a class of its own, in a file pair named after it
 // (frmSettings_Labels.h/.cpp, ...); a page without a class yet stays an empty frame.
 #pragma once
+#include "FormHelpers.h"
+
 #include <QWidget>
 
 class frmSettings;
@@ -69,12 +71,3 @@ private:
     int m_width;
     int m_height;
 };
-
-// Twips to pixels, for placing controls.
-int tw(int twips);
-void PlaceTwips(QWidget *w, int left, int top, int width, int height);
-// Keeps typed text within maxTyped characters; text the program writes may be longer (a longer
-// text can still be shortened by typing).
-void LimitTypedLength(QLineEdit *box, int maxTyped);
-// The name of element i of a control array: "txtLowerSet(2)".
-QString ArrayName(const char *name, int index);

@@ -1,0 +1,155 @@
+// The master e-mail list window "Master Email List": the 20 recipients of the master list with
+// their names and daily time windows, edited in place in the list lstEmails (a text editor over
+// the address and name cells, a time editor under the time cells), and two frames shown on demand:
+// the mail options (SMTP server, sender, authentication, the default mail client, the alarm
+// e-mail's templates, the SMTP test) and the SMS frame, which builds a carrier gateway address
+// from a phone number.
+//
+// The window works on a copy of EmailSettings: it fills its controls when it loads and writes the
+// whole record back only through Save, which also runs whenever the window closes (the program's
+// shutdown closes it before the workspace is saved) and before every workspace save. A workspace
+// load replaces EmailSettings, and the open window then shows the loaded settings. There is one
+// window at a time; opening it again only brings it forward.
+#pragma once
+#include "modlstViewExpanded.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+struct EmailEntry;
+namespace MasterList {
+struct MailOptions;
+}
+
+class frmEmailList : public QWidget
+{
+    Q_OBJECT
+public:
+    // The open window (brought forward), or a new one loaded from EmailSettings and shown.
+    static frmEmailList *Open();
+    // The open window, or null.
+    static frmEmailList *Current();
+    ~frmEmailList() override;
+
+    // --- The list and its editors ---
+    std::array<QLabel *, 7> lblDisp{}; // 6 the hint above the list; 0-2 in the SMS frame
+    QTreeWidget *lstEmails = nullptr;
+    QLineEdit *txtCell = nullptr;
+    QFrame *picTime = nullptr;
+    std::array<QRadioButton *, 3> optTime{}; // "Always", "Specified Time", "Never"
+    std::array<QLineEdit *, 2> txtHH{};      // start and end hours
+    std::array<QLineEdit *, 2> txtMM{};      // start and end minutes
+    QPushButton *cmdTimeDone = nullptr;
+    QPushButton *cmdEmailOpt = nullptr;
+    QPushButton *cmdSMSEmail = nullptr;
+    QPushButton *cmdEmailTest = nullptr;
+    QPushButton *cmdEmailsUpdate = nullptr;
+    QPushButton *cmdExit = nullptr;
+    QMenu *mnuEmailLst = nullptr;
+    QAction *mnuClear = nullptr;
+    QAction *mnuEmailTest = nullptr;
+
+    // The cell of the last mouse press on the list, on which both editors work.
+    ListCell Cell;
+
+    // --- The mail options frame ---
+    QGroupBox *fraEmailOpt = nullptr;
+    QLineEdit *txtSMTPServ = nullptr;
+    QLineEdit *txtSMTPPort = nullptr;
+    QLineEdit *txtSMTPSenderName = nullptr;
+    QLineEdit *txtSMTPSenderEmail = nullptr;
+    QCheckBox *chkSMTPReqAuth = nullptr;
+    QLabel *lblSMTPUN = nullptr;
+    QLineEdit *txtSMTPUN = nullptr;
+    QLabel *lblSMTPPW = nullptr;
+    QLineEdit *txtSMTPPW = nullptr;
+    QCheckBox *chkEmailOutlook = nullptr;
+    QLabel *lblExternMailerWarn = nullptr;
+    QPushButton *cmdEMailSetupTest = nullptr;
+    QLineEdit *txtEmailSubject = nullptr;
+    QPlainTextEdit *txtEmailMoreOpt = nullptr;
+    std::array<QPushButton *, 2> cmdDynVarEmailInsert{}; // 0 the subject, 1 the additional text
+    std::array<QPushButton *, 2> cmdTestDynEmailData{};
+    QPushButton *cmdDone = nullptr;
+
+    // --- The SMS frame ---
+    QGroupBox *fraSMS = nullptr;
+    QComboBox *cmbSMSCarrier = nullptr;
+    QLineEdit *txtSMSPhone = nullptr;
+    QLineEdit *txtSMSCustomCarrier = nullptr;
+    QPushButton *cmdCarrierList = nullptr;
+    std::array<QPushButton *, 2> cmdSMSDone{}; // 0 Save, 1 Cancel
+
+    // Writes the window's rows and options into EmailSettings ("Save Emails"; also run by closing).
+    void cmdEmailsUpdate_Click();
+    // The row the test command and the SMS frame act on; null when no row is selected.
+    QTreeWidgetItem *SelectedRow() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    frmEmailList();
+    void buildList();
+    void buildTimeEditor();
+    void buildOptionsFrame();
+    void buildSmsFrame();
+    void Form_Load();
+    void fillFromSettings();
+    void reloadAfterWorkspaceLoad();
+    void Form_Resize();
+
+    // The list.
+    void lstEmails_MouseDown(Qt::MouseButton button, const QPoint &pos);
+    void lstEmails_Click();
+    void ProcessCell(bool bCommit);
+    void UpdateEmailTestMenu();
+    void mnuClear_Click();
+    EmailEntry rowEntry(const QTreeWidgetItem *item) const;
+    void setRowEntry(QTreeWidgetItem *item, const EmailEntry &entry);
+    int column(const char *key) const;
+
+    // The time editor.
+    void optTime_Click(int index);
+    void normaliseTimeBox(QLineEdit *box);
+    void cmdTimeDone_Click();
+
+    // The mail options.
+    MasterList::MailOptions options() const;
+    void cmdEmailOpt_Click();
+    void chkEmailOutlook_Click();
+    void chkSMTPReqAuth_Click();
+    void cmdDynVarEmailInsert_Click(int index);
+    void cmdTestDynEmailData_Click(int index);
+    void cmdEMailSetupTest_Click();
+    void cmdEmailTest_Click();
+
+    // The SMS frame.
+    void cmbSMSCarrier_Click();
+    void cmdSMSEmail_Click();
+    void cmdSMSDone_Click(int index);
+    void cmdCarrierList_Click();
+
+    void centreFrame(QWidget *frame);
+
+    bool m_processing = false; // ProcessCell is running (hiding the editor moves the focus)
+    bool m_pressOnRow = false; // the last left press hit a row: its release opens the editor
+    bool m_unloaded = false;
+};

@@ -1,0 +1,97 @@
+// The two test e-mails of the master e-mail list window reach a real SMTP server (aiosmtpd on
+// loopback) through the program's mail client: the SMTP test with the option fields as typed, sent
+// to the sender's own address and logged on with the typed user; the recipient test with the saved
+// settings, sent to the selected row's address.
+#include "../AiosmtpdServer.h"
+#include "Base64.h"
+#include "EmailSettings.h"
+#include "NotifyWindowTest.h"
+#include "SMTPMailer.h"
+#include "frmEmailList.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+const QString User = QStringLiteral("alarm-desk");
+const QString Password = QStringLiteral("Kx9-pump!house");
+const QString B(QChar(8));
+} // namespace
+
+class tst_TestEmails : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        fx.setUp();
+        QVERIFY(server.start(User, Password));
+        SMTPMailer::Timing t;
+        t.queue = 20;
+        mailer = new SMTPMailer(t, this);
+        SetEmailClient(mailer);
+    }
+    void cleanupTestCase()
+    {
+        SetEmailClient(nullptr);
+        fx.tearDown();
+    }
+
+    void bothTestsReachTheServer()
+    {
+        EmailSettings = DefaultEmailSettings();
+        EmailSettings.Emails[2] = "ops@plant.example" + B + "Ops" + B + "Always";
+        QPointer<frmEmailList> w = frmEmailList::Open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        // The SMTP test, from the fields as typed (nothing saved yet).
+        QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
+        w->txtSMTPServ->setText(QStringLiteral("127.0.0.1"));
+        w->txtSMTPPort->setText(QString::number(server.port()));
+        w->txtSMTPSenderName->setText(QStringLiteral("Control Room"));
+        w->txtSMTPSenderEmail->setText(QStringLiteral("control@plant.example"));
+        if (!w->chkSMTPReqAuth->isChecked())
+            QTest::mouseClick(w->chkSMTPReqAuth, Qt::LeftButton);
+        w->txtSMTPUN->setText(User);
+        w->txtSMTPPW->setText(Password);
+        QTest::mouseClick(w->cmdEMailSetupTest, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, 20000);
+        ReceivedMail m = server.received()[0];
+        QVERIFY(m.authenticated);
+        QCOMPARE(m.login, User);
+        QCOMPARE(m.mailFrom, QStringLiteral("control@plant.example"));
+        QCOMPARE(m.rcptTos, QStringList{"control@plant.example"});
+        QVERIFY(m.content.contains("Subject: " + AppTitle.toUtf8() + " SMTP Test Email\r\n"));
+        QVERIFY(m.content.contains("\r\n\r\nCongratulations, your SMTP settings are correctly configured"));
+        QVERIFY(EmailSettings.SMTPServer.isEmpty());
+
+        // The recipient test goes out with the saved settings only.
+        w->cmdEmailsUpdate_Click();
+        QCOMPARE(EmailSettings.SMTPServer, QStringLiteral("127.0.0.1"));
+        w->txtSMTPServ->setText(QStringLiteral("unsaved.invalid"));
+        QTreeWidget *list = w->lstEmails;
+        const QRect row = list->visualItemRect(list->topLevelItem(2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, row.center().y()));
+        QVERIFY(w->cmdEmailTest->isEnabled());
+        QTest::mouseClick(w->cmdEmailTest, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 2, 20000);
+        m = server.received()[1];
+        QVERIFY(m.authenticated);
+        QCOMPARE(m.rcptTos, QStringList{"ops@plant.example"});
+        QVERIFY(m.content.contains("Subject: Test email for ops@plant.example\r\n"));
+        QVERIFY(m.content.contains("\r\n\r\nTest email from Control Room <control@plant.example>"));
+        QTRY_VERIFY(eventListLines().contains(QStringLiteral("Main | Email(s) sent")));
+        w->close();
+    }
+
+private:
+    SiteFixture fx;
+    AiosmtpdServer server;
+    SMTPMailer *mailer = nullptr;
+};
+
+QARN_WINDOW_TEST_MAIN(tst_TestEmails)
+#include "tst_testemails.moc"
