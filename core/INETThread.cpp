@@ -396,9 +396,25 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
         for (const QString &e : std::as_const(errors))
             WriteErrorLog(e);
     });
+    // A page that cannot be read: the site is disconnected (or stays online with ForceConnect) and
+    // its status says why. A disconnected site keeps the disconnected icon.
+    auto invalidPage = [&] {
+        if (!ForceConnect) {
+            DisconnectLocation(row);
+            NotifyLocationDisconnect(idx);
+        }
+        const QString text =
+            QStringLiteral("Invalid data received") +
+            (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
+        if (SiteRow *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
+            SetRowCell(r, QStringLiteral("status"), text);
+    };
     if (sFile == LoginPage) {
         qint16 level = meter->accLevel();
-        StoreLoginPage(sRawData, level, *rec, &errors);
+        if (!StoreLoginPage(sRawData, level, *rec, &errors)) {
+            invalidPage();
+            return;
+        }
         meter->setAccLevel(level);
         if (RowIcon(row) != QLatin1String("green"))
             SetRowIcon(row, QStringLiteral("green"));
@@ -417,20 +433,10 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
             }
         }
     } else if (sFile == ValuesPage) {
-        if (StoreValuesPage(sRawData, *rec, &errors)) {
+        if (StoreValuesPage(sRawData, *rec, &errors))
             emit SiteEvents::instance()->recordChanged(idx, true);
-        } else {
-            // A disconnected site keeps the disconnected icon.
-            if (!ForceConnect) {
-                DisconnectLocation(row);
-                NotifyLocationDisconnect(idx);
-            }
-            const QString text =
-                QStringLiteral("Invalid data received") +
-                (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
-            if (SiteRow *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
-                SetRowCell(r, QStringLiteral("status"), text);
-        }
+        else
+            invalidPage();
     } else if (sFile == LabelsPage) {
         StoreLabelsPage(sRawData, *rec, &errors);
     } else if (sFile == SettingsPage) {

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -128,8 +129,27 @@ QString rectText(const std::optional<WorkspaceRect> &rect)
     return joinList(parts);
 }
 
+// The parts of a rectangle record: an empty part, or one too large, is missing.
+WorkspaceRect readRect(const QString &value, bool absolute, int line)
+{
+    WorkspaceRect rect;
+    const auto parts = listOf<4>(value);
+    for (size_t i = 0; i < 4; ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        const double n = ReadNumber(parts[i]);
+        qint32 v = 0;
+        if (StoreWhole(v, absolute ? std::fabs(n) : n, LoadSite, line))
+            rect[i] = v;
+    }
+    return rect;
+}
+
+// Puts the present parts into a rectangle; a record without any part leaves it as it was.
 void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
 {
+    if (!parts[0] && !parts[1] && !parts[2] && !parts[3])
+        return;
     if (!into)
         into = WorkspaceRect{};
     for (size_t i = 0; i < 4; ++i)
@@ -138,15 +158,12 @@ void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
 }
 
 // Reads a secret: the plain text, or, for a protected value this user cannot unprotect, the value
-// itself kept in `kept` (so that it can be written back unchanged) and its name noted once.
-void readSecret(const QString &value, QString &plain, QString &kept, QStringList &unreadable,
-                const QString &name)
+// itself kept in `kept` (so that it can be written back unchanged).
+void readSecret(const QString &value, QString &plain, QString &kept)
 {
     const SecretValue secret = ReadSecret(value);
     plain = secret.text;
     kept = secret.unreadable ? value : QString();
-    if (secret.unreadable && !unreadable.contains(name))
-        unreadable << name;
 }
 
 // The stored form of a secret: protected when there is a plain text, else the kept value as it
@@ -159,6 +176,20 @@ std::optional<QString> storedSecret(const QString &plain, const QString &kept)
     if (stored.isEmpty())
         return std::nullopt;
     return stored;
+}
+
+// Hands the key of every record of a file (none for a record without a key of the table) to
+// `visit` until it returns false.
+template <typename Visit> void forEachKey(const QByteArray &bytes, Visit visit)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    while (!buf.atEnd()) {
+        const auto record = SplitRecord(ReadBinString(buf));
+        if (!visit(record ? FindWorkspaceKey(record->key) : std::nullopt))
+            return;
+    }
 }
 
 } // namespace
@@ -213,16 +244,11 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
     LogSettings *log = site ? &site->Logging : nullptr;
 
     switch (*key) {
-    case WsKey::MainRect: {
-        const auto parts = listOf<4>(value);
-        for (size_t i = 0; i < 4; ++i) {
-            qint32 v = 0;
-            if (!parts[i].isEmpty() && StoreWhole(v, std::fabs(ReadNumber(parts[i])), LoadSite, __LINE__))
-                applied.rect[i] = v;
-        }
+    case WsKey::MainRect:
+        // The main window's coordinates are read as absolute values.
+        applied.rect = readRect(value, true, __LINE__);
         mergeRect(data.mainRect, applied.rect);
         break;
-    }
     case WsKey::NewHost:
         data.sites.emplace_back();
         data.sites.back().key = value;
@@ -270,7 +296,7 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         log->LogAppendMarkers = readFlag(value);
         break;
     case WsKey::AccPW:
-        readSecret(value, site->accPW, site->accPWKept, data.unreadableSecrets, site->key);
+        readSecret(value, site->accPW, site->accPWKept);
         break;
     case WsKey::Connected:
         site->connected = readFlag(value);
@@ -278,18 +304,11 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
     case WsKey::DetailedOn:
         site->detailedOn = readFlag(value);
         break;
-    case WsKey::DetailedRect: {
-        if (value.isEmpty())
-            break;
-        const auto parts = listOf<4>(value);
-        for (size_t i = 0; i < 4; ++i) {
-            qint32 v = 0;
-            if (StoreWhole(v, ReadNumber(parts[i]), LoadSite, __LINE__))
-                applied.rect[i] = v;
-        }
+    case WsKey::DetailedRect:
+        // A site window may stand left of or above the screen's origin: the signs are kept.
+        applied.rect = readRect(value, false, __LINE__);
         mergeRect(site->detailedRect, applied.rect);
         break;
-    }
     case WsKey::EmailML:
         mail.Emails = listOf<20>(value);
         break;
@@ -312,12 +331,10 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         mail.UseOutlook = readFlag(value);
         break;
     case WsKey::AuthUN:
-        readSecret(value, mail.AuthUN, data.authUNKept, data.unreadableSecrets,
-                   QStringLiteral("SMTP user name"));
+        readSecret(value, mail.AuthUN, data.authUNKept);
         break;
     case WsKey::AuthPW:
-        readSecret(value, mail.AuthPW, data.authPWKept, data.unreadableSecrets,
-                   QStringLiteral("SMTP password"));
+        readSecret(value, mail.AuthPW, data.authPWKept);
         break;
     case WsKey::Subject:
         mail.Subject = value;
@@ -341,19 +358,43 @@ WorkspaceData ParseWorkspace(const QByteArray &bytes)
     return data;
 }
 
+QStringList UnreadableSecrets(const WorkspaceData &data)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const WorkspaceSite &site : data.sites)
+        if (!site.accPWKept.isEmpty() && !seen.contains(site.key)) {
+            seen.insert(site.key);
+            names << site.key;
+        }
+    if (!data.authUNKept.isEmpty())
+        names << QStringLiteral("SMTP user name");
+    if (!data.authPWKept.isEmpty())
+        names << QStringLiteral("SMTP password");
+    return names;
+}
+
 bool LooksLikeWorkspace(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return true;
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    while (!buf.atEnd()) {
-        const auto record = SplitRecord(ReadBinString(buf));
-        if (record && FindWorkspaceKey(record->key))
-            return true;
-    }
-    return false;
+    bool known = false;
+    forEachKey(bytes, [&known](std::optional<WsKey> key) {
+        known = key.has_value();
+        return !known;
+    });
+    return known;
+}
+
+qsizetype CountWorkspaceSites(const QByteArray &bytes)
+{
+    qsizetype sites = 0;
+    forEachKey(bytes, [&sites](std::optional<WsKey> key) {
+        if (key == WsKey::NewHost)
+            ++sites;
+        return true;
+    });
+    return sites;
 }
 
 std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)

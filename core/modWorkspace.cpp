@@ -364,6 +364,13 @@ bool ProcessWorkSpaceLoad()
     }
     if (reason.isEmpty() && !LooksLikeWorkspace(bytes))
         reason = QStringLiteral("not a workspace file");
+    if (reason.isEmpty()) {
+        // A file of more sites than the table can index is refused whole before anything of it is
+        // built.
+        const qsizetype sites = CountWorkspaceSites(bytes);
+        if (sites > MaxSites)
+            reason = QStringLiteral("it names %1 sites; at most %2 are supported").arg(sites).arg(MaxSites);
+    }
     if (!reason.isEmpty()) {
         refuseUnreadable(path, reason);
         return false;

@@ -12,6 +12,7 @@
 bool ProcessWorkSpaceSave();
 // Loads WorkspaceFile: unloads the current windows, rebuilds the site table and the main list from
 // the file, connects the sites stored as connected and enables the poll timer. False when the file
-// cannot be read or is not a workspace: the user is told, the current site list stays, and
+// cannot be read, is not a workspace or names more sites than the table holds (MaxSites): the
+// user is told, the current site list stays, and
 // WorkspaceFile goes back to the workspace in use, so that the unread file is never saved over.
 bool ProcessWorkSpaceLoad();

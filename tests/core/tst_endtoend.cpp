@@ -164,6 +164,34 @@ private slots:
             DisconnectLocation(FindSiteRow(QStringLiteral("127.0.0.1:%1").arg(sim->port())));
     }
 
+    // A unit of firmware 1.4 (whose pages the tolerance cuts to their count) answers its values page
+    // with a megabyte: a valid head followed by half a million lines. The request path refuses it,
+    // so it counts as no answer and the record keeps what the last good page said.
+    void oversizedValuesPageRefused()
+    {
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.setFirmware(1, 4);
+        sim.setRawValue(0, 64);
+        const QString port = QString::number(sim.port());
+        const QString key = QStringLiteral("127.0.0.1:") + port;
+        CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
+        QTRY_VERIFY_WITH_TIMEOUT(isValidIDx(Host2Index(key)) && LocationAt(Host2Index(key))->FirmwareMinor == 4 &&
+                                     LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
+                                 15000);
+
+        sim.setRawValue(0, 100);
+        sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::WrongLineCount, 520000);
+        // Three refused pages in a row are the first time-out of the site.
+        QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")), 20000);
+        QCOMPARE(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(64));
+
+        sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::None);
+        QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100), 15000);
+        DisconnectLocation(FindSiteRow(key));
+    }
+
     void wrongPassword()
     {
         UnitSim sim;

@@ -378,6 +378,52 @@ private slots:
         QCOMPARE(LocationAt(s.idx())->Relay[0].IsOn, quint8(0));
     }
 
+    // A page of a megabyte (a valid head followed by a flood of lines) from a firmware 1.4 unit,
+    // whose tolerance cuts a page to its count, is refused: the record stays as it was and the
+    // site's status says so.
+    void oversizedPageIsRefused_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("values page") << "vardata.htm" << false << "Invalid data received, disconnected.";
+        QTest::newRow("values page, ForceConnect") << "vardata.htm" << true << "Invalid data received, staying online.";
+        QTest::newRow("login page") << "logindata.htm" << false << "Invalid data received, disconnected.";
+    }
+    void oversizedPageIsRefused()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, force);
+        ForceConnect = force;
+        const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
+        const QString login = QStringLiteral("x\r\n3\r\n1\r\n4\r\n");
+        QString flood;
+        if (page == QLatin1String("vardata.htm")) {
+            answerPage(s, QStringLiteral("logindata.htm"), login);
+            QCOMPARE(status(s), QStringLiteral("Logged in as Admin"));
+            QStringList lines{QStringLiteral("vardata")};
+            for (int i = 1; i <= 52; ++i)
+                lines << QStringLiteral("1");
+            flood = pageText(lines);
+        } else {
+            flood = login;
+        }
+        QCOMPARE(LocationAt(s.idx())->FirmwareMinor, quint8(page == QLatin1String("vardata.htm") ? 4 : 0));
+        flood.reserve(1024 * 1024 + 64);
+        while (flood.size() < 1024 * 1024)
+            flood += QStringLiteral("1\r\n");
+
+        answerPage(s, page, flood);
+        QFETCH(QString, text);
+        QCOMPARE(status(s), text);
+        QCOMPARE(RowChecked(FindSiteRow(s.key)), force);
+        const LocationRecord *rec = LocationAt(s.idx());
+        QCOMPARE(rec->Relay[0].IsOn, quint8(0));
+        QCOMPARE(rec->Channels[0].RawValue, quint8(0));
+        QCOMPARE(s.meter()->accLevel(), qint16(page == QLatin1String("vardata.htm") ? 3 : 0));
+        QVERIFY(s.q->Queue().filter(page).isEmpty());
+    }
+
     void tableRebuiltWhileAPageErrorIsReported()
     {
         // The error log is full, so the overflow on the page shows a message box; while it is open

@@ -204,9 +204,15 @@ private slots:
         QTest::newRow("DETAILEDRECT empty leaves the window's own place")
             << QStringList{"[NEWHOST]a:1", "[HOST.DETAILEDON]0", "[HOST.DETAILEDRECT]"} << "rect"
             << QStringLiteral("0,0,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300));
-        QTest::newRow("DETAILEDRECT 100, 200")
+        // The missing width and height leave the window's own size (they were once read as 0).
+        QTest::newRow("DETAILEDRECT 100, 200 keeps the size")
             << QStringList{"[NEWHOST]a:1", QStringLiteral("[HOST.DETAILEDRECT]100") + S + "200"} << "rect"
-            << "7,13,0,0";
+            << QStringLiteral("7,13,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300));
+        QTest::newRow("DETAILEDRECT empty width kept, height read")
+            << QStringList{"[NEWHOST]a:1",
+                           QStringLiteral("[HOST.DETAILEDRECT]100") + S + "200" + S + S + "3000"}
+            << "rect"
+            << QStringLiteral("7,13,%1,200").arg(Twips::toPixels(11050));
         QTest::newRow("DETAILEDRECT negative left kept")
             << QStringList{"[NEWHOST]a:1",
                            QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
@@ -484,6 +490,8 @@ private slots:
         QTest::newRow("not a workspace") << "garbage";
         QTest::newRow("read error") << "read error";
         QTest::newRow("no read permission") << "no permission";
+        // Site indices are 16-bit: one site more than the table holds would wrap to another site.
+        QTest::newRow("more sites than the table holds") << "too many sites";
     }
     void unreadableWorkspaceIsNotSavedOver()
     {
@@ -496,11 +504,18 @@ private slots:
         QVERIFY(ProcessWorkSpaceLoad());
 
         QString bad = folder() + QStringLiteral("/bad.qvw");
-        const QByteArray badBytes = QByteArray("this is not a workspace at all");
-        if (how == QLatin1String("read error"))
+        QByteArray badBytes = QByteArray("this is not a workspace at all");
+        if (how == QLatin1String("read error")) {
             bad = QStringLiteral("/proc/self/mem"); // opens, but reading it fails
-        else
+        } else if (how == QLatin1String("too many sites")) {
+            QStringList records{QStringLiteral("[MainRect]")};
+            for (qsizetype i = 0; i <= MaxSites; ++i)
+                records << QStringLiteral("[NEWHOST]unit%1:80").arg(i) << QStringLiteral("[HOST.CONNECTED]1");
+            QVERIFY(writeRecords(bad, records));
+            badBytes = readBytes(bad);
+        } else {
             QVERIFY(writeBytes(bad, badBytes));
+        }
         if (how == QLatin1String("no permission"))
             QFile::setPermissions(bad, QFileDevice::Permissions());
 
@@ -510,6 +525,9 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].contains(bad));
         QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
+        if (how == QLatin1String("too many sites"))
+            QVERIFY2(boxes.texts[0].contains(QStringLiteral("it names 32768 sites; at most 32767 are supported")),
+                     qPrintable(boxes.texts[0]));
         QVERIFY(
             errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceLoad of Module modMain")));
         // The site list and the workspace in use stay.

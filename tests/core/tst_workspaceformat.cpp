@@ -10,10 +10,13 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -230,7 +233,7 @@ private slots:
         QCOMPARE(read.sites.at(1).Logging.LogSizeLimit, qint16(5));
         read.sites[1].Logging.LogSizeLimit = -5;
         // The kept value could not be unprotected, so it stays as it was for the next save.
-        QCOMPARE(read.unreadableSecrets, QStringList{QStringLiteral("Unit2:8080")});
+        QCOMPARE(UnreadableSecrets(read), QStringList{QStringLiteral("Unit2:8080")});
         QCOMPARE(differences(read, smallWorkspace()).join(", "), QString());
     }
 
@@ -284,7 +287,7 @@ private slots:
         }
         QCOMPARE(read.sites[0].accPW, QStringLiteral("unit pass 0"));
         QCOMPARE(read.email.AuthUN, Base64Encode(QStringLiteral("mailuser")));
-        QVERIFY(read.unreadableSecrets.isEmpty());
+        QVERIFY(UnreadableSecrets(read).isEmpty());
     }
 
     void olderBase64FormsReadAndWrittenProtected()
@@ -301,7 +304,7 @@ private slots:
         QCOMPARE(read.sites.at(0).accPW, QStringLiteral("unitpw"));
         QCOMPARE(read.email.AuthUN, userB64);
         QCOMPARE(read.email.AuthPW, pwB64);
-        QVERIFY(read.unreadableSecrets.isEmpty());
+        QVERIFY(UnreadableSecrets(read).isEmpty());
 
         const QByteArray saved = *BuildWorkspaceBytes(read);
         for (const QString &c :
@@ -334,7 +337,7 @@ private slots:
         QCOMPARE(read.email.AuthUN, QString());
         QCOMPARE(read.authUNKept, foreignUser);
         QCOMPARE(read.authPWKept, foreignUser);
-        QCOMPARE(read.unreadableSecrets,
+        QCOMPARE(UnreadableSecrets(read),
                  (QStringList{QStringLiteral("u:80"), QStringLiteral("SMTP user name"),
                               QStringLiteral("SMTP password")}));
 
@@ -414,6 +417,75 @@ private slots:
         QVERIFY(r);
         QCOMPARE(r->key, key);
         QCOMPARE(r->value, value);
+    }
+
+    // The writer puts a missing part of a rectangle as an empty part; the reader must take an empty
+    // part as missing again (it once read it as 0, shrinking a site window to nothing).
+    void rectanglesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("detailed");
+        QTest::newRow("whole") << "120,300,9000,6000"
+                               << "-300,450,11055,4305";
+        QTest::newRow("position only") << "-,300,-,6000"
+                                       << "100,200,-,-";
+        QTest::newRow("size only") << "120,-,-,-"
+                                   << "-,-,-,4000";
+        QTest::newRow("none") << "none"
+                              << "none";
+    }
+    void rectanglesRoundTrip()
+    {
+        QFETCH(QString, main);
+        QFETCH(QString, detailed);
+        auto rect = [](const QString &text) -> std::optional<WorkspaceRect> {
+            if (text == QLatin1String("none"))
+                return std::nullopt;
+            WorkspaceRect r;
+            const QStringList parts = text.split(QLatin1Char(','));
+            for (int i = 0; i < 4; ++i)
+                if (parts[i] != QLatin1String("-"))
+                    r[size_t(i)] = parts[i].toInt();
+            return r;
+        };
+        WorkspaceData data;
+        data.mainRect = rect(main);
+        data.sites.emplace_back();
+        data.sites[0].key = QStringLiteral("unit:80");
+        data.sites[0].detailedOn = true;
+        data.sites[0].detailedRect = rect(detailed);
+        const WorkspaceData back = ParseWorkspace(*BuildWorkspaceBytes(data));
+        QCOMPARE(rectText(back.mainRect), main);
+        QCOMPARE(rectText(back.sites.at(0).detailedRect), detailed);
+    }
+
+    void sitesCountedBeforeReading()
+    {
+        QCOMPARE(CountWorkspaceSites(QByteArray()), 0);
+        QCOMPARE(CountWorkspaceSites(fileBytes({"[MainRect]", "[NEWHOST]a:1", "[HOST.LOGINT]5", "x[NEWHOST]b:1",
+                                                "[newhost]c:1", "[NEWHOST"})),
+                 2);
+        QCOMPARE(CountWorkspaceSites(*BuildWorkspaceBytes(fullWorkspace())), 2);
+    }
+
+    // Every unreadable protected value of a large file is reported once, by its site key (a key
+    // the file names twice once). How the time grows with the sites is measured by bench_workspace.
+    void unreadableSecretsOfManySites()
+    {
+        const QString foreign = QLatin1String(SecretMarker) + Base64Encode(QString(40, QLatin1Char('x')));
+        QStringList records;
+        constexpr int Sites = 32000;
+        for (int i = 0; i < Sites; ++i)
+            records << QStringLiteral("[NEWHOST]10.%1.%2.1:80").arg(i / 250 % 250).arg(i % 250)
+                    << QStringLiteral("[HOST.ACCPW]") + foreign;
+        records << QStringLiteral("[NEWHOST]10.0.0.1:80") << QStringLiteral("[HOST.ACCPW]") + foreign;
+        const WorkspaceData read = ParseWorkspace(fileBytes(records));
+        QCOMPARE(qsizetype(read.sites.size()), qsizetype(Sites + 1));
+        const QStringList names = UnreadableSecrets(read);
+        QCOMPARE(names.size(), Sites);
+        QCOMPARE(names.first(), QStringLiteral("10.0.0.1:80"));
+        QCOMPARE(names.last(), QStringLiteral("10.127.249.1:80"));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), Sites);
     }
 
     void notAWorkspace()
