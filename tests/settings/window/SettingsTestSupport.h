@@ -67,6 +67,15 @@ inline QRect twipsRect(const QWidget *w)
             r.height() * Twips::PerPixel};
 }
 
+// What a settings-window test installs once: the scripted request objects, the message boxes
+// answered by the test, and the program's windows.
+inline void InstallSettingsTestServices(ScriptedFactory &factory, MessageBoxRecorder &boxes)
+{
+    factory.install();
+    boxes.install();
+    InstallProgramWindows();
+}
+
 // A main window with the site "unit1:80" (added by addSite), its requests answered by a scripted
 // request object (ScriptedFactory installed by the test).
 struct SettingsWindowFixture : MainFixture
@@ -95,6 +104,14 @@ struct SettingsWindowFixture : MainFixture
     {
         main->mnuSettings->trigger();
         return frmSettings::Current();
+    }
+    // Closes the settings window when it is open, lets it go, then ends the main window.
+    void tearDown()
+    {
+        if (frmSettings *w = frmSettings::Current())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainFixture::tearDown();
     }
     // Sends and answers every request of the site's queue, running beforeLast before the last.
     void drain(const std::function<void()> &beforeLast = {})

@@ -41,9 +41,7 @@ class tst_frmSettings : public QObject
 private slots:
     void initTestCase()
     {
-        factory.install();
-        boxes.install();
-        InstallProgramWindows();
+        InstallSettingsTestServices(factory, boxes);
         m_locale = QLocale();
     }
     void init()
@@ -55,9 +53,6 @@ private slots:
     }
     void cleanup()
     {
-        if (frmSettings *w = frmSettings::Current())
-            w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fx.tearDown();
         AppClosing = false;
         QLocale::setDefault(m_locale);

@@ -8,9 +8,6 @@
 #include "SettingsTestSupport.h"
 #include "UnitSettingsFile.h"
 #include "frmSettings_Sequences.h"
-#include "modDLG.h"
-
-#include <QFileDialog>
 
 namespace {
 // The golden file of the headless tests: what it gives each box and alarm.
@@ -26,16 +23,9 @@ class tst_SequencePage : public QObject
     QTemporaryDir m_dir;
 
     // The file dialogs the window showed, and the answers the test gives them (empty: cancelled).
-    struct Dialog
-    {
-        QString title;
-        QStringList filters;
-        QString suffix;
-        QString proposed;
-        bool save;
-    };
-    QList<Dialog> dialogs;
-    QStringList answers;
+    FileDialogRecorder fileDialogs;
+    QList<FileDialogRecorder::Seen> &dialogs = fileDialogs.dialogs;
+    QStringList &answers = fileDialogs.answers;
 
     SequencesPage *page() const { return qobject_cast<SequencesPage *>(frmSettings::Current()->page[3]); }
     // The page as it shows an alarm: event, actions and pauses.
@@ -87,34 +77,19 @@ class tst_SequencePage : public QObject
 private slots:
     void initTestCase()
     {
-        factory.install();
-        boxes.install();
-        InstallProgramWindows();
-        SetFileDialogRunner([this](QFileDialog &d, QStringList &files, QString &filter) {
-            dialogs.append({d.windowTitle(), d.nameFilters(), d.defaultSuffix(), d.selectedFiles().value(0),
-                            d.acceptMode() == QFileDialog::AcceptSave});
-            const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
-            if (answer.isEmpty())
-                return false;
-            files = {answer};
-            filter = d.nameFilters().value(0);
-            return true;
-        });
+        InstallSettingsTestServices(factory, boxes);
+        fileDialogs.install();
     }
-    void cleanupTestCase() { SetFileDialogRunner({}); }
+    void cleanupTestCase() { FileDialogRecorder::uninstall(); }
     void init()
     {
         fx.setUp();
         boxes.texts.clear();
-        dialogs.clear();
-        answers.clear();
+        fileDialogs.clear();
         WorkspaceFile = ProgramFolder() + QStringLiteral("/sequences-test.qvw");
     }
     void cleanup()
     {
-        if (frmSettings *w = frmSettings::Current())
-            w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fx.tearDown();
     }
 
@@ -316,7 +291,7 @@ private slots:
         // Cancelled: nothing is written.
         QTest::mouseClick(button(QStringLiteral("cmdExport")), Qt::LeftButton);
         QCOMPARE(dialogs.size(), 1);
-        const Dialog &d = dialogs[0];
+        const FileDialogRecorder::Seen &d = dialogs[0];
         QCOMPARE(d.title, QStringLiteral("Export Settings File"));
         QVERIFY(d.save);
         QCOMPARE(d.suffix, QStringLiteral("txt"));
@@ -365,7 +340,7 @@ private slots:
         fx.record()->AlarmLabel[0] = QStringLiteral("Other");
         answers << file;
         QTest::mouseClick(button(QStringLiteral("cmdImport")), Qt::LeftButton);
-        const Dialog &d = dialogs.last();
+        const FileDialogRecorder::Seen &d = dialogs.last();
         QCOMPARE(d.title, QStringLiteral("Import Settings File"));
         QVERIFY(!d.save);
         QCOMPARE(d.suffix, QString());
