@@ -57,7 +57,9 @@ private:
 };
 
 // Value lines: a line counts when it carries its key and the separator anywhere; the value is the
-// line with every occurrence of that text taken out. False at the end of the file.
+// line with every occurrence of that text taken out, again until none is left (taking one out can
+// join the text around it into another), so that the value written back reads back the same.
+// False at the end of the file.
 bool readValues(LineReader &in, const QStringList &keys, Imported &out)
 {
     for (const QString &key : keys) {
@@ -65,9 +67,11 @@ bool readValues(LineReader &in, const QStringList &keys, Imported &out)
         if (!line)
             return false;
         const QString tag = key + Separator;
-        if (line->contains(tag))
-            out.values.insert(key, line->remove(tag));
-        else
+        if (line->contains(tag)) {
+            while (line->contains(tag))
+                line->remove(tag);
+            out.values.insert(key, *line);
+        } else
             out.refused << QStringLiteral("Line %1: does not hold %2").arg(in.lineNumber()).arg(tag);
     }
     return true;

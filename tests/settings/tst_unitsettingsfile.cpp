@@ -208,6 +208,17 @@ private slots:
         lines[32] = "sets<%%>On";
         const UnitSettingsFile::Imported in = UnitSettingsFile::Read(joined(lines));
         QCOMPARE(in.values.value(QStringLiteral("seta0")), QStringLiteral("x 42"));
+        // Taking the key out must not leave the key behind: what is read writes and reads back
+        // the same.
+        lines[0] = "seta0seta0<%%><%%>10";
+        lines[1] = "sseta1<%%>eta1<%%><%%>11";
+        const UnitSettingsFile::Imported twice = UnitSettingsFile::Read(joined(lines));
+        QCOMPARE(twice.values.value(QStringLiteral("seta0")), QStringLiteral("10"));
+        QCOMPARE(twice.values.value(QStringLiteral("seta1")), QStringLiteral("<%%>11"));
+        UnitSettingsFile::Contents back = golden();
+        back.values = twice.values;
+        const UnitSettingsFile::Imported again = UnitSettingsFile::Read(UnitSettingsFile::Write(back));
+        QCOMPARE(again.values, twice.values);
         QVERIFY(UnitSettingsFile::StaticOn(in.values.value(QStringLiteral("sets"))));
         for (const char *v : {"on", "ON", "oN"})
             QVERIFY(UnitSettingsFile::StaticOn(QString::fromLatin1(v)));
