@@ -3,7 +3,6 @@
 // loopback, with log-on), its reports landing in the event list under "LogSend".
 #include "../notify/AiosmtpdServer.h"
 #include "AppTestSupport.h"
-#include "Base64.h"
 #include "EmailSettings.h"
 #include "LogFormats.h"
 #include "SMTPMailer.h"
@@ -43,13 +42,7 @@ private slots:
 
     void softwareLogDeliveryReachesTheServer()
     {
-        EmailSettings = DefaultEmailSettings();
-        EmailSettings.SMTPServer = QStringLiteral("127.0.0.1");
-        EmailSettings.SMTPPort = qint16(server.port());
-        EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
-        EmailSettings.ReqAuth = true;
-        EmailSettings.AuthUN = Base64Encode(QStringLiteral("desk"));
-        EmailSettings.AuthPW = Base64Encode(QStringLiteral("pump-secret"));
+        EmailSettings = server.programSettings(QStringLiteral("desk@plant.test"));
 
         SiteState *site = Meters[0];
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
