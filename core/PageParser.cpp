@@ -50,6 +50,14 @@ bool flagIs(const QStringList &lines, int i, double value)
 {
     return number(lines, i) == value;
 }
+
+// The lines of a counted page with the firmware tolerance applied; false when the page is refused
+// for its size or its count is wrong.
+bool countedLines(const QString &raw, const QString &page, const LocationRecord &rec, QStringList &lines)
+{
+    return SplitPage(raw, PageLineLimit(page), lines) &&
+           CheckCount(lines, PageLineCount(page), rec.FirmwareMajor, rec.FirmwareMinor);
+}
 } // namespace
 
 bool IsPageName(const QString &page)
@@ -71,9 +79,31 @@ int PageLineCount(const QString &page)
     return 0;
 }
 
+int PageLineLimit(const QString &page)
+{
+    const int count = PageLineCount(page);
+    return count > 0 ? 2 * count : 64;
+}
+
 QStringList SplitLines(const QString &raw)
 {
     return raw.split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
+}
+
+bool SplitPage(const QString &raw, int maxLines, QStringList &lines)
+{
+    lines.clear();
+    if (raw.size() > MaxPageSize)
+        return false;
+    // The line ends are counted first, and only up to the limit, so that a page of a million
+    // lines costs no more than one of the limit's size.
+    const QLatin1StringView lineEnd("\r\n");
+    int count = 1;
+    for (qsizetype at = raw.indexOf(lineEnd); at >= 0; at = raw.indexOf(lineEnd, at + 2))
+        if (++count > maxLines)
+            return false;
+    lines = SplitLines(raw);
+    return true;
 }
 
 bool CheckCount(QStringList &lines, int count, quint8 firmwareMajor, quint8 firmwareMinor)
@@ -101,9 +131,11 @@ QString AccessLevelText(qint16 level)
     }
 }
 
-void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors)
+bool StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors)
 {
-    const QStringList lines = SplitLines(raw);
+    QStringList lines;
+    if (!SplitPage(raw, PageLineLimit(LoginPage), lines))
+        return false;
     auto missing = [errors](int line) { report(errors, 9, QStringLiteral("Subscript out of range"), line); };
     if (lines.size() > 1)
         whole(accLevel, lines, 1, __LINE__, errors);
@@ -117,12 +149,13 @@ void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, Q
         whole(rec.FirmwareMinor, lines, 3, __LINE__, errors);
     else
         missing(__LINE__);
+    return true;
 }
 
 bool StoreValuesPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
-    QStringList l = SplitLines(raw);
-    if (!CheckCount(l, 54, rec.FirmwareMajor, rec.FirmwareMinor))
+    QStringList l;
+    if (!countedLines(raw, ValuesPage, rec, l))
         return false;
     for (int i = 0; i < 6; ++i)
         whole(rec.Relay[i].IsOn, l, 1 + i, __LINE__, errors);
@@ -190,8 +223,8 @@ void ComputeChannelValues(LocationRecord &rec)
 
 bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
-    QStringList l = SplitLines(raw);
-    if (!CheckCount(l, 28, rec.FirmwareMajor, rec.FirmwareMinor))
+    QStringList l;
+    if (!countedLines(raw, LabelsPage, rec, l))
         return false;
     rec.UnitName = l[1];
     for (int i = 0; i < 4; ++i)
@@ -214,8 +247,8 @@ bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *error
 
 bool StoreSettingsPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
-    QStringList l = SplitLines(raw);
-    if (!CheckCount(l, 35, rec.FirmwareMajor, rec.FirmwareMinor))
+    QStringList l;
+    if (!countedLines(raw, SettingsPage, rec, l))
         return false;
     for (int i = 0; i < 4; ++i)
         whole(rec.LowerAlarm[i].Tolerance, l, 1 + i, __LINE__, errors);
@@ -242,8 +275,8 @@ bool StoreSettingsPage(const QString &raw, LocationRecord &rec, QStringList *err
 
 bool StoreAlarmPage(const QString &raw, LocationRecord &rec, QStringList *errors)
 {
-    QStringList l = SplitLines(raw);
-    if (!CheckCount(l, 20, rec.FirmwareMajor, rec.FirmwareMinor))
+    QStringList l;
+    if (!countedLines(raw, AlarmsPage, rec, l))
         return false;
     for (int i = 0; i < 9; ++i)
         rec.AlarmSeq[i] = l[1 + i];

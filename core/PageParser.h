@@ -3,11 +3,16 @@
 // its own by the number rules, so a line that does not fit its field (logged as an overflow) leaves
 // that field as it was while the other fields are still stored.
 //
+// A page larger than any page of its kind can be is refused before it is split: more characters
+// than the request path lets through (a real page is under 2 KB), or more lines than
+// PageLineLimit. A refused page stores nothing.
+//
 // Writing the error log may show a message box, whose event loop may rebuild the site table. So
 // the Store functions never write the log themselves while they hold the record: with `errors`
 // given they collect the error messages there for the caller to write once it has let go of the
 // record; without it they write each message at once.
 #pragma once
+#include "HttpAnswer.h"
 #include "LocationRecord.h"
 
 #include <QString>
@@ -26,8 +31,16 @@ bool IsPageName(const QString &page);
 // The exact number of lines of a counted page; 0 for the login page and any other name.
 int PageLineCount(const QString &page);
 
+// The most characters a page may have: the largest answer the request path lets through.
+inline constexpr qsizetype MaxPageSize = HttpAnswer::MaxBody;
+// The most lines a page may have: twice its count (the firmware tolerance cuts a few lines too
+// many, never a page of thousands), and 64 for the login page, of which only lines 1 to 3 are read.
+int PageLineLimit(const QString &page);
 // The answer split at every CR LF, empty parts kept.
 QStringList SplitLines(const QString &raw);
+// The lines of a page, or false (and no lines) when the page is larger than MaxPageSize or has more
+// lines than maxLines; checked before the page is split.
+bool SplitPage(const QString &raw, int maxLines, QStringList &lines);
 // Brings a page to its line count when the unit's firmware (1.3, 1.4 or 1.5) is known to send a
 // line too many or too few: cut or padded with empty lines, the first lines kept. True when the
 // page now has its count.
@@ -36,10 +49,11 @@ bool CheckCount(QStringList &lines, int count, quint8 firmwareMajor, quint8 firm
 // "Reader", "Controller", "Admin" for 1-3; empty for any other level.
 QString AccessLevelText(qint16 level);
 
-// The login page: the access level granted and the firmware version.
-void StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors = nullptr);
-// The counted pages: false (and nothing stored) when the count is wrong after the firmware
-// tolerance. The values page also computes the scales and the scaled values.
+// The login page: the access level granted and the firmware version. False (and nothing stored)
+// when the page is refused for its size.
+bool StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors = nullptr);
+// The counted pages: false (and nothing stored) when the page is refused for its size or the count
+// is wrong after the firmware tolerance. The values page also computes the scales and the scaled values.
 bool StoreValuesPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
 bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);
 bool StoreSettingsPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -128,8 +129,27 @@ QString rectText(const std::optional<WorkspaceRect> &rect)
     return joinList(parts);
 }
 
+// The parts of a rectangle record: an empty part, or one too large, is missing.
+WorkspaceRect readRect(const QString &value, bool absolute, int line)
+{
+    WorkspaceRect rect;
+    const auto parts = listOf<4>(value);
+    for (size_t i = 0; i < 4; ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        const double n = ReadNumber(parts[i]);
+        qint32 v = 0;
+        if (StoreWhole(v, absolute ? std::fabs(n) : n, LoadSite, line))
+            rect[i] = v;
+    }
+    return rect;
+}
+
+// Puts the present parts into a rectangle; a record without any part leaves it as it was.
 void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
 {
+    if (!parts[0] && !parts[1] && !parts[2] && !parts[3])
+        return;
     if (!into)
         into = WorkspaceRect{};
     for (size_t i = 0; i < 4; ++i)
@@ -138,27 +158,43 @@ void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
 }
 
 // Reads a secret: the plain text, or, for a protected value this user cannot unprotect, the value
-// itself kept in `kept` (so that it can be written back unchanged) and its name noted once.
-void readSecret(const QString &value, QString &plain, QString &kept, QStringList &unreadable,
-                const QString &name)
+// itself kept in `kept` (so that it can be written back unchanged). A value in protected form is
+// also noted in `stored`, readable or not.
+void readSecret(const QString &value, QString &plain, QString &kept, QString &stored)
 {
     const SecretValue secret = ReadSecret(value);
     plain = secret.text;
     kept = secret.unreadable ? value : QString();
-    if (secret.unreadable && !unreadable.contains(name))
-        unreadable << name;
+    stored = value.startsWith(QLatin1String(SecretMarker)) ? value : QString();
 }
 
 // The stored form of a secret: protected when there is a plain text, else the kept value as it
-// was read, else empty. Nothing when the plain text could not be protected.
-std::optional<QString> storedSecret(const QString &plain, const QString &kept)
+// was read, else empty. A plain text that cannot be protected is not written: the value the file
+// held stands in for it (empty when none), and its name is noted.
+QString storedSecret(const QString &plain, const QString &kept, const QString &asRead, const QString &name,
+                     QStringList &notStored)
 {
     if (plain.isEmpty())
         return kept;
     const QString stored = ProtectSecret(plain);
-    if (stored.isEmpty())
-        return std::nullopt;
-    return stored;
+    if (!stored.isEmpty())
+        return stored;
+    notStored << name;
+    return asRead;
+}
+
+// Hands the key of every record of a file (none for a record without a key of the table) to
+// `visit` until it returns false.
+template <typename Visit> void forEachKey(const QByteArray &bytes, Visit visit)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    while (!buf.atEnd()) {
+        const auto record = SplitRecord(ReadBinString(buf));
+        if (!visit(record ? FindWorkspaceKey(record->key) : std::nullopt))
+            return;
+    }
 }
 
 } // namespace
@@ -213,16 +249,11 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
     LogSettings *log = site ? &site->Logging : nullptr;
 
     switch (*key) {
-    case WsKey::MainRect: {
-        const auto parts = listOf<4>(value);
-        for (size_t i = 0; i < 4; ++i) {
-            qint32 v = 0;
-            if (!parts[i].isEmpty() && StoreWhole(v, std::fabs(ReadNumber(parts[i])), LoadSite, __LINE__))
-                applied.rect[i] = v;
-        }
+    case WsKey::MainRect:
+        // The main window's coordinates are read as absolute values.
+        applied.rect = readRect(value, true, __LINE__);
         mergeRect(data.mainRect, applied.rect);
         break;
-    }
     case WsKey::NewHost:
         data.sites.emplace_back();
         data.sites.back().key = value;
@@ -270,7 +301,7 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         log->LogAppendMarkers = readFlag(value);
         break;
     case WsKey::AccPW:
-        readSecret(value, site->accPW, site->accPWKept, data.unreadableSecrets, site->key);
+        readSecret(value, site->accPW, site->accPWKept, site->accPWStored);
         break;
     case WsKey::Connected:
         site->connected = readFlag(value);
@@ -278,18 +309,11 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
     case WsKey::DetailedOn:
         site->detailedOn = readFlag(value);
         break;
-    case WsKey::DetailedRect: {
-        if (value.isEmpty())
-            break;
-        const auto parts = listOf<4>(value);
-        for (size_t i = 0; i < 4; ++i) {
-            qint32 v = 0;
-            if (StoreWhole(v, ReadNumber(parts[i]), LoadSite, __LINE__))
-                applied.rect[i] = v;
-        }
+    case WsKey::DetailedRect:
+        // A site window may stand left of or above the screen's origin: the signs are kept.
+        applied.rect = readRect(value, false, __LINE__);
         mergeRect(site->detailedRect, applied.rect);
         break;
-    }
     case WsKey::EmailML:
         mail.Emails = listOf<20>(value);
         break;
@@ -312,12 +336,10 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         mail.UseOutlook = readFlag(value);
         break;
     case WsKey::AuthUN:
-        readSecret(value, mail.AuthUN, data.authUNKept, data.unreadableSecrets,
-                   QStringLiteral("SMTP user name"));
+        readSecret(value, mail.AuthUN, data.authUNKept, data.authUNStored);
         break;
     case WsKey::AuthPW:
-        readSecret(value, mail.AuthPW, data.authPWKept, data.unreadableSecrets,
-                   QStringLiteral("SMTP password"));
+        readSecret(value, mail.AuthPW, data.authPWKept, data.authPWStored);
         break;
     case WsKey::Subject:
         mail.Subject = value;
@@ -341,23 +363,48 @@ WorkspaceData ParseWorkspace(const QByteArray &bytes)
     return data;
 }
 
+QStringList UnreadableSecrets(const WorkspaceData &data)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const WorkspaceSite &site : data.sites)
+        if (!site.accPWKept.isEmpty() && !seen.contains(site.key)) {
+            seen.insert(site.key);
+            names << site.key;
+        }
+    if (!data.authUNKept.isEmpty())
+        names << QStringLiteral("SMTP user name");
+    if (!data.authPWKept.isEmpty())
+        names << QStringLiteral("SMTP password");
+    return names;
+}
+
 bool LooksLikeWorkspace(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return true;
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    while (!buf.atEnd()) {
-        const auto record = SplitRecord(ReadBinString(buf));
-        if (record && FindWorkspaceKey(record->key))
-            return true;
-    }
-    return false;
+    bool known = false;
+    forEachKey(bytes, [&known](std::optional<WsKey> key) {
+        known = key.has_value();
+        return !known;
+    });
+    return known;
 }
 
-std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
+qsizetype CountWorkspaceSites(const QByteArray &bytes)
 {
+    qsizetype sites = 0;
+    forEachKey(bytes, [&sites](std::optional<WsKey> key) {
+        if (key == WsKey::NewHost)
+            ++sites;
+        return true;
+    });
+    return sites;
+}
+
+BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
+{
+    BuiltWorkspace built;
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
     auto put = [&buf](WsKey key, const QString &value) {
@@ -368,9 +415,8 @@ std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
     put(WsKey::MainRect, data.mainRect ? rectText(data.mainRect) : rectText(WorkspaceRect{}));
     for (const WorkspaceSite &site : data.sites) {
         const LogSettings &log = site.Logging;
-        const auto password = storedSecret(site.accPW, site.accPWKept);
-        if (!password)
-            return std::nullopt;
+        const QString password = storedSecret(site.accPW, site.accPWKept, site.accPWStored, site.key, built.notStored);
+        built.sitePasswords.push_back(password);
         put(WsKey::NewHost, site.key);
         put(WsKey::NotifyInfo, joinList(site.NotifyInfo));
         put(WsKey::LogFile, log.LogFile);
@@ -386,17 +432,17 @@ std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
         put(WsKey::LogFormat, joinList(log.LogFormat));
         put(WsKey::LogAlarmSym, joinList(log.LogAlarmSym));
         put(WsKey::LogAppendMarkers, flagText(log.LogAppendMarkers));
-        put(WsKey::AccPW, *password);
+        put(WsKey::AccPW, password);
         put(WsKey::Connected, flagText(site.connected));
         put(WsKey::DetailedOn, flagText(site.detailedOn));
         put(WsKey::DetailedRect, rectText(site.detailedRect));
     }
 
     const EmailSettingsRecord &mail = data.email;
-    const auto user = storedSecret(mail.AuthUN, data.authUNKept);
-    const auto password = storedSecret(mail.AuthPW, data.authPWKept);
-    if (!user || !password)
-        return std::nullopt;
+    built.authUN =
+        storedSecret(mail.AuthUN, data.authUNKept, data.authUNStored, QStringLiteral("SMTP user name"), built.notStored);
+    built.authPW =
+        storedSecret(mail.AuthPW, data.authPWKept, data.authPWStored, QStringLiteral("SMTP password"), built.notStored);
     put(WsKey::EmailML, joinList(mail.Emails));
     put(WsKey::SMTPServer, mail.SMTPServer);
     put(WsKey::SendersName, mail.SendersName);
@@ -404,9 +450,10 @@ std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
     put(WsKey::SMTPPort, number(mail.SMTPPort));
     put(WsKey::ReqAuth, flagText(mail.ReqAuth));
     put(WsKey::UseOutlook, flagText(mail.UseOutlook));
-    put(WsKey::AuthUN, *user);
-    put(WsKey::AuthPW, *password);
+    put(WsKey::AuthUN, built.authUN);
+    put(WsKey::AuthPW, built.authPW);
     put(WsKey::Subject, mail.Subject);
     put(WsKey::AdditionalMsg, mail.AdditionalMsg);
-    return buf.data();
+    built.bytes = buf.data();
+    return built;
 }

@@ -58,7 +58,8 @@ std::optional<WsKey> FindWorkspaceKey(const QString &keyText);
 bool IsSiteKey(WsKey key);
 
 // A window's left, top, width and height in twips. A missing part is one the file left empty or
-// that did not fit; applying the rectangle leaves that coordinate as it is.
+// that did not fit; applying the rectangle leaves that coordinate as it is. A missing part is
+// written empty and an empty part reads as missing, so a rectangle comes back as it was written.
 using WorkspaceRect = std::array<std::optional<qint32>, 4>;
 
 // One site of the file.
@@ -69,6 +70,9 @@ struct WorkspaceSite
     LogSettings Logging;
     QString accPW;     // the unit password
     QString accPWKept; // a protected value this user cannot read, written back while accPW is empty
+    // The protected value the file held (readable or not): written back when the password cannot
+    // be protected now, so that a save never writes it in clear and never drops the one it had.
+    QString accPWStored;
     bool connected = false;
     bool detailedOn = false;
     std::optional<WorkspaceRect> detailedRect; // none: the window stays where it placed itself
@@ -81,9 +85,13 @@ struct WorkspaceData
     EmailSettingsRecord email = DefaultEmailSettings();
     QString authUNKept; // protected SMTP user name / password this user cannot read (see accPWKept)
     QString authPWKept;
-    // What could not be unprotected while reading: site keys, "SMTP user name", "SMTP password".
-    QStringList unreadableSecrets;
+    QString authUNStored; // the protected values the file held (see accPWStored)
+    QString authPWStored;
 };
+
+// What holds a protected value this user cannot read: the keys of those sites (each once, in the
+// order of the sites), then "SMTP user name" and "SMTP password".
+QStringList UnreadableSecrets(const WorkspaceData &data);
 
 // The key and the value of a record text: the key runs from the first "[" to the first "]" after
 // it; the value is the text without that key. Empty for the end-of-file record, and for a text
@@ -112,8 +120,21 @@ WorkspaceData ParseWorkspace(const QByteArray &bytes);
 // True for an empty file and for a file in which at least one record holds a key of the table;
 // anything else is not a workspace.
 bool LooksLikeWorkspace(const QByteArray &bytes);
+// The number of sites a file names (its [NEWHOST] records), read without building anything.
+qsizetype CountWorkspaceSites(const QByteArray &bytes);
 
-// The file's bytes: [MainRect], the records of each site, then the e-mail records. Secrets are
-// written protected for this user; a kept value is written back as it was read. Empty when a
-// secret could not be protected (no per-user key), so that no half-written file replaces the old.
-std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data);
+// The file's bytes, and the stored form of each secret as it went into them.
+struct BuiltWorkspace
+{
+    QByteArray bytes;
+    std::vector<QString> sitePasswords; // per site of data.sites, in its order
+    QString authUN;
+    QString authPW;
+    // The secrets that could not be protected (no usable per-user key): each was written as the file
+    // held it (its accPWStored, authUNStored, authPWStored), or empty; named by site key, "SMTP user
+    // name" and "SMTP password".
+    QStringList notStored;
+};
+// [MainRect], the records of each site, then the e-mail records. Secrets are written protected for
+// this user; a kept value is written back as it was read. A secret is never written in clear.
+BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data);

@@ -15,6 +15,10 @@
 
 #include <deque>
 
+// The most sites the table holds: site indices are 16-bit, and one more site would wrap to a
+// negative index.
+inline constexpr qsizetype MaxSites = 32767;
+
 // Site records; a deque so that growing the table never moves the existing records.
 inline std::deque<LocationRecord> Locations;
 // Site states (each with its request queue, timers, main-list line and window data), parallel to

@@ -4,8 +4,10 @@
 // The request target goes on the wire as it was built: bytes 0x21-0x7E unchanged (so the braces,
 // bars and carets of alarm sequences arrive as they are), and only space, control bytes and bytes
 // of 0x80 and above (their Windows-1252 value) percent-encoded. The answer is the body whatever the
-// HTTP status; Content-Length, chunked and close-delimited bodies of HTTP/1.0 and 1.1 are read.
+// HTTP status; the bytes of the answer are read by HttpAnswer, with its limits.
 #pragma once
+#include "HttpAnswer.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,8 +20,8 @@ class HttpGet : public QObject
 public:
     enum ReadyState { Unsent = 0, Opened = 1, Sent = 2, Receiving = 3, Done = 4 };
     // Larger answers are not read: the exchange ends without an answer.
-    static constexpr qsizetype MaxHeader = 64 * 1024;
-    static constexpr qsizetype MaxBody = 16 * 1024 * 1024;
+    static constexpr qsizetype MaxHeader = HttpAnswer::MaxHeader;
+    static constexpr qsizetype MaxBody = HttpAnswer::MaxBody;
 
     explicit HttpGet(QObject *parent = nullptr);
     ~HttpGet() override;
@@ -34,9 +36,9 @@ public:
     // True once the exchange has ended with a complete answer.
     bool hasAnswer() const { return m_state == Done && m_ok; }
     // The HTTP status of a complete answer, 0 otherwise.
-    int status() const { return hasAnswer() ? m_status : 0; }
+    int status() const { return hasAnswer() ? m_answer.status() : 0; }
     // The body of a complete answer; empty otherwise.
-    QByteArray body() const { return hasAnswer() ? m_body : QByteArray(); }
+    QByteArray body() const { return hasAnswer() ? m_answer.body() : QByteArray(); }
 
     // The request target as it is written on the wire.
     static QByteArray encodeTarget(const QString &target);
@@ -46,33 +48,15 @@ signals:
     void finished();
 
 private:
-    enum class Stage { StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, End };
-    enum class BodyMode { None, Length, Chunked, UntilClose };
-
     void onConnected();
     void onReadyRead();
     void onClosed();
     void end(bool ok);
-    // Consumes what it can of m_in; returns false when the answer is malformed.
-    bool parse();
-    // Moves what has come of the current fixed-length part (body or chunk) into the body; true once
-    // all of it has come.
-    bool takeRemaining();
 
     QTcpSocket *m_socket = nullptr;
     quint64 m_exchange = 0;
     int m_state = Unsent;
     bool m_ok = false;
     QByteArray m_request;
-
-    QByteArray m_in;
-    Stage m_stage = Stage::StatusLine;
-    BodyMode m_mode = BodyMode::None;
-    qsizetype m_headerBytes = 0;
-    qint64 m_remaining = 0;
-    qint64 m_contentLength = -1;
-    bool m_chunked = false;
-    bool m_otherCoding = false;
-    int m_status = 0;
-    QByteArray m_body;
+    HttpAnswer m_answer;
 };

@@ -8,19 +8,22 @@
 
 namespace {
 
-QStringList readLines(const QString &file, bool *exists)
+QStringList linesOf(const QByteArray &contents)
 {
-    QFile f(file);
-    *exists = f.open(QIODevice::ReadOnly);
-    if (!*exists)
-        return {};
-    QString text = Ansi::toUnicode(f.readAll());
+    QString text = Ansi::toUnicode(contents);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// The contents of a file; empty when it is missing or cannot be read.
+QByteArray contentsOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The section name of a "[name]" line, or a null string for any other line.
@@ -60,10 +63,10 @@ QString unquote(const QString &v)
 
 namespace IniFile {
 
-QString readString(const QString &section, const QString &key, const QString &defaultValue, const QString &file)
+QString readStringIn(const QByteArray &contents, const QString &section, const QString &key,
+                     const QString &defaultValue)
 {
-    bool exists = false;
-    const QStringList lines = readLines(file, &exists);
+    const QStringList lines = linesOf(contents);
     bool inSection = false;
     for (const QString &line : lines) {
         const QString sec = sectionOf(line);
@@ -78,10 +81,13 @@ QString readString(const QString &section, const QString &key, const QString &de
     return defaultValue.trimmed();
 }
 
-bool writeString(const QString &section, const QString &key, const QString &value, const QString &file)
+std::optional<QByteArray> withString(const QByteArray &contents, const QString &section, const QString &key,
+                                     const QString &value)
 {
-    bool exists = false;
-    QStringList lines = readLines(file, &exists);
+    for (const QString *text : {&section, &key, &value})
+        if (text->contains(QLatin1Char('\r')) || text->contains(QLatin1Char('\n')))
+            return std::nullopt;
+    QStringList lines = linesOf(contents);
     const QString entry = key + QLatin1Char('=') + value;
     int sectionLine = -1;
     int lastInSection = -1;
@@ -117,10 +123,23 @@ bool writeString(const QString &section, const QString &key, const QString &valu
             lines.insert(lastInSection + 1, entry);
         }
     }
+    return Ansi::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+QString readString(const QString &section, const QString &key, const QString &defaultValue, const QString &file)
+{
+    return readStringIn(contentsOf(file), section, key, defaultValue);
+}
+
+bool writeString(const QString &section, const QString &key, const QString &value, const QString &file)
+{
+    const auto contents = withString(contentsOf(file), section, key, value);
+    if (!contents)
+        return false;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(Ansi::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    out.write(*contents);
     return out.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "RequestLink.h"
 
 #include "Ansi.h"
+#include "HttpAnswer.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -463,12 +464,13 @@ void RequestProxy::complete(quint32 seq, const QByteArray &body, int status)
     if (seq == 0 || seq != m_pendingSeq)
         return;
     m_pendingSeq = 0;
+    const bool oversized = body.size() > HttpAnswer::MaxBody;
     const QString host = m_host;
     const QString file = m_file;
     const QString request = m_request;
-    const QString raw = Ansi::toUnicode(body);
+    const QString raw = oversized ? QString() : Ansi::toUnicode(body);
     const QPointer<RequestProxy> self(this);
-    setHttpStatus(status);
+    setHttpStatus(oversized ? 0 : status);
     if (m_isGet)
         emit RequestComplete(host, m_port, file, request, raw);
     else

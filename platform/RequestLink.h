@@ -32,8 +32,9 @@ struct Message
     qint32 status = 0; // the HTTP status of a completion, 0 when no complete answer came
 };
 
-// A message longer than this is taken for a broken link.
-constexpr quint32 MaxMessage = 64 * 1024 * 1024;
+// A message longer than this is taken for a broken link. The largest real one is a completion with
+// an answer of at most HttpAnswer::MaxBody bytes; requests carry a host, a page and a query.
+constexpr quint32 MaxMessage = 1024 * 1024;
 
 // The message with its length in front, ready to be written.
 QByteArray frame(const Message &message);
@@ -62,7 +63,8 @@ private:
     friend class RequestClient;
     bool accept(bool isGet, const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRequest,
                 qint32 lTimeOut);
-    // Raises the completion event of call seq (once; any other seq is dropped), then clears busy.
+    // Raises the completion event of call seq (once; any other seq is dropped), then clears busy. A
+    // body larger than any answer of a unit is delivered as no answer.
     void complete(quint32 seq, const QByteArray &body, int status = 0);
 
     quint32 m_id = 0;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the demo need (only the missing ones).
+# Installs the Debian 12 packages the build, the tests and the demo need (only the missing ones),
+# and the packages named as arguments.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsodium-dev python3 python3-aiosmtpd openssl
           xvfb xauth fonts-dejavu-core fonts-liberation2)
+# Packages a script needs only for itself (scripts/fuzz.sh: clang) are named on its command line.
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

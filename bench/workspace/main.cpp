@@ -12,6 +12,8 @@
 #include "InstallMonitor.h"
 #include "MeterWindows.h"
 #include "RequestObject.h"
+#include "WorkspaceFormat.h"
+#include "WorkspaceRecords.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -19,6 +21,7 @@
 #include "modWorkspace.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -124,6 +127,30 @@ void buildSites(int count)
     EmailSettings.AuthPW = Base64Encode(QStringLiteral("mail password"));
 }
 
+// Reads a file of `sites` sites whose stored passwords this user cannot unprotect (written under
+// another user's key) and lists them as the load reports them; the best of three, in ms.
+double readUnreadable(int sites)
+{
+    const QString foreign = QLatin1String(SecretMarker) + Base64Encode(QString(40, QLatin1Char('x')));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    for (int i = 0; i < sites; ++i) {
+        WriteBinString(buf, QStringLiteral("[NEWHOST]10.%1.%2.1:80").arg(i / 250 % 250).arg(i % 250));
+        WriteBinString(buf, QStringLiteral("[HOST.ACCPW]") + foreign);
+    }
+    double best = 1e12;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const WorkspaceData data = ParseWorkspace(buf.data());
+        const qsizetype reported = UnreadableSecrets(data).size();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        if (reported != sites)
+            std::fprintf(stderr, "unreadable secrets: %lld of %d reported\n", qlonglong(reported), sites);
+    }
+    return best;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -202,6 +229,13 @@ int main(int argc, char *argv[])
                 "start of the step)\n",
                 median(loadMs), median(loadCpu), *std::max_element(loadMs.begin(), loadMs.end()), loadPeak,
                 loadGrowth);
+
+    // The file reader with passwords this user cannot read: its time grows with the sites alone.
+    const double small = readUnreadable(1000);
+    const double large = readUnreadable(32000);
+    std::printf("reading unreadable passwords: 1000 sites %.1f ms, 32000 sites %.1f ms (x%.0f for 32 times "
+                "the sites)\n",
+                small, large, large / small);
 
     DiscardSiteTable();
     delete main;

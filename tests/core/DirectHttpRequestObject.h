@@ -1,14 +1,19 @@
-// A request object that performs the HTTP GET itself, in the test process, on the UI thread: it
-// lets the site core run against a simulated unit without the request server. Same calls, same
+// A request object that performs the HTTP GET itself, in the test process, on the UI thread, with
+// the request server's own HTTP client: it lets the site core run against a simulated unit without
+// the request server. Same calls, same
 // completion events, same busy rule (busy until the completion handler has returned).
 #pragma once
+#include "Ansi.h"
+#include "HttpGet.h"
 #include "RequestObject.h"
 #include "modConvert.h"
 
 #include <QDateTime>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 class DirectHttpRequestObject : public RequestObject
 {
@@ -35,22 +40,19 @@ private:
         const QString stamp = FormatTime(QDateTime::currentDateTime(), QStringLiteral("YYYYMMDDHHNNSS"));
         const QString target = QLatin1Char('/') + file + (command ? QLatin1Char('?') + request : QString()) +
                                QStringLiteral("&timestamp=") + stamp;
-        auto *socket = new QTcpSocket(this);
+        auto *http = new HttpGet(this);
         auto *timer = new QTimer(this);
         timer->setSingleShot(true);
-        auto finish = [=, this](bool ok) {
-            if (!socket->property("done").isNull())
+        // Ends the call once: with the answer when the exchange has ended, with none at the time-out.
+        auto done = std::make_shared<bool>(false);
+        auto finish = [=, this] {
+            if (std::exchange(*done, true))
                 return;
-            socket->setProperty("done", true);
             timer->stop();
-            QString body;
-            if (ok) {
-                const QByteArray all = socket->readAll();
-                const qsizetype split = all.indexOf("\r\n\r\n");
-                body = split < 0 ? QString() : QString::fromLatin1(all.mid(split + 4));
-            }
-            socket->abort();
-            socket->deleteLater();
+            const QString body = http->hasAnswer() ? Ansi::toUnicode(http->body()) : QString();
+            setHttpStatus(http->status());
+            http->abort();
+            http->deleteLater();
             timer->deleteLater();
             const QPointer<DirectHttpRequestObject> self(this);
             if (command)
@@ -60,16 +62,10 @@ private:
             if (self)
                 m_busy = false;
         };
-        connect(socket, &QTcpSocket::connected, this, [=] {
-            socket->write("GET " + target.toLatin1() + " HTTP/1.1\r\nHost: " + host.toLatin1() + ':' +
-                          QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [=] { finish(true); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [=](QAbstractSocket::SocketError e) { finish(e == QAbstractSocket::RemoteHostClosedError); });
-        connect(timer, &QTimer::timeout, this, [=] { finish(false); });
+        connect(http, &HttpGet::finished, this, finish);
+        connect(timer, &QTimer::timeout, this, finish);
         timer->start(timeOut);
-        socket->connectToHost(host, quint16(port));
+        http->get(host, port, target);
         return true;
     }
 

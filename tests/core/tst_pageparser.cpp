@@ -363,7 +363,7 @@ private slots:
         rec.FirmwareMajor = 9;
         rec.FirmwareMinor = 9;
         qint16 level = 9;
-        StoreLoginPage(body, level, rec);
+        QVERIFY(StoreLoginPage(body, level, rec));
         QFETCH(int, expectedLevel);
         QCOMPARE(int(level), expectedLevel);
         QFETCH(QString, text);
@@ -374,6 +374,72 @@ private slots:
         QCOMPARE(int(rec.FirmwareMinor), fwMinor);
         QFETCH(bool, errorLogged);
         QCOMPARE(!errorLogText().isEmpty(), errorLogged);
+    }
+
+    // A unit may answer with a page of any size. One far beyond its kind (a valid head followed by
+    // thousands of lines) is refused before it is split, even where the firmware tolerance would
+    // cut it to its count, and nothing of it is stored.
+    void pageFarBeyondItsKindIsRefused_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("lines");      // elements after the split; the last one is empty
+        QTest::addColumn<int>("longLine");   // characters added to line 1
+        QTest::addColumn<bool>("stored");
+        for (const QString &page : {LoginPage, ValuesPage, LabelsPage, SettingsPage, AlarmsPage}) {
+            const QByteArray p = page.toLatin1();
+            const int limit = PageLineLimit(page);
+            QTest::newRow(p + " at the line limit") << page << limit << 0 << true;
+            QTest::newRow(p + " one line over") << page << limit + 1 << 0 << false;
+            QTest::newRow(p + " of 1 MB in lines") << page << 512 * 1024 << 0 << false;
+            QTest::newRow(p + " with a line of 64 KB") << page << 8 << int(MaxPageSize) << false;
+        }
+    }
+    void pageFarBeyondItsKindIsRefused()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, lines);
+        QFETCH(int, longLine);
+        QFETCH(bool, stored);
+        // Line 1 carries "3" (the login page's level), every other line "7"; firmware 1.4 cuts a
+        // counted page that is too long.
+        QString raw = page + QStringLiteral("\r\n3") + QString(longLine, QLatin1Char(' '));
+        raw.reserve(lines * 3 + longLine);
+        for (int i = 2; i < lines - 1; ++i)
+            raw += QStringLiteral("\r\n7");
+        raw += QStringLiteral("\r\n");
+        QCOMPARE(raw.count(QStringLiteral("\r\n")) + 1, lines);
+
+        LocationRecord rec;
+        rec.FirmwareMajor = 1;
+        rec.FirmwareMinor = 4;
+        qint16 level = 0;
+        QStringList errors;
+        bool taken = false;
+        QString probe;
+        if (page == LoginPage) {
+            taken = StoreLoginPage(raw, level, rec, &errors);
+            probe = QString::number(level);
+        } else if (page == ValuesPage) {
+            taken = StoreValuesPage(raw, rec, &errors);
+            probe = QString::number(rec.Relay[0].IsOn) + QString::number(rec.Relay[1].IsOn);
+        } else if (page == LabelsPage) {
+            taken = StoreLabelsPage(raw, rec, &errors);
+            probe = rec.Channels[0].Name;
+        } else if (page == SettingsPage) {
+            taken = StoreSettingsPage(raw, rec, &errors);
+            probe = QString::number(rec.UpperAlarm[0].Tolerance);
+        } else {
+            taken = StoreAlarmPage(raw, rec, &errors);
+            probe = rec.AlarmSeq[1];
+        }
+        QCOMPARE(taken, stored);
+        if (stored) {
+            QCOMPARE(probe, page == LoginPage ? QStringLiteral("3") : page == ValuesPage ? QStringLiteral("37") : QStringLiteral("7"));
+        } else {
+            QCOMPARE(probe, page == LoginPage ? QStringLiteral("0") : page == ValuesPage ? QStringLiteral("00") : page == SettingsPage ? QStringLiteral("0") : QString());
+            QCOMPARE(int(rec.FirmwareMinor), 4);
+            QVERIFY(errors.isEmpty());
+        }
     }
 };
 

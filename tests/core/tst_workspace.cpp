@@ -5,13 +5,17 @@
 #include "Base64.h"
 #include "CoreTestSupport.h"
 #include "WorkspaceTestFiles.h"
+#include "DataProtection.h"
 #include "EmailSettings.h"
 #include "MainWindowHooks.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "WorkspaceRecords.h"
+#include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
+
+#include <QScopeGuard>
 
 #include <QBuffer>
 #include <QTimer>
@@ -204,9 +208,15 @@ private slots:
         QTest::newRow("DETAILEDRECT empty leaves the window's own place")
             << QStringList{"[NEWHOST]a:1", "[HOST.DETAILEDON]0", "[HOST.DETAILEDRECT]"} << "rect"
             << QStringLiteral("0,0,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300));
-        QTest::newRow("DETAILEDRECT 100, 200")
+        // The missing width and height leave the window's own size (they were once read as 0).
+        QTest::newRow("DETAILEDRECT 100, 200 keeps the size")
             << QStringList{"[NEWHOST]a:1", QStringLiteral("[HOST.DETAILEDRECT]100") + S + "200"} << "rect"
-            << "7,13,0,0";
+            << QStringLiteral("7,13,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300));
+        QTest::newRow("DETAILEDRECT empty width kept, height read")
+            << QStringList{"[NEWHOST]a:1",
+                           QStringLiteral("[HOST.DETAILEDRECT]100") + S + "200" + S + S + "3000"}
+            << "rect"
+            << QStringLiteral("7,13,%1,200").arg(Twips::toPixels(11050));
         QTest::newRow("DETAILEDRECT negative left kept")
             << QStringList{"[NEWHOST]a:1",
                            QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
@@ -484,6 +494,8 @@ private slots:
         QTest::newRow("not a workspace") << "garbage";
         QTest::newRow("read error") << "read error";
         QTest::newRow("no read permission") << "no permission";
+        // Site indices are 16-bit: one site more than the table holds would wrap to another site.
+        QTest::newRow("more sites than the table holds") << "too many sites";
     }
     void unreadableWorkspaceIsNotSavedOver()
     {
@@ -496,11 +508,18 @@ private slots:
         QVERIFY(ProcessWorkSpaceLoad());
 
         QString bad = folder() + QStringLiteral("/bad.qvw");
-        const QByteArray badBytes = QByteArray("this is not a workspace at all");
-        if (how == QLatin1String("read error"))
+        QByteArray badBytes = QByteArray("this is not a workspace at all");
+        if (how == QLatin1String("read error")) {
             bad = QStringLiteral("/proc/self/mem"); // opens, but reading it fails
-        else
+        } else if (how == QLatin1String("too many sites")) {
+            QStringList records{QStringLiteral("[MainRect]")};
+            for (qsizetype i = 0; i <= MaxSites; ++i)
+                records << QStringLiteral("[NEWHOST]unit%1:80").arg(i) << QStringLiteral("[HOST.CONNECTED]1");
+            QVERIFY(writeRecords(bad, records));
+            badBytes = readBytes(bad);
+        } else {
             QVERIFY(writeBytes(bad, badBytes));
+        }
         if (how == QLatin1String("no permission"))
             QFile::setPermissions(bad, QFileDevice::Permissions());
 
@@ -510,6 +529,9 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].contains(bad));
         QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
+        if (how == QLatin1String("too many sites"))
+            QVERIFY2(boxes.texts[0].contains(QStringLiteral("it names 32768 sites; at most 32767 are supported")),
+                     qPrintable(boxes.texts[0]));
         QVERIFY(
             errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceLoad of Module modMain")));
         // The site list and the workspace in use stay.
@@ -596,6 +618,56 @@ private slots:
         QFile::remove(next);
     }
 
+    // Runs with the default options start without a workspace and save at exit: each run saves to
+    // the file the run before saved, so the data folder keeps one Untitled.qvw. Another Untitled file
+    // is written over when it holds no site; one that holds sites gets a fresh name beside it.
+    void untitledOfEveryRunIsOneFile()
+    {
+        const QDir data(DataFolder);
+        for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
+            QFile::remove(data.filePath(f));
+        const QString untitled = DataFolder + QStringLiteral("/Untitled.qvw");
+        const QString next = DataFolder + QStringLiteral("/Untitled (1).qvw");
+        QFile::remove(SettingsFile);
+        // A run as the program starts and ends it: the start-up name, then the save and
+        // LoadLASTFILE at exit.
+        auto run = [this](const QString &host) {
+            fx.tearDown();
+            fx.setUp();
+            WorkspaceFile = ProgramFolder() + QStringLiteral("/Untitled.qvw");
+            if (!host.isEmpty())
+                CreateLocation(host, QStringLiteral("80"), QString());
+            const bool saved = ProcessWorkSpaceSave();
+            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+            return saved;
+        };
+        QVERIFY(run(QStringLiteral("unit1")));
+        QVERIFY(run(QString()));
+        QVERIFY(run(QStringLiteral("unit3")));
+        QCOMPARE(WorkspaceFile, untitled);
+        QCOMPARE(data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files), QStringList{"Untitled.qvw"});
+        QVERIFY(readBytes(untitled).contains("unit3:80"));
+
+        // Untitled.qvw that holds sites but is not the last run's file keeps them ...
+        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), folder() + "/other.qvw");
+        QVERIFY(run(QStringLiteral("unit4")));
+        QCOMPARE(WorkspaceFile, next);
+        QVERIFY(readBytes(untitled).contains("unit3:80"));
+        QVERIFY(readBytes(next).contains("unit4:80"));
+        // ... one without a site is written over; a file that is no workspace is kept.
+        QVERIFY(writeRecords(next, {"[MainRect]1"}));
+        const QString second = DataFolder + QStringLiteral("/Untitled (2).qvw");
+        QVERIFY(writeBytes(second, "not a workspace"));
+        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString());
+        QVERIFY(run(QStringLiteral("unit5")));
+        QCOMPARE(WorkspaceFile, next);
+        QVERIFY(readBytes(next).contains("unit5:80"));
+        QCOMPARE(readBytes(second), QByteArray("not a workspace"));
+        for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
+            QFile::remove(data.filePath(f));
+        QFile::remove(SettingsFile);
+    }
+
     void noSecretInTheFileTheLogOrTheEventList()
     {
         const QString path = folder() + QStringLiteral("/secrets.qvw");
@@ -625,6 +697,61 @@ private slots:
                 QVERIFY2(!events.contains(form), qPrintable(form));
             }
         }
+    }
+
+    // A password that cannot be protected (the key file damaged) does not stop the save: the other
+    // edits are written, that one value stays as the file held it (never in clear), and the event
+    // list and the error log name it.
+    void passwordThatCannotBeProtectedDoesNotStopTheSave()
+    {
+        const QString path = folder() + QStringLiteral("/keyless.qvw");
+        const QString heldA = ProtectSecret(QStringLiteral("pw a"));
+        QVERIFY(writeRecords(path, {"[NEWHOST]a:80", "[HOST.ACCPW]" + heldA, "[HOST.LOGINT]30",
+                                    "[NEWHOST]b:80", "[HOST.LOGINT]30"}));
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QFile::remove(ErrorLogFile());
+        const QString keyFile = DataProtection::keyFilePath();
+        QFile::remove(keyFile + ".saved");
+        QVERIFY(QFile::rename(keyFile, keyFile + ".saved"));
+        QFile bad(keyFile);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("short");
+        bad.close();
+        const auto restoreKey = [keyFile] {
+            QFile::remove(keyFile);
+            QFile::rename(keyFile + ".saved", keyFile);
+        };
+        auto restore = qScopeGuard(restoreKey);
+
+        Meters[0]->setAccPW(QStringLiteral("New-Secret-A"));
+        Meters[1]->setAccPW(QStringLiteral("New-Secret-B"));
+        Locations[0].Logging.LogInt = 45;
+        Locations[1].Logging.LogInt = 60;
+        WorkspaceModified = true;
+        QVERIFY(ProcessWorkSpaceSave());
+        const QByteArray saved = readBytes(path);
+        QVERIFY(saved.contains("[HOST.LOGINT]45"));
+        QVERIFY(saved.contains("[HOST.LOGINT]60"));
+        QVERIFY(saved.contains(("[HOST.ACCPW]" + heldA).toLatin1()));
+        for (const QString &secret : {QStringLiteral("New-Secret-A"), QStringLiteral("New-Secret-B")}) {
+            QVERIFY(!saved.contains(secret.toLatin1()));
+            QVERIFY(!saved.contains(Base64Encode(secret).toLatin1()));
+        }
+        const QString told = QStringLiteral("The workspace was saved, but these passwords could not be protected "
+                                            "for this user and were not stored: a:80, b:80.");
+        QCOMPARE(countInEventList(told), 1);
+        QVERIFY(errorLogText().contains(QStringLiteral("ProcessWorkSpaceSave")));
+        QVERIFY(WorkspaceModified); // what was not stored is still to be saved
+        QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
+
+        // With the key back, the file holds the old password of a and none for b.
+        restore.dismiss();
+        restoreKey();
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw a"));
+        QCOMPARE(Meters[1]->accPW(), QString());
+        QCOMPARE(Locations[0].Logging.LogInt, qint16(45));
     }
 
     void olderFormIsSavedProtected()

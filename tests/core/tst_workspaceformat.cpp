@@ -10,10 +10,14 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -220,28 +224,28 @@ private slots:
         QFile ref(QStringLiteral(QARN_TEST_DATA "/small-workspace.qvw"));
         QVERIFY(ref.open(QIODevice::ReadOnly));
         const QByteArray golden = ref.readAll();
-        const auto built = BuildWorkspaceBytes(smallWorkspace());
-        QVERIFY(built);
-        QCOMPARE(recordTexts(*built), recordTexts(golden)); // names the first record that differs
-        QCOMPARE(*built, golden);
+        const BuiltWorkspace built = BuildWorkspaceBytes(smallWorkspace());
+        QVERIFY(built.notStored.isEmpty());
+        QCOMPARE(recordTexts(built.bytes), recordTexts(golden)); // names the first record that differs
+        QCOMPARE(built.bytes, golden);
 
         WorkspaceData read = ParseWorkspace(golden);
         // "-5" in an absolute field reads as 5; everything else comes back as written.
         QCOMPARE(read.sites.at(1).Logging.LogSizeLimit, qint16(5));
         read.sites[1].Logging.LogSizeLimit = -5;
         // The kept value could not be unprotected, so it stays as it was for the next save.
-        QCOMPARE(read.unreadableSecrets, QStringList{QStringLiteral("Unit2:8080")});
+        QCOMPARE(UnreadableSecrets(read), QStringList{QStringLiteral("Unit2:8080")});
         QCOMPARE(differences(read, smallWorkspace()).join(", "), QString());
     }
 
     void everyKeyInItsOrderAndBack()
     {
         const WorkspaceData full = fullWorkspace();
-        const auto bytes = BuildWorkspaceBytes(full);
-        QVERIFY(bytes);
+        const BuiltWorkspace built = BuildWorkspaceBytes(full);
+        QVERIFY(built.notStored.isEmpty());
 
         QStringList keys;
-        for (const QString &text : recordTexts(*bytes))
+        for (const QString &text : recordTexts(built.bytes))
             keys << SplitRecord(text)->key;
         QStringList expected{WorkspaceKeyText(WsKey::MainRect)};
         for (int site = 0; site < 2; ++site)
@@ -252,6 +256,7 @@ private slots:
         QCOMPARE(keys, expected);
         QCOMPARE(expected.size(), 1 + 2 * 19 + 11);
 
+        const QByteArray *bytes = &built.bytes;
         QCOMPARE(differences(ParseWorkspace(*bytes), full).join(", "), QString());
         // A detail pair of bytes 23 and 0 is two characters, the second of code 0.
         QVERIFY(bytes->contains(QByteArray("[HOST.LOGAUTOEMAILDETAILS]\x17\x00", 28)));
@@ -266,7 +271,7 @@ private slots:
     void secretsAreNeverInTheClear()
     {
         const WorkspaceData full = fullWorkspace();
-        const QByteArray bytes = *BuildWorkspaceBytes(full);
+        const QByteArray bytes = BuildWorkspaceBytes(full).bytes;
         const QStringList clear{QStringLiteral("unit pass 0"), QStringLiteral("unit pass 1"),
                                 QStringLiteral("mailuser"), QStringLiteral("mail secret")};
         for (const QString &c : clear) {
@@ -284,7 +289,7 @@ private slots:
         }
         QCOMPARE(read.sites[0].accPW, QStringLiteral("unit pass 0"));
         QCOMPARE(read.email.AuthUN, Base64Encode(QStringLiteral("mailuser")));
-        QVERIFY(read.unreadableSecrets.isEmpty());
+        QVERIFY(UnreadableSecrets(read).isEmpty());
     }
 
     void olderBase64FormsReadAndWrittenProtected()
@@ -301,9 +306,9 @@ private slots:
         QCOMPARE(read.sites.at(0).accPW, QStringLiteral("unitpw"));
         QCOMPARE(read.email.AuthUN, userB64);
         QCOMPARE(read.email.AuthPW, pwB64);
-        QVERIFY(read.unreadableSecrets.isEmpty());
+        QVERIFY(UnreadableSecrets(read).isEmpty());
 
-        const QByteArray saved = *BuildWorkspaceBytes(read);
+        const QByteArray saved = BuildWorkspaceBytes(read).bytes;
         for (const QString &c :
              {QStringLiteral("unitpw"), QStringLiteral("olduser"), QStringLiteral("oldpw")}) {
             QVERIFY(!saved.contains(c.toLatin1()));
@@ -334,45 +339,77 @@ private slots:
         QCOMPARE(read.email.AuthUN, QString());
         QCOMPARE(read.authUNKept, foreignUser);
         QCOMPARE(read.authPWKept, foreignUser);
-        QCOMPARE(read.unreadableSecrets,
+        QCOMPARE(UnreadableSecrets(read),
                  (QStringList{QStringLiteral("u:80"), QStringLiteral("SMTP user name"),
                               QStringLiteral("SMTP password")}));
 
         // Written back exactly as read while nothing new was entered.
-        const QByteArray saved = *BuildWorkspaceBytes(read);
+        const QByteArray saved = BuildWorkspaceBytes(read).bytes;
         QVERIFY(saved.contains((QStringLiteral("[HOST.ACCPW]") + damaged).toLatin1()));
         QVERIFY(saved.contains((QStringLiteral("[SMTP.AuthPW]") + foreignUser).toLatin1()));
 
         // A new password replaces the kept value.
         read.sites[0].accPW = QStringLiteral("fresh");
         read.email.AuthPW = Base64Encode(QStringLiteral("fresh mail"));
-        const WorkspaceData again = ParseWorkspace(*BuildWorkspaceBytes(read));
+        const WorkspaceData again = ParseWorkspace(BuildWorkspaceBytes(read).bytes);
         QCOMPARE(again.sites[0].accPW, QStringLiteral("fresh"));
         QCOMPARE(again.sites[0].accPWKept, QString());
         QCOMPARE(again.email.AuthPW, Base64Encode(QStringLiteral("fresh mail")));
         QCOMPARE(again.authUNKept, foreignUser);
     }
 
-    void noSecretIsWrittenWithoutAKey()
+    // A key file that exists but is not a key: nothing can be protected. The file is still built,
+    // with each secret that could not be protected written as the file held it (or empty), never in
+    // clear, and named.
+    void secretsThatCannotBeProtected()
     {
-        // A key file that exists but is not a key: nothing can be protected, so there are no bytes
-        // to write (the old file then stays).
         const QString keyFile =
             QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("QarnMulti/protect.key");
         QFile::remove(keyFile + ".saved");
-        const bool had = QFile::exists(keyFile) && QFile::rename(keyFile, keyFile + ".saved");
         QDir().mkpath(QFileInfo(keyFile).path());
+        WorkspaceData d = smallWorkspace();
+        d.sites.resize(1);
+        d.sites.push_back(d.sites[0]);
+        d.sites[1].key = QStringLiteral("second:80");
+        d.sites[0].accPW.clear();
+        d.sites[0].accPWStored = ProtectSecret(QStringLiteral("old one")); // as the file held it
+        d.sites[1].accPW.clear();
+        d.email.AuthUN.clear();
+        d.email.AuthPW.clear();
+        const bool had = QFile::exists(keyFile) && QFile::rename(keyFile, keyFile + ".saved");
         QFile bad(keyFile);
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("short");
         bad.close();
-        WorkspaceData d = smallWorkspace();
-        QVERIFY(BuildWorkspaceBytes(d)); // no password to protect
-        d.sites[0].accPW = QStringLiteral("pw");
-        QVERIFY(!BuildWorkspaceBytes(d));
-        QFile::remove(keyFile);
-        if (had)
-            QVERIFY(QFile::rename(keyFile + ".saved", keyFile));
+        const auto restoreKey = [&] {
+            QFile::remove(keyFile);
+            if (had)
+                QFile::rename(keyFile + ".saved", keyFile);
+        };
+        auto restore = qScopeGuard(restoreKey);
+
+        QVERIFY(BuildWorkspaceBytes(d).notStored.isEmpty()); // no password to protect
+        d.sites[0].accPW = QStringLiteral("new one");
+        d.sites[1].accPW = QStringLiteral("never stored");
+        d.email.AuthPW = Base64Encode(QStringLiteral("mail secret"));
+        const BuiltWorkspace built = BuildWorkspaceBytes(d);
+        QCOMPARE(built.notStored, (QStringList{d.sites[0].key, QStringLiteral("second:80"), "SMTP password"}));
+        QCOMPARE(built.sitePasswords, (std::vector<QString>{d.sites[0].accPWStored, QString()}));
+        for (const char *clear : {"new one", "never stored", "mail secret"}) {
+            QVERIFY2(!built.bytes.contains(clear), clear);
+            QVERIFY(!built.bytes.contains(Base64Encode(QString::fromLatin1(clear)).toLatin1()));
+            QVERIFY(!built.bytes.contains(Base64Encode(Base64Encode(QString::fromLatin1(clear))).toLatin1()));
+        }
+        // Everything else is written; the secrets are the values the file held.
+        restore.dismiss();
+        restoreKey();
+        const WorkspaceData read = ParseWorkspace(built.bytes);
+        QCOMPARE(read.sites.size(), size_t(2));
+        QCOMPARE(read.sites[0].accPW, QStringLiteral("old one"));
+        QCOMPARE(read.sites[1].accPW, QString());
+        QCOMPARE(read.sites[1].key, QStringLiteral("second:80"));
+        QCOMPARE(read.email.AuthPW, QString());
+        QCOMPARE(read.email.SMTPServer, d.email.SMTPServer);
     }
 
     void recordRules_data()
@@ -414,6 +451,75 @@ private slots:
         QVERIFY(r);
         QCOMPARE(r->key, key);
         QCOMPARE(r->value, value);
+    }
+
+    // The writer puts a missing part of a rectangle as an empty part; the reader must take an empty
+    // part as missing again (it once read it as 0, shrinking a site window to nothing).
+    void rectanglesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("detailed");
+        QTest::newRow("whole") << "120,300,9000,6000"
+                               << "-300,450,11055,4305";
+        QTest::newRow("position only") << "-,300,-,6000"
+                                       << "100,200,-,-";
+        QTest::newRow("size only") << "120,-,-,-"
+                                   << "-,-,-,4000";
+        QTest::newRow("none") << "none"
+                              << "none";
+    }
+    void rectanglesRoundTrip()
+    {
+        QFETCH(QString, main);
+        QFETCH(QString, detailed);
+        auto rect = [](const QString &text) -> std::optional<WorkspaceRect> {
+            if (text == QLatin1String("none"))
+                return std::nullopt;
+            WorkspaceRect r;
+            const QStringList parts = text.split(QLatin1Char(','));
+            for (int i = 0; i < 4; ++i)
+                if (parts[i] != QLatin1String("-"))
+                    r[size_t(i)] = parts[i].toInt();
+            return r;
+        };
+        WorkspaceData data;
+        data.mainRect = rect(main);
+        data.sites.emplace_back();
+        data.sites[0].key = QStringLiteral("unit:80");
+        data.sites[0].detailedOn = true;
+        data.sites[0].detailedRect = rect(detailed);
+        const WorkspaceData back = ParseWorkspace(BuildWorkspaceBytes(data).bytes);
+        QCOMPARE(rectText(back.mainRect), main);
+        QCOMPARE(rectText(back.sites.at(0).detailedRect), detailed);
+    }
+
+    void sitesCountedBeforeReading()
+    {
+        QCOMPARE(CountWorkspaceSites(QByteArray()), 0);
+        QCOMPARE(CountWorkspaceSites(fileBytes({"[MainRect]", "[NEWHOST]a:1", "[HOST.LOGINT]5", "x[NEWHOST]b:1",
+                                                "[newhost]c:1", "[NEWHOST"})),
+                 2);
+        QCOMPARE(CountWorkspaceSites(BuildWorkspaceBytes(fullWorkspace()).bytes), 2);
+    }
+
+    // Every unreadable protected value of a large file is reported once, by its site key (a key
+    // the file names twice once). How the time grows with the sites is measured by bench_workspace.
+    void unreadableSecretsOfManySites()
+    {
+        const QString foreign = QLatin1String(SecretMarker) + Base64Encode(QString(40, QLatin1Char('x')));
+        QStringList records;
+        constexpr int Sites = 32000;
+        for (int i = 0; i < Sites; ++i)
+            records << QStringLiteral("[NEWHOST]10.%1.%2.1:80").arg(i / 250 % 250).arg(i % 250)
+                    << QStringLiteral("[HOST.ACCPW]") + foreign;
+        records << QStringLiteral("[NEWHOST]10.0.0.1:80") << QStringLiteral("[HOST.ACCPW]") + foreign;
+        const WorkspaceData read = ParseWorkspace(fileBytes(records));
+        QCOMPARE(qsizetype(read.sites.size()), qsizetype(Sites + 1));
+        const QStringList names = UnreadableSecrets(read);
+        QCOMPARE(names.size(), Sites);
+        QCOMPARE(names.first(), QStringLiteral("10.0.0.1:80"));
+        QCOMPARE(names.last(), QStringLiteral("10.127.249.1:80"));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), Sites);
     }
 
     void notAWorkspace()

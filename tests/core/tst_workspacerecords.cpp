@@ -93,11 +93,27 @@ private slots:
 
     void secretRoundTrip()
     {
-        const QString plain = QString::fromLatin1("pa\xe9ss");
+        // The stored value is the marker and the Base64 of random-looking bytes: any short text may
+        // turn up in it by chance. What must never be in it is the plain text in any of its
+        // encodings, in the value or in the bytes it carries; many fresh values are checked, since
+        // each one has a fresh nonce.
+        const QString plain = QString::fromLatin1("pa\xe9ss w0rd");
+        const QList<QByteArray> encodings{Ansi::fromUnicode(plain), plain.toUtf8(),
+                                          QByteArray(reinterpret_cast<const char *>(plain.utf16()), plain.size() * 2)};
+        for (int i = 0; i < 200; ++i) {
+            const QString stored = ProtectSecret(plain);
+            QVERIFY(stored.startsWith(SecretMarker));
+            const QByteArray carried = Base64DecodeBytes(stored.mid(qstrlen(SecretMarker)).toLatin1());
+            QVERIFY(!carried.isEmpty());
+            for (const QByteArray &e : encodings) {
+                for (const QByteArray &form : {e, e.toBase64(), e.toHex(), e.toHex().toUpper(),
+                                               e.toPercentEncoding()}) {
+                    QVERIFY2(!stored.toLatin1().contains(form), form.constData());
+                    QVERIFY2(!carried.contains(form), form.constData());
+                }
+            }
+        }
         const QString stored = ProtectSecret(plain);
-        QVERIFY(stored.startsWith(SecretMarker));
-        QVERIFY(!stored.contains("pa"));
-        QVERIFY(!stored.contains(Base64Encode(plain)));
         const SecretValue back = ReadSecret(stored);
         QCOMPARE(back.text, plain);
         QVERIFY(!back.unreadable);

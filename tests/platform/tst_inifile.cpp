@@ -83,6 +83,30 @@ private slots:
         QCOMPARE(all.count("ScanInterval"), 1);
     }
 
+    // A file name may hold a line break; written as it is, its second line would become a key of its
+    // own (here a help page the program opens).
+    void valueWithLineBreakIsRefused_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line feed") << "/home/op/a\nHelpURL=file:///tmp/x";
+        QTest::newRow("carriage return") << "/home/op/a\rHelpURL=file:///tmp/x";
+        QTest::newRow("both") << "/home/op/a\r\n[QarnGUI]\r\nHelpURL=file:///tmp/x";
+    }
+    void valueWithLineBreakIsRefused()
+    {
+        QFETCH(QString, value);
+        const QString file = path("breaks.ini");
+        const QByteArray before = "[QarnGUI]\r\nLoadLASTFILE=/home/op/sites.qvw\r\n";
+        write(file, before);
+        QVERIFY(!IniFile::writeString("QarnGUI", "LoadLASTFILE", value, file));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(IniFile::readString("QarnGUI", "HelpURL", "none", file), QString("none"));
+        QVERIFY(!IniFile::writeString("Qarn\nGUI", "k", "v", file));
+        QVERIFY(!IniFile::writeString("QarnGUI", "k\r", "v", file));
+    }
+
     void writeToUnwritablePlaceFails()
     {
         QVERIFY(!IniFile::writeString("S", "k", "v", path("no/such/folder/x.ini")));

@@ -140,6 +140,9 @@ void tst_HttpGet::answers_data()
         << 200 << QByteArray("ok");
     QTest::newRow("204 no content") << HttpFixture::raw({"HTTP/1.1 204 No Content\r\n\r\n"}, 0, true) << 204
                                     << QByteArray();
+    // A unit's page is under 2 KB; the limit leaves ample room.
+    QTest::newRow("body at the limit") << HttpFixture::normal(QByteArray(HttpGet::MaxBody, 'x')) << 200
+                                       << QByteArray(HttpGet::MaxBody, 'x');
     QTest::newRow("500 with body") << HttpFixture::raw(
                                           {"HTTP/1.1 500 Error\r\nContent-Length: 4\r\n\r\noops"})
                                    << 500 << QByteArray("oops");
@@ -174,6 +177,14 @@ void tst_HttpGet::noAnswer_data()
         {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc"}, 0, true);
     QTest::newRow("head never ends") << HttpFixture::raw({"HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'a')},
                                                          0, true);
+    // Beyond the body limit, in each body form: a page of a megabyte is no answer of a unit.
+    const QByteArray big(1024 * 1024, '1');
+    QTest::newRow("length one byte beyond the limit") << HttpFixture::normal(QByteArray(HttpGet::MaxBody + 1, 'x'));
+    QTest::newRow("length of 1 MB") << HttpFixture::normal(big);
+    QTest::newRow("chunks beyond the limit")
+        << HttpFixture::raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8000\r\n" + big.left(0x8000) +
+                             "\r\n8001\r\n" + big.left(0x8001) + "\r\n0\r\n\r\n"});
+    QTest::newRow("close-delimited 1 MB") << HttpFixture::raw({"HTTP/1.0 200 OK\r\n\r\n", big});
     QTest::newRow("headers only, then close")
         << HttpFixture::raw({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"});
 }
@@ -206,7 +217,7 @@ void tst_HttpGet::bodyBytesUnchanged()
     QByteArray every;
     for (int i = 0; i < 256; ++i)
         every.append(static_cast<char>(i));
-    every = every.repeated(300); // more than one read
+    every = every.repeated(250); // more than one read, within the body limit
     m_fixture.setAnswer(HttpFixture::normal(every));
     HttpGet http;
     run(http);

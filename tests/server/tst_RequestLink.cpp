@@ -2,6 +2,7 @@
 // against a real peer on 127.0.0.1. Covers the request targets, the busy refusal, the time-outs,
 // the answers, many objects at once, nested handlers, and a missing or dying server.
 #include "Ansi.h"
+#include "HttpAnswer.h"
 #include "HttpFixture.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
@@ -78,6 +79,8 @@ private slots:
     void answers_data();
     void answers();
     void codePageBody();
+    void oversizedAnswerOfAServer_data();
+    void oversizedAnswerOfAServer();
     void refusedConnection();
     void parallelObjects();
     void nestedHandlerLetsOthersThrough();
@@ -389,6 +392,56 @@ void tst_RequestLink::codePageBody()
     QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
     QCOMPARE(site.done.first().raw, Ansi::toUnicode(every));
     QCOMPARE(Ansi::fromUnicode(site.done.first().raw), every);
+}
+
+void tst_RequestLink::oversizedAnswerOfAServer_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("at the limit") << int(HttpAnswer::MaxBody) << true;
+    QTest::newRow("one byte beyond") << int(HttpAnswer::MaxBody + 1) << false;
+}
+
+// The main program does not take the server's word for the size of an answer: a server that sends
+// more than a unit's answer can be (another build, a broken one) is answered as no answer.
+void tst_RequestLink::oversizedAnswerOfAServer()
+{
+    QFETCH(int, size);
+    QFETCH(bool, delivered);
+    // A stand-in server that answers every call with `size` bytes and status 200.
+    const QString script = m_home.filePath(QStringLiteral("bigserver-%1").arg(size));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/usr/bin/env python3\n"
+                           "import struct, sys\n"
+                           "inp, out = sys.stdin.buffer, sys.stdout.buffer\n"
+                           "while True:\n"
+                           "    head = inp.read(4)\n"
+                           "    if len(head) < 4: sys.exit(0)\n"
+                           "    p = inp.read(struct.unpack('>I', head)[0])\n"
+                           "    kind, oid = struct.unpack('>BI', p[:5])\n"
+                           "    if kind in (2, 3):\n"
+                           "        body = b'7' * %1\n"
+                           "        m = struct.pack('>BII', 5, oid, struct.unpack('>I', p[5:9])[0])\n"
+                           "        m += struct.pack('>I', len(body)) + body + struct.pack('>i', 200)\n"
+                           "        out.write(struct.pack('>I', len(m)) + m)\n"
+                           "        out.flush()\n")
+                .arg(size)
+                .toLatin1());
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EndRequestServer();
+    SetRequestServerPath(script);
+    auto restore = qScopeGuard([] {
+        EndRequestServer();
+        SetRequestServerPath(QString());
+    });
+
+    Site site(this, m_clock);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
+    QCOMPARE(site.done.first().raw.size(), delivered ? size : 0);
+    QCOMPARE(site.done.first().status, delivered ? 200 : 0);
 }
 
 void tst_RequestLink::refusedConnection()

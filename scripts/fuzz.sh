@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz with clang and libFuzzer (with AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz/, and runs one target, or every target one after the
+# other, for the given number of seconds each.
+#
+#   bash scripts/fuzz.sh                 # every target, 60 s each
+#   bash scripts/fuzz.sh workspace 600   # one target for ten minutes
+#   bash scripts/fuzz.sh list            # the targets
+#
+# Each run starts from the checked-in corpus (tests/fuzz/corpus/<target>) plus what earlier runs
+# found (build-fuzz/corpus/<target>). An input on which a property fails or a sanitizer reports is
+# saved as build-fuzz/crashes/<target>/crash-*; once the fault is mended, copy it into
+# tests/fuzz/corpus/<target>/ so that CTest replays it from then on. Extra libFuzzer options can be
+# given in FUZZ_OPTIONS (for example FUZZ_OPTIONS="-jobs=3 -workers=3").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+target="${1:-all}"
+seconds="${2:-60}"
+
+# clang and its runtime libraries (libFuzzer and the sanitizers) are needed only here.
+bash scripts/deps.sh clang libclang-rt-dev
+
+targets=()
+while read -r name; do
+  targets+=("$name")
+done < <(sed -n 's/^qarn_fuzz_target(\([a-z0-9_]*\).*/\1/p' tests/fuzz/CMakeLists.txt)
+if [ "$target" = list ]; then
+  printf '%s\n' "${targets[@]}"
+  exit 0
+fi
+if [ "$target" != all ] && ! printf '%s\n' "${targets[@]}" | grep -qx "$target"; then
+  echo "fuzz: no target \"$target\"; the targets are: ${targets[*]}" >&2
+  exit 2
+fi
+[ "$target" = all ] || targets=("$target")
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DQARN_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:symbolize=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+for t in "${targets[@]}"; do
+  work="$root/build-fuzz/corpus/$t"
+  crashes="$root/build-fuzz/crashes/$t"
+  mkdir -p "$work" "$crashes"
+  echo "fuzz: $t for $seconds s"
+  # shellcheck disable=SC2086 # FUZZ_OPTIONS holds separate options
+  if ! "build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$crashes/" ${FUZZ_OPTIONS:-} \
+      "$work" "tests/fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
+    status=1
+    echo "fuzz: $t found a fault; the input is in $crashes (log: build-fuzz/$t.log)" >&2
+  fi
+  grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs)" "build-fuzz/$t.log" || true
+done
+exit $status
