@@ -79,7 +79,8 @@ private slots:
         QVERIFY(sim.start());
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         sim.setUnitName(QStringLiteral("Pump House"));
-        sim.state().lowerAlarms[0].name = QStringLiteral("Tank Low");
+        // A name with characters an HTML escape would change: the mail is plain text.
+        sim.state().lowerAlarms[0].name = QStringLiteral("Tank <Low> & Dry");
         const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
         const qint16 idx = Host2Index(key);
@@ -108,7 +109,7 @@ private slots:
         QVERIFY(alarm.authenticated);
         QCOMPARE(alarm.rcptTos, QStringList{"ops@plant.test"});
         QVERIFY2(
-            subjectOf(alarm).startsWith(QStringLiteral("Tank Low ON (CH1) triggered on ") + key + " at "),
+            subjectOf(alarm).startsWith(QStringLiteral("Tank <Low> & Dry ON (CH1) triggered on ") + key + " at "),
             qPrintable(subjectOf(alarm)));
         QVERIFY(alarm.content.contains(("\r\n\r\nhttp://" + key + "\r\n").toLatin1()));
         QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Pump House [") + key +
