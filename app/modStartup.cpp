@@ -2,6 +2,7 @@
 
 #include "GuiServices.h"
 #include "InstallMonitor.h"
+#include "InstallNotifications.h"
 #include "MeterWindows.h"
 #include "SingleInstance.h"
 #include "SystemServices.h"
@@ -51,6 +52,7 @@ void InstallProgramWindows()
 {
     InstallGuiServices();
     InstallSiteMonitor();
+    InstallNotifications();
     InstallMeterWindows();
     SetSettingsWindowFactory([]() -> QWidget * {
         const frmMain *main = MainForm();

@@ -14,8 +14,9 @@ bool IsUninstallStart(const QString &commandLine);
 QString CommandLineWorkspace(const QString &commandLine);
 // The uninstall window shown for "-uninstall"; the program ends when it closes.
 void SetUninstallWindowFactory(std::function<QWidget *()> factory);
-// Installs the desktop services, the site monitor (rendering, software logs), the monitor windows
-// and the program's own windows for the starts above (the uninstall window frmUninstallOpt).
+// Installs the desktop services, the site monitor (rendering, software logs), the alarm
+// notifications, the monitor windows and the program's own windows for the starts above (the
+// uninstall window frmUninstallOpt).
 void InstallProgramWindows();
 
 // Runs the start-up. True when the program goes on (the main window, or the uninstall window, is

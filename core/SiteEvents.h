@@ -17,6 +17,9 @@ public:
 signals:
     // A site element was added to the table (its state starts empty).
     void siteAdded(SiteState *site);
+    // A site was loaded: its queue and timers exist and its notification timer runs from now on.
+    // Happens once per site element, at the first use of its queue, timers or display.
+    void siteLoaded(SiteState *site);
     // A page was stored into the record of site idx: UpdateData shows it (with the main-list row
     // when rowFlag is set).
     void recordChanged(qint16 idx, bool rowFlag);

@@ -92,6 +92,7 @@ void SiteState::Load()
     m_queObj->setObjectName(QStringLiteral("QueObj"));
 
     setCaption(m_hostPortIDx);
+    emit SiteEvents::instance()->siteLoaded(this);
     ResetLocation();
 }
 

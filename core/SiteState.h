@@ -204,6 +204,17 @@ private:
     WinTimer *m_tmrLogTMR = nullptr;
 };
 
+// The part of a site that a subsystem keeps with it: the site's direct child of type T, made with
+// the site as its parent at its first use, so that it lives as long as the site. Null for no site.
+template <typename T> T *SitePart(SiteState *site)
+{
+    if (!site)
+        return nullptr;
+    if (auto *part = site->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return part;
+    return new T(site);
+}
+
 // --- The main list's lines ------------------------------------------------------------------
 // A row pointer is valid only until the next yield (a workspace load rebuilds the table): hold
 // the key and find the row again.

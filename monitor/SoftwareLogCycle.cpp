@@ -119,11 +119,7 @@ SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : QObject(site), m_site(site
 
 SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
 {
-    if (!site)
-        return nullptr;
-    if (auto *cycle = site->findChild<SoftwareLogCycle *>(QString(), Qt::FindDirectChildrenOnly))
-        return cycle;
-    return new SoftwareLogCycle(site);
+    return SitePart<SoftwareLogCycle>(site);
 }
 
 void SoftwareLogCycle::timerTick()

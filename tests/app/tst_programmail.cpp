@@ -1,12 +1,13 @@
 // The program's mail client as the program runs it: the main window installs its one SMTPMailer,
-// and a software-log delivery of a site goes out through it to a real SMTP server (aiosmtpd on
-// loopback, with log-on), its reports landing in the event list under "LogSend".
+// and a software-log delivery or an alarm notification of a site goes out through it to a real
+// SMTP server (aiosmtpd on loopback, with log-on), its reports landing in the event list under
+// "LogSend" or under the site's caption.
 #include "../notify/AiosmtpdServer.h"
 #include "AppTestSupport.h"
-#include "Base64.h"
 #include "EmailSettings.h"
 #include "LogFormats.h"
 #include "SMTPMailer.h"
+#include "WinTimer.h"
 
 class tst_ProgramMail : public QObject
 {
@@ -43,13 +44,7 @@ private slots:
 
     void softwareLogDeliveryReachesTheServer()
     {
-        EmailSettings = DefaultEmailSettings();
-        EmailSettings.SMTPServer = QStringLiteral("127.0.0.1");
-        EmailSettings.SMTPPort = qint16(server.port());
-        EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
-        EmailSettings.ReqAuth = true;
-        EmailSettings.AuthUN = Base64Encode(QStringLiteral("desk"));
-        EmailSettings.AuthPW = Base64Encode(QStringLiteral("pump-secret"));
+        EmailSettings = server.programSettings(QStringLiteral("desk@plant.test"));
 
         SiteState *site = Meters[0];
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
@@ -75,6 +70,37 @@ private slots:
         for (const QString &l : lines)
             QVERIFY2(!l.contains(QLatin1String("pump-secret")) && !l.contains(EmailSettings.AuthPW),
                      qPrintable(l));
+    }
+
+    // The program installs every site's notification pass: an alarm of a site whose monitor
+    // window was never shown is mailed through the program's client at the site's pass.
+    void alarmOfASiteReachesTheServer()
+    {
+        InstallProgramWindows();
+        EmailSettings = server.programSettings(QStringLiteral("desk@plant.test"));
+        EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+
+        SiteState *site = Meters[0];
+        site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        site->Load();
+        site->setCaption(QStringLiteral("Pump House [10.0.0.5:80]"));
+        site->Display.ledCustEnabled.fill(true);
+        LocationRecord &rec = Locations[0];
+        rec.CustomLED[0].Name = QStringLiteral("Service");
+        rec.NotifyInfo[0] = QStringLiteral("0\b0\b26"); // ops, at once, "Custom 1 ON"
+        const qsizetype before = server.received().size();
+        // Two ticks of the site's notification timer: the first arms the entry.
+        emit site->tmrProcessEmails()->timeout();
+        rec.CustomLED[0].IsOn = true;
+        emit site->tmrProcessEmails()->timeout();
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fx.eventMessages().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")), 30000);
+        QVERIFY(!site->WindowVisible());
+        const QList<ReceivedMail> got = server.received().mid(before);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].rcptTos, QStringList{"ops@plant.test"});
+        QVERIFY(got[0].content.contains("\r\nSubject: Service ON (CUST1) triggered on 10.0.0.5:80 at "));
     }
 };
 

@@ -3,6 +3,9 @@
 // message comes back as its envelope, the log-on, whether the connection was encrypted and its
 // bytes. The server ends when the test lets it go.
 #pragma once
+#include "Base64.h"
+#include "EmailSettings.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +47,8 @@ public:
                          password};
         if (!certFile.isEmpty())
             args << QStringLiteral("--cert") << certFile << QStringLiteral("--key") << keyFile;
+        m_user = user;
+        m_password = password;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         if (!m_process.waitForStarted(30000))
@@ -58,6 +63,19 @@ public:
     }
 
     quint16 port() const { return m_port; }
+
+    // The program's e-mail settings (from their defaults) for sending to this server with its log-on.
+    EmailSettingsRecord programSettings(const QString &senderEmail) const
+    {
+        EmailSettingsRecord s = DefaultEmailSettings();
+        s.SMTPServer = QStringLiteral("127.0.0.1");
+        s.SMTPPort = qint16(m_port);
+        s.SendersEmail = senderEmail;
+        s.ReqAuth = true;
+        s.AuthUN = Base64Encode(m_user);
+        s.AuthPW = Base64Encode(m_password);
+        return s;
+    }
 
     QList<ReceivedMail> received() const
     {
@@ -98,4 +116,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_user;
+    QString m_password;
 };

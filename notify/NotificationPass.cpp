@@ -1,0 +1,204 @@
+#include "NotificationPass.h"
+
+#include "AlarmEvents.h"
+#include "EmailEntry.h"
+#include "EmailSettings.h"
+#include "MailClient.h"
+#include "NotifyClock.h"
+#include "SiteState.h"
+#include "TimeWindow.h"
+#include "modConvert.h"
+#include "modDynVars.h"
+#include "modMain.h"
+#include "modSites.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace {
+const TrapSite EmailInfoSite{QStringLiteral("GetAlarmEmailInfo"), QStringLiteral("Form"),
+                             QStringLiteral("frmMeter")};
+
+constexpr NotificationPass::AlarmSentState Armed{std::nullopt, false};
+
+// How long an alarm has lasted, in whole seconds: rounded to the nearest, so that a tick that comes
+// a little early or late after the one that first saw it still counts its ten seconds.
+qint64 secondsSince(qint64 sinceMs, qint64 nowMs)
+{
+    return (nowMs - sinceMs + 500) / 1000;
+}
+
+// A field of an entry as its leading number; a number that does not fit is logged and the field
+// keeps its default.
+qint16 entryField(const QString &text, qint16 fallback, int line)
+{
+    qint16 value = fallback;
+    StoreWhole(value, ReadNumber(text), EmailInfoSite, line);
+    return value;
+}
+} // namespace
+
+AlarmEmailInfo GetAlarmEmailInfo(const QString &entry)
+{
+    const QStringList f = entry.split(QChar(8));
+    AlarmEmailInfo info;
+    info.RecipientIdx = entryField(f.value(0), -1, __LINE__);
+    info.DelaySec = entryField(f.value(1), 0, __LINE__);
+    info.EventIdx = entryField(f.value(2), NoEmailEvent, __LINE__);
+    if (info.RecipientIdx < 0 || info.RecipientIdx >= qint16(EmailSettings.Emails.size())) {
+        TrapError(9, QStringLiteral("Subscript out of range"), EmailInfoSite.procedure, EmailInfoSite.kind,
+                  EmailInfoSite.object, __LINE__);
+        return info;
+    }
+    const EmailEntry recipient = EmailEntry::fromText(EmailSettings.Emails[size_t(info.RecipientIdx)]);
+    info.Email = recipient.Email;
+    info.Name = recipient.Name;
+    info.TimeWindow = recipient.TimeWindow;
+    return info;
+}
+
+bool isDuringValidTime(const QString &timeWindow)
+{
+    return TimeWindow::IsInside(timeWindow, NotifyClock::localNow().time());
+}
+
+NotificationPass::NotificationPass(SiteState *site) : QObject(site), m_site(site)
+{
+    setObjectName(QStringLiteral("notificationPass"));
+}
+
+NotificationPass *NotificationPass::of(SiteState *site)
+{
+    return SitePart<NotificationPass>(site);
+}
+
+void NotificationPass::InitAlarmSentStates()
+{
+    m_alarmSent.fill(AlarmSentState{});
+}
+
+void NotificationPass::tmrProcessEmails_Timer()
+{
+    run(false);
+}
+
+void NotificationPass::DisconnectNotify()
+{
+    run(true);
+}
+
+void NotificationPass::run(bool disconnecting)
+{
+    if (m_running) {
+        // A tick that comes while a pass waits on its log entry is left out (the next one follows
+        // in ten seconds); a disconnect is carried out as soon as the pass ends.
+        m_disconnectPending = m_disconnectPending || disconnecting;
+        return;
+    }
+    const QPointer<NotificationPass> self(this);
+    m_running = true;
+    bool mode = disconnecting;
+    for (;;) {
+        m_site->Disconnecting = mode;
+        pass();
+        if (!self)
+            return; // the site went away while the log entry waited
+        m_site->Disconnecting = false;
+        emit passDone();
+        if (!self)
+            return;
+        if (!m_disconnectPending)
+            break;
+        m_disconnectPending = false;
+        mode = true;
+    }
+    m_running = false;
+}
+
+bool NotificationPass::refreshSiteIndex()
+{
+    m_site->SiteIDx = Host2Index(m_site->HostPortIDx());
+    return MeterAt(m_site->SiteIDx) == m_site;
+}
+
+void NotificationPass::pass()
+{
+    if (!refreshSiteIndex())
+        return;
+    const QPointer<NotificationPass> self(this);
+    for (size_t i = 0; i < m_alarmSent.size(); ++i) {
+        AlarmSentState &slot = m_alarmSent[i];
+        const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+        const QString &entry = rec.NotifyInfo[i];
+        if (entry.isEmpty()) {
+            slot.Triggered = true;
+            continue;
+        }
+        if (slot.Triggered)
+            continue; // waits for the sweep
+        const AlarmEmailInfo info = GetAlarmEmailInfo(entry);
+        if (info.Email.isEmpty()) {
+            slot.Triggered = true;
+            continue;
+        }
+        if (m_site->Disconnecting && info.EventIdx != DisconnectedEvent) {
+            // The display is reset with the connection: an alarm that was waiting out its delay
+            // counts again from its next sighting once the site is back, instead of being lost.
+            slot = Armed;
+            continue;
+        }
+        const AlarmTestResult result = TestAlarmPresent(info.EventIdx, AlarmSiteView::of(*m_site, rec));
+        if (!result.Present) {
+            slot = Armed; // a delay that had begun starts again at the next occurrence
+            continue;
+        }
+        const qint64 now = NotifyClock::elapsedMs();
+        if (!slot.SentTime)
+            slot.SentTime = now;
+        if (secondsSince(*slot.SentTime, now) < info.DelaySec && !m_site->Disconnecting)
+            continue;
+        // Handled before the log entry, which may wait: a pass that runs meanwhile skips it.
+        slot.Triggered = true;
+        if (isDuringValidTime(info.TimeWindow))
+            sendAlarmEmail(info, result.AlarmName);
+        m_site->cmdLogNow_Click();
+        if (!self || !refreshSiteIndex())
+            return;
+        // The site was dropped while the entry waited: the disconnecting pass that follows
+        // takes over the remaining slots and the sweep.
+        if (m_disconnectPending && !m_site->Disconnecting)
+            return;
+    }
+    TestAlarmNOTPresent();
+}
+
+void NotificationPass::TestAlarmNOTPresent()
+{
+    const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+    const AlarmSiteView view = AlarmSiteView::of(*m_site, rec);
+    for (size_t i = 0; i < m_alarmSent.size(); ++i) {
+        AlarmSentState &slot = m_alarmSent[i];
+        if (!slot.Triggered || rec.NotifyInfo[i].isEmpty())
+            continue;
+        const AlarmEmailInfo info = GetAlarmEmailInfo(rec.NotifyInfo[i]);
+        if (!info.Email.isEmpty() && AlarmRearmed(info.EventIdx, view))
+            slot = Armed;
+    }
+}
+
+void NotificationPass::sendAlarmEmail(const AlarmEmailInfo &info, const QString &alarmName)
+{
+    const EmailSettingsRecord &es = EmailSettings;
+    const qint16 idx = m_site->SiteIDx;
+    // The alarm name goes in first, so that variables inside a unit's label expand too. The mail
+    // is plain text: nothing is HTML-escaped, and the mail client cleans the subject line.
+    const auto expand = [&](QString text) {
+        text.replace(QStringLiteral("%alarmname"), alarmName, Qt::CaseSensitive);
+        return ProcDynDataReplacements(idx, text, DynVarTarget::Text);
+    };
+    const QString body = QStringLiteral("http://") + m_site->HostPortIDx() + QStringLiteral("\r\n\r\n") +
+                         expand(es.AdditionalMsg);
+    SendMailMessage(m_site->Caption(), es.SMTPServer, es.SMTPPort, es.SendersName, es.SendersEmail,
+                    info.Email, expand(es.Subject), body, EmailAuthentication(es), es.UseOutlook,
+                    QStringLiteral("plain"));
+}

@@ -1,0 +1,85 @@
+// The notification pass of one site. Every ten seconds (the site's tmrProcessEmails) it looks at
+// the site's 20 notification entries; an entry whose event has been present for the entry's delay
+// is handled once: mailed to its recipient when the recipient's daily time window is open, and
+// noted in the site's software log either way. A handled entry waits until its event's state has
+// reversed before it can fire again. When the site core drops a site that stopped answering, one
+// extra pass in disconnecting mode mails the "Disconnected" entries at once.
+//
+// The pass belongs to its site (a child of the SiteState) and runs whether or not the site's
+// monitor window exists. It never waits itself; only the software-log entry may (while it prints),
+// and a pass that comes meanwhile is left out (a tick) or run right after (a disconnect).
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class SiteState;
+
+// The parsed form of a notification entry with its recipient of the master list.
+struct AlarmEmailInfo
+{
+    qint16 RecipientIdx = -1;
+    qint16 DelaySec = 0;
+    qint16 EventIdx = 33; // no event
+    QString Email;        // empty: the entry has no recipient
+    QString Name;
+    QString TimeWindow;
+};
+
+// Reads a notification entry (recipient index, delay in seconds and event index joined by the
+// character of code 8, each read as its leading number) and looks its recipient up in the master
+// list. A recipient index outside 0-19 is logged and leaves the recipient fields empty.
+AlarmEmailInfo GetAlarmEmailInfo(const QString &entry);
+
+class NotificationPass : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int SlotCount = 20;
+
+    // The state of one notification slot: armed (not triggered, not seen), pending (not triggered,
+    // seen since firstSeen) or handled (triggered, waiting to be armed again).
+    struct AlarmSentState
+    {
+        std::optional<qint64> SentTime; // when the event was first seen present (NotifyClock ms)
+        bool Triggered = true;
+    };
+
+    explicit NotificationPass(SiteState *site);
+    // The pass of a site, made at its first use; it lives as long as the site.
+    static NotificationPass *of(SiteState *site);
+
+    // All slots handled: the first sweep arms those whose event's state is reversed. Run when the
+    // site is loaded.
+    void InitAlarmSentStates();
+    // One pass.
+    void tmrProcessEmails_Timer();
+    // One pass in disconnecting mode: delays are ignored and only "Disconnected" entries are
+    // tested; an alarm of another entry that was waiting out its delay is armed again, so that it
+    // counts anew once the site is back.
+    void DisconnectNotify();
+
+    const std::array<AlarmSentState, SlotCount> &AlarmSent() const { return m_alarmSent; }
+
+signals:
+    // A pass ended (for observers).
+    void passDone();
+
+private:
+    void run(bool disconnecting);
+    // The site's index refreshed from its key; false when the site is no longer in the table.
+    bool refreshSiteIndex();
+    void pass();
+    void TestAlarmNOTPresent();
+    void sendAlarmEmail(const AlarmEmailInfo &info, const QString &alarmName);
+
+    SiteState *m_site;
+    std::array<AlarmSentState, SlotCount> m_alarmSent{};
+    bool m_running = false;
+    bool m_disconnectPending = false;
+};
+
+// Whether the local time now lies inside a recipient's daily time window.
+bool isDuringValidTime(const QString &timeWindow);

@@ -1,0 +1,624 @@
+// The notification pass of a site, headless, driven pass by pass with clocks of the test's own:
+// delays on the 10-second grid, once per occurrence and re-arming, AND events, recipients without
+// an address or outside their time window, the e-mail's texts, the disconnecting pass (with an
+// alarm waiting out its delay kept for after the reconnection), a wall-clock jump, passes that
+// come while a log entry waits, and a site that left the table. Mails go to a recording client
+// here; tst_notifyendtoend sends them to a real SMTP server.
+#include "../core/CoreTestSupport.h"
+#include "EmailSettings.h"
+#include "InstallNotifications.h"
+#include "LogFormats.h"
+#include "MailClient.h"
+#include "NotificationPass.h"
+#include "NotifyClock.h"
+
+#include <QSignalSpy>
+
+namespace {
+qint64 g_elapsed = 0;
+QDateTime g_local;
+
+// The mail client of these tests: every message handed to it, as its arguments.
+class SentMail : public MailSender
+{
+public:
+    // Each message: ID, server, port, sender name, sender, recipient, subject, body, log-on,
+    // default mail client ("1"/"0") and content type.
+    QList<QStringList> messages;
+    bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
+                       const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
+                       const QString &sBody, const QString &Authentication, bool UseOutlook,
+                       const QString &sContentType) override
+    {
+        QStringList m{ID, sServer, QString::number(iPort), sSenderName, sSenderEmail, sRecipientEmail};
+        m << sSubject << sBody << Authentication << (UseOutlook ? "1" : "0") << sContentType;
+        messages << m;
+        return true;
+    }
+    QStringList recipients() const
+    {
+        QStringList out;
+        for (const QStringList &m : messages)
+            out << m[5];
+        return out;
+    }
+};
+
+QString entry(int recipient, int delay, int event)
+{
+    return QStringLiteral("%1\b%2\b%3").arg(recipient).arg(delay).arg(event);
+}
+} // namespace
+
+class tst_NotificationPass : public QObject
+{
+    Q_OBJECT
+    SiteFixture fx;
+    ScriptedFactory factory;
+    SentMail *mail = nullptr;
+    int logEntries = 0;
+
+    static QString key() { return QStringLiteral("10.0.0.5:80"); }
+    // The site under test stands at index 1, behind the table's placeholder.
+    static SiteState *site() { return MeterAt(1); }
+    static LocationRecord &rec() { return Locations[1]; }
+    static NotificationPass *pass() { return NotificationPass::of(site()); }
+
+    // One pass ten seconds after the one before.
+    void tick(int seconds = 10)
+    {
+        g_elapsed += seconds * 1000;
+        g_local = g_local.addSecs(seconds);
+        pass()->tmrProcessEmails_Timer();
+    }
+    // The site as the unit last showed it while connected: every gauge and LED enabled.
+    static void showConnected()
+    {
+        SiteDisplay &d = site()->Display;
+        d.gaugeEnabled.fill(true);
+        d.ledExtEnabled.fill(true);
+        d.ledCustEnabled.fill(true);
+    }
+    static void disconnectForTimeOuts()
+    {
+        site()->setTimeoutCnt(0); // the third time-out in a row resets the count before the drop
+        DisconnectLocation(FindSiteRow(key()));
+        NotifyLocationDisconnect(Host2Index(key()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        factory.install();
+        InstallNotifications();
+        NotifyClock::setClocks([] { return g_elapsed; }, [] { return g_local; });
+        connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this, [this] { ++logEntries; });
+    }
+    void cleanupTestCase()
+    {
+        NotifyClock::setClocks({}, {});
+        ScriptedFactory::uninstall();
+    }
+
+    void init()
+    {
+        fx.setUp();
+        g_elapsed = 1000000;
+        g_local = QDateTime(QDate(2026, 3, 2), QTime(12, 0));
+        logEntries = 0;
+        mail = new SentMail;
+        SetEmailClient(mail);
+        EmailSettings = DefaultEmailSettings();
+        EmailSettings.SMTPServer = QStringLiteral("mail.plant.test");
+        EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\b22:00 - 06:00");
+
+        const qint16 idx = AppendSiteElement();
+        QCOMPARE(idx, qint16(1));
+        site()->setHostPortIDx(key());
+        site()->Load();
+        SiteRow *row = AddSiteRow(idx, key());
+        SetRowChecked(row, true);
+        site()->setConnected(true);
+        showConnected();
+        rec().LowerAlarm[0].Name = QStringLiteral("Tank Low");
+        rec().LowerAlarm[1].Name = QStringLiteral("Well Low");
+        rec().AlarmMonEnabled.fill(true);
+        // The tests run the passes themselves.
+        site()->tmrProcessEmails()->setEnabled(false);
+    }
+    void cleanup()
+    {
+        SetEmailClient(nullptr);
+        delete mail;
+        mail = nullptr;
+        fx.tearDown();
+        EmailSettings = EmailSettingsRecord();
+    }
+
+    // A site's slots start handled: an alarm already on when the site loads is not mailed until
+    // it has cleared and come back.
+    void slotsStartHandled()
+    {
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        rec().LowerAlarm[0].Active = true;
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QCOMPARE(mail->messages.size(), 0);
+        QCOMPARE(logEntries, 0);
+        QVERIFY(pass()->AlarmSent()[0].Triggered);
+        rec().LowerAlarm[0].Active = false;
+        tick();
+        QVERIFY(!pass()->AlarmSent()[0].Triggered);
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
+        QCOMPARE(logEntries, 1);
+    }
+
+    // Presence of "Lower ON (CH1)" at each 10-second pass, and the passes that mail it (each with
+    // its log entry).
+    void delays_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("mailed");
+        QTest::newRow("delay 0: the first pass that sees it") << 0 << "0111"
+                                                              << "0100";
+        QTest::newRow("delay 10: the next pass") << 10 << "0111"
+                                                 << "0010";
+        QTest::newRow("delay 15: rounded up to the 20 s pass") << 15 << "01111"
+                                                               << "00010";
+        QTest::newRow("gone before its delay: never; back: counts anew") << 30 << "0111011110"
+                                                                         << "0000000010";
+        QTest::newRow("once per occurrence, again after it cleared") << 0 << "0110110"
+                                                                     << "0100100";
+    }
+    void delays()
+    {
+        QFETCH(int, delay);
+        QFETCH(QString, present);
+        QFETCH(QString, mailed);
+        rec().NotifyInfo[0] = entry(0, delay, 0);
+        QString got;
+        QString logged;
+        for (const QChar c : present) {
+            rec().LowerAlarm[0].Active = c == QLatin1Char('1');
+            const auto before = mail->messages.size();
+            const int logsBefore = logEntries;
+            tick();
+            got += mail->messages.size() > before ? QLatin1Char('1') : QLatin1Char('0');
+            logged += logEntries > logsBefore ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(got, mailed);
+        QCOMPARE(logged, mailed);
+    }
+
+    // The time an alarm has lasted is counted in whole seconds, to the nearest: a pass that comes
+    // a moment early after the one that first saw it still counts its ten seconds.
+    void delayToTheNearestSecond_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("mailed");
+        QTest::newRow("10 s") << 10000 << 10 << true;
+        QTest::newRow("a moment early") << 9999 << 10 << true;
+        QTest::newRow("half a second early") << 9499 << 10 << false;
+        QTest::newRow("late") << 10700 << 11 << true;
+    }
+    void delayToTheNearestSecond()
+    {
+        QFETCH(int, afterMs);
+        QFETCH(int, delay);
+        QFETCH(bool, mailed);
+        rec().NotifyInfo[0] = entry(0, delay, 0);
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick(); // first seen
+        QCOMPARE(mail->messages.size(), 0);
+        g_elapsed += afterMs;
+        pass()->tmrProcessEmails_Timer();
+        QCOMPARE(mail->messages.size(), mailed ? 1 : 0);
+    }
+
+    // The delay runs on elapsed time: the local clock jumping an hour (daylight saving) neither
+    // fires the alarm early nor holds it back.
+    void wallClockJump_data()
+    {
+        QTest::addColumn<int>("jump");
+        QTest::newRow("back an hour") << -3600;
+        QTest::newRow("forward an hour") << 3600;
+    }
+    void wallClockJump()
+    {
+        QFETCH(int, jump);
+        rec().NotifyInfo[0] = entry(0, 60, 0);
+        g_local = QDateTime(QDate(2026, 10, 25), QTime(2, 59, 30));
+        tick(); // arms
+        rec().LowerAlarm[0].Active = true;
+        int mailedAt = -1;
+        for (int t = 0; t <= 8 && mailedAt < 0; ++t) {
+            if (t == 2)
+                g_local = g_local.addSecs(jump);
+            tick();
+            if (!mail->messages.isEmpty())
+                mailedAt = t;
+        }
+        QCOMPARE(mailedAt, 6); // first seen at pass 0, 60 s later
+    }
+
+    // The recipient's daily window at the local time of the pass that handles the alarm: mailed
+    // only inside, a log entry either way.
+    void timeWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("mailed");
+        QTest::newRow("across midnight, late") << "22:00 - 06:00"
+                                               << "23:30" << true;
+        QTest::newRow("across midnight, early") << "22:00 - 06:00"
+                                                << "05:59" << true;
+        QTest::newRow("across midnight, its end") << "22:00 - 06:00"
+                                                  << "06:00" << false;
+        QTest::newRow("across midnight, day") << "22:00 - 06:00"
+                                              << "12:00" << false;
+        QTest::newRow("whole day") << "00:00 - 24:00"
+                                   << "23:59" << true;
+        QTest::newRow("equal ends") << "08:00 - 08:00"
+                                    << "08:00" << false;
+        QTest::newRow("always in any case") << "ALWAYS"
+                                            << "03:00" << true;
+        QTest::newRow("older always") << "1"
+                                      << "03:00" << true;
+        QTest::newRow("never") << "Never"
+                               << "12:00" << false;
+        QTest::newRow("no window") << ""
+                                   << "12:00" << false;
+    }
+    void timeWindows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, time);
+        QFETCH(bool, mailed);
+        EmailSettings.Emails[3] = QStringLiteral("shift@plant.test\bShift\b") + window;
+        rec().NotifyInfo[0] = entry(3, 0, 0);
+        g_local = QDateTime(QDate(2026, 3, 2), QTime::fromString(time, QStringLiteral("hh:mm"))).addSecs(-20);
+        tick(); // arms
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->recipients(), mailed ? QStringList{"shift@plant.test"} : QStringList{});
+        QCOMPARE(logEntries, 1);
+        QVERIFY(pass()->AlarmSent()[0].Triggered);
+    }
+
+    // An occurrence handled outside the window stays unmailed when the window opens while it lasts.
+    void windowOpeningDuringAnOccurrence()
+    {
+        EmailSettings.Emails[3] = QStringLiteral("day@plant.test\bDay\b08:00 - 17:00");
+        rec().NotifyInfo[0] = entry(3, 0, 0);
+        g_local = QDateTime(QDate(2026, 3, 2), QTime(7, 59, 30));
+        tick(); // 07:59:40, arms
+        rec().LowerAlarm[0].Active = true;
+        tick(); // 07:59:50: handled outside the window
+        QCOMPARE(logEntries, 1);
+        for (int i = 0; i < 3; ++i)
+            tick(); // 08:00:00 on, the alarm still on
+        QCOMPARE(mail->messages.size(), 0);
+        QCOMPARE(logEntries, 1);
+    }
+
+    // Two entries for the same event, one recipient each: two mails, two log entries; an entry
+    // whose recipient has no address: nothing until an address is added and the event returns.
+    void recipients()
+    {
+        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        EmailSettings.Emails[2] = QStringLiteral("\bNobody\bAlways");
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        rec().NotifyInfo[3] = entry(1, 0, 0); // gaps between used slots are fine
+        rec().NotifyInfo[5] = entry(2, 0, 0);
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->recipients(), (QStringList{"ops@plant.test", "night@plant.test"}));
+        QCOMPARE(logEntries, 2);
+        QVERIFY(pass()->AlarmSent()[5].Triggered);
+
+        // The address comes while the alarm is on: the slot waits for the alarm to clear.
+        EmailSettings.Emails[2] = QStringLiteral("late@plant.test\bLate\bAlways");
+        tick();
+        QCOMPARE(mail->messages.size(), 2);
+        rec().LowerAlarm[0].Active = false;
+        tick();
+        QVERIFY(!pass()->AlarmSent()[5].Triggered);
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->recipients().mid(2),
+                 (QStringList{"ops@plant.test", "night@plant.test", "late@plant.test"}));
+        QCOMPARE(logEntries, 5);
+    }
+
+    // A recipient index outside the master list is logged and the entry has no recipient; so is
+    // an entry naming no event.
+    void entriesThatCannotFire()
+    {
+        rec().NotifyInfo[0] = entry(20, 0, 0);
+        rec().NotifyInfo[1] = entry(0, 0, 33);
+        rec().NotifyInfo[2] = QStringLiteral("x\bsoon\b0"); // reads as recipient 0, delay 0
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        tick();
+        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"}); // slot 2 only
+        QCOMPARE(logEntries, 1);
+        QVERIFY(errorLogText().contains(QStringLiteral(
+            "Error 9 (Subscript out of range) in procedure GetAlarmEmailInfo of Form frmMeter")));
+        const AlarmEmailInfo info = GetAlarmEmailInfo(QStringLiteral("1\b 45s\b12\bextra"));
+        QCOMPARE(info.RecipientIdx, qint16(1));
+        QCOMPARE(info.DelaySec, qint16(45));
+        QCOMPARE(info.EventIdx, qint16(12));
+        QCOMPARE(info.Email, QStringLiteral("night@plant.test"));
+        QCOMPARE(info.TimeWindow, QStringLiteral("22:00 - 06:00"));
+    }
+
+    // "Lower ON (CH1 AND CH2)": mailed once; one alarm clearing does not arm it again, both must.
+    void andEvent()
+    {
+        rec().NotifyInfo[0] = entry(0, 0, 4);
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        rec().LowerAlarm[1].Active = true;
+        tick();
+        QCOMPARE(mail->messages.size(), 1);
+        QVERIFY(mail->messages[0][6].startsWith(
+            QLatin1String("Tank Low ON (CH1) and Well Low ON (CH2) triggered")));
+        rec().LowerAlarm[0].Active = false;
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->messages.size(), 1);
+        rec().LowerAlarm[0].Active = false;
+        rec().LowerAlarm[1].Active = false;
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        rec().LowerAlarm[1].Active = true;
+        tick();
+        QCOMPARE(mail->messages.size(), 2);
+    }
+
+    // The e-mail: the site's caption as ID, the settings' server and sender, the subject and the
+    // additional message with the alarm name put in first and the variables expanded for the
+    // site (their HTML forms for a site with an HTML log, but nothing escaped: the mail is plain
+    // text), the site's address in front of the message, the log-on when required.
+    void theEmail_data()
+    {
+        QTest::addColumn<bool>("htmlLog");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("text log") << false << "Tank 10.0.0.5:80 <low> & dry ON (CH1) at 10.0.0.5:80 (1)";
+        QTest::newRow("html log")
+            << true
+            << "Tank 10.0.0.5:80 <low> & dry ON (CH1) at 10.0.0.5:80 (<span style=\"font-family: Marlett; "
+               "font-size: 25px; color: #0F0;\">n</span>)";
+    }
+    void theEmail()
+    {
+        QFETCH(bool, htmlLog);
+        QFETCH(QString, subject);
+        site()->setCaption(QStringLiteral("Pump House [10.0.0.5:80]"));
+        rec().LowerAlarm[0].Name = QStringLiteral("Tank %sitename <low> & dry");
+        rec().CustomLED[0].IsOn = true;
+        rec().Channels[0].Name = QStringLiteral("Inlet");
+        SetDefaultLogFormat(1, htmlLog ? 2 : 0);
+        EmailSettings.SMTPPort = 2525;
+        EmailSettings.SendersName = QStringLiteral("Plant Desk");
+        EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
+        EmailSettings.Subject = QStringLiteral("%alarmname at %sitename (%custval1)");
+        EmailSettings.AdditionalMsg = QStringLiteral("Check %mtrname1.\r\nCall the %ALARMNAME desk.");
+        EmailSettings.ReqAuth = true;
+        EmailSettings.AuthUN = QStringLiteral("ZGVzaw==");
+        EmailSettings.AuthPW = QStringLiteral("c2VjcmV0");
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        site()->SiteIDx = 0; // the pass finds its index from the key
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(site()->SiteIDx, qint16(1));
+        QCOMPARE(mail->messages.size(), 1);
+        const QStringList m = mail->messages[0];
+        QCOMPARE(m[0], QStringLiteral("Pump House [10.0.0.5:80]"));
+        QCOMPARE(m.mid(1, 5),
+                 (QStringList{"mail.plant.test", "2525", "Plant Desk", "desk@plant.test", "ops@plant.test"}));
+        QCOMPARE(m[6], subject);
+        QCOMPARE(m[7], QStringLiteral("http://10.0.0.5:80\r\n\r\nCheck Inlet.\r\nCall the %ALARMNAME desk."));
+        QCOMPARE(m.mid(8), (QStringList{"ZGVzaw==:c2VjcmV0", "0", "plain"}));
+
+        // Without log-on required, none is passed, whatever the settings hold.
+        EmailSettings.ReqAuth = false;
+        EmailSettings.UseOutlook = true;
+        rec().LowerAlarm[0].Active = false;
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->messages.size(), 2);
+        QCOMPARE(mail->messages[1].mid(8), (QStringList{"", "1", "plain"}));
+    }
+
+    // The site drops after time-outs: "Disconnected" is mailed at once, whatever its delay, to a
+    // recipient inside the window; one outside gets a log entry only. With the time-out count at
+    // 0 the slot is armed again in the same pass.
+    void disconnectedAtOnce()
+    {
+        EmailSettings.Emails[2] = QStringLiteral("nobody-now@plant.test\bN\bNever");
+        rec().NotifyInfo[0] = entry(0, 600, 32);
+        rec().NotifyInfo[1] = entry(2, 600, 32);
+        tick();
+        tick();
+        QCOMPARE(mail->messages.size(), 0); // connected: not present
+        QVERIFY(!pass()->AlarmSent()[0].Triggered);
+
+        QSignalSpy passes(pass(), &NotificationPass::passDone);
+        disconnectForTimeOuts();
+        QCOMPARE(passes.size(), 1);
+        QVERIFY(!site()->Disconnecting);
+        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
+        QVERIFY(mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected triggered on")));
+        QCOMPARE(logEntries, 2);
+        QVERIFY(!pass()->AlarmSent()[0].Triggered);
+        QVERIFY(!pass()->AlarmSent()[1].Triggered);
+    }
+
+    // A drop that leaves time-outs counted (a failed log-in keeps the count): the slot stays
+    // handled, and a second disconnect mails nothing more until the count is 0 again.
+    void disconnectedWhileTimeOutsCount()
+    {
+        rec().NotifyInfo[0] = entry(0, 0, 32);
+        tick();
+        site()->setTimeoutCnt(1);
+        DisconnectLocation(FindSiteRow(key()));
+        NotifyLocationDisconnect(1);
+        QCOMPARE(mail->messages.size(), 1);
+        QVERIFY(pass()->AlarmSent()[0].Triggered);
+        NotifyLocationDisconnect(1);
+        QCOMPARE(mail->messages.size(), 1);
+        site()->setTimeoutCnt(0);
+        NotifyLocationDisconnect(1); // the sweep arms it (after its slot was skipped)
+        QCOMPARE(mail->messages.size(), 1);
+        NotifyLocationDisconnect(1);
+        QCOMPARE(mail->messages.size(), 2);
+    }
+
+    // An alarm still inside its delay when the site drops is not lost: after the reconnection it
+    // counts anew while it lasts and is mailed once its delay has passed again. An alarm that was
+    // already mailed is not mailed again for the same occurrence.
+    void pendingAlarmAcrossADisconnect()
+    {
+        rec().NotifyInfo[0] = entry(0, 30, 0);
+        rec().NotifyInfo[1] = entry(1, 0, 10);
+        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        rec().UpperAlarm[0].Active = true; // mailed at once to night@
+        tick();
+        tick();
+        QCOMPARE(mail->recipients(), QStringList{"night@plant.test"});
+        QVERIFY(pass()->AlarmSent()[0].SentTime.has_value()); // waiting out its 30 s
+
+        disconnectForTimeOuts();
+        QCOMPARE(mail->messages.size(), 1);
+        QVERIFY(!pass()->AlarmSent()[0].Triggered);
+        QVERIFY(!pass()->AlarmSent()[0].SentTime.has_value());
+
+        // Back: the display shows the unit again, the alarm still on.
+        ConnectLocation(FindSiteRow(key()));
+        site()->tmrProcessEmails()->setEnabled(false);
+        tick(); // before the first values page: the display is still reset
+        showConnected();
+        QString mailed;
+        for (int i = 0; i < 5; ++i) {
+            const auto before = mail->messages.size();
+            tick();
+            mailed += mail->messages.size() > before ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(mailed, QStringLiteral("00010"));
+        QCOMPARE(mail->recipients(), (QStringList{"night@plant.test", "ops@plant.test"}));
+    }
+
+    // The pass runs from the site's own notification timer, with the site's index refreshed.
+    void timerDrivesThePass()
+    {
+        rec().NotifyInfo[0] = entry(0, 0, 26);
+        rec().CustomLED[0].Name = QStringLiteral("Service");
+        site()->SiteIDx = 0;
+        site()->tmrProcessEmails()->setInterval(20);
+        site()->tmrProcessEmails()->setEnabled(true);
+        QSignalSpy passes(pass(), &NotificationPass::passDone);
+        QVERIFY(passes.wait(5000));
+        QCOMPARE(site()->SiteIDx, qint16(1));
+        rec().CustomLED[0].IsOn = true;
+        QTRY_COMPARE(mail->messages.size(), 1);
+        QVERIFY(
+            mail->messages[0][6].startsWith(QLatin1String("Service ON (CUST1) triggered on 10.0.0.5:80")));
+        // Disconnecting stops the timer: no more passes.
+        DisconnectLocation(FindSiteRow(key()));
+        passes.clear();
+        QTest::qWait(100);
+        QCOMPARE(passes.size(), 0);
+    }
+
+    // A log entry can wait (while it prints) and let other events run: a tick meanwhile is left
+    // out, a disconnect is carried out right after the pass, and nothing is mailed twice.
+    void eventsWhileALogEntryWaits()
+    {
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        rec().NotifyInfo[1] = entry(0, 0, 32);
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        bool inner = false;
+        const auto c = connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this, [this, &inner] {
+            if (inner)
+                return;
+            inner = true;
+            pass()->tmrProcessEmails_Timer();
+            disconnectForTimeOuts();
+            QCOMPARE(mail->messages.size(), 1);
+        });
+        tick();
+        disconnect(c);
+        QCOMPARE(mail->messages.size(), 2);
+        QVERIFY(mail->messages[0][6].startsWith(QLatin1String("Tank Low ON (CH1)")));
+        QVERIFY(mail->messages[1][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
+        QCOMPARE(logEntries, 2);
+    }
+
+    // The site leaves the table while a log entry waits: the pass ends there.
+    void siteGoneDuringALogEntry()
+    {
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        rec().NotifyInfo[1] = entry(1, 0, 0);
+        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        QPointer<NotificationPass> p = pass();
+        const auto c = connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this, [] {
+            CreateSiteTable();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        tick();
+        disconnect(c);
+        QVERIFY(!p);
+        QCOMPARE(mail->messages.size(), 1);
+    }
+
+    // A site no longer in the table (or replaced by a new element with its key) does nothing at
+    // its ticks.
+    void removedSite_data()
+    {
+        QTest::addColumn<bool>("keyTakenAgain");
+        QTest::newRow("gone") << false;
+        QTest::newRow("new element with its key") << true;
+    }
+    void removedSite()
+    {
+        QFETCH(bool, keyTakenAgain);
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        tick();
+        QPointer<SiteState> old = site();
+        QPointer<NotificationPass> oldPass = pass();
+        CreateSiteTable(); // the old element unloads
+        if (keyTakenAgain) {
+            const qint16 idx = AppendSiteElement();
+            MeterAt(idx)->setHostPortIDx(key());
+            Locations[size_t(idx)].NotifyInfo[0] = entry(0, 0, 0);
+            Locations[size_t(idx)].LowerAlarm[0].Active = true;
+            Locations[size_t(idx)].AlarmMonEnabled.fill(true);
+        }
+        QVERIFY(old && oldPass);
+        old->Display.gaugeEnabled.fill(true);
+        oldPass->tmrProcessEmails_Timer();
+        oldPass->DisconnectNotify();
+        QCOMPARE(mail->messages.size(), 0);
+        QCOMPARE(logEntries, 0);
+    }
+};
+
+QARN_CORE_TEST_MAIN(tst_NotificationPass)
+#include "tst_notificationpass.moc"

@@ -1,0 +1,141 @@
+// Alarm notifications end to end: a simulated unit polled through the request server, the site
+// core storing its pages, the site monitor showing them, the notification pass of the site and the
+// program's mail client delivering to a real SMTP server (aiosmtpd on loopback). A channel going
+// into alarm gives one e-mail after the entry's delay and a log entry per entry; a recipient
+// outside its time window gets none; the unit falling silent gives the "Disconnected" e-mail.
+// The pass interval is shortened for the test (the program keeps 10 s).
+#include "../core/CoreTestSupport.h"
+#include "AiosmtpdServer.h"
+#include "EmailSettings.h"
+#include "InstallMonitor.h"
+#include "InstallNotifications.h"
+#include "LogFormats.h"
+#include "NotificationPass.h"
+#include "SMTPMailer.h"
+#include "UnitSim.h"
+
+#include <QElapsedTimer>
+
+namespace {
+constexpr int PassMs = 400;
+
+QString subjectOf(const ReceivedMail &m)
+{
+    for (const QByteArray &line : m.content.split('\n'))
+        if (line.startsWith("Subject: "))
+            return QString::fromUtf8(line.mid(9).trimmed());
+    return {};
+}
+
+int textLogEntries(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\r\n")) - 1 : 0;
+}
+} // namespace
+
+class tst_NotifyEndToEnd : public QObject
+{
+    Q_OBJECT
+    MessageBoxRecorder boxes;
+    AiosmtpdServer smtp;
+    SMTPMailer *mailer = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM")))
+            QSKIP("The request server QarnThreadCOM is not built in this tree.");
+        QVERIFY2(smtp.start(QStringLiteral("desk"), QStringLiteral("pump-secret")), "aiosmtpd did not start");
+        boxes.install();
+        InstallSiteMonitor();
+        InstallNotifications();
+        QVERIFY(StartCore(300));
+        SMTPMailer::Timing timing;
+        timing.queue = 100;
+        timing.quitWait = 200;
+        mailer = new SMTPMailer(timing, this);
+        SetEmailClient(mailer);
+    }
+    void cleanupTestCase()
+    {
+        SetEmailClient(nullptr);
+        EndCore();
+        EmailSettings = EmailSettingsRecord();
+    }
+
+    void alarmThenSilence()
+    {
+        EmailSettings = smtp.programSettings(QStringLiteral("desk@plant.test"));
+        EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        // A window that opens two hours from now: closed for the whole test.
+        const QTime now = QTime::currentTime();
+        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\b") +
+                                  now.addSecs(7200).toString(QStringLiteral("HH:mm")) +
+                                  QStringLiteral(" - ") +
+                                  now.addSecs(10800).toString(QStringLiteral("HH:mm"));
+
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.setUnitName(QStringLiteral("Pump House"));
+        // A name with characters an HTML escape would change: the mail is plain text.
+        sim.state().lowerAlarms[0].name = QStringLiteral("Tank <Low> & Dry");
+        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+        CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+        const qint16 idx = Host2Index(key);
+        QVERIFY(isValidIDx(idx));
+        SiteState *site = MeterAt(idx);
+        site->tmrProcessEmails()->setInterval(PassMs);
+        LocationRecord &rec = *LocationAt(idx);
+        rec.Logging.LogFile = DataFolder + QStringLiteral("/pump.rtf");
+        SetDefaultLogFormat(idx, 0);
+        rec.NotifyInfo[0] = QStringLiteral("0\b2\b0");    // ops, 2 s, "Lower ON (CH1)"
+        rec.NotifyInfo[1] = QStringLiteral("1\b0\b0");    // night (window closed), at once
+        rec.NotifyInfo[2] = QStringLiteral("0\b600\b32"); // ops, "Disconnected" (no wait when dropped)
+
+        // Connected and shown, and a pass has armed the entries.
+        QTRY_VERIFY_WITH_TIMEOUT(site->Display.gaugeEnabled[0] && rec.AlarmMonEnabled[0], 20000);
+        const NotificationPass *pass = NotificationPass::of(site);
+        QTRY_VERIFY_WITH_TIMEOUT(!pass->AlarmSent()[0].Triggered && !pass->AlarmSent()[2].Triggered, 10000);
+
+        sim.state().lowerAlarms[0].active = true;
+        QTRY_VERIFY_WITH_TIMEOUT(LocationAt(Host2Index(key))->LowerAlarm[0].Active, 10000);
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 1, 20000);
+        QVERIFY2(sinceShown.elapsed() >= 1500, qPrintable(QString::number(sinceShown.elapsed())));
+        const ReceivedMail alarm = smtp.received().at(0);
+        QVERIFY(alarm.authenticated);
+        QCOMPARE(alarm.rcptTos, QStringList{"ops@plant.test"});
+        QVERIFY2(
+            subjectOf(alarm).startsWith(QStringLiteral("Tank <Low> & Dry ON (CH1) triggered on ") + key + " at "),
+            qPrintable(subjectOf(alarm)));
+        QVERIFY(alarm.content.contains(("\r\n\r\nhttp://" + key + "\r\n").toLatin1()));
+        QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Pump House [") + key +
+                                                           QStringLiteral("] | Email(s) sent")),
+                                 10000);
+        // Both entries took a log entry, the one outside its window too.
+        QCOMPARE(textLogEntries(rec.Logging.LogFile), 2);
+
+        // Once per occurrence: more passes while the alarm lasts send nothing.
+        QTest::qWait(4 * PassMs);
+        QCOMPARE(smtp.received().size(), 1);
+
+        // The unit falls silent: the site is dropped and "Disconnected" goes out at once.
+        sim.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(RowCell(FindSiteRow(key), QStringLiteral("status")),
+                                  QStringLiteral("No Response, disconnected."), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 2, 20000);
+        const ReceivedMail dropped = smtp.received().at(1);
+        QCOMPARE(dropped.rcptTos, QStringList{"ops@plant.test"});
+        QVERIFY2(subjectOf(dropped).startsWith(key + QStringLiteral(" disconnected triggered on ")),
+                 qPrintable(subjectOf(dropped)));
+        QCOMPARE(textLogEntries(rec.Logging.LogFile), 3);
+        for (const ReceivedMail &m : smtp.received())
+            QVERIFY(!m.rcptTos.contains(QStringLiteral("night@plant.test")));
+    }
+};
+
+QARN_CORE_TEST_MAIN(tst_NotifyEndToEnd)
+#include "tst_notifyendtoend.moc"
