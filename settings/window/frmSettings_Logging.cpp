@@ -89,26 +89,17 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     txtLogFile = AddBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
     cmdLogBrowse = button(this, QStringLiteral("cmdLogBrowse"), QStringLiteral("Browse"), 4920, 15, 975);
 
-    const QString intTip =
-        QStringLiteral("Log at certain interval. 0 disables software logging for this site.");
-    caption(this, QStringLiteral("Log every"), 60, 480, 900);
-    txtLogInt = AddBox(QStringLiteral("txtLogInt"), 960, 480, 600);
-    txtLogInt->setToolTip(intTip);
-    caption(this, QStringLiteral("mins (0 to disable)"), 1620, 480, 2400);
-
-    caption(this, QStringLiteral("Delete archived logs older than "), 60, 840, 2500);
-    txtLogDays = AddBox(QStringLiteral("txtLogDays"), 2580, 840, 600);
-    txtLogDays->setToolTip(QStringLiteral(
-        "Auto-delete log files that are older than specified number of days.  0 will turn off auto-delete "
-        "of software logs for this site."));
-    caption(this, QStringLiteral("days (0 to disable)"), 3240, 840, 2000);
-
-    caption(this, QStringLiteral("Limit log size to"), 60, 1200, 1500);
-    txtSizeLimit = AddBox(QStringLiteral("txtSizeLimit"), 1620, 1200, 800);
-    txtSizeLimit->setToolTip(QStringLiteral(
-        "Monitor log file not to exceed this size.  Previous log file will be archived when quota is "
-        "reached."));
-    caption(this, QStringLiteral("KBs (auto-archived when size reached)"), 2480, 1200, 3400);
+    txtLogInt = numberRow(QStringLiteral("txtLogInt"), 480, {QStringLiteral("Log every"), 900},
+                          {QStringLiteral("mins (0 to disable)"), 2400}, 600,
+                          QStringLiteral("Log at certain interval. 0 disables software logging for this site."));
+    txtLogDays = numberRow(QStringLiteral("txtLogDays"), 840, {QStringLiteral("Delete archived logs older than "), 2500},
+                           {QStringLiteral("days (0 to disable)"), 2000}, 600,
+                           QStringLiteral("Auto-delete log files that are older than specified number of days.  0 "
+                                          "will turn off auto-delete of software logs for this site."));
+    txtSizeLimit = numberRow(QStringLiteral("txtSizeLimit"), 1200, {QStringLiteral("Limit log size to"), 1500},
+                             {QStringLiteral("KBs (auto-archived when size reached)"), 3400}, 800,
+                             QStringLiteral("Monitor log file not to exceed this size.  Previous log file will be "
+                                            "archived when quota is reached."));
 
     caption(this, QStringLiteral("Auto-print (default printer)"), 60, 1620, 2300);
     cmbLogAutoPrintOption =
@@ -208,6 +199,17 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
         l->setMouseTracking(true);
         l->installEventFilter(this);
     }
+}
+
+QLineEdit *LoggingPage::numberRow(const QString &name, int top, const Label &before, const Label &after,
+                                  int width, const QString &tip)
+{
+    // The box stands between its two labels, 60 twips from each.
+    caption(this, before.text, 60, top, before.width);
+    QLineEdit *box = AddBox(name, 120 + before.width, top, width);
+    box->setToolTip(tip);
+    caption(this, after.text, 180 + before.width + width, top, after.width);
+    return box;
 }
 
 void LoggingPage::Form_Load()

@@ -84,6 +84,14 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // A whole-number box between a label before it and one after it.
+    struct Label
+    {
+        QString text;
+        int width;
+    };
+    QLineEdit *numberRow(const QString &name, int top, const Label &before, const Label &after, int width,
+                         const QString &tip);
     void intervalClick(DetailsOf which);
     void DeliveryDetails_PopulateList(int mode, const std::array<quint8, 2> &details);
     void DeliveryDetails_Display(DetailsOf which);

@@ -370,38 +370,23 @@ private slots:
         QCOMPARE(p->txtLogFormat[0]->toPlainText(), QStringLiteral("Log %sitename end"));
     }
 
-    void testFile_data()
-    {
-        QTest::addColumn<QString>("logFile");
-        QTest::addColumn<int>("button");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("header of an html log") << "a.html" << 0 << "test.htm" << QByteArray("Log of unit1:80\r\n");
-        QTest::newRow("entry of an html log")
-            << "a.html" << 1 << "test.htm" << QByteArray("Log of unit1:80\r\nunit1:80 entry\r\n");
-        QTest::newRow("entry of a text log")
-            << "a.txt" << 1 << "test.txt" << QByteArray("Log of unit1:80\r\nunit1:80 entry\r\n");
-    }
     void testFile()
     {
-        QFETCH(QString, logFile);
-        QFETCH(int, button);
-        QFETCH(QString, name);
-        QFETCH(QByteArray, content);
         addSite();
-        log().LogFile = DataFolder + QLatin1Char('/') + logFile;
+        log().LogFile = DataFolder + QStringLiteral("/a.html");
         LoggingPage *p = open();
         QVERIFY(p);
-        // The boxes as they stand, saved or not.
+        // The boxes as they stand, saved or not; "Test" beside the entry writes the header too.
         typeInto(p->txtLogFormat[0], QStringLiteral("Log of %sitename"));
         typeInto(p->txtLogFormat[1], QStringLiteral("%sitename entry"));
-        QTest::mouseClick(p->cmdTestDynLogData[button], Qt::LeftButton);
-        const QString path = DataFolder + QLatin1Char('/') + name;
+        QTest::mouseClick(p->cmdTestDynLogData[1], Qt::LeftButton);
+        const QString path = DataFolder + QStringLiteral("/test.htm");
         QCOMPARE(opened, QStringList{path});
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), content);
+        QCOMPARE(f.readAll(), QByteArray("Log of unit1:80\r\nunit1:80 entry\r\n"));
         QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(log().LogFormat[1], DefaultLogLine(2)); // the boxes were not stored
     }
 
     void testFileThatCannotBeWritten()

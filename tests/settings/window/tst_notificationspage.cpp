@@ -118,6 +118,23 @@ class tst_NotificationsPage : public QObject
         return nullptr;
     }
 
+    // Clicks the first row's wait, types over it and ends the edit with the key (none: left open);
+    // false when no editor opened or it stayed open after the key.
+    static bool editWait(NotificationsPage *p, const char *text, Qt::Key key)
+    {
+        click(p, 0, 0);
+        QLineEdit *e = waitEditor(p);
+        if (!e)
+            return false;
+        e->selectAll();
+        QTest::keyClicks(e, QLatin1String(text));
+        if (key == Qt::Key_unknown)
+            return true;
+        QTest::keyClick(e, key);
+        // The edit ends once the key has been handled.
+        return QTest::qWaitFor([p] { return !waitEditor(p); });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -251,37 +268,15 @@ private slots:
         addSite(3, {"0|10|3"});
         NotificationsPage *p = open();
         QVERIFY(p);
-        click(p, 0, 0);
-        QLineEdit *e = waitEditor(p);
-        QVERIFY(e);
-        QTest::keyClicks(e, QStringLiteral("abc"));
-        QTest::keyClick(e, Qt::Key_Return);
-        // The edit ends once the key has been handled.
-        QTRY_VERIFY(!waitEditor(p));
+        QVERIFY(editWait(p, "abc", Qt::Key_Return));
         QCOMPARE(list(p)->topLevelItem(0)->text(0), QStringLiteral("10"));
-        click(p, 0, 0);
-        e = waitEditor(p);
-        QVERIFY(e);
-        e->selectAll();
-        QTest::keyClicks(e, QStringLiteral("15"));
-        QTest::keyClick(e, Qt::Key_Return);
-        QTRY_VERIFY(!waitEditor(p));
+        QVERIFY(editWait(p, "15", Qt::Key_Return));
         QCOMPARE(list(p)->topLevelItem(0)->text(0), QStringLiteral("15"));
         // Esc leaves the wait as it was.
-        click(p, 0, 0);
-        e = waitEditor(p);
-        QVERIFY(e);
-        e->selectAll();
-        QTest::keyClicks(e, QStringLiteral("99"));
-        QTest::keyClick(e, Qt::Key_Escape);
-        QTRY_VERIFY(!waitEditor(p));
+        QVERIFY(editWait(p, "99", Qt::Key_Escape));
         QCOMPARE(list(p)->topLevelItem(0)->text(0), QStringLiteral("15"));
         // An edit still open when the window closes goes into the row.
-        click(p, 0, 0);
-        e = waitEditor(p);
-        QVERIFY(e);
-        e->selectAll();
-        QTest::keyClicks(e, QStringLiteral("25"));
+        QVERIFY(editWait(p, "25", Qt::Key_unknown));
         frmSettings::Current()->close();
         QCOMPARE(record()->NotifyInfo[0], t("0|25|3"));
     }
