@@ -419,8 +419,14 @@ void frmMain::followEventList()
 }
 
 // Moves and sizes the window by its outer frame; a missing part leaves that coordinate as it is.
+// Before the window is shown it has no frame yet (a workspace loaded at start): it is placed as
+// well as it can be now, and once more when it is shown and its frame is known, as the monitor
+// windows are; otherwise the window would grow by its frame at every start.
 void frmMain::applyOuterRect(const std::array<std::optional<qint32>, 4> &parts)
 {
+    m_pendingOuterRect.reset();
+    if (!isVisible())
+        m_pendingOuterRect = parts;
     const QRect frame = frameGeometry();
     const QSize margins = frame.size() - size();
     auto pick = [](const std::optional<qint32> &twips, int current) {
@@ -434,6 +440,13 @@ void frmMain::applyOuterRect(const std::array<std::optional<qint32>, 4> &parts)
         move(left, top);
     if (parts[2] || parts[3])
         resize(qMax(0, width - margins.width()), qMax(0, height - margins.height()));
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_pendingOuterRect && !event->spontaneous())
+        applyOuterRect(*m_pendingOuterRect);
 }
 
 void frmMain::buildControls()
@@ -1021,6 +1034,19 @@ void frmMain::mnuLoad_Click()
         return;
     if (file.isEmpty() || !FileExists(file))
         return;
+    // Unsaved changes (the "*" in the caption) are not dropped without asking.
+    if (WorkspaceModified) {
+        const MsgBox::StandardButton answer =
+            MsgBox::show(MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
+                         MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
+        if (answer == MsgBox::Cancel)
+            return;
+        if (answer == MsgBox::Yes) {
+            mnuSave_Click();
+            if (WorkspaceModified)
+                return; // not saved (the dialog cancelled or the file not written): nothing is lost
+        }
+    }
     WorkspaceFile = file;
     if (WorkspaceLoad)
         WorkspaceLoad();

@@ -135,6 +135,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -172,6 +173,8 @@ private:
     void dropRow(const SiteState *site);
     void followEventList();
     void applyOuterRect(const std::array<std::optional<qint32>, 4> &parts);
+    // An outer rectangle given before the window had its frame, applied again once the frame is known.
+    std::optional<std::array<std::optional<qint32>, 4>> m_pendingOuterRect;
 
     QMap<QString, QIcon> m_icons;
     QMap<QString, QLabel *> m_panels;

@@ -1,9 +1,11 @@
 #include "modDemo.h"
 
+#include "MeterWindows.h"
 #include "SiteState.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
 #include "modMain.h"
+#include "modSites.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,12 +47,36 @@ QList<DemoSite> ReadDemoSites(const QString &path, QStringList *rejected)
     return sites;
 }
 
+namespace {
+// Shows the site's monitor window beside the main window (to its right, or at the right edge of the
+// screen when there is no room), so that a new user sees the gauges at once.
+void showBesideMainWindow(SiteState *site, const frmMain *main)
+{
+    if (!site)
+        return;
+    QRect frame = site->WindowFrame();
+    if (main) {
+        const QRect beside = main->frameGeometry();
+        frame.moveTopLeft(QPoint(beside.right() + 1, beside.top()));
+        if (const QScreen *screen = main->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (frame.right() > room.right())
+                frame.moveRight(room.right());
+            frame.moveLeft(qMax(frame.left(), room.left()));
+        }
+    }
+    site->setWindowFrame(frame);
+    ShowMeterWindow(site);
+}
+} // namespace
+
 void CreateDemoSites(const QList<DemoSite> &sites)
 {
     for (const DemoSite &s : sites)
         CreateLocation(s.host, s.port, s.password);
+    frmMain *f = MainForm();
     // As a demo workspace would, give the window room for every column of the site list.
-    if (frmMain *f = MainForm()) {
+    if (f) {
         int columns = 0;
         for (int i = 0; i < f->lstDisplay->columnCount(); ++i)
             columns += f->lstDisplay->columnWidth(i);
@@ -59,6 +85,10 @@ void CreateDemoSites(const QList<DemoSite> &sites)
         if (QScreen *screen = f->screen())
             f->resize(qMin(width, screen->availableGeometry().width()),
                       qMin(qMax(f->height(), 480), screen->availableGeometry().height()));
+    }
+    if (!sites.isEmpty()) {
+        const DemoSite &first = sites.first();
+        showBesideMainWindow(MeterAt(Host2Index(first.host + QLatin1Char(':') + first.port)), f);
     }
 }
 

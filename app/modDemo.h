@@ -17,7 +17,8 @@ struct DemoSite
 // One site per line: host, ":", port, a tab and the unit password. Empty lines and lines starting
 // with "#" are skipped; a line the site panel would refuse is skipped and named in `rejected`.
 QList<DemoSite> ReadDemoSites(const QString &path, QStringList *rejected = nullptr);
-// Creates and connects the sites as the site panel's Add does.
+// Creates and connects the sites as the site panel's Add does, and shows the first site's monitor
+// window beside the main window.
 void CreateDemoSites(const QList<DemoSite> &sites);
 
 // Saves a picture of the main window (PNG) once every site row shows a log-in and the rows have

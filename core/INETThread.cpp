@@ -42,6 +42,8 @@ INETThread::INETThread(QObject *parent) : QObject(parent)
     m_tmrTimeOut->setObjectName(QStringLiteral("tmrTimeOut"));
     connect(m_tmrTimeOut, &WinTimer::timeout, this, &INETThread::tmrTimeOut_Timer);
 
+    // A request server that cannot be started or dies is told to the user, not only to stderr.
+    InstallRequestServerReporter();
     m_locationThread = CreateRequestObject(this);
     connect(m_locationThread, &RequestObject::RequestComplete, this,
             &INETThread::LocationThread_RequestComplete);
@@ -87,7 +89,7 @@ void INETThread::AddQueSuperseding(const QString &sFlag, const QString &sHostPor
     for (qsizetype i = 1; i < m_lstQue.size();) {
         const QString &r = m_lstQue[i];
         if (r.startsWith(match) && supersedes && supersedes(r.section(Sep, 3, 3)))
-            m_lstQue.removeAt(i);
+            removeRecordAt(i);
         else
             ++i;
     }
@@ -99,6 +101,7 @@ void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx
 {
     if (!unlessQueued || !m_lstQue.contains(record)) {
         m_lstQue.append(record);
+        m_comments.append(sComment);
         if (!sComment.isEmpty())
             PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
     }
@@ -151,10 +154,11 @@ void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, con
     const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + request;
     if (match.size() < 5) {
         m_lstQue.clear();
+        m_comments.clear();
     } else {
         for (qsizetype i = 0; i < m_lstQue.size();) {
             if (m_lstQue[i].startsWith(match))
-                m_lstQue.removeAt(i);
+                removeRecordAt(i);
             else
                 ++i;
         }
@@ -168,10 +172,45 @@ void INETThread::removeFirst(const QString &sFlag, const QString &sHostPortIDx, 
     const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + StripPassword(sRequest) + Sep;
     for (qsizetype i = 0; i < m_lstQue.size(); ++i)
         if (m_lstQue[i].startsWith(match)) {
-            m_lstQue.removeAt(i);
+            removeRecordAt(i);
             break;
         }
     queueLengthChanged();
+}
+
+void INETThread::removeRecordAt(qsizetype i)
+{
+    m_lstQue.removeAt(i);
+    m_comments.removeAt(i);
+}
+
+QList<INETThread::WaitingCommand> INETThread::waitingCommands(const QString &except) const
+{
+    const QString command = QStringLiteral("GET") + Sep;
+    QList<WaitingCommand> out;
+    for (qsizetype i = 0; i < m_lstQue.size(); ++i) {
+        const QString &r = m_lstQue[i];
+        if (!r.startsWith(command) || (!except.isEmpty() && r.startsWith(except)))
+            continue;
+        if (r.section(Sep, 3, 3) == LoginQuery())
+            continue; // the program's own log-in comes again with the next poll
+        out.append({r, m_comments.value(i)});
+    }
+    return out;
+}
+
+bool INETThread::reportDropped(const QList<WaitingCommand> &before)
+{
+    bool dropped = false;
+    for (const WaitingCommand &c : before) {
+        if (m_lstQue.contains(c.record))
+            continue;
+        dropped = true;
+        PrintMsg(c.record.section(Sep, 1, 1),
+                 QStringLiteral("Command dropped: ") + (c.comment.isEmpty() ? c.record.section(Sep, 3, 3) : c.comment),
+                 false);
+    }
+    return dropped;
 }
 
 void INETThread::SetAddressChangePending(const QString &sRequest, const QString &newHost)
@@ -300,6 +339,10 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
     QString siteKey = key;
     qint16 idx = Host2Index(siteKey);
     if (isValidIDx(idx)) {
+        // The other commands waiting behind this one: an answer check that empties the queue (the
+        // site disconnected) drops them, and the user is told.
+        const QList<WaitingCommand> waiting =
+            waitingCommands(QStringLiteral("GET") + Sep + key + Sep + sFile + Sep + query + Sep);
         // Address change carried by this command: the site moves to its static address with the
         // same port. A unit that moves may not answer, so the move does not depend on the answer.
         if (m_ipChangePending && query == m_ipChangeRequest) {
@@ -318,16 +361,25 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
                     newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
                 const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
                 DisconnectLocation(row);
-                meter->setHostPortIDx(newKey);
-                SetRowText(row, newKey);
-                siteKey = newKey;
-                Wait(1000);
-                if (!self)
-                    return;
-                if (SiteRow *moved = FindSiteRow(siteKey))
-                    ConnectLocation(moved);
-                if (ReloadSettingsWindowHook)
-                    ReloadSettingsWindowHook(key, newKey);
+                if (KeyTakenByOther(newKey, idx)) {
+                    // Another site has that key already: two sites with one key would have one
+                    // record receive both units' answers. The site keeps its key, as a duplicate
+                    // is refused when a site is created or updated.
+                    PrintMsg(siteKey, DuplicateHostMessage(newHost), false);
+                    if (SiteRow *same = FindSiteRow(siteKey))
+                        ConnectLocation(same);
+                } else {
+                    meter->setHostPortIDx(newKey);
+                    SetRowText(row, newKey);
+                    siteKey = newKey;
+                    Wait(1000);
+                    if (!self)
+                        return;
+                    if (SiteRow *moved = FindSiteRow(siteKey))
+                        ConnectLocation(moved);
+                    if (ReloadSettingsWindowHook)
+                        ReloadSettingsWindowHook(key, newKey);
+                }
                 if (!self)
                     return;
             }
@@ -348,9 +400,13 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         }
         if (isValidIDx(idx)) {
             const bool valid = CheckValidResponse(sRawData, idx, FindSiteRow(siteKey));
+            if (!self)
+                return;
             if (valid && m_lstQue.size() <= 2)
                 downloadData(idx);
-            if (m_lstQue.size() == 1)
+            // The run ends with its last command, or when the queue was emptied under it.
+            const bool dropped = reportDropped(waiting);
+            if (m_lstQue.size() <= 1 || dropped)
                 endSubmitAllRuns(idx);
         }
     }
@@ -364,20 +420,28 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
 {
     if (AppClosing)
         return;
+    const QPointer<INETThread> self(this);
     const QString key = SiteKey(sHost, lPort);
     const qint16 idx = Host2Index(key);
     if (!isValidIDx(idx)) {
         if (PageParser::IsPageName(sFile))
             ClearQue(sFile, key, sFile, QString());
-    } else if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
-        // An empty answer (or a site without a row) empties the site's whole queue.
-        ClearQue();
     } else {
-        const QPointer<INETThread> self(this);
-        handlePage(sFile, sRawData, idx, key);
-        if (!self)
-            return; // the window went away while a message box was open
-        ClearQue(sFile, key, sFile, QString());
+        const QList<WaitingCommand> waiting = waitingCommands();
+        if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
+            if (!self)
+                return;
+            // An empty answer (or a site without a row) empties the site's whole queue: the user's
+            // commands in it are named, and the site's Submit-all runs end with it.
+            ClearQue();
+            reportDropped(waiting);
+            endSubmitAllRuns(idx);
+        } else {
+            handlePage(sFile, sRawData, idx, key);
+            if (!self)
+                return; // the window went away while a message box was open
+            ClearQue(sFile, key, sFile, QString());
+        }
     }
     m_tmrQueProc->setEnabled(true);
 }

@@ -97,6 +97,19 @@ signals:
 
 private:
     bool CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow *item);
+    // The user's commands waiting in the queue (every "GET" record but the log-in) with their
+    // comments, without the record that begins with `except` (the command completing, up to and
+    // including the separator after its query).
+    struct WaitingCommand
+    {
+        QString record;
+        QString comment;
+    };
+    QList<WaitingCommand> waitingCommands(const QString &except = QString()) const;
+    // Writes "Command dropped: " and its comment to the event list for each command of `before`
+    // that the queue no longer holds; true when one went.
+    bool reportDropped(const QList<WaitingCommand> &before);
+    void removeRecordAt(qsizetype i);
     void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
     void endSubmitAllRuns(qint16 idx);
     void queueLengthChanged();
@@ -108,6 +121,7 @@ private:
                      const QString &sRequest);
 
     QStringList m_lstQue;
+    QStringList m_comments; // the comment each queued record was queued with, parallel to m_lstQue
     qint16 m_emptyCount = 0;
     QPointer<RequestObject> m_locationThread;
     WinTimer *m_tmrQueProc = nullptr;

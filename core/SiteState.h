@@ -96,6 +96,9 @@ public:
     // A stored password that this user cannot unprotect, kept as the workspace held it: it is saved
     // back unchanged while accPW stays empty (the site then asks for its password).
     QString KeptPW;
+    // The protected password the workspace file holds for the site (as last read or written): saved
+    // in place of a new password that cannot be protected, so it is never written in clear.
+    QString StoredPW;
     bool Connected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
     // The site's index in the table, as the table gave it (the table checks it before use).

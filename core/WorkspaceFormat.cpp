@@ -158,24 +158,29 @@ void mergeRect(std::optional<WorkspaceRect> &into, const WorkspaceRect &parts)
 }
 
 // Reads a secret: the plain text, or, for a protected value this user cannot unprotect, the value
-// itself kept in `kept` (so that it can be written back unchanged).
-void readSecret(const QString &value, QString &plain, QString &kept)
+// itself kept in `kept` (so that it can be written back unchanged). A value in protected form is
+// also noted in `stored`, readable or not.
+void readSecret(const QString &value, QString &plain, QString &kept, QString &stored)
 {
     const SecretValue secret = ReadSecret(value);
     plain = secret.text;
     kept = secret.unreadable ? value : QString();
+    stored = value.startsWith(QLatin1String(SecretMarker)) ? value : QString();
 }
 
 // The stored form of a secret: protected when there is a plain text, else the kept value as it
-// was read, else empty. Nothing when the plain text could not be protected.
-std::optional<QString> storedSecret(const QString &plain, const QString &kept)
+// was read, else empty. A plain text that cannot be protected is not written: the value the file
+// held stands in for it (empty when none), and its name is noted.
+QString storedSecret(const QString &plain, const QString &kept, const QString &asRead, const QString &name,
+                     QStringList &notStored)
 {
     if (plain.isEmpty())
         return kept;
     const QString stored = ProtectSecret(plain);
-    if (stored.isEmpty())
-        return std::nullopt;
-    return stored;
+    if (!stored.isEmpty())
+        return stored;
+    notStored << name;
+    return asRead;
 }
 
 // Hands the key of every record of a file (none for a record without a key of the table) to
@@ -296,7 +301,7 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         log->LogAppendMarkers = readFlag(value);
         break;
     case WsKey::AccPW:
-        readSecret(value, site->accPW, site->accPWKept);
+        readSecret(value, site->accPW, site->accPWKept, site->accPWStored);
         break;
     case WsKey::Connected:
         site->connected = readFlag(value);
@@ -331,10 +336,10 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
         mail.UseOutlook = readFlag(value);
         break;
     case WsKey::AuthUN:
-        readSecret(value, mail.AuthUN, data.authUNKept);
+        readSecret(value, mail.AuthUN, data.authUNKept, data.authUNStored);
         break;
     case WsKey::AuthPW:
-        readSecret(value, mail.AuthPW, data.authPWKept);
+        readSecret(value, mail.AuthPW, data.authPWKept, data.authPWStored);
         break;
     case WsKey::Subject:
         mail.Subject = value;
@@ -397,8 +402,9 @@ qsizetype CountWorkspaceSites(const QByteArray &bytes)
     return sites;
 }
 
-std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
+BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
 {
+    BuiltWorkspace built;
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
     auto put = [&buf](WsKey key, const QString &value) {
@@ -409,9 +415,8 @@ std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
     put(WsKey::MainRect, data.mainRect ? rectText(data.mainRect) : rectText(WorkspaceRect{}));
     for (const WorkspaceSite &site : data.sites) {
         const LogSettings &log = site.Logging;
-        const auto password = storedSecret(site.accPW, site.accPWKept);
-        if (!password)
-            return std::nullopt;
+        const QString password = storedSecret(site.accPW, site.accPWKept, site.accPWStored, site.key, built.notStored);
+        built.sitePasswords.push_back(password);
         put(WsKey::NewHost, site.key);
         put(WsKey::NotifyInfo, joinList(site.NotifyInfo));
         put(WsKey::LogFile, log.LogFile);
@@ -427,17 +432,17 @@ std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
         put(WsKey::LogFormat, joinList(log.LogFormat));
         put(WsKey::LogAlarmSym, joinList(log.LogAlarmSym));
         put(WsKey::LogAppendMarkers, flagText(log.LogAppendMarkers));
-        put(WsKey::AccPW, *password);
+        put(WsKey::AccPW, password);
         put(WsKey::Connected, flagText(site.connected));
         put(WsKey::DetailedOn, flagText(site.detailedOn));
         put(WsKey::DetailedRect, rectText(site.detailedRect));
     }
 
     const EmailSettingsRecord &mail = data.email;
-    const auto user = storedSecret(mail.AuthUN, data.authUNKept);
-    const auto password = storedSecret(mail.AuthPW, data.authPWKept);
-    if (!user || !password)
-        return std::nullopt;
+    built.authUN =
+        storedSecret(mail.AuthUN, data.authUNKept, data.authUNStored, QStringLiteral("SMTP user name"), built.notStored);
+    built.authPW =
+        storedSecret(mail.AuthPW, data.authPWKept, data.authPWStored, QStringLiteral("SMTP password"), built.notStored);
     put(WsKey::EmailML, joinList(mail.Emails));
     put(WsKey::SMTPServer, mail.SMTPServer);
     put(WsKey::SendersName, mail.SendersName);
@@ -445,9 +450,10 @@ std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data)
     put(WsKey::SMTPPort, number(mail.SMTPPort));
     put(WsKey::ReqAuth, flagText(mail.ReqAuth));
     put(WsKey::UseOutlook, flagText(mail.UseOutlook));
-    put(WsKey::AuthUN, *user);
-    put(WsKey::AuthPW, *password);
+    put(WsKey::AuthUN, built.authUN);
+    put(WsKey::AuthPW, built.authPW);
     put(WsKey::Subject, mail.Subject);
     put(WsKey::AdditionalMsg, mail.AdditionalMsg);
-    return buf.data();
+    built.bytes = buf.data();
+    return built;
 }

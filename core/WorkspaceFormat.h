@@ -70,6 +70,9 @@ struct WorkspaceSite
     LogSettings Logging;
     QString accPW;     // the unit password
     QString accPWKept; // a protected value this user cannot read, written back while accPW is empty
+    // The protected value the file held (readable or not): written back when the password cannot
+    // be protected now, so that a save never writes it in clear and never drops the one it had.
+    QString accPWStored;
     bool connected = false;
     bool detailedOn = false;
     std::optional<WorkspaceRect> detailedRect; // none: the window stays where it placed itself
@@ -82,6 +85,8 @@ struct WorkspaceData
     EmailSettingsRecord email = DefaultEmailSettings();
     QString authUNKept; // protected SMTP user name / password this user cannot read (see accPWKept)
     QString authPWKept;
+    QString authUNStored; // the protected values the file held (see accPWStored)
+    QString authPWStored;
 };
 
 // What holds a protected value this user cannot read: the keys of those sites (each once, in the
@@ -118,7 +123,18 @@ bool LooksLikeWorkspace(const QByteArray &bytes);
 // The number of sites a file names (its [NEWHOST] records), read without building anything.
 qsizetype CountWorkspaceSites(const QByteArray &bytes);
 
-// The file's bytes: [MainRect], the records of each site, then the e-mail records. Secrets are
-// written protected for this user; a kept value is written back as it was read. Empty when a
-// secret could not be protected (no per-user key), so that no half-written file replaces the old.
-std::optional<QByteArray> BuildWorkspaceBytes(const WorkspaceData &data);
+// The file's bytes, and the stored form of each secret as it went into them.
+struct BuiltWorkspace
+{
+    QByteArray bytes;
+    std::vector<QString> sitePasswords; // per site of data.sites, in its order
+    QString authUN;
+    QString authPW;
+    // The secrets that could not be protected (no usable per-user key): each was written as the file
+    // held it (its accPWStored, authUNStored, authPWStored), or empty; named by site key, "SMTP user
+    // name" and "SMTP password".
+    QStringList notStored;
+};
+// [MainRect], the records of each site, then the e-mail records. Secrets are written protected for
+// this user; a kept value is written back as it was read. A secret is never written in clear.
+BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data);

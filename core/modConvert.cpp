@@ -1,5 +1,6 @@
 #include "modConvert.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -66,10 +67,41 @@ QString NumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
+namespace {
+// The separator a locale's short date or time format puts between its fields: the first character
+// that is not a field letter, a blank or quoted text; the fallback when the format has none.
+QChar separatorOf(const QString &format, QChar fallback)
+{
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || c.isLetter() || c.isSpace())
+            continue;
+        return c;
+    }
+    return fallback;
+}
+} // namespace
+
+QChar DateSeparator()
+{
+    return separatorOf(QLocale().dateFormat(QLocale::ShortFormat), u'/');
+}
+
+QChar TimeSeparator()
+{
+    return separatorOf(QLocale().timeFormat(QLocale::ShortFormat), u':');
+}
+
 QString FormatTime(const QDateTime &time, const QString &pattern)
 {
     const QDate d = time.date();
     const QTime t = time.time();
+    const QChar dateSeparator = pattern.contains(u'/') ? DateSeparator() : u'/';
+    const QChar timeSeparator = pattern.contains(u':') ? TimeSeparator() : u':';
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     QString out;
     out.reserve(pattern.size() + 4);
@@ -96,6 +128,12 @@ QString FormatTime(const QDateTime &time, const QString &pattern)
         } else if (rest.startsWith(u"SS")) {
             out += two(t.second());
             i += 2;
+        } else if (rest.front() == u'/') {
+            out += dateSeparator;
+            ++i;
+        } else if (rest.front() == u':') {
+            out += timeSeparator;
+            ++i;
         } else {
             out += pattern[i++];
         }

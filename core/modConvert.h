@@ -39,5 +39,9 @@ bool IsNumberText(const QString &text);
 QString ValidIntText(const QString &text, bool *numeric = nullptr);
 
 // Time text by pattern: YYYY, YY, MM, DD, HH (00-23), NN (minutes) and SS are replaced, with
-// leading zeros; every other character stays as it is.
+// leading zeros; "/" and ":" become the user's date and time separators (those of the default
+// locale); every other character stays as it is.
 QString FormatTime(const QDateTime &time, const QString &pattern);
+// The user's date and time separators, as the default locale's short formats write them.
+QChar DateSeparator();
+QChar TimeSeparator();

@@ -55,14 +55,15 @@ QString MakeSafeFileName(const QString &path)
     return path.left(sep + 1) + name;
 }
 
-QString GetNextAvailFile(const QString &path, bool nameOnly)
+namespace {
+QString nextName(const QString &path, bool nameOnly, const std::function<bool(const QString &)> &mayTake)
 {
     const QString folder = GetFolderPart(path);
     const QString base = GetFileNamePart(path, 1);
     const QString ext = GetFileNamePart(path, 2);
     const QString dotExt = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
     QString candidate = base + dotExt;
-    for (int counter = 1; FileExists(folder + candidate); ++counter) {
+    for (int counter = 1; !mayTake(folder + candidate); ++counter) {
         if (counter > 997) {
             TrapError(58, QStringLiteral("File already exists"), QStringLiteral("GetNextAvailFile"),
                       QStringLiteral("Module"), QStringLiteral("modMain"), __LINE__);
@@ -71,6 +72,17 @@ QString GetNextAvailFile(const QString &path, bool nameOnly)
         candidate = base + QStringLiteral(" (") + QString::number(counter) + QLatin1Char(')') + dotExt;
     }
     return nameOnly ? candidate : folder + candidate;
+}
+} // namespace
+
+QString GetNextAvailFile(const QString &path, bool nameOnly)
+{
+    return nextName(path, nameOnly, [](const QString &candidate) { return !FileExists(candidate); });
+}
+
+QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake)
+{
+    return nextName(path, false, mayTake);
 }
 
 bool ClearFile(const QString &path)

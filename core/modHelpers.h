@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 bool FileExists(const QString &path);
 bool FolderExists(const QString &path);
 // part 0: file-name part; 1: without its extension; 2: the extension (empty without a ".").
@@ -15,6 +17,9 @@ QString MakeSafeFileName(const QString &path);
 // The first of name, "name (1)", ... "name (997)" that no file has; empty (and logged) when all
 // are taken, so a caller never gets a name that exists.
 QString GetNextAvailFile(const QString &path, bool nameOnly = false);
+// The same series of names, taking the first one that `mayTake` accepts (a full path) instead of
+// the first that no file has.
+QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake);
 // Creates the file or cuts it to length 0.
 bool ClearFile(const QString &path);
 // Last-write time in local time, to the second; the zero date (30 Dec 1899) when unreadable.

@@ -4,6 +4,7 @@
 #include "AppFolder.h"
 #include "EventList.h"
 #include "ProgramInfo.h"
+#include "RequestLink.h"
 #include "SiteEvents.h"
 #include "SystemServices.h"
 
@@ -55,6 +56,18 @@ void UpdateQueueInformation(qint16 n, const INETThread *queue)
     emit SiteEvents::instance()->queueLengthChanged(n, queue);
 }
 
+void InstallRequestServerReporter()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SetRequestServerFailureReporter([](const QString &message) {
+        PrintMsg(QStringLiteral("ERROR"), message, false);
+        WriteErrorLog(message);
+    });
+}
+
 QString ErrorLogFile() { return ProgramFolder() + QStringLiteral("/ErrorLog.txt"); }
 
 QString ErrorMessage(int number, const QString &description, const QString &procedure, const QString &kind,
@@ -98,7 +111,7 @@ void WriteErrorLog(const QString &msg)
         if (!g_errorLogBoxOpen) {
             g_errorLogBoxOpen = true;
             SystemServices::shellOpen(old);
-            MsgBox::show(MsgBox::Information, MakeAppTitle(),
+            MsgBox::show(MsgBox::Information, ProgramTitle(),
                          QStringLiteral("'ErrorLog.txt' is too large, indicating there's something wrong with the "
                                         "software and/or its components.\r\n\r\nPlease email the contents of "
                                         "'ErrorLog.txt' shown in the Notepad window to ") +

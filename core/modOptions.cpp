@@ -4,16 +4,17 @@
 #include "modHelpers.h"
 #include "modMain.h"
 
+#include <cmath>
+
 namespace {
 constexpr double MinScanInterval = 200;
-constexpr double MaxScanInterval = 32767;
 } // namespace
 
 qint16 ScanIntervalFromText(const QString &text, const QString &procedure)
 {
     const double v = RoundHalfEven(ReadNumber(text));
-    if (v > MaxScanInterval) {
-        // Too large for the 16-bit interval: logged, and the interval falls back to the minimum.
+    if (!std::isnan(v) && !ToWhole<qint16>(v)) {
+        // Outside the 16-bit interval, either way: logged, and the interval falls back to the minimum.
         TrapError(6, QStringLiteral("Overflow"), procedure, QStringLiteral("Module"), QStringLiteral("modMain"),
                   __LINE__);
         return static_cast<qint16>(MinScanInterval);

@@ -7,7 +7,7 @@
 inline const QString OptionsSection = QStringLiteral("QarnGUI");
 
 // The poll interval a text stands for: its leading number, raised to 200 when smaller (an empty or
-// non-numeric text reads as 0); a number beyond 32767 is an overflow, logged under the procedure
+// non-numeric text reads as 0); a number outside -32768 to 32767 is an overflow, logged under the procedure
 // name, and gives 200.
 qint16 ScanIntervalFromText(const QString &text, const QString &procedure = QStringLiteral("Main"));
 // ScanInterval of the options file through that rule; every reader of the value uses it.

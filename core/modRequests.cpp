@@ -28,14 +28,18 @@ void queuePage(qint16 idx, const QString &page, const QString &comment)
 }
 } // namespace
 
+QString LoginQuery()
+{
+    return QStringLiteral("pwstat_sp=p");
+}
+
 void doLogin(qint16 idx)
 {
     SiteState *meter = MeterAt(idx);
     if (!meter)
         return;
     const QString logIn = QStringLiteral("log in");
-    if (queueOnce(meter, QStringLiteral("GET"), QStringLiteral("get.spi"), QStringLiteral("pwstat_sp=p"),
-                  logIn))
+    if (queueOnce(meter, QStringLiteral("GET"), QStringLiteral("get.spi"), LoginQuery(), logIn))
         queueOnce(meter, PageParser::LoginPage, PageParser::LoginPage, QString(), logIn);
 }
 

@@ -1,10 +1,13 @@
 // The unit requests of a site: the log-in and the page downloads, each queued on the site's request
 // queue unless the same request is already waiting (time-out 5000 ms).
 #pragma once
+#include <QString>
 #include <QtGlobal>
 
 // Log-in: the command "pwstat_sp=p" (the queue puts the password in front), then the login page.
 void doLogin(qint16 idx);
+// The query of the log-in command.
+QString LoginQuery();
 // The values page, only for a site whose main-list row exists and is checked.
 void downloadData(qint16 idx);
 void downloadLabels(qint16 idx);

@@ -38,6 +38,9 @@ QString g_pathInUse;
 // Protected SMTP credentials that this user cannot unprotect, written back as they were read.
 QString g_authUNKept;
 QString g_authPWKept;
+// The protected SMTP credentials the file holds, written back when new ones cannot be protected.
+QString g_authUNStored;
+QString g_authPWStored;
 // Unreadable protected values already reported (their owner and the value), so each is told once.
 QSet<QString> g_reportedUnreadable;
 
@@ -90,9 +93,36 @@ bool mayWriteOver(const QString &path)
     return absolutePath(path) == g_pathInUse || QFileInfo(path).size() == 0;
 }
 
-WorkspaceData gatherWorkspace()
+// Where a save goes when WorkspaceFile is not to be written: "Untitled.qvw" in the data folder or the
+// next of its numbered names. A name is taken when no file has it, when its file is the one the last
+// run saved (Settings.ini names it; a start without a workspace saves there again instead of
+// leaving a new file at every run) or when its file holds no site; a fresh name only protects
+// another file that holds sites, or a file that is not a workspace at all.
+QString fallbackWorkspaceFile()
+{
+    const QString lastSaved = absolutePath(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
+    return GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"), [&lastSaved](const QString &path) {
+        if (!FileExists(path) || absolutePath(path) == lastSaved)
+            return true;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        return LooksLikeWorkspace(bytes) && CountWorkspaceSites(bytes) == 0;
+    });
+}
+
+// What a save writes, with the site of each entry of data.sites.
+struct GatheredWorkspace
 {
     WorkspaceData data;
+    std::vector<QPointer<SiteState>> sites;
+};
+
+GatheredWorkspace gatherWorkspace()
+{
+    GatheredWorkspace gathered;
+    WorkspaceData &data = gathered.data;
     data.mainRect = MainWindowRect();
     // Open windows write where they stand into their sites.
     emit SiteEvents::instance()->aboutToSaveWorkspace();
@@ -127,17 +157,21 @@ WorkspaceData gatherWorkspace()
         site.Logging = rec->Logging;
         site.accPW = meter->accPW();
         site.accPWKept = meter->KeptPW;
+        site.accPWStored = meter->StoredPW;
         site.connected = checked.value(key.toCaseFolded(), false);
         site.detailedOn = meter->WindowVisible();
         if (site.detailedOn)
             site.detailedRect = twipsOf(meter->WindowFrame());
         data.sites.push_back(std::move(site));
+        gathered.sites.emplace_back(meter);
     }
 
     data.email = EmailSettings;
     data.authUNKept = g_authUNKept;
     data.authPWKept = g_authPWKept;
-    return data;
+    data.authUNStored = g_authUNStored;
+    data.authPWStored = g_authPWStored;
+    return gathered;
 }
 
 // --- Loading --------------------------------------------------------------------------------
@@ -203,6 +237,8 @@ public:
             EmailSettings = data.email;
             g_authUNKept = data.authUNKept;
             g_authPWKept = data.authPWKept;
+            g_authUNStored = data.authUNStored;
+            g_authPWStored = data.authPWStored;
             return;
         }
         applySite(data.sites.back(), key, applied);
@@ -253,6 +289,7 @@ private:
         case WsKey::AccPW:
             window->setAccPW(site.accPW);
             window->KeptPW = site.accPWKept;
+            window->StoredPW = site.accPWStored;
             break;
         case WsKey::Connected:
             if (!m_tags.empty())
@@ -308,7 +345,7 @@ bool ProcessWorkSpaceSave()
 
     QString target = WorkspaceFile;
     if (!mayWriteOver(target)) {
-        target = GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"));
+        target = fallbackWorkspaceFile();
         if (target.isEmpty()) {
             reportFailure(SaveSite, 58, QStringLiteral("File already exists"), __LINE__,
                           QStringLiteral("The workspace was not saved: no free name for Untitled.qvw in ") +
@@ -317,17 +354,12 @@ bool ProcessWorkSpaceSave()
         }
     }
 
-    const auto bytes = BuildWorkspaceBytes(gatherWorkspace());
-    if (!bytes) {
-        reportFailure(SaveSite, 75, QStringLiteral("Passwords cannot be protected for this user"), __LINE__,
-                      QStringLiteral("The workspace was not saved: its passwords could not be protected for "
-                                     "this user (see the key file ") +
-                          DataProtection::keyFilePath() + QStringLiteral(")."));
-        return false;
-    }
+    const GatheredWorkspace gathered = gatherWorkspace();
+    const BuiltWorkspace built = BuildWorkspaceBytes(gathered.data);
+    const QByteArray &bytes = built.bytes;
 
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         reportFailure(SaveSite, 75, reason, __LINE__,
@@ -337,10 +369,25 @@ bool ProcessWorkSpaceSave()
         return false;
     }
 
+    // What the file now holds is what a later save keeps when a password cannot be protected then.
+    for (size_t i = 0; i < gathered.sites.size() && i < built.sitePasswords.size(); ++i)
+        if (SiteState *site = gathered.sites[i])
+            site->StoredPW = built.sitePasswords[i];
+    g_authUNStored = built.authUN;
+    g_authPWStored = built.authPW;
+
     WorkspaceFile = target;
     g_pathInUse = absolutePath(target);
-    WorkspaceModified = false;
+    // A password that could not be stored leaves the workspace marked modified.
+    WorkspaceModified = !built.notStored.isEmpty();
     UpdateMainCaption();
+    if (!built.notStored.isEmpty())
+        reportFailure(SaveSite, 75, QStringLiteral("Passwords cannot be protected for this user"), __LINE__,
+                      QStringLiteral("The workspace was saved, but these passwords could not be protected for this "
+                                     "user and were not stored: ") +
+                          built.notStored.join(QStringLiteral(", ")) +
+                          QStringLiteral(". The file keeps the values it held before (see the key file ") +
+                          DataProtection::keyFilePath() + QStringLiteral(")."));
     return true;
 }
 
@@ -381,6 +428,8 @@ bool ProcessWorkSpaceLoad()
     EmailSettings = DefaultEmailSettings();
     g_authUNKept.clear();
     g_authPWKept.clear();
+    g_authUNStored.clear();
+    g_authPWStored.clear();
     const LoadAnnounced announced;
 
     WorkspaceData data;

@@ -5,10 +5,13 @@
 
 // Writes the workspace (leaving out a window marked "REMOVEME" or without a key, whose timers it
 // stops and which it hides) to WorkspaceFile when that file is the workspace in use (loaded or
-// saved before) or is empty; otherwise to the next free "Untitled.qvw" of the data folder, which
-// then becomes WorkspaceFile. The file is replaced only once the new contents are completely
+// saved before) or is empty; otherwise to "Untitled.qvw" of the data folder, or the first of its
+// numbered names that is free, is the file the last run saved or holds no site; that file then
+// becomes WorkspaceFile. The file is replaced only once the new contents are completely
 // written. False when it could not be written: the old file stays, the workspace stays marked
-// modified and the failure is reported in the event list and the error log.
+// modified and the failure is reported in the event list and the error log. A password that cannot
+// be protected for this user does not stop the save: the file keeps the protected value it held
+// for it (or none), the event list and the error log name it, and the workspace stays modified.
 bool ProcessWorkSpaceSave();
 // Loads WorkspaceFile: unloads the current windows, rebuilds the site table and the main list from
 // the file, connects the sites stored as connected and enables the poll timer. False when the file

@@ -1,6 +1,7 @@
 #include "SoftwareLogCycle.h"
 
 #include "Ansi.h"
+#include "Background.h"
 #include "EmailSettings.h"
 #include "LogClock.h"
 #include "MailClient.h"
@@ -127,102 +128,135 @@ SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
 
 void SoftwareLogCycle::timerTick()
 {
-    if (m_ticking) {
-        m_pending.append(Request::Timer);
-        return;
-    }
-    run(Request::Timer);
+    request(Request::Timer);
 }
 
 void SoftwareLogCycle::logNow()
 {
-    if (m_ticking) {
-        m_pending.append(Request::LogNow);
-        return;
-    }
-    run(Request::LogNow);
+    request(Request::LogNow);
 }
 
-void SoftwareLogCycle::run(Request first)
+void SoftwareLogCycle::request(Request r)
+{
+    m_pending.append(r);
+    if (!m_ticking)
+        runPending();
+}
+
+void SoftwareLogCycle::runPending()
 {
     m_ticking = true;
-    Request r = first;
-    for (;;) {
-        if (r == Request::LogNow)
+    while (!m_pending.isEmpty()) {
+        if (m_pending.takeFirst() == Request::LogNow)
             m_site->LogCounter = m_site->LogInterval;
-        if (!tmrLogTMR_Timer())
-            return; // the window was unloaded during the tick
-        emit tickDone();
-        if (m_pending.isEmpty())
+        switch (tmrLogTMR_Timer()) {
+        case TickEnd::Gone:
+            return; // the site was unloaded during the tick, and this cycle with it
+        case TickEnd::Waiting:
+            return; // the log is read or printed meanwhile; logRead or printFinished goes on
+        case TickEnd::Done:
+            emit tickDone();
             break;
-        r = m_pending.takeFirst();
+        }
     }
     m_ticking = false;
 }
 
-bool SoftwareLogCycle::tmrLogTMR_Timer()
+SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer()
 {
     const QPointer<SoftwareLogCycle> self(this);
     const QString key = m_site->HostPortIDx();
     if (!isValidIDx(m_site->CurrentSiteIndex()))
-        return true;
+        return TickEnd::Done;
 
     m_site->LogCounter = qint16(m_site->LogCounter + 1);
     if (m_site->LogCounter >= m_site->LogInterval) {
         m_site->LogCounter = 0;
         WriteLogEntry(key); // may show a question box, during which anything can happen
         if (!self)
-            return false;
+            return TickEnd::Gone;
     }
 
-    qint16 idx = m_site->CurrentSiteIndex();
+    const qint16 idx = m_site->CurrentSiteIndex();
     const LocationRecord *rec = LocationAt(idx);
     if (!rec)
-        return true;
+        return TickEnd::Done;
     const LogSettings log = rec->Logging;
     const bool emailDue = CheckDeliveryConditions(1, log.LogAutoEmail, log.LogAutoEmailDetails);
     const bool printDue = CheckDeliveryConditions(0, log.LogAutoPrint, log.LogAutoPrintDetails);
     if (!FileExists(log.LogFile))
-        return true;
+        return TickEnd::Done;
     const bool sizeDue = double(QFileInfo(log.LogFile).size()) / 1024.0 >= double(log.LogSizeLimit);
     if (!sizeDue && !emailDue && !printDue)
-        return true;
+        return TickEnd::Done;
 
     CloseHtmlLog(idx);
-    txtLogDump = readLog(log.LogFile);
+    m_delivery = {key,
+                  printDue,
+                  emailDue,
+                  IsLogFormatHtml(idx),
+                  GetFileNamePart(log.LogFile, 0),
+                  GetFileNamePart(log.LogFile, 2).toLower()};
+    // A log can be megabytes long: it is read and decoded away from the UI thread, and the polls of
+    // every site go on meanwhile. Nothing else writes the log until this tick has archived it.
+    Background::run<QString>(
+        this, [file = log.LogFile] { return readLog(file); }, [this](const QString &text) { logRead(text); });
+    return TickEnd::Waiting;
+}
 
-    if (printDue) {
-        // In-process print without a dialog; the result says whether the log was printed.
-        const Print::Result printed =
-            Print::printDocument(txtLogDump, IsLogFormatHtml(idx), GetFileNamePart(log.LogFile, 0));
+void SoftwareLogCycle::logRead(const QString &text)
+{
+    txtLogDump = text;
+    if (m_delivery.print) {
+        // The job is laid out and printed away from the UI thread too; the rest of the tick follows
+        // when it has ended.
+        Print::printDocument(txtLogDump, m_delivery.html, m_delivery.title, this,
+                             [this](const Print::Result &printed) { printFinished(printed); });
+        return;
+    }
+    if (finishDelivery())
+        tickFinished();
+}
+
+void SoftwareLogCycle::tickFinished()
+{
+    emit tickDone();
+    runPending();
+}
+
+void SoftwareLogCycle::printFinished(const Print::Result &printed)
+{
+    // Counted whatever the outcome: a failed print is not tried again at every tick.
+    m_site->LastPrinted = LogClock::now();
+    if (!printed.printed) {
+        const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
+                            QStringLiteral("); it is archived unprinted.");
+        PrintMsg(m_delivery.key, msg, false);
+        WriteErrorLog(m_delivery.key + QStringLiteral(": ") + msg);
+    }
+    if (finishDelivery())
+        tickFinished();
+}
+
+bool SoftwareLogCycle::finishDelivery()
+{
+    const QPointer<SoftwareLogCycle> self(this);
+    if (m_delivery.email) {
+        const bool handedOver = SendLogInEmail(m_delivery.ext);
         if (!self)
             return false;
-        if (printed.printed) {
-            m_site->LastPrinted = LogClock::now();
-        } else {
-            // Not counted as printed: the next due time is measured from the last real print.
-            const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
-                                QStringLiteral("); it is archived unprinted.");
-            PrintMsg(key, msg, false);
-            WriteErrorLog(key + QStringLiteral(": ") + msg);
-        }
-    }
-    if (emailDue) {
-        if (SendLogInEmail(GetFileNamePart(log.LogFile, 2).toLower())) {
-            m_site->LastEmailed = LogClock::now();
-        } else {
+        // Counted whatever the outcome: the e-mail is not repeated.
+        m_site->LastEmailed = LogClock::now();
+        if (!handedOver) {
             const QString msg =
-                QStringLiteral("The software log of ") + key +
+                QStringLiteral("The software log of ") + m_delivery.key +
                 QStringLiteral(
                     " could not be handed to the mail client; it is archived without being e-mailed.");
             PrintMsg(QStringLiteral("LogSend"), msg, false);
             WriteErrorLog(msg);
         }
-        if (!self)
-            return false;
     }
-
-    idx = m_site->CurrentSiteIndex();
+    const qint16 idx = m_site->CurrentSiteIndex();
     if (isValidIDx(idx))
         DoArchive(idx);
     return true;

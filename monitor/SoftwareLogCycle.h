@@ -3,8 +3,10 @@
 // closes an HTML log, prints and/or e-mails it and archives it. "Log Now" writes an entry at once.
 //
 // A tick never runs inside another tick of the same site: a tick or a "Log Now" that arrives
-// while one runs (a question box lets other events run) is carried out right after it. The site is
-// found by its key at each use, so a rebuilt site table never sends the entry to another site.
+// while one runs (a question box lets other events run, the log is read or printed) is carried out
+// right after it. A delivery does not hold up the program: the log is read and printed away from
+// the UI thread, and the tick goes on when that work has ended (print counted, e-mail, archive). The site is found by its key at each use, so a rebuilt site table never sends
+// the entry to another site.
 #pragma once
 #include <QList>
 #include <QObject>
@@ -13,6 +15,9 @@
 #include <array>
 
 class SiteState;
+namespace Print {
+struct Result;
+}
 
 // The delivery schedules offered for printing and e-mail; the byte stored is the index.
 enum DeliveryMode : quint8 {
@@ -61,6 +66,7 @@ public:
     // The whole log as last read for a delivery.
     QString txtLogDump;
 
+    // A tick is running (or waiting for its log to be read or printed).
     bool isTicking() const { return m_ticking; }
 
 signals:
@@ -69,12 +75,32 @@ signals:
 
 private:
     enum class Request { Timer, LogNow };
-    void run(Request first);
-    // Returns false when this cycle was destroyed meanwhile (its site unloaded).
-    bool tmrLogTMR_Timer();
+    // How a tick's first part ended.
+    enum class TickEnd { Done, Waiting, Gone };
+    // What a tick still has to do once its log was read.
+    struct Delivery
+    {
+        QString key;
+        bool print = false;
+        bool email = false;
+        bool html = false;  // printed as an HTML document
+        QString title;      // the print job's name: the log's file name
+        QString ext;        // the log's extension, lower case
+    };
+    void request(Request r);
+    // Runs the waiting requests one after another, until none is left or a print job runs.
+    void runPending();
+    TickEnd tmrLogTMR_Timer();
+    void logRead(const QString &text);
+    void printFinished(const Print::Result &printed);
+    // The end of a tick that waited: the next waiting request runs.
+    void tickFinished();
+    // The e-mail and the archive of a delivery. Returns false when this cycle was destroyed meanwhile.
+    bool finishDelivery();
     bool SendLogInEmail(const QString &ext);
 
     SiteState *m_site;
     bool m_ticking = false;
     QList<Request> m_pending;
+    Delivery m_delivery;
 };

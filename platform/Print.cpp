@@ -1,10 +1,12 @@
 #include "Print.h"
 
+#include "Background.h"
+
 namespace {
-Print::Handler &printer()
+Print::Printer &printer()
 {
-    static Print::Handler h;
-    return h;
+    static Print::Printer p;
+    return p;
 }
 Print::Handler &handler()
 {
@@ -15,16 +17,24 @@ Print::Handler &handler()
 
 namespace Print {
 
-Result printDocument(const QString &text, bool html, const QString &title)
+void printDocument(const QString &text, bool html, const QString &title, QObject *context, Done done)
 {
+    const Background::Return back(context);
+    const Done finished = [back, done = std::move(done)](const Result &result) {
+        back.post([done, result] {
+            if (done)
+                done(result);
+        });
+    };
     if (handler())
-        return handler()(text, html, title);
-    if (printer())
-        return printer()(text, html, title);
-    return {false, QStringLiteral("no printer can be reached from this program")};
+        finished(handler()(text, html, title));
+    else if (printer())
+        printer()(text, html, title, finished);
+    else
+        finished({false, QStringLiteral("no printer can be reached from this program")});
 }
 
-void setPrinter(Handler p) { printer() = std::move(p); }
+void setPrinter(Printer p) { printer() = std::move(p); }
 void setHandler(Handler h) { handler() = std::move(h); }
 
 } // namespace Print

@@ -178,15 +178,19 @@ void frmMeter::hideEvent(QHideEvent *event)
 void frmMeter::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_site)
+    // A window restored after being minimised stays where and as large as the user left it.
+    if (!m_site || event->spontaneous())
         return;
     const QRect frame = m_site->WindowFrame();
     if (pos() != frame.topLeft())
         move(frame.topLeft());
     // The frame is known once the window is shown: the outer size asked for includes it.
-    const QSize margins = frameGeometry().size() - geometry().size();
-    if (m_outerSize.isValid() && frameGeometry().size() != m_outerSize)
-        resize(qMax(1, m_outerSize.width() - margins.width()), qMax(1, m_outerSize.height() - margins.height()));
+    if (m_outerSize.isValid()) {
+        const QSize margins = frameGeometry().size() - geometry().size();
+        if (frameGeometry().size() != m_outerSize)
+            resize(qMax(1, m_outerSize.width() - margins.width()), qMax(1, m_outerSize.height() - margins.height()));
+        m_outerSize = QSize();
+    }
 }
 
 void frmMeter::recordPlace()
@@ -221,10 +225,12 @@ void frmMeter::SetWindowRectTwips(const QRect &twips)
 
 void frmMeter::resizeOuter(const QSize &outer)
 {
-    // The frame around the inner area is known only once the window system has shown the window.
+    // The frame around the inner area is known only once the window system has shown the window:
+    // a hidden window keeps the outer size for its showing.
     const QSize frame = frameGeometry().size() - geometry().size();
-    m_outerSize = QSize(qMax(1, outer.width()), qMax(1, outer.height()));
-    resize(qMax(1, m_outerSize.width() - frame.width()), qMax(1, m_outerSize.height() - frame.height()));
+    const QSize size(qMax(1, outer.width()), qMax(1, outer.height()));
+    m_outerSize = isVisible() ? QSize() : size;
+    resize(qMax(1, size.width() - frame.width()), qMax(1, size.height() - frame.height()));
     // A hidden window receives its size change only when shown; its controls are placed now.
     if (!isVisible())
         Form_Resize();

@@ -77,6 +77,7 @@ private:
     std::array<LED *, 2> m_ledExt{};
     RelayBox *m_relays = nullptr;
     ::AlarmStates *m_alarmStates = nullptr;
-    // The outer size the window was given (pixels), applied again once its frame is known.
+    // The outer size a hidden window was given (pixels), applied again once its frame is known at
+    // its showing; none while the window shows the size it was given or the user chose.
     QSize m_outerSize;
 };

@@ -19,5 +19,5 @@ void InstallGuiServices()
         QMessageBox box(MsgBox::toQt(icon), title, text, QMessageBox::StandardButtons(buttons));
         return static_cast<MsgBox::StandardButton>(box.exec());
     });
-    Print::setPrinter(&Print::printWithPrinter);
+    Print::setPrinter(&Print::startPrintWithPrinter);
 }

@@ -13,9 +13,10 @@
 void InstallGuiServices();
 
 namespace Print {
-// Prints on the desktop's default printer (or into the PDF file below); what Print::printDocument
-// reaches once the services are installed.
-Result printWithPrinter(const QString &text, bool html, const QString &title);
+// Starts a job on the desktop's default printer (or into the PDF file below) and calls `finished`
+// from the job's thread when it ends; what Print::printDocument reaches once the services are
+// installed.
+void startPrintWithPrinter(const QString &text, bool html, const QString &title, Done finished);
 // Test hook of the desktop printer: with a PDF file set, jobs are written into that file instead
 // of going to a printer (an empty path ends this).
 void setPdfOutput(const QString &path);

@@ -1,6 +1,9 @@
 // The demo start: the demo file of sites, the hidden options, and the whole program started on a
-// simulated unit, taking its picture once the site is live and ending on its own.
+// simulated unit, showing the first site's monitor window beside the main list, taking its picture
+// once the site is live and ending on its own.
 #include "AppTestSupport.h"
+#include "IniFile.h"
+#include "WorkspaceFormat.h"
 #include "UnitSim.h"
 #include "modDemo.h"
 
@@ -78,10 +81,17 @@ private slots:
         f.write(QStringLiteral("127.0.0.1:%1\tadm\n").arg(sim.port()).toUtf8());
         f.close();
         const QString shot = home.filePath(QStringLiteral("shot.png"));
+        // A screen as wide as a usual desktop's.
+        const QString screen = home.filePath(QStringLiteral("screen.json"));
+        QFile s(screen);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        s.close();
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen);
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
@@ -101,9 +111,22 @@ private slots:
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > 500 && image.height() > 200);
         // The shutdown wrote the last workspace into the options file of the demo home.
-        QFile ini(home.filePath(QStringLiteral("data/QarnMulti/Settings.ini")));
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        QVERIFY(ini.readAll().contains("LoadLASTFILE="));
+        const QString ini = home.filePath(QStringLiteral("data/QarnMulti/Settings.ini"));
+        const QString last = IniFile::readString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString(), ini);
+        QFile saved(last);
+        QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(last));
+        // The site's monitor window was shown beside the main list, and the workspace says so.
+        const WorkspaceData ws = ParseWorkspace(saved.readAll());
+        QCOMPARE(ws.sites.size(), size_t(1));
+        QVERIFY(ws.sites[0].detailedOn);
+        QVERIFY(ws.mainRect && ws.sites[0].detailedRect);
+        const auto &mainRect = *ws.mainRect;
+        const auto &meterRect = *ws.sites[0].detailedRect;
+        for (size_t i = 0; i < 4; ++i)
+            QVERIFY(mainRect[i] && meterRect[i]);
+        QCOMPARE(*meterRect[0], *mainRect[0] + *mainRect[2]); // right beside it
+        QCOMPARE(*meterRect[1], *mainRect[1]);
+        QVERIFY(*meterRect[0] + *meterRect[2] <= 1920 * 15); // on the screen
     }
 };
 

@@ -11,6 +11,7 @@
 #include "modDLG.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
+#include "modWorkspace.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -144,6 +145,7 @@ private slots:
         urls.urls.clear();
         boxes.texts.clear();
         boxes.titles.clear();
+        boxes.buttons.clear();
         fx.main->resize(900, 500);
         fx.main->show();
         fx.main->activateWindow();
@@ -296,6 +298,87 @@ private slots:
         QCOMPARE(dialogs.size(), 2);
         QCOMPARE(WorkspaceFile, QStringLiteral("/kept.qvw"));
         QCOMPARE(loads, 1);
+    }
+
+    // File > Load while the workspace has unsaved changes asks first: Yes saves them (and loads only
+    // once they are saved), No drops them, Cancel keeps everything as it is.
+    void loadAsksAboutUnsavedChanges_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("savedFirst");
+        QTest::newRow("yes") << int(MsgBox::Yes) << true << true;
+        QTest::newRow("no") << int(MsgBox::No) << true << false;
+        QTest::newRow("cancel") << int(MsgBox::Cancel) << false << false;
+    }
+    void loadAsksAboutUnsavedChanges()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, loaded);
+        QFETCH(bool, savedFirst);
+        fx.main->WorkspaceLoad = &ProcessWorkSpaceLoad;
+        fx.main->WorkspaceSave = &ProcessWorkSpaceSave;
+        const QString current = ProgramFolder() + QStringLiteral("/current.qvw");
+        const QString other = ProgramFolder() + QStringLiteral("/other.qvw");
+        QVERIFY(ClearFile(current));
+        WorkspaceFile = current;
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pwd"));
+        QVERIFY(ProcessWorkSpaceSave());
+        // The other file: one site of its own.
+        QVERIFY(ClearFile(other));
+        WorkspaceFile = other;
+        CreateLocation(QStringLiteral("elsewhere"), QStringLiteral("80"), QStringLiteral("pwd"));
+        QVERIFY(ProcessWorkSpaceSave());
+        WorkspaceFile = current;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QVERIFY(!WorkspaceModified);
+
+        // Not modified: no question.
+        answers << other;
+        fx.main->mnuLoad->trigger();
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(WorkspaceFile, other);
+        WorkspaceFile = current;
+        QVERIFY(ProcessWorkSpaceLoad());
+
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pwd"));
+        QVERIFY(WorkspaceModified);
+        QVERIFY(fx.main->windowTitle().endsWith(QStringLiteral("[current.qvw*]")));
+        boxes.answer = MsgBox::StandardButton(answer);
+        answers << other;
+        fx.main->mnuLoad->trigger();
+        boxes.answer = MsgBox::Ok;
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Save changes to the current workspace?")});
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("QarnMulti")});
+        QCOMPARE(boxes.buttons, (QList<MsgBox::StandardButtons>{MsgBox::Yes | MsgBox::No | MsgBox::Cancel}));
+        QCOMPARE(WorkspaceFile, loaded ? other : current);
+        QCOMPARE(Host2Index(QStringLiteral("elsewhere:80")) >= 0, loaded);
+        QCOMPARE(Host2Index(QStringLiteral("unit2:80")) >= 0, !loaded);
+        QCOMPARE(WorkspaceModified, !loaded);
+        QFile f(current);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().contains("unit2:80"), savedFirst);
+    }
+
+    // Yes on a workspace that has no file yet asks for a name; cancelling that dialog loads nothing.
+    void loadKeepsChangesWhenTheirSaveIsCancelled()
+    {
+        fx.main->WorkspaceLoad = &ProcessWorkSpaceLoad;
+        fx.main->WorkspaceSave = &ProcessWorkSpaceSave;
+        const QString other = ProgramFolder() + QStringLiteral("/other.qvw");
+        QVERIFY(ClearFile(other));
+        WorkspaceFile = ProgramFolder() + QStringLiteral("/never saved.qvw");
+        QFile::remove(WorkspaceFile);
+        CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("pwd"));
+        boxes.answer = MsgBox::Yes;
+        answers << other << QString(); // the file to load, then the Save As dialog cancelled
+        fx.main->mnuLoad->trigger();
+        boxes.answer = MsgBox::Ok;
+        QCOMPARE(dialogs.size(), 2);
+        QVERIFY(dialogs[1].save);
+        QVERIFY(WorkspaceModified);
+        QVERIFY(Host2Index(QStringLiteral("unit3:80")) >= 0);
+        QCOMPARE(QFileInfo(WorkspaceFile).fileName(), QStringLiteral("never saved.qvw"));
     }
 
     void shortcutSaveSavesAnExistingFileWithoutAsking()

@@ -171,6 +171,71 @@ private slots:
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [round.qvw]"));
     }
 
+    // The main window placed by a file before it is shown (as at start) stands there with its frame
+    // once shown: saved again, [MainRect] is what was loaded, not larger by the frame.
+    void mainRectOfALoadBeforeShowingRoundTrips()
+    {
+        const QString path = folder() + QStringLiteral("/mainrect.qvw");
+        const QString rect = QStringLiteral("1500") + S + "750" + S + "9000" + S + "4500";
+        QVERIFY(writeRecords(path, {"[MainRect]" + rect, "[NEWHOST]a:1"}));
+        WorkspaceFile = path;
+        QVERIFY(!fx.main->isVisible());
+        QVERIFY(ProcessWorkSpaceLoad());
+        fx.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.main));
+        // The platform draws a frame around the window.
+        QVERIFY(fx.main->frameGeometry().size() != fx.main->size());
+        QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("100,50,600,300"));
+        QVERIFY(ProcessWorkSpaceSave());
+        QVERIFY(ProcessWorkSpaceSave()); // a second run of the same file changes nothing
+        QByteArray saved;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        saved = f.readAll();
+        QVERIFY2(saved.contains(("[MainRect]" + rect).toLatin1()), saved.left(40).constData());
+        // A load while the window is shown places it at once, frame included.
+        QVERIFY(writeRecords(path, {QStringLiteral("[MainRect]3000") + S + "1500" + S + "7500" + S + "3000"}));
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("200,100,500,200"));
+    }
+
+    // A monitor window placed by a file keeps its size and place through a minimise and restore, and
+    // so does a size and place the user gave it after the load.
+    void monitorWindowKeepsItsSizeThroughMinimise()
+    {
+        const QString path = folder() + QStringLiteral("/minimise.qvw");
+        QVERIFY(writeRecords(path, {"[NEWHOST]a:1", "[HOST.DETAILEDON]1",
+                                    QStringLiteral("[HOST.DETAILEDRECT]1500") + S + "750" + S + "9000" + S + "4500"}));
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        frmMeter *w = MeterWindow(Meters[0]);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto minimiseAndRestore = [w] {
+            w->showMinimized();
+            QTRY_VERIFY(w->isMinimized());
+            w->showNormal();
+            QTRY_VERIFY(!w->isMinimized());
+            QTest::qWait(50);
+        };
+        QCOMPARE(pixels(w->frameGeometry()), QStringLiteral("100,50,600,300"));
+        minimiseAndRestore();
+        QCOMPARE(pixels(w->frameGeometry()), QStringLiteral("100,50,600,300"));
+
+        w->move(300, 200);
+        w->resize(500, 250);
+        QTRY_COMPARE(w->pos(), QPoint(300, 200));
+        const QString chosen = pixels(w->frameGeometry());
+        minimiseAndRestore();
+        QCOMPARE(pixels(w->frameGeometry()), chosen);
+        QCOMPARE(w->size(), QSize(500, 250));
+        QVERIFY(ProcessWorkSpaceSave());
+        QVERIFY(ProcessWorkSpaceLoad());
+        w = MeterWindow(Meters[0]);
+        QVERIFY(w && QTest::qWaitForWindowExposed(w));
+        QCOMPARE(pixels(w->frameGeometry()), chosen);
+    }
+
     void siteRemovalThroughTheFile()
     {
         const QString path = folder() + QStringLiteral("/removal.qvw");

@@ -127,14 +127,17 @@ struct MessageBoxRecorder
 {
     QStringList texts;
     QStringList titles;
+    QList<MsgBox::StandardButtons> buttons;
     MsgBox::StandardButton answer = MsgBox::Ok;
     void install()
     {
-        MsgBox::setHandler([this](MsgBox::Icon, const QString &title, const QString &text, MsgBox::StandardButtons) {
-            titles << title;
-            texts << text;
-            return answer;
-        });
+        MsgBox::setHandler(
+            [this](MsgBox::Icon, const QString &title, const QString &text, MsgBox::StandardButtons offered) {
+                titles << title;
+                texts << text;
+                buttons << offered;
+                return answer;
+            });
     }
     static void uninstall() { MsgBox::setHandler({}); }
 };

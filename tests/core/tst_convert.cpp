@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 class tst_Convert : public QObject
@@ -102,20 +103,33 @@ private slots:
                  QString("Error -2147467259 (Automation error) in procedure Form_Load of Form frmMain on line 3"));
     }
 
+    // "/" and ":" are the user's date and time separators; the fields keep their order.
     void formatTime_data()
     {
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stamp") << "YYYYMMDDHHNNSS" << "20260307090504";
-        QTest::newRow("error log") << "MMDDYY HHNN" << "030726 0905";
-        QTest::newRow("event") << "MM/DD/YY HH:NN:SS" << "03/07/26 09:05:04";
-        QTest::newRow("archive") << "MMDDYYYY HHNN" << "03072026 0905";
-        QTest::newRow("literal text kept") << "at HH" << "at 09";
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale finnish(QLocale::Finnish, QLocale::Finland);
+        QTest::newRow("stamp") << us << "YYYYMMDDHHNNSS" << "20260307090504";
+        QTest::newRow("error log") << us << "MMDDYY HHNN" << "030726 0905";
+        QTest::newRow("event") << us << "MM/DD/YY HH:NN:SS" << "03/07/26 09:05:04";
+        QTest::newRow("archive") << us << "MMDDYYYY HHNN" << "03072026 0905";
+        QTest::newRow("literal text kept") << us << "at HH" << "at 09";
+        QTest::newRow("no locale formats: / and :") << QLocale::c() << "MM/DD/YY HH:NN:SS" << "03/07/26 09:05:04";
+        QTest::newRow("German date separator") << german << "MM/DD/YY HH:NN:SS" << "03.07.26 09:05:04";
+        QTest::newRow("Finnish date and time separators") << finnish << "MM/DD/YY HH:NN:SS" << "03.07.26 09.05.04";
+        QTest::newRow("Finnish panel time") << finnish << "HH:NN:SS" << "09.05.04";
+        QTest::newRow("Finnish file-name stamp unchanged") << finnish << "MMDDYYYY HHNN" << "03072026 0905";
     }
     void formatTime()
     {
+        QFETCH(QLocale, locale);
         QFETCH(QString, pattern);
         QFETCH(QString, expected);
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         QCOMPARE(FormatTime(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4)), pattern), expected);
     }
 

@@ -6,6 +6,7 @@
 // tests/app/tst_demo.)
 #include "CoreTestSupport.h"
 #include "IniFile.h"
+#include "RequestLink.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
@@ -205,6 +206,31 @@ private slots:
         QCOMPARE(MeterAt(Host2Index(key))->accLevel(), qint16(0));
         QVERIFY(!pages(sim).contains(QStringLiteral("vardata.htm")));
     }
+
+#ifndef QARN_DIRECT_HTTP
+    // A request server that cannot be started is told once, in the event list and the error log;
+    // the site then runs into its time-outs as for a unit that does not answer.
+    void missingRequestServerIsReported()
+    {
+        EndRequestServer();
+        SetRequestServerPath(QStringLiteral(QARN_BIN_DIR "/no-such-dir/QarnThreadCOM"));
+        const auto restore = qScopeGuard([] { SetRequestServerPath(QString()); });
+        QFile::remove(ErrorLogFile());
+        EventList::instance()->clear();
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        const QString port = QString::number(sim.port());
+        const QString key = QStringLiteral("127.0.0.1:") + port;
+        CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."), 20000);
+        const QString expected = QStringLiteral("ERROR | The request server QarnThreadCOM could not be started: ") +
+                                 QStringLiteral(QARN_BIN_DIR "/no-such-dir/QarnThreadCOM was not found.");
+        QCOMPARE(eventListLines().count(expected), 1);
+        QCOMPARE(errorLogText().count(expected.mid(8)), 1);
+        QVERIFY(sim.requests().isEmpty());
+    }
+#endif
 };
 
 QARN_CORE_TEST_MAIN(tst_EndToEnd)

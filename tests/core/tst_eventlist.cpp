@@ -223,7 +223,8 @@ private slots:
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), full);
             QCOMPARE(shell.opened, QStringList{oldLogFile()});
-            QCOMPARE(this->boxes.titles.first(), AppTitle);
+            // Captioned with the program's title, without the version, like every other box.
+            QCOMPARE(this->boxes.titles.first(), QStringLiteral("QarnMulti"));
             QCOMPARE(this->boxes.texts.first(),
                      QStringLiteral(
                          "'ErrorLog.txt' is too large, indicating there's something wrong with the software "

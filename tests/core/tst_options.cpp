@@ -50,17 +50,22 @@ private slots:
         QTest::newRow("leading number") << "300 ms" << 300;
         QTest::newRow("half to even") << "250.5" << 250;
         QTest::newRow("beyond 16 bits") << "100000" << 200;
+        QTest::newRow("below 16 bits") << "-40000" << 200;
+        QTest::newRow("lowest 16-bit value") << "-32768" << 200;
+        QTest::newRow("rounds into 16 bits") << "-32768.5" << 200;
         QTest::newRow("letters") << "fast" << 200;
     }
     void scanIntervalReaders()
     {
         QFETCH(QString, text);
         QFETCH(int, interval);
+        // Outside the 16-bit range either way is an overflow, logged before the fallback.
+        const bool overflow = !ToWhole<qint16>(ReadNumber(text)).has_value();
         QCOMPARE(int(ScanIntervalFromText(text)), interval);
-        QCOMPARE(errorLogHasOverflow(), ReadNumber(text) > 32767);
+        QCOMPARE(errorLogHasOverflow(), overflow);
         writeSetting("ScanInterval", text);
         QCOMPARE(int(ReadScanIntervalSetting()), interval);
-        QCOMPARE(errorLogHasOverflow(), ReadNumber(text) > 32767);
+        QCOMPARE(errorLogHasOverflow(), overflow);
     }
 
     void forceConnectReader_data()

@@ -552,6 +552,82 @@ private slots:
         QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unitB:80"));
     }
 
+    // A move onto the key of another site is refused as a duplicate: the site keeps its key and is
+    // connected again, the other site is left alone, and the event list says why.
+    void addressChangeOntoAnotherSitesKeyIsRefused()
+    {
+        const Site a = addSite(QStringLiteral("10.0.0.5"), QStringLiteral("8080"));
+        const Site b = addSite(QStringLiteral("192.168.1.20"), QStringLiteral("8080"));
+        LocationAt(a.idx())->StaticIP = {192, 168, 1, 20};
+        const QString ipCommand = QStringLiteral("newdata_sp=1921680010200&cmd2_sp=s");
+        a.q->SetAddressChangePending(ipCommand);
+        answerCommand(a, ipCommand, QStringLiteral("OK"));
+        QVERIFY(!a.q->IPChangePending());
+        QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("10.0.0.5:8080"));
+        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("192.168.1.20:8080"));
+        QCOMPARE(Host2Index(QStringLiteral("10.0.0.5:8080")), qint16(0));
+        QCOMPARE(Host2Index(QStringLiteral("192.168.1.20:8080")), qint16(1));
+        QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.5:8080"));
+        QCOMPARE(RowText(fx.row(1)), QStringLiteral("192.168.1.20:8080"));
+        QVERIFY(RowChecked(fx.row(0)));
+        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
+        QVERIFY(Meters[0]->Connected());
+        QVERIFY(fx.eventMessages().contains(
+            QStringLiteral("10.0.0.5:8080 | 192.168.1.20 already exists in the list.  Host not added.")));
+        // Each site's answers still land in its own record.
+        answerPage(b, QStringLiteral("logindata.htm"), pageText({"x", "2", "2", "0"}));
+        QCOMPARE(Meters[1]->accLevel(), qint16(2));
+        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+    }
+
+    // The user's commands that an answer check drops with the queue are named in the event list,
+    // and the site's Submit-all runs end (their buttons would otherwise stay on "Processing #").
+    void droppedCommandsAreNamed_data()
+    {
+        QTest::addColumn<bool>("pageAnswer"); // else: the third time-out of a command disconnects
+        QTest::newRow("empty page answer") << true;
+        QTest::newRow("command's third time-out") << false;
+    }
+    void droppedCommandsAreNamed()
+    {
+        QFETCH(bool, pageAnswer);
+        const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
+        const QString get = QStringLiteral("GET"), spi = QStringLiteral("get.spi");
+        if (!pageAnswer) {
+            // Four empty answers in a row already: the next one is the third time-out.
+            for (int i = 0; i < 4; ++i) {
+                s.q->AddQue(get, s.key, spi, QStringLiteral("param_sp=%1&cmd_sp=m").arg(i), 5000, QString());
+                s.q->tmrQueProc_Timer();
+                s.ro->complete(QString());
+            }
+            QCOMPARE(status(s), QStringLiteral("Timed Out x2"));
+        }
+        s.q->SetSubmitAllPending(INETThread::LabelsRun, true);
+        QSignalSpy ended(s.q, &INETThread::submitAllRunEnded);
+        if (pageAnswer)
+            s.q->AddQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"), QString(), 5000,
+                        QString());
+        else
+            s.q->AddQue(get, s.key, spi, QStringLiteral("param_sp=9&cmd_sp=m"), 5000, QStringLiteral("Relay 1 on"));
+        s.q->AddQue(get, s.key, spi, QStringLiteral("param_sp=1&cmd_sp=l"), 5000, QStringLiteral("Relay 2 on"));
+        s.q->AddQue(get, s.key, spi, QStringLiteral("newdata_sp=Tank&cmd2_sp=l&param_sp=0"), 5000,
+                    QStringLiteral("Submit label 1"));
+        s.q->AddQue(get, s.key, spi, QStringLiteral("newdata_sp=x"), 5000, QString());
+        s.q->AddQue(get, s.key, spi, LoginQuery(), 5000, QStringLiteral("log in"));
+        s.q->tmrQueProc_Timer();
+        s.ro->complete(QString());
+        QVERIFY(s.q->Queue().isEmpty());
+        const QStringList events = fx.eventMessages();
+        QVERIFY2(events.contains(QStringLiteral("unit1:80 | Command dropped: Relay 2 on")), qPrintable(events.join('\n')));
+        QVERIFY(events.contains(QStringLiteral("unit1:80 | Command dropped: Submit label 1")));
+        QVERIFY(events.contains(QStringLiteral("unit1:80 | Command dropped: newdata_sp=x")));
+        // The log-in comes again with the next poll; the command that was answered is not dropped.
+        QCOMPARE(events.filter(QStringLiteral("Command dropped: ")).size(), 3);
+        QVERIFY(!s.q->SubmitAllPending(INETThread::LabelsRun));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(0).value<INETThread::SubmitAllRun>(), INETThread::LabelsRun);
+    }
+
     void submitAllRunsEndPerSite()
     {
         const Site a = addSite(QStringLiteral("unitA"), QStringLiteral("80"));

@@ -5,13 +5,17 @@
 #include "Base64.h"
 #include "CoreTestSupport.h"
 #include "WorkspaceTestFiles.h"
+#include "DataProtection.h"
 #include "EmailSettings.h"
 #include "MainWindowHooks.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "WorkspaceRecords.h"
+#include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
+
+#include <QScopeGuard>
 
 #include <QBuffer>
 #include <QTimer>
@@ -614,6 +618,56 @@ private slots:
         QFile::remove(next);
     }
 
+    // Runs with the default options start without a workspace and save at exit: each run saves to
+    // the file the run before saved, so the data folder keeps one Untitled.qvw. Another Untitled file
+    // is written over when it holds no site; one that holds sites gets a fresh name beside it.
+    void untitledOfEveryRunIsOneFile()
+    {
+        const QDir data(DataFolder);
+        for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
+            QFile::remove(data.filePath(f));
+        const QString untitled = DataFolder + QStringLiteral("/Untitled.qvw");
+        const QString next = DataFolder + QStringLiteral("/Untitled (1).qvw");
+        QFile::remove(SettingsFile);
+        // A run as the program starts and ends it: the start-up name, then the save and
+        // LoadLASTFILE at exit.
+        auto run = [this](const QString &host) {
+            fx.tearDown();
+            fx.setUp();
+            WorkspaceFile = ProgramFolder() + QStringLiteral("/Untitled.qvw");
+            if (!host.isEmpty())
+                CreateLocation(host, QStringLiteral("80"), QString());
+            const bool saved = ProcessWorkSpaceSave();
+            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+            return saved;
+        };
+        QVERIFY(run(QStringLiteral("unit1")));
+        QVERIFY(run(QString()));
+        QVERIFY(run(QStringLiteral("unit3")));
+        QCOMPARE(WorkspaceFile, untitled);
+        QCOMPARE(data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files), QStringList{"Untitled.qvw"});
+        QVERIFY(readBytes(untitled).contains("unit3:80"));
+
+        // Untitled.qvw that holds sites but is not the last run's file keeps them ...
+        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), folder() + "/other.qvw");
+        QVERIFY(run(QStringLiteral("unit4")));
+        QCOMPARE(WorkspaceFile, next);
+        QVERIFY(readBytes(untitled).contains("unit3:80"));
+        QVERIFY(readBytes(next).contains("unit4:80"));
+        // ... one without a site is written over; a file that is no workspace is kept.
+        QVERIFY(writeRecords(next, {"[MainRect]1"}));
+        const QString second = DataFolder + QStringLiteral("/Untitled (2).qvw");
+        QVERIFY(writeBytes(second, "not a workspace"));
+        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString());
+        QVERIFY(run(QStringLiteral("unit5")));
+        QCOMPARE(WorkspaceFile, next);
+        QVERIFY(readBytes(next).contains("unit5:80"));
+        QCOMPARE(readBytes(second), QByteArray("not a workspace"));
+        for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
+            QFile::remove(data.filePath(f));
+        QFile::remove(SettingsFile);
+    }
+
     void noSecretInTheFileTheLogOrTheEventList()
     {
         const QString path = folder() + QStringLiteral("/secrets.qvw");
@@ -643,6 +697,61 @@ private slots:
                 QVERIFY2(!events.contains(form), qPrintable(form));
             }
         }
+    }
+
+    // A password that cannot be protected (the key file damaged) does not stop the save: the other
+    // edits are written, that one value stays as the file held it (never in clear), and the event
+    // list and the error log name it.
+    void passwordThatCannotBeProtectedDoesNotStopTheSave()
+    {
+        const QString path = folder() + QStringLiteral("/keyless.qvw");
+        const QString heldA = ProtectSecret(QStringLiteral("pw a"));
+        QVERIFY(writeRecords(path, {"[NEWHOST]a:80", "[HOST.ACCPW]" + heldA, "[HOST.LOGINT]30",
+                                    "[NEWHOST]b:80", "[HOST.LOGINT]30"}));
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QFile::remove(ErrorLogFile());
+        const QString keyFile = DataProtection::keyFilePath();
+        QFile::remove(keyFile + ".saved");
+        QVERIFY(QFile::rename(keyFile, keyFile + ".saved"));
+        QFile bad(keyFile);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("short");
+        bad.close();
+        const auto restoreKey = [keyFile] {
+            QFile::remove(keyFile);
+            QFile::rename(keyFile + ".saved", keyFile);
+        };
+        auto restore = qScopeGuard(restoreKey);
+
+        Meters[0]->setAccPW(QStringLiteral("New-Secret-A"));
+        Meters[1]->setAccPW(QStringLiteral("New-Secret-B"));
+        Locations[0].Logging.LogInt = 45;
+        Locations[1].Logging.LogInt = 60;
+        WorkspaceModified = true;
+        QVERIFY(ProcessWorkSpaceSave());
+        const QByteArray saved = readBytes(path);
+        QVERIFY(saved.contains("[HOST.LOGINT]45"));
+        QVERIFY(saved.contains("[HOST.LOGINT]60"));
+        QVERIFY(saved.contains(("[HOST.ACCPW]" + heldA).toLatin1()));
+        for (const QString &secret : {QStringLiteral("New-Secret-A"), QStringLiteral("New-Secret-B")}) {
+            QVERIFY(!saved.contains(secret.toLatin1()));
+            QVERIFY(!saved.contains(Base64Encode(secret).toLatin1()));
+        }
+        const QString told = QStringLiteral("The workspace was saved, but these passwords could not be protected "
+                                            "for this user and were not stored: a:80, b:80.");
+        QCOMPARE(countInEventList(told), 1);
+        QVERIFY(errorLogText().contains(QStringLiteral("ProcessWorkSpaceSave")));
+        QVERIFY(WorkspaceModified); // what was not stored is still to be saved
+        QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
+
+        // With the key back, the file holds the old password of a and none for b.
+        restore.dismiss();
+        restoreKey();
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw a"));
+        QCOMPARE(Meters[1]->accPW(), QString());
+        QCOMPARE(Locations[0].Logging.LogInt, qint16(45));
     }
 
     void olderFormIsSavedProtected()

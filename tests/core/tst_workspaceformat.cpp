@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <limits>
@@ -223,10 +224,10 @@ private slots:
         QFile ref(QStringLiteral(QARN_TEST_DATA "/small-workspace.qvw"));
         QVERIFY(ref.open(QIODevice::ReadOnly));
         const QByteArray golden = ref.readAll();
-        const auto built = BuildWorkspaceBytes(smallWorkspace());
-        QVERIFY(built);
-        QCOMPARE(recordTexts(*built), recordTexts(golden)); // names the first record that differs
-        QCOMPARE(*built, golden);
+        const BuiltWorkspace built = BuildWorkspaceBytes(smallWorkspace());
+        QVERIFY(built.notStored.isEmpty());
+        QCOMPARE(recordTexts(built.bytes), recordTexts(golden)); // names the first record that differs
+        QCOMPARE(built.bytes, golden);
 
         WorkspaceData read = ParseWorkspace(golden);
         // "-5" in an absolute field reads as 5; everything else comes back as written.
@@ -240,11 +241,11 @@ private slots:
     void everyKeyInItsOrderAndBack()
     {
         const WorkspaceData full = fullWorkspace();
-        const auto bytes = BuildWorkspaceBytes(full);
-        QVERIFY(bytes);
+        const BuiltWorkspace built = BuildWorkspaceBytes(full);
+        QVERIFY(built.notStored.isEmpty());
 
         QStringList keys;
-        for (const QString &text : recordTexts(*bytes))
+        for (const QString &text : recordTexts(built.bytes))
             keys << SplitRecord(text)->key;
         QStringList expected{WorkspaceKeyText(WsKey::MainRect)};
         for (int site = 0; site < 2; ++site)
@@ -255,6 +256,7 @@ private slots:
         QCOMPARE(keys, expected);
         QCOMPARE(expected.size(), 1 + 2 * 19 + 11);
 
+        const QByteArray *bytes = &built.bytes;
         QCOMPARE(differences(ParseWorkspace(*bytes), full).join(", "), QString());
         // A detail pair of bytes 23 and 0 is two characters, the second of code 0.
         QVERIFY(bytes->contains(QByteArray("[HOST.LOGAUTOEMAILDETAILS]\x17\x00", 28)));
@@ -269,7 +271,7 @@ private slots:
     void secretsAreNeverInTheClear()
     {
         const WorkspaceData full = fullWorkspace();
-        const QByteArray bytes = *BuildWorkspaceBytes(full);
+        const QByteArray bytes = BuildWorkspaceBytes(full).bytes;
         const QStringList clear{QStringLiteral("unit pass 0"), QStringLiteral("unit pass 1"),
                                 QStringLiteral("mailuser"), QStringLiteral("mail secret")};
         for (const QString &c : clear) {
@@ -306,7 +308,7 @@ private slots:
         QCOMPARE(read.email.AuthPW, pwB64);
         QVERIFY(UnreadableSecrets(read).isEmpty());
 
-        const QByteArray saved = *BuildWorkspaceBytes(read);
+        const QByteArray saved = BuildWorkspaceBytes(read).bytes;
         for (const QString &c :
              {QStringLiteral("unitpw"), QStringLiteral("olduser"), QStringLiteral("oldpw")}) {
             QVERIFY(!saved.contains(c.toLatin1()));
@@ -342,40 +344,72 @@ private slots:
                               QStringLiteral("SMTP password")}));
 
         // Written back exactly as read while nothing new was entered.
-        const QByteArray saved = *BuildWorkspaceBytes(read);
+        const QByteArray saved = BuildWorkspaceBytes(read).bytes;
         QVERIFY(saved.contains((QStringLiteral("[HOST.ACCPW]") + damaged).toLatin1()));
         QVERIFY(saved.contains((QStringLiteral("[SMTP.AuthPW]") + foreignUser).toLatin1()));
 
         // A new password replaces the kept value.
         read.sites[0].accPW = QStringLiteral("fresh");
         read.email.AuthPW = Base64Encode(QStringLiteral("fresh mail"));
-        const WorkspaceData again = ParseWorkspace(*BuildWorkspaceBytes(read));
+        const WorkspaceData again = ParseWorkspace(BuildWorkspaceBytes(read).bytes);
         QCOMPARE(again.sites[0].accPW, QStringLiteral("fresh"));
         QCOMPARE(again.sites[0].accPWKept, QString());
         QCOMPARE(again.email.AuthPW, Base64Encode(QStringLiteral("fresh mail")));
         QCOMPARE(again.authUNKept, foreignUser);
     }
 
-    void noSecretIsWrittenWithoutAKey()
+    // A key file that exists but is not a key: nothing can be protected. The file is still built,
+    // with each secret that could not be protected written as the file held it (or empty), never in
+    // clear, and named.
+    void secretsThatCannotBeProtected()
     {
-        // A key file that exists but is not a key: nothing can be protected, so there are no bytes
-        // to write (the old file then stays).
         const QString keyFile =
             QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("QarnMulti/protect.key");
         QFile::remove(keyFile + ".saved");
-        const bool had = QFile::exists(keyFile) && QFile::rename(keyFile, keyFile + ".saved");
         QDir().mkpath(QFileInfo(keyFile).path());
+        WorkspaceData d = smallWorkspace();
+        d.sites.resize(1);
+        d.sites.push_back(d.sites[0]);
+        d.sites[1].key = QStringLiteral("second:80");
+        d.sites[0].accPW.clear();
+        d.sites[0].accPWStored = ProtectSecret(QStringLiteral("old one")); // as the file held it
+        d.sites[1].accPW.clear();
+        d.email.AuthUN.clear();
+        d.email.AuthPW.clear();
+        const bool had = QFile::exists(keyFile) && QFile::rename(keyFile, keyFile + ".saved");
         QFile bad(keyFile);
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("short");
         bad.close();
-        WorkspaceData d = smallWorkspace();
-        QVERIFY(BuildWorkspaceBytes(d)); // no password to protect
-        d.sites[0].accPW = QStringLiteral("pw");
-        QVERIFY(!BuildWorkspaceBytes(d));
-        QFile::remove(keyFile);
-        if (had)
-            QVERIFY(QFile::rename(keyFile + ".saved", keyFile));
+        const auto restoreKey = [&] {
+            QFile::remove(keyFile);
+            if (had)
+                QFile::rename(keyFile + ".saved", keyFile);
+        };
+        auto restore = qScopeGuard(restoreKey);
+
+        QVERIFY(BuildWorkspaceBytes(d).notStored.isEmpty()); // no password to protect
+        d.sites[0].accPW = QStringLiteral("new one");
+        d.sites[1].accPW = QStringLiteral("never stored");
+        d.email.AuthPW = Base64Encode(QStringLiteral("mail secret"));
+        const BuiltWorkspace built = BuildWorkspaceBytes(d);
+        QCOMPARE(built.notStored, (QStringList{d.sites[0].key, QStringLiteral("second:80"), "SMTP password"}));
+        QCOMPARE(built.sitePasswords, (std::vector<QString>{d.sites[0].accPWStored, QString()}));
+        for (const char *clear : {"new one", "never stored", "mail secret"}) {
+            QVERIFY2(!built.bytes.contains(clear), clear);
+            QVERIFY(!built.bytes.contains(Base64Encode(QString::fromLatin1(clear)).toLatin1()));
+            QVERIFY(!built.bytes.contains(Base64Encode(Base64Encode(QString::fromLatin1(clear))).toLatin1()));
+        }
+        // Everything else is written; the secrets are the values the file held.
+        restore.dismiss();
+        restoreKey();
+        const WorkspaceData read = ParseWorkspace(built.bytes);
+        QCOMPARE(read.sites.size(), size_t(2));
+        QCOMPARE(read.sites[0].accPW, QStringLiteral("old one"));
+        QCOMPARE(read.sites[1].accPW, QString());
+        QCOMPARE(read.sites[1].key, QStringLiteral("second:80"));
+        QCOMPARE(read.email.AuthPW, QString());
+        QCOMPARE(read.email.SMTPServer, d.email.SMTPServer);
     }
 
     void recordRules_data()
@@ -454,7 +488,7 @@ private slots:
         data.sites[0].key = QStringLiteral("unit:80");
         data.sites[0].detailedOn = true;
         data.sites[0].detailedRect = rect(detailed);
-        const WorkspaceData back = ParseWorkspace(*BuildWorkspaceBytes(data));
+        const WorkspaceData back = ParseWorkspace(BuildWorkspaceBytes(data).bytes);
         QCOMPARE(rectText(back.mainRect), main);
         QCOMPARE(rectText(back.sites.at(0).detailedRect), detailed);
     }
@@ -465,7 +499,7 @@ private slots:
         QCOMPARE(CountWorkspaceSites(fileBytes({"[MainRect]", "[NEWHOST]a:1", "[HOST.LOGINT]5", "x[NEWHOST]b:1",
                                                 "[newhost]c:1", "[NEWHOST"})),
                  2);
-        QCOMPARE(CountWorkspaceSites(*BuildWorkspaceBytes(fullWorkspace())), 2);
+        QCOMPARE(CountWorkspaceSites(BuildWorkspaceBytes(fullWorkspace()).bytes), 2);
     }
 
     // Every unreadable protected value of a large file is reported once, by its site key (a key

@@ -90,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UnreadableSecrets(read);
 
     const auto written = BuildWorkspaceBytes(read);
-    FUZZ_CHECK(written.has_value(), QStringLiteral("the data read could not be written"));
+    FUZZ_CHECK(written.notStored.isEmpty(), QStringLiteral("secrets left unprotected: ") + written.notStored.join(u", "));
     const QStringList once = describe(read);
-    const QStringList again = describe(ParseWorkspace(*written));
+    const QStringList again = describe(ParseWorkspace(written.bytes));
     FUZZ_CHECK(again == once, firstDifference(once, again));
     return 0;
 }

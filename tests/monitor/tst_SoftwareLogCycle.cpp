@@ -1,8 +1,9 @@
 // The software-log cycle of a site, headless, with a clock of the test's own: interval counting
 // and Log Now (driven by the site through the site monitor), every delivery schedule at and around
 // its time, the size limit, print and e-mail due together, the delivery e-mail, failed prints and a
-// missing mail client reported and not counted as delivered, ticks that never nest, a site let go
-// during a tick, and the site found by its key. Printing goes to the test's handler; the real
+// missing mail client reported and counted as delivered (one archive per schedule), a print that
+// the tick waits for without holding anything up, ticks that never nest, a site let go during a
+// tick, and the site found by its key. Printing goes to the test's handler; the real
 // printer is tested with the whole program in window/tst_logendtoend.
 #include "../core/CoreTestSupport.h"
 #include "EmailSettings.h"
@@ -91,6 +92,16 @@ class tst_SoftwareLogCycle : public QObject
     {
         const QByteArray data = readAll(file);
         return data.isEmpty() ? 0 : int(data.count("\r\n")) - 1;
+    }
+    // One tick, carried out to its end (a print's result comes later, from the event loop).
+    void tick()
+    {
+        cycle()->timerTick();
+        waitForTicks();
+    }
+    void waitForTicks()
+    {
+        QTRY_VERIFY(!cycle()->isTicking());
     }
     void useFormat(int type, const QString &fileName)
     {
@@ -324,6 +335,11 @@ private slots:
         EmailSettings.ReqAuth = true;
         site()->LogInterval = 1;
         cycle()->timerTick();
+        // The log is read and printed meanwhile; the e-mail and the archive wait for the job's end.
+        QVERIFY(cycle()->isTicking());
+        QVERIFY(mailer->sent.isEmpty());
+        QVERIFY(FileExists(log().LogFile));
+        waitForTicks();
 
         QCOMPARE(g_order, (QStringList{"print", "mail"}));
         QCOMPARE(prints.size(), 1);
@@ -363,10 +379,33 @@ private slots:
         // Log Now half a minute later: an entry, no second delivery, no archive.
         g_now = g_now.addSecs(30);
         site()->cmdLogNow_Click();
+        waitForTicks();
         QCOMPARE(prints.size(), 1);
         QCOMPARE(mailer->sent.size(), 1);
         QVERIFY(FileExists(log().LogFile));
         QCOMPARE(archives().size(), 1);
+    }
+
+    // A Log Now and a timer tick that arrive while a print job runs are carried out after the job's
+    // tick has archived the log, never inside it.
+    void requestsDuringAPrintFollowIt()
+    {
+        log().LogAutoPrint = 1;
+        site()->LogInterval = 1;
+        QSignalSpy done(cycle(), &SoftwareLogCycle::tickDone);
+        cycle()->timerTick();
+        QVERIFY(cycle()->isTicking());
+        const QByteArray printed = readAll(log().LogFile);
+        site()->cmdLogNow_Click();
+        cycle()->timerTick();
+        QCOMPARE(readAll(log().LogFile), printed); // nothing written while the job runs
+        QCOMPARE(done.count(), 0);
+        waitForTicks();
+        QCOMPARE(done.count(), 3);
+        QCOMPARE(archives().size(), 1);
+        QCOMPARE(readAll(path(archives()[0])), printed);
+        QCOMPARE(textEntries(log().LogFile), 2); // the Log Now entry and the tick's, in the new log
+        QCOMPARE(prints.size(), 1);
     }
 
     void textLogEmail_data()
@@ -393,7 +432,7 @@ private slots:
         log().LogAutoEmailDetails = {7, quint8(day)};
         EmailSettings.UseOutlook = true;
         site()->LogInterval = 1;
-        cycle()->timerTick();
+        tick();
         QCOMPARE(mailer->sent.size(), 1);
         const Mail &m = mailer->sent[0];
         QCOMPARE(m.contentType, QStringLiteral("plain"));
@@ -421,6 +460,7 @@ private slots:
         site()->LogInterval = 180;
         for (int i = 0; i < 3; ++i) {
             site()->cmdLogNow_Click();
+            waitForTicks();
             g_now = g_now.addSecs(30);
         }
         QVERIFY(prints.isEmpty());
@@ -442,34 +482,65 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'x') + "\r\n");
         f.close();
-        cycle()->timerTick(); // the entry takes the log past 1 KB
+        tick(); // the entry takes the log past 1 KB
         QCOMPARE(mailer->sent.size(), 1);
         QVERIFY(mailer->sent[0].body.contains(
             QStringLiteral("interval:\r\nOn reaching size limit of 1 KBs\r\n")));
         QCOMPARE(archives().size(), 1);
     }
 
-    // A failed print is reported and not counted as a print; the log is kept in its archive.
+    // A failed print is reported; it counts as the schedule's print (it is not tried again at every
+    // tick) and the log is kept in its archive.
     void failedPrintIsReported()
     {
         log().LogAutoPrint = 1;
         printResult = {false, QStringLiteral("no default printer is set up")};
         site()->LogInterval = 1;
-        cycle()->timerTick();
+        tick();
         QCOMPARE(prints.size(), 1);
         const QString msg = QStringLiteral("The software log could not be printed (no default printer is set "
                                            "up); it is archived unprinted.");
         QVERIFY2(events.contains(key() + " | " + msg), qPrintable(events.join('\n')));
         QVERIFY(errorLogText().contains(key() + ": " + msg));
-        QVERIFY(!site()->LastPrinted.isValid());
-        QCOMPARE(archives().size(), 1);
-
-        // The next entry tries again; a print that works is counted.
-        printResult = {true, QString()};
-        g_now = g_now.addSecs(60);
-        cycle()->timerTick();
-        QCOMPARE(prints.size(), 2);
         QCOMPARE(site()->LastPrinted, g_now);
+        QCOMPARE(archives().size(), 1);
+    }
+
+    // A delivery that fails (a print, an e-mail the mail client refuses) archives once per schedule,
+    // not at every tick: over 70 one-minute ticks with an entry each, an hourly schedule delivers at
+    // the first tick and an hour later, and each failure is told once.
+    void failingDeliveryArchivesOncePerSchedule_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::newRow("print fails") << false;
+        QTest::newRow("e-mail refused") << true;
+    }
+    void failingDeliveryArchivesOncePerSchedule()
+    {
+        QFETCH(bool, email);
+        if (email) {
+            log().LogAutoEmail = 1;
+            mailer->accept = false;
+            EmailSettings.SMTPServer.clear();
+        } else {
+            log().LogAutoPrint = 1;
+            printResult = {false, QStringLiteral("no default printer is set up")};
+        }
+        site()->LogInterval = 1;
+        QList<int> deliveredAt;
+        for (int t = 1; t <= 70; ++t) {
+            const int attempts = int(prints.size() + mailer->sent.size());
+            tick();
+            if (prints.size() + mailer->sent.size() > attempts)
+                deliveredAt << t;
+            g_now = g_now.addSecs(60);
+        }
+        QCOMPARE(deliveredAt, (QList<int>{1, 61}));
+        QCOMPARE(archives().size(), 2);
+        const QString failure = email ? QStringLiteral("could not be handed to the mail client")
+                                      : QStringLiteral("could not be printed");
+        QCOMPARE(events.filter(failure).size(), 2);
+        QCOMPARE(textEntries(log().LogFile), 9); // the entries since the last archive
     }
 
     void mailNotHandedOverIsReported_data()
@@ -489,7 +560,7 @@ private slots:
         }
         log().LogAutoEmail = 1;
         site()->LogInterval = 1;
-        cycle()->timerTick();
+        tick();
         const QString msg =
             QStringLiteral("LogSend | The software log of 10.0.0.5:80 could not be handed to the "
                            "mail client; it is archived without being e-mailed.");
@@ -498,7 +569,7 @@ private slots:
                                     ? QStringLiteral("LogSend | SMTP server is blank")
                                     : QStringLiteral("LogSend | No mail client is available; the message was "
                                                      "not sent.")));
-        QVERIFY(!site()->LastEmailed.isValid());
+        QCOMPARE(site()->LastEmailed, g_now); // the e-mail is not repeated at the next tick
         QCOMPARE(archives().size(), 1);
     }
 
@@ -574,6 +645,24 @@ private slots:
         QVERIFY(gone.isNull());
         QVERIFY(siteCycle.isNull());                                     // the cycle went with its site
         QCOMPARE(readAll(path(QStringLiteral("x.html"))), QByteArray()); // the site is gone: no entry
+    }
+
+    // A site let go while its log is read or printed (a workspace load) ends the tick quietly: the
+    // late results reach no one, and nothing is archived for the site that went.
+    void siteGoneWhileItsLogIsDelivered()
+    {
+        log().LogAutoPrint = 1;
+        site()->LogInterval = 1;
+        QPointer<SoftwareLogCycle> siteCycle = cycle();
+        siteCycle->timerTick();
+        QVERIFY(siteCycle->isTicking());
+        const QString file = log().LogFile;
+        site()->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(siteCycle.isNull());
+        QTest::qWait(100);
+        QVERIFY(archives().isEmpty());
+        QVERIFY(FileExists(file));
     }
 
     // The cycle finds its site by the site's key, whatever index the site last saw.

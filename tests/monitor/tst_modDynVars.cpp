@@ -130,6 +130,26 @@ private slots:
         QCOMPARE(ProcDynDataReplacements(1, templ), expected);
     }
 
+    // The time stamp is written with the user's date and time separators.
+    void timestampUsesTheUsersSeparators_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("US") << QLocale(QLocale::English, QLocale::UnitedStates) << "03/07/26 09:05:04";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "03.07.26 09:05:04";
+        QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << "03.07.26 09.05.04";
+    }
+    void timestampUsesTheUsersSeparators()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        fillSite(false, false);
+        QLocale::setDefault(locale);
+        const QString text = ProcDynDataReplacements(1, QStringLiteral("%sitename %timestamp"));
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(text, QStringLiteral("10.0.0.5:80 ") + expected);
+    }
+
     // Names and units come from the unit: in an HTML log they are text, never markup; in a text
     // that is not an HTML document (an e-mail) they stay as the unit gave them, in either format.
     void unitTextsEscapedOnlyInHtmlDocuments_data()

@@ -2,7 +2,7 @@
 // simulated unit through the real request server, a connected site writes its HTML log in the data
 // folder with the unit's names (escaped) and values at its first cycle tick, and a due print goes
 // into a PDF and leaves a closed archive (the cycle's minute is shortened to a second here). A
-// print runs in the program's own process, without other events and without keystrokes.
+// print runs in the program's own process, without keystrokes, and the program goes on meanwhile.
 #include "../../app/AppTestSupport.h"
 #include "IniFile.h"
 #include "LogClock.h"
@@ -66,9 +66,10 @@ private slots:
         LogClock::setClock({});
     }
 
-    // The log is printed in the program's own process: the tick lets no other event run (nothing
-    // waits for another program) and no key reaches any window. The site has no line in the list,
-    // so nothing polls it; its cycle runs one tick with a print due.
+    // The log is printed in the program's own process, away from the UI thread: other events run
+    // while the job prints (the tick waits for it without holding anything up), no key reaches any
+    // window, and the tick ends with the print counted and the log archived. The site has no line
+    // in the list, so nothing polls it; its cycle runs one tick with a print due.
     void printRunsInProcessWithoutKeystrokes()
     {
         const QDateTime now(QDate(2026, 3, 10), QTime(9, 5, 4));
@@ -100,14 +101,17 @@ private slots:
         });
         cycle->timerTick();
         QVERIFY(!fired);
+        QVERIFY(cycle->isTicking()); // the job prints; the rest of the tick follows it
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), 30000);
+        QVERIFY(fired);
+        QVERIFY(firedDuringTick);
         QVERIFY2(readAll(pdf).startsWith("%PDF-"), qPrintable(eventListLines().join(QLatin1Char('\n'))));
+        QVERIFY(readAll(pdf).contains("%%EOF"));
         QCOMPARE(site->LastPrinted, now);
         QCOMPARE(QDir(out.path())
                      .entryList({QStringLiteral("s Archived Software Log *.html")}, QDir::Files)
                      .size(),
                  1);
-        QTRY_VERIFY(fired);
-        QVERIFY(!firedDuringTick);
         qApp->removeEventFilter(&keys);
         QCOMPARE(keys.count, 0);
     }
@@ -157,13 +161,11 @@ private slots:
         const QString pdf = out.filePath(QStringLiteral("log.pdf"));
         Print::setPdfOutput(pdf);
         LocationAt(Host2Index(key))->Logging.LogAutoPrint = 1;
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf), 5000);
+        const QStringList archiveName{QStringLiteral("127.0.0.1_") + port +
+                                      QStringLiteral(" Software Log Archived Software Log *.html")};
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(DataFolder).entryList(archiveName, QDir::Files).isEmpty(), 10000);
         QVERIFY(readAll(pdf).startsWith("%PDF-"));
-        const QStringList archived =
-            QDir(DataFolder)
-                .entryList({QStringLiteral("127.0.0.1_") + port +
-                            QStringLiteral(" Software Log Archived Software Log *.html")},
-                           QDir::Files);
+        const QStringList archived = QDir(DataFolder).entryList(archiveName, QDir::Files);
         QCOMPARE(archived.size(), 1);
         const QByteArray archive = readAll(DataFolder + QLatin1Char('/') + archived[0]);
         QVERIFY(archive.startsWith("<html>"));
