@@ -184,7 +184,9 @@ void NotificationsPage::SaveAlarmNotifications()
     LocationRecord *rec = Site().record();
     if (!rec)
         return;
-    // An edit of a wait still open goes into its row first (its editor commits as it loses the focus).
+    // An edit still open goes into its row first: the event list's choice, and a wait (its editor
+    // commits as it loses the focus).
+    UpdateCell();
     for (QLineEdit *editor : lstChanEmails->viewport()->findChildren<QLineEdit *>())
         if (editor->hasFocus())
             editor->clearFocus();

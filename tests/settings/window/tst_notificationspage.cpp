@@ -321,9 +321,14 @@ private slots:
         QVERIFY(!combo->isVisible());
         QCOMPARE(list(p)->topLevelItem(2)->text(3), QStringLiteral("Lower ON (CH1)"));
 
+        // The list still open when the window closes: its entry goes into the row.
+        click(p, 2, 3);
+        QVERIFY(combo->isVisible());
+        combo->setCurrentIndex(26);
         frmSettings::Current()->close();
         QCOMPARE(record()->NotifyInfo[0], t("0|10|32"));
         QCOMPARE(record()->NotifyInfo[1], t("1|5|21"));
+        QCOMPARE(record()->NotifyInfo[2], t("7|1|26"));
     }
 
     void belowAdmin()
