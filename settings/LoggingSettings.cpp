@@ -40,10 +40,10 @@ const QString LogFileFilter = QStringLiteral(
 
 const QStringList &DeliveryModeTexts()
 {
-    static const QStringList texts{QStringLiteral("Disabled"),       QStringLiteral("Every hour"),
-                                   QStringLiteral("Every 3 hours"),  QStringLiteral("Every 12 hours"),
-                                   QStringLiteral("Every day"),      QStringLiteral("Every week"),
-                                   QStringLiteral("Every month"),    QStringLiteral("On reaching size limit")};
+    static const QStringList texts{QStringLiteral("Disabled"),      QStringLiteral("Every hour"),
+                                   QStringLiteral("Every 3 hours"), QStringLiteral("Every 12 hours"),
+                                   QStringLiteral("Every day"),     QStringLiteral("Every week"),
+                                   QStringLiteral("Every month"),   QStringLiteral("On reaching size limit")};
     return texts;
 }
 

@@ -67,7 +67,8 @@ QString EmailTime2Text(const QString &timeWindow)
 {
     if (timeWindow.contains(QLatin1Char(':')))
         return timeWindow;
-    if (timeWindow == QLatin1String("1") || timeWindow.compare(QLatin1String("always"), Qt::CaseInsensitive) == 0)
+    if (timeWindow == QLatin1String("1") ||
+        timeWindow.compare(QLatin1String("always"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Always");
     return QStringLiteral("Never");
 }

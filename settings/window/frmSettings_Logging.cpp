@@ -89,17 +89,20 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     txtLogFile = AddBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
     cmdLogBrowse = button(this, QStringLiteral("cmdLogBrowse"), QStringLiteral("Browse"), 4920, 15, 975);
 
-    txtLogInt = numberRow(QStringLiteral("txtLogInt"), 480, {QStringLiteral("Log every"), 900},
-                          {QStringLiteral("mins (0 to disable)"), 2400}, 600,
-                          QStringLiteral("Log at certain interval. 0 disables software logging for this site."));
-    txtLogDays = numberRow(QStringLiteral("txtLogDays"), 840, {QStringLiteral("Delete archived logs older than "), 2500},
-                           {QStringLiteral("days (0 to disable)"), 2000}, 600,
-                           QStringLiteral("Auto-delete log files that are older than specified number of days.  0 "
-                                          "will turn off auto-delete of software logs for this site."));
-    txtSizeLimit = numberRow(QStringLiteral("txtSizeLimit"), 1200, {QStringLiteral("Limit log size to"), 1500},
-                             {QStringLiteral("KBs (auto-archived when size reached)"), 3400}, 800,
-                             QStringLiteral("Monitor log file not to exceed this size.  Previous log file will be "
-                                            "archived when quota is reached."));
+    txtLogInt =
+        numberRow(QStringLiteral("txtLogInt"), 480, {QStringLiteral("Log every"), 900},
+                  {QStringLiteral("mins (0 to disable)"), 2400}, 600,
+                  QStringLiteral("Log at certain interval. 0 disables software logging for this site."));
+    txtLogDays = numberRow(
+        QStringLiteral("txtLogDays"), 840, {QStringLiteral("Delete archived logs older than "), 2500},
+        {QStringLiteral("days (0 to disable)"), 2000}, 600,
+        QStringLiteral("Auto-delete log files that are older than specified number of days.  0 "
+                       "will turn off auto-delete of software logs for this site."));
+    txtSizeLimit =
+        numberRow(QStringLiteral("txtSizeLimit"), 1200, {QStringLiteral("Limit log size to"), 1500},
+                  {QStringLiteral("KBs (auto-archived when size reached)"), 3400}, 800,
+                  QStringLiteral("Monitor log file not to exceed this size.  Previous log file will be "
+                                 "archived when quota is reached."));
 
     caption(this, QStringLiteral("Auto-print (default printer)"), 60, 1620, 2300);
     cmbLogAutoPrintOption =
@@ -126,7 +129,8 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
                                 QStringLiteral("Format for SW logging appended before each log entry")};
     const QStringList boxTips{
         QStringLiteral("(dynamic content) This data is appended at the beginning of each log file"),
-        QStringLiteral("(dynamic content) This data is appended for each channel right after the entry header")};
+        QStringLiteral(
+            "(dynamic content) This data is appended for each channel right after the entry header")};
     for (int i = 0; i < 2; ++i) {
         const int top = 3240 + i * 1500;
         caption(this, formatLabels[i], 60, top, 1300, labelTips[i]);
@@ -143,12 +147,14 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
         connect(cmdTestDynLogData[i], &QPushButton::clicked, this, [this, i] { cmdTestDynLogData_Click(i); });
     }
 
-    const QStringList defaults{QStringLiteral("Orvel Default"), QStringLiteral("CSV"), QStringLiteral("HTML")};
+    const QStringList defaults{QStringLiteral("Orvel Default"), QStringLiteral("CSV"),
+                               QStringLiteral("HTML")};
     const int defaultPlaces[3][2] = {{60, 1500}, {1620, 975}, {2655, 975}};
     for (int i = 0; i < 3; ++i) {
         cmdLogFormatDefault[i] = button(this, ArrayName("cmdLogFormatDefault", i), defaults[i],
                                         defaultPlaces[i][0], 6300, defaultPlaces[i][1]);
-        connect(cmdLogFormatDefault[i], &QPushButton::clicked, this, [this, i] { cmdLogFormatDefault_Click(i); });
+        connect(cmdLogFormatDefault[i], &QPushButton::clicked, this,
+                [this, i] { cmdLogFormatDefault_Click(i); });
     }
     cmdOpenLog = button(this, QStringLiteral("cmdOpenLog"), QStringLiteral("Open Log"), 3690, 6300, 1050,
                         QStringLiteral("Open current log file in a text editor for review."));
@@ -178,12 +184,13 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     fraDeliveryDetails->setFrameShape(QFrame::Box);
     fraDeliveryDetails->setAutoFillBackground(true);
     PlaceTwips(fraDeliveryDetails, 2400, 2400, 3495, 1410);
-    lblDeliveryDetails[0] = caption(fraDeliveryDetails, QStringLiteral("In the beginning of which hour:"), 60, 60, 3300);
+    lblDeliveryDetails[0] =
+        caption(fraDeliveryDetails, QStringLiteral("In the beginning of which hour:"), 60, 60, 3300);
     cmbDeliveryWhichHour = list(fraDeliveryDetails, "cmbDeliveryWhichHour", 60, 345, 1500);
     lblDeliveryDetails[1] = caption(fraDeliveryDetails, QStringLiteral("On which day:"), 60, 720, 3300);
     cmbDeliveryWhichDay = list(fraDeliveryDetails, "cmbDeliveryWhichDay", 60, 1005, 1500);
-    cmdDeliveryDetailsOK = button(fraDeliveryDetails, QStringLiteral("cmdDeliveryDetailsOK"), QStringLiteral("OK"),
-                                  2400, 945, 975);
+    cmdDeliveryDetailsOK = button(fraDeliveryDetails, QStringLiteral("cmdDeliveryDetailsOK"),
+                                  QStringLiteral("OK"), 2400, 945, 975);
     fraDeliveryDetails->hide();
 
     connect(cmdLogBrowse, &QPushButton::clicked, this, &LoggingPage::cmdLogBrowse_Click);
@@ -422,7 +429,8 @@ void LoggingPage::cmdLogFormatDefault_Click(int index)
     if (idx < 0)
         return;
     SetDefaultLogFormat(idx, index);
-    PrintMsg(QStringLiteral("Settings"), QStringLiteral("Log filename and/or its extension may have changed."));
+    PrintMsg(QStringLiteral("Settings"),
+             QStringLiteral("Log filename and/or its extension may have changed."));
 }
 
 void LoggingPage::cmdDynVarInsert_Click(int index)

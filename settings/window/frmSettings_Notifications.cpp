@@ -153,9 +153,8 @@ QList<NotifyList::Row> NotificationsPage::Rows() const
     QList<NotifyList::Row> rows;
     for (int i = 0; i < lstChanEmails->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = lstChanEmails->topLevelItem(i);
-        rows << NotifyList::Row{item->text(0), item->data(0, TagRole).toString(),
-                                item->text(column("email")), item->text(column("time")),
-                                item->text(column("event"))};
+        rows << NotifyList::Row{item->text(0), item->data(0, TagRole).toString(), item->text(column("email")),
+                                item->text(column("time")), item->text(column("event"))};
     }
     return rows;
 }

@@ -41,9 +41,9 @@ public:
     QComboBox *cmbEmailEvent = nullptr;
     QPushButton *cmdEditEmailList = nullptr;
     QMenu *mnuEmails = nullptr;
-    QMenu *mnuEmailAdd = nullptr;        // "Add/Update", holding the recipient items
-    QList<QAction *> mnuEmailAddr;       // by master entry index; item 0 always exists
-    QAction *mnuEmailRem = nullptr;      // "Remove"
+    QMenu *mnuEmailAdd = nullptr;   // "Add/Update", holding the recipient items
+    QList<QAction *> mnuEmailAddr;  // by master entry index; item 0 always exists
+    QAction *mnuEmailRem = nullptr; // "Remove"
 
     // The list cell under the mouse at the last press in the list (Col and Row -1 when no row was
     // selected then).

@@ -145,8 +145,8 @@ private slots:
         QTest::newRow("htm") << "/logs/a.htm" << 2 << "/logs/a.htm";
         QTest::newRow("rtf") << "/logs/a.rtf" << 3 << "/logs/a.rtf";
         QTest::newRow("other extension") << "/logs/a.log" << 0 << "/logs/a.log";
-        QTest::newRow("name made safe") << "/logs/unit1:80 Software Log.html" << 2
-                                        << "/logs/unit1_80 Software Log.html";
+        QTest::newRow("name made safe")
+            << "/logs/unit1:80 Software Log.html" << 2 << "/logs/unit1_80 Software Log.html";
     }
     void browse()
     {
@@ -184,8 +184,8 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older, longer test file\r\n");
         old.close();
-        const auto written = LoggingSettings::WriteTestFile(Host2Index(key),
-                                                            {QStringLiteral("H %sitename"), QStringLiteral("L %mtrname1")}, upTo);
+        const auto written = LoggingSettings::WriteTestFile(
+            Host2Index(key), {QStringLiteral("H %sitename"), QStringLiteral("L %mtrname1")}, upTo);
         QCOMPARE(written.value_or(QString()), path);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -198,7 +198,8 @@ private slots:
         record()->Logging.LogFile = DataFolder + QStringLiteral("/x.html");
         // A folder stands where the test file would go.
         QVERIFY(QDir().mkpath(DataFolder + QStringLiteral("/test.htm")));
-        QVERIFY(!LoggingSettings::WriteTestFile(Host2Index(key), {QStringLiteral("H %sitename"), QString()}, 1));
+        QVERIFY(
+            !LoggingSettings::WriteTestFile(Host2Index(key), {QStringLiteral("H %sitename"), QString()}, 1));
         QCOMPARE(LoggingSettings::TestExpansion(Host2Index(key), QStringLiteral("H %sitename")),
                  QStringLiteral("H unit1:80"));
         QVERIFY(!QFile::exists(DataFolder + QStringLiteral("/test.txt")));

@@ -20,7 +20,7 @@ NotifyList::MasterEmails masterList()
     e[0] = t("ops@example.net|Ops|08:00 - 17:00");
     e[1] = t("night@example.net|Night|always");
     e[3] = t("old@example.net||0");
-    e[4] = t("||"); // saved blank by the master list
+    e[4] = t("||");   // saved blank by the master list
     e[6] = QString(); // never written
     e[7] = QStringLiteral("bare@example.net");
     return e;
@@ -62,8 +62,8 @@ private slots:
         QTest::addColumn<QStringList>("afterLoad"); // the slots as the load leaves them
         QTest::addColumn<QStringList>("saved");
         QTest::addColumn<bool>("badIndex");
-        QTest::newRow("no slots used") << QStringList() << QStringList() << QStringList() << QStringList()
-                                       << false;
+        QTest::newRow("no slots used")
+            << QStringList() << QStringList() << QStringList() << QStringList() << false;
         QTest::newRow("slots 2, 5 and 9 come back packed")
             << QStringList{"2=0|10|3", "5=1|0|20", "9=0|007|32"}
             << QStringList{"10/0/ops@example.net/08:00 - 17:00/Lower ON (CH4)",
@@ -72,11 +72,13 @@ private slots:
             << QStringList{"2=0|10|3", "5=1|0|20", "9=0|007|32"}
             << QStringList{"0=0|10|3", "1=1|0|20", "2=0|7|32"} << false;
         QTest::newRow("recipient outside the master list")
-            << QStringList{"0=25|10|3", "1=-1|5|0", "3=1|5|0"} << QStringList{"5/1/night@example.net/Always/Lower ON (CH1)"}
+            << QStringList{"0=25|10|3", "1=-1|5|0", "3=1|5|0"}
+            << QStringList{"5/1/night@example.net/Always/Lower ON (CH1)"}
             << QStringList{"0=25|10|3", "1=-1|5|0", "3=1|5|0"} << QStringList{"0=1|5|0"} << true;
         QTest::newRow("recipient saved blank is emptied at once")
-            << QStringList{"1=4|5|0", "2=0|1|1"} << QStringList{"1/0/ops@example.net/08:00 - 17:00/Lower ON (CH2)"}
-            << QStringList{"2=0|1|1"} << QStringList{"0=0|1|1"} << false;
+            << QStringList{"1=4|5|0", "2=0|1|1"}
+            << QStringList{"1/0/ops@example.net/08:00 - 17:00/Lower ON (CH2)"} << QStringList{"2=0|1|1"}
+            << QStringList{"0=0|1|1"} << false;
         QTest::newRow("master entry never written, or without separators")
             << QStringList{"0=6|5|1", "1=7|2|2"}
             << QStringList{"5/6//Never/Lower ON (CH2)", "2/7/bare@example.net/Never/Lower ON (CH3)"}
@@ -89,7 +91,8 @@ private slots:
             << QStringList{"0=|5|1"} << QStringList() << QStringList{"0=|5|1"} << QStringList() << false;
         QTest::newRow("missing fields read as empty, extra ones dropped")
             << QStringList{"0=1", "1=1|4|2|junk"}
-            << QStringList{"0/1/night@example.net/Always/Lower ON (CH1)", "4/1/night@example.net/Always/Lower ON (CH3)"}
+            << QStringList{"0/1/night@example.net/Always/Lower ON (CH1)",
+                           "4/1/night@example.net/Always/Lower ON (CH3)"}
             << QStringList{"0=1", "1=1|4|2|junk"} << QStringList{"0=1|0|0", "1=1|4|2"} << false;
         QTest::newRow("recipient and wait as numbers")
             << QStringList{"0=1.4|2.5|3"} << QStringList{"2.5/1.4/night@example.net/Always/Lower ON (CH4)"}
@@ -103,7 +106,8 @@ private slots:
         QFETCH(QStringList, saved);
         QFETCH(bool, badIndex);
         NotifyList::Slots s = slotsOf(entries);
-        const QList<NotifyList::Row> loaded = NotifyList::LoadRows(s, masterList(), NotifyList::EmailEventList());
+        const QList<NotifyList::Row> loaded =
+            NotifyList::LoadRows(s, masterList(), NotifyList::EmailEventList());
         QCOMPARE(rowTexts(loaded), rows);
         QCOMPARE(s, slotsOf(afterLoad));
         QCOMPARE(NotifyList::SaveRows(loaded, NotifyList::EmailEventList()), slotsOf(saved));
@@ -152,13 +156,20 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("specified") << "22:00 - 06:00" << "22:00 - 06:00";
-        QTest::newRow("older always") << "1" << "Always";
-        QTest::newRow("always in any case") << "aLWAYS" << "Always";
-        QTest::newRow("empty") << "" << "Never";
-        QTest::newRow("zero") << "0" << "Never";
-        QTest::newRow("never") << "Never" << "Never";
-        QTest::newRow("other text") << "8-17" << "Never";
+        QTest::newRow("specified") << "22:00 - 06:00"
+                                   << "22:00 - 06:00";
+        QTest::newRow("older always") << "1"
+                                      << "Always";
+        QTest::newRow("always in any case") << "aLWAYS"
+                                            << "Always";
+        QTest::newRow("empty") << ""
+                               << "Never";
+        QTest::newRow("zero") << "0"
+                              << "Never";
+        QTest::newRow("never") << "Never"
+                               << "Never";
+        QTest::newRow("other text") << "8-17"
+                                    << "Never";
     }
     void timeText()
     {

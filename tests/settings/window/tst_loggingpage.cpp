@@ -318,8 +318,9 @@ private slots:
         const QString file = DataFolder + QStringLiteral("/my log.txt");
         ::typeInto(p->txtLogFile, file);
         QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
-        QCOMPARE(boxes.texts, QStringList{"my log.txt does not exist.  At least one log entry must take place "
-                                          "since archiving/emailing/printing."});
+        QCOMPARE(boxes.texts,
+                 QStringList{"my log.txt does not exist.  At least one log entry must take place "
+                             "since archiving/emailing/printing."});
         QVERIFY(opened.isEmpty());
         QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
         QVERIFY(!QFile::exists(file));
@@ -361,7 +362,8 @@ private slots:
         p->txtLogFormat[0]->setTextCursor(c);
         QTimer::singleShot(0, [] {
             QWidget *popup = nullptr;
-            if (QTest::qWaitFor([&popup] { return (popup = QApplication::activePopupWidget()) != nullptr; }, 5000)) {
+            if (QTest::qWaitFor([&popup] { return (popup = QApplication::activePopupWidget()) != nullptr; },
+                                5000)) {
                 QTest::keyClick(popup, Qt::Key_Down);
                 QTest::keyClick(popup, Qt::Key_Return);
             }

@@ -72,7 +72,8 @@ class tst_NotificationsPage : public QObject
         QStringList out;
         for (int i = 0; i < list(p)->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *item = list(p)->topLevelItem(i);
-            out << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(QLatin1Char('/'));
+            out << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(
+                QLatin1Char('/'));
         }
         return out;
     }
@@ -82,8 +83,9 @@ class tst_NotificationsPage : public QObject
         QTreeWidget *l = list(p);
         const int x = l->header()->sectionViewportPosition(column) + l->header()->sectionSize(column) / 2;
         if (row >= l->topLevelItemCount()) {
-            const QRect last = l->topLevelItemCount() ? l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1))
-                                                      : QRect(0, 0, 1, 1);
+            const QRect last = l->topLevelItemCount()
+                                   ? l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1))
+                                   : QRect(0, 0, 1, 1);
             return {x, last.bottom() + 20};
         }
         return {x, l->visualItemRect(l->topLevelItem(row)).center().y()};
@@ -176,8 +178,9 @@ private slots:
         QVERIFY(p);
         QCOMPARE(list(p)->headerItem()->text(0), QStringLiteral("Wait(s)"));
         QCOMPARE(p->cmbEmailEvent->count(), 33);
-        QCOMPARE(shown(p), (QStringList{"10/ops@example.net/08:00 - 17:00/Lower ON (CH4)",
-                                        "7/night@example.net/Always/", "5/late@example.net/Never/Disconnected"}));
+        QCOMPARE(shown(p),
+                 (QStringList{"10/ops@example.net/08:00 - 17:00/Lower ON (CH4)",
+                              "7/night@example.net/Always/", "5/late@example.net/Never/Disconnected"}));
         QVERIFY(fx.eventMessages().contains(QStringLiteral("Settings | Incorrect email index")));
         // Nothing is written before the window closes.
         QCOMPARE(record()->NotifyInfo[3], t("25|10|3"));
