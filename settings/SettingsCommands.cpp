@@ -253,6 +253,33 @@ UnitCommand LabelCommand(LabelFamily family, int index, const QString &text)
             QStringLiteral("label changed to ") + text};
 }
 
+// --- Alarm sequences --------------------------------------------------------------------------
+
+QString AlarmCaption(int alarm)
+{
+    return QStringLiteral("Alarm #") + n(alarm);
+}
+
+namespace {
+// The sequence (param_sp 0) or the label (param_sp 1) of an alarm.
+UnitCommand alarmCommand(int alarm, char part, const char *what, const QString &value)
+{
+    return {join({pair("newdata_sp", value), pair("param_sp", QString(QLatin1Char(part))),
+                  pair("cmd3_sp", QString::number(alarm))}),
+            QStringLiteral("alarm %1 #").arg(QLatin1String(what)) + n(alarm) + QStringLiteral(" submitted")};
+}
+} // namespace
+
+UnitCommand SequenceCommand(int alarm, const QString &sequence)
+{
+    return alarmCommand(alarm, '0', "sequence", sequence);
+}
+
+UnitCommand AlarmLabelCommand(int alarm, const QString &label)
+{
+    return alarmCommand(alarm, '1', "label", label);
+}
+
 // --- Network address and passwords -------------------------------------------------------------
 
 UnitCommand AddressCommand(const std::array<quint8, 4> &octets, bool staticEnabled)

@@ -92,6 +92,14 @@ QString Caption(LabelFamily family, int index);
 QString &LabelField(LocationRecord &rec, LabelFamily family, int index);
 UnitCommand LabelCommand(LabelFamily family, int index, const QString &text);
 
+// --- Alarm sequences --------------------------------------------------------------------------
+
+inline constexpr int AlarmCount = 9; // alarm n (1-9) is index n - 1
+// "Alarm #1", ..., "Alarm #9".
+QString AlarmCaption(int alarm);
+UnitCommand SequenceCommand(int alarm, const QString &sequence);
+UnitCommand AlarmLabelCommand(int alarm, const QString &label);
+
 // --- Network address and passwords -------------------------------------------------------------
 
 // The four octets as three digits each, then "0" for the static address or "1" for a dynamic one.

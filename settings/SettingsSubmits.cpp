@@ -1,5 +1,6 @@
 #include "SettingsSubmits.h"
 
+#include "AlarmSequence.h"
 #include "SettingChecks.h"
 #include "SettingsSite.h"
 #include "SystemServices.h"
@@ -53,6 +54,24 @@ QString LabelRefusal(const QString &text)
     if (SettingChecks::HasRefusedCharacter(t))
         return QStringLiteral("holds &, =, # or ?");
     return {};
+}
+
+QString AlarmRefusal(const QString &sequence, const QString &label)
+{
+    const QString s = AlarmSequence::SequenceRefusal(sequence);
+    if (!s.isEmpty())
+        return QStringLiteral("sequence ") + s;
+    if (SettingChecks::HasRefusedCharacter(label))
+        return QStringLiteral("label holds &, =, # or ?");
+    return {};
+}
+
+QString AlarmRefusedMessage(int alarm)
+{
+    return QStringLiteral("The label and the alarm sequence cannot contain &, =, # or ?, and an alarm needs an "
+                          "event, three actions and pauses from 0 to %1.  %2 was not sent.")
+        .arg(AlarmSequence::MaxPause)
+        .arg(AlarmCaption(alarm));
 }
 
 bool ByteField(SettingsSite &site, ByteFamily family, int index, const QString &text)
@@ -145,6 +164,21 @@ bool Password(SettingsSite &site, int box, const QString &text)
     return site.send(command);
 }
 
+bool Alarm(SettingsSite &site, int alarm, const QString &sequence, const QString &label)
+{
+    if (!AlarmRefusal(sequence, label).isEmpty()) {
+        MsgBox::show(MsgBox::Information, ProgramTitle(), AlarmRefusedMessage(alarm));
+        return false;
+    }
+    if (!site.checkPresent())
+        return false;
+    const auto i = static_cast<size_t>(alarm);
+    site.record()->AlarmSeq.at(i) = sequence;
+    site.send(SequenceCommand(alarm, sequence));
+    site.record()->AlarmLabel.at(i) = label;
+    return site.send(AlarmLabelCommand(alarm, label));
+}
+
 SubmitAllResult AllSettings(SettingsSite &site, const std::function<QString(ByteFamily, int)> &boxText)
 {
     return runAll(site, INETThread::SettingsRun, [&](auto &&field) {
@@ -165,6 +199,21 @@ SubmitAllResult AllLabels(SettingsSite &site, const std::function<QString(LabelF
                 const QString text = boxText(family, i);
                 field(Caption(family, i), LabelRefusal(text), [&] { return Label(site, family, i, text); });
             }
+    });
+}
+
+SubmitAllResult AllSequences(SettingsSite &site, int shown, const QString &sequence, const QString &label)
+{
+    return runAll(site, INETThread::SequencesRun, [&](auto &&field) {
+        const auto each = [&](int alarm, const QString &s, const QString &l) {
+            field(AlarmCaption(alarm), AlarmRefusal(s, l), [&] { return Alarm(site, alarm, s, l); });
+        };
+        if (shown >= 0 && shown < AlarmCount)
+            each(shown, sequence, label);
+        const LocationRecord *rec = site.record();
+        for (int i = 0; i < AlarmCount; ++i)
+            if (i != shown)
+                each(i, rec->AlarmSeq[i], rec->AlarmLabel[i]);
     });
 }
 

@@ -31,6 +31,10 @@ bool Address(SettingsSite &site, const std::array<QString, 4> &octets, bool stat
 // admin, becomes the password the program logs in with, once its command is through: the program
 // must log in as admin to change settings at all.
 bool Password(SettingsSite &site, int box, const QString &text);
+// An alarm (index 0-8): its sequence, then its label, each stored in the site record before its
+// command is queued. A sequence a unit would not take (a list without a choice, a negative pause)
+// or a text holding "&", "=", "#" or "?" is refused as a whole and the user is told.
+bool Alarm(SettingsSite &site, int alarm, const QString &sequence, const QString &label);
 
 // A Submit-all run: every field of its page is submitted, whether changed or not; a field whose
 // value its own Submit would refuse is skipped, and each skipped field is written to the event
@@ -43,9 +47,15 @@ struct SubmitAllResult
 };
 SubmitAllResult AllSettings(SettingsSite &site, const std::function<QString(ByteFamily, int)> &boxText);
 SubmitAllResult AllLabels(SettingsSite &site, const std::function<QString(LabelFamily, int)> &boxText);
+// The alarm shown on the page first, as the page shows it, then every other alarm in ascending
+// number as the site record holds it.
+SubmitAllResult AllSequences(SettingsSite &site, int shown, const QString &sequence, const QString &label);
 
 // Why a field is skipped by a Submit-all run (empty when it is sent).
 QString ByteRefusal(ByteFamily family, const QString &text);
 QString LabelRefusal(const QString &text);
+QString AlarmRefusal(const QString &sequence, const QString &label);
+// What the user is told when an alarm's Submit is refused.
+QString AlarmRefusedMessage(int alarm);
 
 } // namespace SettingsSubmit

@@ -5,6 +5,7 @@
 #include "FormHelpers.h"
 #include "MainWindowHooks.h"
 #include "MasterList.h"
+#include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "mnuDynVarMenu.h"
@@ -141,6 +142,16 @@ frmEmailList::frmEmailList() : QWidget(nullptr)
 
     buildOptionsFrame();
     buildSmsFrame();
+
+    // A workspace save takes the window's edits along, as closing the window would; a workspace
+    // load replaces the settings, and the window then shows the loaded ones, so that closing it
+    // does not write the settings of the workspace before over them.
+    SiteEvents *events = SiteEvents::instance();
+    connect(events, &SiteEvents::aboutToSaveWorkspace, this, [this] {
+        if (!m_unloaded)
+            cmdEmailsUpdate_Click();
+    });
+    connect(events, &SiteEvents::workspaceLoadFinished, this, &frmEmailList::reloadAfterWorkspaceLoad);
 }
 
 frmEmailList::~frmEmailList()
@@ -326,10 +337,9 @@ void frmEmailList::buildSmsFrame()
 
 // --- Load, layout, close ------------------------------------------------------------------------
 
-void frmEmailList::Form_Load()
+// The option fields and the rows as EmailSettings holds them.
+void frmEmailList::fillFromSettings()
 {
-    SetFormBackColor(this, WinColor::FormBack);
-
     const MasterList::MailOptions o = MasterList::OptionsOf(EmailSettings);
     txtSMTPServ->setText(o.server);
     txtSMTPSenderName->setText(o.senderName);
@@ -361,6 +371,12 @@ void frmEmailList::Form_Load()
         auto *item = new QTreeWidgetItem(lstEmails, QStringList{QString::number(i + 1)});
         setRowEntry(item, rows[i]);
     }
+}
+
+void frmEmailList::Form_Load()
+{
+    SetFormBackColor(this, WinColor::FormBack);
+    fillFromSettings();
 
     {
         const QSignalBlocker block(cmbSMSCarrier);
@@ -381,6 +397,19 @@ void frmEmailList::Form_Load()
     show();
     SetResizeLimits(this, true, MinWidth, MinHeight);
     Form_Resize();
+}
+
+void frmEmailList::reloadAfterWorkspaceLoad()
+{
+    if (m_unloaded)
+        return;
+    // An open editor's cell belongs to the settings that were replaced.
+    txtCell->hide();
+    picTime->hide();
+    fillFromSettings();
+    cmdEmailsUpdate->setEnabled(false);
+    cmdEmailTest->setEnabled(false);
+    Cell = ListCell();
 }
 
 void frmEmailList::resizeEvent(QResizeEvent *event)

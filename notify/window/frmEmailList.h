@@ -7,8 +7,9 @@
 //
 // The window works on a copy of EmailSettings: it fills its controls when it loads and writes the
 // whole record back only through Save, which also runs whenever the window closes (the program's
-// shutdown closes it before the workspace is saved). There is one window at a time; opening it
-// again only brings it forward.
+// shutdown closes it before the workspace is saved) and before every workspace save. A workspace
+// load replaces EmailSettings, and the open window then shows the loaded settings. There is one
+// window at a time; opening it again only brings it forward.
 #pragma once
 #include "modlstViewExpanded.h"
 
@@ -111,6 +112,8 @@ private:
     void buildOptionsFrame();
     void buildSmsFrame();
     void Form_Load();
+    void fillFromSettings();
+    void reloadAfterWorkspaceLoad();
     void Form_Resize();
 
     // The list.

@@ -10,10 +10,12 @@
 #include "WinColor.h"
 #include "frmSettings_Admin.h"
 #include "frmSettings_Connection.h"
+#include "frmSettings_File.h"
 #include "frmSettings_Labels.h"
 #include "frmSettings_Limits.h"
 #include "frmSettings_Logging.h"
 #include "frmSettings_Notifications.h"
+#include "frmSettings_Sequences.h"
 #include "LogFormats.h"
 #include "modMain.h"
 #include "modRequests.h"
@@ -181,9 +183,7 @@ void frmSettings::buildFrame()
     cmdExport = new QPushButton(QStringLiteral("Export"), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));
     PlaceTwips(cmdExport, 1980, 9060, 1275, 435);
-    // Export and Import appear with the settings file they write and read.
-    cmdImport->hide();
-    cmdExport->hide();
+    new SettingsFileButtons(this);
     cmdClose = new QPushButton(QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     PlaceTwips(cmdClose, 120, 9060, 1395, 435);
@@ -193,7 +193,7 @@ void frmSettings::buildFrame()
     page[0] = new LimitsPage(this);
     page[1] = new LabelsPage(this);
     page[2] = m_notifications = new NotificationsPage(this);
-    page[3] = new SettingsPage(this, 3, 5835, 3135); // the unit's alarm sequences
+    page[3] = new SequencesPage(this);
     page[4] = new AdminPage(this);
     page[5] = new ConnectionPage(this);
     page[6] = m_logging = new LoggingPage(this);

@@ -1,8 +1,9 @@
 // The settings window of one site: seven pages behind a strip of sliding tabs (with a scroll bar
 // for a page taller than its container), and below them the channel and alarm enables, the
-// temperature scale, the firmware version and the Close button. While it is open the site is
-// offline and the main list is closed; closing it stores the pages' settings, connects the site
-// again (with the commands it queued that are still waiting) and saves the workspace.
+// temperature scale, the firmware version, Export and Import of the settings file, and the Close
+// button. While it is open the site is offline and the main list is closed; closing it stores the
+// pages' settings, connects the site again (with the commands it queued that are still waiting)
+// and saves the workspace.
 //
 // The window holds its site by key (SettingsSite) and finds it at every use. There is one window
 // at a time; opening it again only brings it forward. The pages are classes of their own

@@ -9,9 +9,11 @@
 #include "SingleInstance.h"
 #include "frmMain.h"
 #include "frmMeter.h"
+#include "modDLG.h"
 #include "modStartup.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -92,6 +94,42 @@ struct MainFixture : SiteFixture
             out << main->lstLog->topLevelItem(i)->text(1) + QStringLiteral(" | ") +
                        main->lstLog->topLevelItem(i)->text(2);
         return out;
+    }
+};
+
+// The program's file dialogs answered by the test: what each one showed, and the answers the next
+// ones give in turn (an empty answer, or none left, cancels).
+struct FileDialogRecorder
+{
+    struct Seen
+    {
+        QString title;
+        QStringList filters;
+        QString suffix;
+        QString proposed;
+        bool save = false;
+    };
+    QList<Seen> dialogs;
+    QStringList answers;
+
+    void install()
+    {
+        SetFileDialogRunner([this](QFileDialog &d, QStringList &files, QString &filter) {
+            dialogs.append({d.windowTitle(), d.nameFilters(), d.defaultSuffix(), d.selectedFiles().value(0),
+                            d.acceptMode() == QFileDialog::AcceptSave});
+            const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+            if (answer.isEmpty())
+                return false;
+            files = {answer};
+            filter = d.nameFilters().value(0);
+            return true;
+        });
+    }
+    static void uninstall() { SetFileDialogRunner({}); }
+    void clear()
+    {
+        dialogs.clear();
+        answers.clear();
     }
 };
 

@@ -1,18 +1,22 @@
 // The master e-mail list window in the program: Notifications > Emails and the settings window's
-// way in (ShowEmailList) open the one window, and edits left unsaved in it when the program closes
-// reach the workspace file.
+// way in (ShowEmailList) open the one window; edits left unsaved in it reach the workspace file
+// when the program closes or the workspace is saved, and a workspace loaded while it is open is
+// what the window then shows and what its closing keeps.
 #include "AppTestSupport.h"
 #include "EmailSettings.h"
 #include "FormHelpers.h"
 #include "MainWindowHooks.h"
 #include "WorkspaceFormat.h"
 #include "frmEmailList.h"
+#include "modHelpers.h"
+#include "modWorkspace.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 const QString B(QChar(8));
@@ -103,6 +107,74 @@ private slots:
         QCOMPARE(saved.email.Emails[4], "ops@plant.example" + B + B + "Always");
         QCOMPARE(saved.email.SMTPServer, QStringLiteral("mail.plant.example"));
         QCOMPARE(saved.email.Emails[0], B + B);
+    }
+
+    void workspaceSavedAndLoadedWithTheWindowOpen()
+    {
+        const QString first = ProgramFolder() + QStringLiteral("/first mail.qvw");
+        const QString second = ProgramFolder() + QStringLiteral("/second mail.qvw");
+        // The second workspace has a server and a recipient of its own.
+        QVERIFY(ClearFile(second));
+        WorkspaceFile = second;
+        EmailSettings.SMTPServer = QStringLiteral("second.plant.example");
+        EmailSettings.Emails[0] = "second@plant.example" + B + B + "Never";
+        QVERIFY(ProcessWorkSpaceSave());
+        EmailSettings = DefaultEmailSettings();
+        QVERIFY(ClearFile(first));
+        WorkspaceFile = first;
+
+        fx.main->mnuEmails->trigger();
+        frmEmailList *w = frmEmailList::Current();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        // An address entered into row 2 without "Save Emails", and a server typed in the options.
+        clickCell(w, 1, QStringLiteral("email"));
+        QVERIFY(w->txtCell->isVisible());
+        QTest::keyClicks(w->txtCell, QStringLiteral("ops@plant.example"));
+        QTest::keyClick(w->txtCell, Qt::Key_Return);
+        w->txtSMTPServ->setText(QStringLiteral("first.plant.example"));
+        QVERIFY(EmailSettings.SMTPServer.isEmpty());
+
+        QVERIFY(ProcessWorkSpaceSave());
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const WorkspaceData saved = ParseWorkspace(file.readAll());
+        QCOMPARE(saved.email.Emails[1], "ops@plant.example" + B + B + "Always");
+        QCOMPARE(saved.email.SMTPServer, QStringLiteral("first.plant.example"));
+
+        // The second workspace loaded while a name is being typed: the window shows its settings,
+        // and closing the window keeps them.
+        clickCell(w, 2, QStringLiteral("name"));
+        QTest::keyClicks(w->txtCell, QStringLiteral("half typed"));
+        WorkspaceFile = second;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(frmEmailList::Current(), w);
+        QVERIFY(!w->txtCell->isVisible());
+        QCOMPARE(cellText(w, 0, QStringLiteral("email")), QStringLiteral("second@plant.example"));
+        QCOMPARE(cellText(w, 0, QStringLiteral("time")), QStringLiteral("Never"));
+        QCOMPARE(cellText(w, 1, QStringLiteral("email")), QString());
+        QCOMPARE(cellText(w, 2, QStringLiteral("name")), QString());
+        QCOMPARE(w->txtSMTPServ->text(), QStringLiteral("second.plant.example"));
+        w->close();
+        QCOMPARE(EmailSettings.SMTPServer, QStringLiteral("second.plant.example"));
+        QCOMPARE(EmailSettings.Emails[0], "second@plant.example" + B + B + "Never");
+        QCOMPARE(EmailSettings.Emails[1], B + B);
+        QCOMPARE(EmailSettings.Emails[2], B + B);
+    }
+
+private:
+    static void clickCell(frmEmailList *w, int row, const QString &key)
+    {
+        QTreeWidget *list = w->lstEmails;
+        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        const int col = GetColumnIndex(list, key);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(list->header()->sectionViewportPosition(col) + 10, r.center().y()));
+    }
+    static QString cellText(frmEmailList *w, int row, const QString &key)
+    {
+        return w->lstEmails->topLevelItem(row)->text(GetColumnIndex(w->lstEmails, key));
     }
 };
 

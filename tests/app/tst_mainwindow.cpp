@@ -48,17 +48,10 @@ class tst_MainWindow : public QObject
     int loads = 0;
     int saves = 0;
 
-    // What the last file dialog showed, and the answer the next one gives ("" cancels).
-    struct SeenDialog
-    {
-        QString title;
-        QStringList filters;
-        QString suffix;
-        QString proposed;
-        bool save = false;
-    };
-    QList<SeenDialog> dialogs;
-    QStringList answers;
+    // The file dialogs shown, and the answers the next ones give ("" cancels).
+    FileDialogRecorder fileDialogs;
+    QList<FileDialogRecorder::Seen> &dialogs = fileDialogs.dialogs;
+    QStringList &answers = fileDialogs.answers;
 
     // The i-th line of the site list, and the site core's row it shows.
     QTreeWidgetItem *item(int i) const { return fx.item(i); }
@@ -110,20 +103,11 @@ private slots:
         InstallGuiServices();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
-        SetFileDialogRunner([this](QFileDialog &d, QStringList &files, QString &filter) {
-            dialogs.append({d.windowTitle(), d.nameFilters(), d.defaultSuffix(), d.selectedFiles().value(0),
-                            d.acceptMode() == QFileDialog::AcceptSave});
-            const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
-            if (answer.isEmpty())
-                return false;
-            files = {answer};
-            filter = d.nameFilters().value(0);
-            return true;
-        });
+        fileDialogs.install();
     }
     void cleanupTestCase()
     {
-        SetFileDialogRunner({});
+        FileDialogRecorder::uninstall();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         MessageBoxRecorder::uninstall();

@@ -78,6 +78,11 @@ private slots:
             "newdata_sp=High&cmd2_sp=n&param_sp=0", "label changed to High");
         row("empty name", LabelCommand(LabelFamily::L, 0, QString()), "newdata_sp=&cmd2_sp=l&param_sp=0",
             "label changed to ");
+        // Alarms: the value, then 0 for the sequence or 1 for the label, then the alarm's index.
+        row("alarm 4 sequence", SequenceCommand(3, QStringLiteral("`V}RW|[N{\\@")),
+            "newdata_sp=`V}RW|[N{\\@&param_sp=0&cmd3_sp=3", "alarm sequence #4 submitted");
+        row("alarm 9 label", AlarmLabelCommand(8, QStringLiteral("Mains Fail")),
+            "newdata_sp=Mains Fail&param_sp=1&cmd3_sp=8", "alarm label #9 submitted");
         // Address: three digits per octet, then 0 for static and 1 for dynamic.
         row("static address", AddressCommand({192, 168, 1, 20}, true), "newdata_sp=1921680010200&cmd2_sp=s",
             "IP is static and set to 192168001020");
@@ -145,6 +150,7 @@ private slots:
         QCOMPARE(AlarmEnableCaption(7), QStringLiteral("Enable CH4 upper alarms"));
         QCOMPARE(AlarmEnableCaption(8), QStringLiteral("Enable External 1 alarms"));
         QCOMPARE(ChannelEnableCaption(1), QStringLiteral("Enable channel 2 monitoring"));
+        QCOMPARE(AlarmCaption(8), QStringLiteral("Alarm #9"));
     }
 
     void settingTarget_data()
@@ -171,6 +177,12 @@ private slots:
                                                 << "newdata_sp=Pump&cmd2_sp=r&param_sp=3" << false;
         QTest::newRow("address") << "newdata_sp=1921680010200&cmd2_sp=s"
                                  << "newdata_sp=0000000000001&cmd2_sp=s" << true;
+        QTest::newRow("sequence of the same alarm") << "newdata_sp=AEAf@@@@@@@&param_sp=0&cmd3_sp=3"
+                                                    << "newdata_sp=@@@@@@@@@@@&param_sp=0&cmd3_sp=3" << true;
+        QTest::newRow("sequence and label of an alarm") << "newdata_sp=AEAf@@@@@@@&param_sp=0&cmd3_sp=3"
+                                                        << "newdata_sp=AEAf@@@@@@@&param_sp=1&cmd3_sp=3" << false;
+        QTest::newRow("sequences of two alarms") << "newdata_sp=AEAf@@@@@@@&param_sp=0&cmd3_sp=3"
+                                                 << "newdata_sp=AEAf@@@@@@@&param_sp=0&cmd3_sp=4" << false;
         QTest::newRow("admin and reader password") << "newdata_sp=abc&cmd2_sp=u"
                                                    << "newdata_sp=abc&cmd2_sp=w" << false;
     }

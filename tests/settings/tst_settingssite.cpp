@@ -2,7 +2,8 @@
 // request object: every Submit stores its value before its command is queued; a newer command for
 // a setting supersedes a waiting one and is never dropped for an older identical one; taking the
 // site offline and online keeps the waiting commands; the Submit-all runs (order, skipped values,
-// progress and end); the follow-ups of the address and the passwords; and a site that is gone.
+// progress and end); the alarm sequences and labels, one or all; the follow-ups of the address and
+// the passwords; and a site that is gone.
 #include "../core/CoreTestSupport.h"
 #include "SettingsSite.h"
 #include "SettingsSubmits.h"
@@ -278,6 +279,107 @@ private slots:
         QCOMPARE(q[8], QStringLiteral("newdata_sp=m0&cmd2_sp=m&param_sp=0"));
         QCOMPARE(q[9], QStringLiteral("newdata_sp=m2&cmd2_sp=m&param_sp=2"));
         QCOMPARE(q.last(), QStringLiteral("newdata_sp=o3&cmd2_sp=o&param_sp=3"));
+    }
+
+    void alarmSubmit_data()
+    {
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("sent") << "AEAf@@@@@@@"
+                              << "Mains Fail" << true;
+        QTest::newRow("empty label") << "@@@@@@@@@@@"
+                                     << "" << true;
+        // A negative pause need not give one of the four characters (-124 gives ">@").
+        QTest::newRow("pause -124") << "@@>@@@@@@@@"
+                                    << "Mains Fail" << false;
+        QTest::newRow("pause -1") << "@@??@@@@@@@"
+                                  << "Mains Fail" << false;
+        QTest::newRow("no event chosen") << "?EAf@@@@@@@"
+                                         << "Mains Fail" << false;
+        QTest::newRow("a character left out") << "AEA@@@@@@@"
+                                              << "Mains Fail" << false;
+        QTest::newRow("label with =") << "AEAf@@@@@@@"
+                                      << "a=b" << false;
+    }
+    void alarmSubmit()
+    {
+        QFETCH(QString, sequence);
+        QFETCH(QString, label);
+        QFETCH(bool, sent);
+        addSite();
+        LocationRecord *rec = LocationAt(Host2Index(key));
+        rec->AlarmSeq[3] = QStringLiteral("@@@@@@@@@@@");
+        rec->AlarmLabel[3] = QStringLiteral("Alarm 4");
+        SettingsSite s;
+        s.bind(key);
+        QCOMPARE(SettingsSubmit::Alarm(s, 3, sequence, label), sent);
+        if (!sent) {
+            // Refused as a whole, with one message whatever the reason.
+            QCOMPARE(boxes.texts, QStringList{SettingsSubmit::AlarmRefusedMessage(3)});
+            QVERIFY(boxes.texts[0].contains(QLatin1String("&, =, # or ?")));
+            QVERIFY(boxes.texts[0].endsWith(QLatin1String("Alarm #4 was not sent.")));
+            QCOMPARE(queuedCommands(key), QStringList());
+            QCOMPARE(rec->AlarmSeq[3], QStringLiteral("@@@@@@@@@@@"));
+            QCOMPARE(rec->AlarmLabel[3], QStringLiteral("Alarm 4"));
+            return;
+        }
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(rec->AlarmSeq[3], sequence);
+        QCOMPARE(rec->AlarmLabel[3], label);
+        QCOMPARE(queuedCommands(key), (QStringList{"newdata_sp=" + sequence + "&param_sp=0&cmd3_sp=3",
+                                                   "newdata_sp=" + label + "&param_sp=1&cmd3_sp=3"}));
+        const QStringList events = fx.eventMessages();
+        QCOMPARE(events.mid(events.size() - 2),
+                 (QStringList{key + " | Command queued: alarm sequence #4 submitted",
+                              key + " | Command queued: alarm label #4 submitted"}));
+        QCOMPARE(sendHead(), "pw_sp=adm&newdata_sp=" + sequence + "&param_sp=0&cmd3_sp=3");
+    }
+
+    void submitAllSequences()
+    {
+        addSite();
+        LocationRecord *rec = LocationAt(Host2Index(key));
+        for (int i = 0; i < 9; ++i) {
+            rec->AlarmSeq[i] = QString(11, QLatin1Char('@'));
+            rec->AlarmLabel[i] = QStringLiteral("Alarm %1").arg(i + 1);
+        }
+        // What the unit's alarm page gave: one sequence cut short, one label the query cannot carry.
+        rec->AlarmSeq[1] = QStringLiteral("@@@");
+        rec->AlarmLabel[6] = QStringLiteral("Gate?");
+        SettingsSite s;
+        s.bind(key);
+        QSignalSpy ended(&s, &SettingsSite::submitAllEnded);
+        const auto r = SettingsSubmit::AllSequences(s, 3, QStringLiteral("AEAf@@@@@@@"), QStringLiteral("Flood"));
+        QCOMPARE(r.queued, 7);
+        const QStringList skipped{"Not sent: Alarm #2 (sequence not 11 characters)",
+                                  "Not sent: Alarm #7 (label holds &, =, # or ?)"};
+        QCOMPARE(r.skipped, skipped);
+        for (const QString &line : skipped)
+            QVERIFY(fx.eventMessages().contains(key + QStringLiteral(" | ") + line));
+        QVERIFY(boxes.texts.isEmpty());
+        // The alarm shown first, from the page; then the others in ascending number, from the record.
+        QStringList expected{"newdata_sp=AEAf@@@@@@@&param_sp=0&cmd3_sp=3", "newdata_sp=Flood&param_sp=1&cmd3_sp=3"};
+        for (int i : {0, 2, 4, 5, 7, 8})
+            expected << QStringLiteral("newdata_sp=@@@@@@@@@@@&param_sp=0&cmd3_sp=%1").arg(i)
+                     << QStringLiteral("newdata_sp=Alarm %1&param_sp=1&cmd3_sp=%2").arg(i + 1).arg(i);
+        QCOMPARE(queuedCommands(key), expected);
+        QCOMPARE(rec->AlarmSeq[3], QStringLiteral("AEAf@@@@@@@"));
+        QVERIFY(s.submitAllPending(INETThread::SequencesRun));
+        drain();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0][0].value<INETThread::SubmitAllRun>(), INETThread::SequencesRun);
+
+        // Nothing that can be sent: the run ends at once and its button opens again.
+        for (QString &seq : rec->AlarmSeq)
+            seq.clear();
+        const auto none = SettingsSubmit::AllSequences(s, 0, QStringLiteral("@@??@@@@@@@"), QStringLiteral("x"));
+        QCOMPARE(none.queued, 0);
+        QCOMPARE(none.skipped.size(), 9);
+        QCOMPARE(none.skipped.first(), QStringLiteral("Not sent: Alarm #1 (sequence pause 1 outside 0 to 3800)"));
+        QCOMPARE(ended.size(), 2);
+        QVERIFY(ended[1][1].toBool());
+        QVERIFY(!s.submitAllPending(INETThread::SequencesRun));
     }
 
     void submitAllRunEnds_data()

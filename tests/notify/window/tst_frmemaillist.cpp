@@ -120,6 +120,40 @@ private slots:
         QCOMPARE(frmEmailList::Open(), w.data());
     }
 
+    // The list fills the window below the hint down to a row of buttons, with margins of 60 twips
+    // (4 pixels) at the left, the right and the bottom; Save and Close keep to the right edge, the
+    // other three buttons to their places at the left.
+    void layoutFollowsTheSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(450, 300);
+        QTest::newRow("large") << QSize(760, 560);
+    }
+    void layoutFollowsTheSize()
+    {
+        QFETCH(QSize, size);
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        const QRect l = list->geometry();
+        QCOMPARE(l.topLeft(), QPoint(4, 20));
+        QCOMPARE(w->width() - l.right() - 1, 4);
+        const QRect exit = w->cmdExit->geometry();
+        QCOMPARE(exit.top(), l.bottom() + 1 + 4);
+        QCOMPARE(w->height() - exit.bottom() - 1, 4);
+        QCOMPARE(w->width() - exit.right() - 1, 4);
+        const QRect save = w->cmdEmailsUpdate->geometry();
+        QCOMPARE(save.top(), exit.top());
+        QCOMPARE(exit.left() - save.right() - 1, 4);
+        QCOMPARE(save.size(), exit.size());
+        const QList<QPushButton *> left{w->cmdEmailOpt, w->cmdSMSEmail, w->cmdEmailTest};
+        const int lefts[3] = {4, 88, 208};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(left[i]->y(), exit.top());
+            QCOMPARE(left[i]->x(), lefts[i]);
+            QCOMPARE(left[i]->height(), exit.height());
+        }
+    }
+
     void addressIntoAnEmptyRow()
     {
         clickCell(8, Email);

@@ -1,5 +1,6 @@
 // Shared pieces of the settings window's tests: its controls by name, typing into a box as the
-// operator does, and the queue of a site as a list of requests.
+// operator does, the queue of a site as a list of requests, and a main window with one site whose
+// requests a scripted request object answers.
 #pragma once
 #include "../../app/AppTestSupport.h"
 #include "SettingsPage.h"
@@ -65,3 +66,64 @@ inline QRect twipsRect(const QWidget *w)
     return {r.x() * Twips::PerPixel, r.y() * Twips::PerPixel, r.width() * Twips::PerPixel,
             r.height() * Twips::PerPixel};
 }
+
+// What a settings-window test installs once: the scripted request objects, the message boxes
+// answered by the test, and the program's windows.
+inline void InstallSettingsTestServices(ScriptedFactory &factory, MessageBoxRecorder &boxes)
+{
+    factory.install();
+    boxes.install();
+    InstallProgramWindows();
+}
+
+// A main window with the site "unit1:80" (added by addSite), its requests answered by a scripted
+// request object (ScriptedFactory installed by the test).
+struct SettingsWindowFixture : MainFixture
+{
+    const QString key = QStringLiteral("unit1:80");
+
+    SiteState *site() const { return MeterAt(Host2Index(key)); }
+    LocationRecord *record() const { return LocationAt(Host2Index(key)); }
+    INETThread *queue() const { return site()->QueObj(); }
+
+    // A connected site logged in at this level, the current row of the main list.
+    void addSite(qint16 level)
+    {
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("adm"));
+        site()->setAccLevel(level);
+        select(rowCount() - 1);
+        QCOMPARE(RowText(main->SelItem()), key);
+    }
+    // The operator picks the row and opens the Hosts menu.
+    void select(int row)
+    {
+        main->lstDisplay->setCurrentItem(item(row));
+        emit main->mnuLocations->aboutToShow();
+    }
+    frmSettings *open()
+    {
+        main->mnuSettings->trigger();
+        return frmSettings::Current();
+    }
+    // Closes the settings window when it is open, lets it go, then ends the main window.
+    void tearDown()
+    {
+        if (frmSettings *w = frmSettings::Current())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainFixture::tearDown();
+    }
+    // Sends and answers every request of the site's queue, running beforeLast before the last.
+    void drain(const std::function<void()> &beforeLast = {})
+    {
+        auto *unit = static_cast<ScriptedRequestObject *>(queue()->LocationThread());
+        while (!queue()->Queue().isEmpty()) {
+            if (!unit->busy)
+                queue()->tmrQueProc_Timer();
+            QVERIFY(unit->busy);
+            if (queue()->Queue().size() == 1 && beforeLast)
+                beforeLast();
+            unit->complete(QStringLiteral("OK"));
+        }
+    }
+};

@@ -16,48 +16,19 @@
 class tst_frmSettings : public QObject
 {
     Q_OBJECT
-    MainFixture fx;
+    SettingsWindowFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
-    const QString key = QStringLiteral("unit1:80");
+    const QString key = fx.key;
     QLocale m_locale;
 
-    SiteState *site() const { return MeterAt(Host2Index(key)); }
-    LocationRecord *record() const { return LocationAt(Host2Index(key)); }
-    INETThread *queue() const { return site()->QueObj(); }
-
-    // A connected site logged in at this level, the current row of the main list.
-    void addSite(qint16 level)
-    {
-        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("adm"));
-        site()->setAccLevel(level);
-        select(fx.rowCount() - 1);
-        QCOMPARE(RowText(fx.main->SelItem()), key);
-    }
-    // The operator picks the row and opens the Hosts menu.
-    void select(int row)
-    {
-        fx.main->lstDisplay->setCurrentItem(fx.item(row));
-        emit fx.main->mnuLocations->aboutToShow();
-    }
-    frmSettings *open()
-    {
-        fx.main->mnuSettings->trigger();
-        return frmSettings::Current();
-    }
-    // Sends and answers every request of the site's queue, running beforeLast before the last.
-    void drain(const std::function<void()> &beforeLast = {})
-    {
-        auto *unit = static_cast<ScriptedRequestObject *>(queue()->LocationThread());
-        while (!queue()->Queue().isEmpty()) {
-            if (!unit->busy)
-                queue()->tmrQueProc_Timer();
-            QVERIFY(unit->busy);
-            if (queue()->Queue().size() == 1 && beforeLast)
-                beforeLast();
-            unit->complete(QStringLiteral("OK"));
-        }
-    }
+    SiteState *site() const { return fx.site(); }
+    LocationRecord *record() const { return fx.record(); }
+    INETThread *queue() const { return fx.queue(); }
+    void addSite(qint16 level) { fx.addSite(level); }
+    void select(int row) { fx.select(row); }
+    frmSettings *open() { return fx.open(); }
+    void drain(const std::function<void()> &beforeLast = {}) { fx.drain(beforeLast); }
     static QStringList shownPages(const frmSettings *w)
     {
         QStringList out;
@@ -70,9 +41,7 @@ class tst_frmSettings : public QObject
 private slots:
     void initTestCase()
     {
-        factory.install();
-        boxes.install();
-        InstallProgramWindows();
+        InstallSettingsTestServices(factory, boxes);
         m_locale = QLocale();
     }
     void init()
@@ -84,9 +53,6 @@ private slots:
     }
     void cleanup()
     {
-        if (frmSettings *w = frmSettings::Current())
-            w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fx.tearDown();
         AppClosing = false;
         QLocale::setDefault(m_locale);
@@ -343,6 +309,15 @@ private slots:
             {"cmdAdminSubmit(0)", false, false},
             {"cmdSetSubmitAll", false, true},
             {"cmdLblSubmitAll", false, true},
+            {"cmdSeqSubmitAll", false, true},
+            {"cmdSeqSubmit", false, false},
+            {"cmbSeq", false, true},
+            {"cmbEvent", false, true},
+            {"cmbAction(2)", false, true},
+            {"txtPause(0)", true, true},
+            {"txtAlarmLabel", true, true},
+            {"cmdExport", false, true},
+            {"cmdImport", false, true},
             {"cmdClose", true, true},
             {"txtLowerSet(0)", true, true},
             {"txtLblL(0)", true, true},

@@ -1,10 +1,12 @@
 // The settings window with the whole program, the request server and a simulated unit: every
 // command reaches the unit byte for byte and the unit's next pages show the change; the Submit-all
 // runs arrive in their order; a newer value is never overtaken by an older one; closing the window
-// loses no queued command; the address and the passwords are followed by the site.
+// loses no queued command; the address and the passwords are followed by the site; the alarm
+// sequences reach the unit with every character as built, and come back with its alarm page.
 #include "SettingsTestSupport.h"
 #include "UnitPages.h"
 #include "UnitSim.h"
+#include "frmSettings_Sequences.h"
 
 #include <QRegularExpression>
 
@@ -467,6 +469,65 @@ private slots:
         QCOMPARE(site()->accLevel(), qint16(0));
         QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
         QVERIFY(MainForm()->lstDisplay->isEnabled());
+    }
+
+    void sequencesAtUnit()
+    {
+        UnitSim sim;
+        frmSettings *w = startAndOpen(sim);
+        QVERIFY(w);
+        w->optTabs_Click(3);
+        w->FinishSlide();
+        auto *p = qobject_cast<SequencesPage *>(w->page[3]);
+        sim.clearRequests();
+        // Alarm 4: "External 1 OR 2 OFF", then "Unlatch: Relay 6", "Reset the Unit" and
+        // "Latch: Relay 4" with pauses whose characters are { | } [ \ and the backquote.
+        p->cmbSeq->setCurrentIndex(3);
+        p->cmbEvent->setCurrentIndex(32);
+        const int actions[3] = {22, 23, 14};
+        const char *pauses[3] = {"3800", "3747", "3686"};
+        for (int k = 0; k < 3; ++k) {
+            p->cmbAction[k]->setCurrentIndex(actions[k]);
+            typeInto(p->txtPause[k], QString::fromLatin1(pauses[k]));
+        }
+        typeInto(p->txtAlarmLabel, QStringLiteral("High Water"));
+        QTest::mouseClick(p->cmdSeqSubmit, Qt::LeftButton);
+        const QByteArray sequence = "`V}RW|[N{\\@";
+        const QList<QByteArray> sent{"/get.spi?pw_sp=adm&newdata_sp=" + sequence + "&param_sp=0&cmd3_sp=3",
+                                     "/get.spi?pw_sp=adm&newdata_sp=High%20Water&param_sp=1&cmd3_sp=3"};
+        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).size(), 2, 10000);
+        QList<QByteArray> targets;
+        for (const UnitSim::Request &r : sim.requests())
+            if (r.page == QLatin1String("get.spi") && !r.target.contains("pwstat_sp=p"))
+                targets << r.target.left(r.target.indexOf("&timestamp="));
+        QCOMPARE(targets, sent);
+        QCOMPARE(sim.state().alarms[3].sequence, QString::fromLatin1(sequence));
+        QCOMPARE(sim.state().alarms[3].label, QStringLiteral("High Water"));
+        QCOMPARE(UnitPages::pageLines(sim.state(), QStringLiteral("alarmdata.htm"), 3).value(4),
+                 QString::fromLatin1(sequence));
+
+        // Submit all: alarm 4 from the page, then the others from the record, each sequence and label.
+        sim.clearRequests();
+        QTest::mouseClick(p->cmdSeqSubmitAll, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(p->cmdSeqSubmitAll->isEnabled(), 20000);
+        const QStringList got = commandsAtUnit(sim);
+        QCOMPARE(got.size(), 18);
+        QString order;
+        for (const QString &c : got)
+            order += c.right(1) + c.section(QStringLiteral("param_sp="), 1).left(1);
+        QCOMPARE(order, QStringLiteral("303100011011202140415051606170718081"));
+        QCOMPARE(got[2], command(QStringLiteral("newdata_sp=AEAf@@@@@@@&param_sp=0&cmd3_sp=0")));
+        QCOMPARE(got[3], command(QStringLiteral("newdata_sp=Mains%20Fail&param_sp=1&cmd3_sp=0")));
+
+        // The record forgets alarm 4; the unit's next alarm page, read once the site is online
+        // again, brings it back.
+        record()->AlarmSeq[3] = QString(11, QLatin1Char('@'));
+        record()->AlarmLabel[3].clear();
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(record()->AlarmSeq[3] == QString::fromLatin1(sequence) &&
+                                     record()->AlarmLabel[3] == QLatin1String("High Water"),
+                                 15000);
+        QVERIFY(!fxHasErrorLines());
     }
 
 private:

@@ -1,0 +1,226 @@
+#include "frmSettings_Sequences.h"
+
+#include "AlarmSequence.h"
+#include "SettingChecks.h"
+#include "SettingsSite.h"
+#include "SettingsSubmits.h"
+#include "frmSettings.h"
+#include "modMain.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+const TrapSite ConstructSite{QStringLiteral("ConstructSequence"), QStringLiteral("Form"),
+                             QStringLiteral("frmSettings")};
+const TrapSite ParseSite{QStringLiteral("ParseSequence"), QStringLiteral("Form"), QStringLiteral("frmSettings")};
+
+// Places in twips.
+constexpr int ListLeft = 1020;
+constexpr int ListWidth = 3000;
+constexpr int PauseCaptionLeft = 4140;
+constexpr int PauseLeft = 4800;
+constexpr int PauseWidth = 840;
+constexpr int StepTop = 1020;
+constexpr int StepStep = 420;
+
+void fill(QComboBox *list, const QStringList &texts)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(texts);
+    list->setCurrentIndex(-1);
+}
+} // namespace
+
+void DropDownList::showPopup()
+{
+    emit dropDown();
+    QComboBox::showPopup();
+}
+
+SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835, 3135)
+{
+    AddCaption(QStringLiteral("Alarm #"), 60, 60, 700);
+    cmbSeq = new DropDownList(this);
+    cmbSeq->setObjectName(QStringLiteral("cmbSeq"));
+    PlaceTwips(cmbSeq, 780, 60, 720, 315);
+    AddCaption(QStringLiteral("Label:"), 1680, 60, 600);
+    txtAlarmLabel = AddBox(QStringLiteral("txtAlarmLabel"), 2280, 60, 2160, AlarmSequence::LabelMaxLength);
+
+    auto *outline = new QFrame(this);
+    outline->setObjectName(ArrayName("shOutline", 0));
+    outline->setFrameShape(QFrame::Box);
+    outline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PlaceTwips(outline, 60, 480, 5700, 1980);
+    window->shOutline[0] = outline;
+
+    const auto list = [this](const QString &name, int top) {
+        auto *l = new QComboBox(this);
+        l->setObjectName(name);
+        PlaceTwips(l, ListLeft, top, ListWidth, 315);
+        return l;
+    };
+    AddCaption(QStringLiteral("Event:"), 180, 600, 800);
+    cmbEvent = list(QStringLiteral("cmbEvent"), 600);
+    for (int k = 0; k < AlarmSequence::StepCount; ++k) {
+        const int top = StepTop + k * StepStep;
+        AddCaption(QStringLiteral("Action:"), 180, top, 800);
+        cmbAction[k] = list(ArrayName("cmbAction", k), top);
+        AddCaption(QStringLiteral("Pause:"), PauseCaptionLeft, top, 600);
+        txtPause[k] = AddBox(ArrayName("txtPause", k), PauseLeft, top, PauseWidth);
+        txtPause[k]->setText(QStringLiteral("0"));
+        connect(cmbAction[k], &QComboBox::currentIndexChanged, this, [this, k] { cmbAction_Click(k); });
+        connect(txtPause[k], &QLineEdit::textChanged, this, [this, k] { txtPause_Change(k); });
+    }
+    cmdSeqSubmitAll = AddButton(QStringLiteral("cmdSeqSubmitAll"),
+                                SettingsSite::SubmitAllCaption(INETThread::SequencesRun), 60, 2580, 2400, 435);
+    cmdSeqSubmit = AddButton(QStringLiteral("cmdSeqSubmit"), QStringLiteral("Submit"), 4560, 2580, 1200, 435);
+    window->RegisterSubmitAll(INETThread::SequencesRun, cmdSeqSubmitAll);
+
+    connect(cmbSeq, &QComboBox::currentIndexChanged, this, &SequencesPage::cmbSeq_Click);
+    connect(cmbSeq, &DropDownList::dropDown, this, &SequencesPage::cmbSeq_DropDown);
+    connect(cmbEvent, &QComboBox::currentIndexChanged, this, &SequencesPage::cmbEvent_Click);
+    connect(txtAlarmLabel, &QLineEdit::textChanged, this, &SequencesPage::txtAlarmLabel_Change);
+    connect(cmdSeqSubmit, &QPushButton::clicked, this, &SequencesPage::cmdSeqSubmit_Click);
+    connect(cmdSeqSubmitAll, &QPushButton::clicked, this, &SequencesPage::cmdSeqSubmitAll_Click);
+}
+
+void SequencesPage::Form_Load()
+{
+    QStringList alarms;
+    for (int n = 1; n <= AlarmCount; ++n)
+        alarms << QString::number(n);
+    fill(cmbSeq, alarms);
+    fill(cmbEvent, AlarmSequence::SeqEvents());
+    for (QComboBox *l : cmbAction)
+        fill(l, AlarmSequence::SeqActions());
+}
+
+void SequencesPage::DisplaySettings()
+{
+    if (cmbSeq->currentIndex() == 0)
+        cmbSeq_Click();
+    else
+        cmbSeq->setCurrentIndex(0);
+}
+
+int SequencesPage::shownAlarm() const
+{
+    const int i = cmbSeq->currentIndex();
+    return i >= 0 && i < AlarmCount ? i : -1;
+}
+
+// --- The sequence shown -------------------------------------------------------------------------
+
+QString SequencesPage::ConstructSequence() const
+{
+    AlarmSequence::Steps steps;
+    steps.event = cmbEvent->currentIndex();
+    for (int k = 0; k < AlarmSequence::StepCount; ++k) {
+        steps.actions[k] = cmbAction[k]->currentIndex();
+        steps.pauses[k] = ReadNumber(txtPause[k]->text());
+    }
+    return AlarmSequence::ConstructSequence(steps, ConstructSite);
+}
+
+void SequencesPage::choose(QComboBox *list, int index)
+{
+    if (index < -1 || index >= list->count()) {
+        TrapError(380, QStringLiteral("Invalid property value"), ParseSite.procedure, ParseSite.kind,
+                  ParseSite.object, __LINE__);
+        return;
+    }
+    list->setCurrentIndex(index);
+}
+
+void SequencesPage::ParseSequence(const QString &sequence)
+{
+    const std::optional<AlarmSequence::Decoded> d = AlarmSequence::ParseSequence(sequence);
+    if (!d)
+        return;
+    choose(cmbEvent, d->event);
+    for (int k = 0; k < AlarmSequence::StepCount; ++k) {
+        choose(cmbAction[k], d->actions[k]);
+        txtPause[k]->setText(QString::number(d->pauses[k]));
+    }
+}
+
+// --- Handlers -----------------------------------------------------------------------------------
+
+void SequencesPage::cmbSeq_Click()
+{
+    const int i = shownAlarm();
+    const LocationRecord *rec = Site().record();
+    if (i < 0 || !rec)
+        return;
+    ParseSequence(rec->AlarmSeq[i]);
+    txtAlarmLabel->setText(rec->AlarmLabel[i]);
+}
+
+void SequencesPage::cmbSeq_DropDown()
+{
+    if (cmdSeqSubmit->isEnabled())
+        cmdSeqSubmit_Click();
+}
+
+void SequencesPage::sequenceEdited()
+{
+    const int i = shownAlarm();
+    const LocationRecord *rec = Site().record();
+    if (i < 0 || !rec)
+        return;
+    cmdSeqSubmit->setEnabled(ConstructSequence() != rec->AlarmSeq[i] && Site().isAdmin());
+}
+
+void SequencesPage::cmbEvent_Click()
+{
+    sequenceEdited();
+}
+
+void SequencesPage::cmbAction_Click(int)
+{
+    sequenceEdited();
+}
+
+void SequencesPage::txtPause_Change(int index)
+{
+    if (!Site().present())
+        return;
+    sequenceEdited();
+    if (ReadNumber(txtPause[index]->text()) > AlarmSequence::MaxPause)
+        txtPause[index]->setText(QString::number(AlarmSequence::MaxPause));
+}
+
+void SequencesPage::txtAlarmLabel_Change()
+{
+    const int i = shownAlarm();
+    const LocationRecord *rec = Site().record();
+    if (i < 0 || !rec)
+        return;
+    cmdSeqSubmit->setEnabled(txtAlarmLabel->text() != rec->AlarmLabel[i] && Site().isAdmin());
+}
+
+void SequencesPage::cmdSeqSubmit_Click()
+{
+    const int i = shownAlarm();
+    if (i < 0)
+        return;
+    if (SettingsSubmit::Alarm(Site(), i, ConstructSequence(), txtAlarmLabel->text()))
+        cmdSeqSubmit->setEnabled(false);
+}
+
+void SequencesPage::cmdSeqSubmitAll_Click()
+{
+    if (!Site().checkPresent())
+        return;
+    cmdSeqSubmitAll->setEnabled(false);
+    const QString sequence = ConstructSequence();
+    const QString label = txtAlarmLabel->text();
+    SettingsSubmit::AllSequences(Site(), shownAlarm(), sequence, label);
+    // The alarm shown was sent from the page unless it was refused.
+    if (SettingsSubmit::AlarmRefusal(sequence, label).isEmpty())
+        cmdSeqSubmit->setEnabled(false);
+}
