@@ -1,6 +1,7 @@
 #include "modConvert.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdlib>
@@ -138,4 +139,27 @@ QString FormatTime(const QDateTime &time, const QString &pattern)
         }
     }
     return out;
+}
+
+bool IsNumberText(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    return number.match(text).hasMatch();
+}
+
+QString ValidIntText(const QString &text, bool *numeric)
+{
+    const bool isNumber = text.isEmpty() || IsNumberText(text);
+    if (numeric)
+        *numeric = isNumber;
+    if (text.isEmpty())
+        return text;
+    const QString kept = isNumber ? text : NumberText(std::abs(ReadNumber(text)));
+    const double v = ReadNumber(kept);
+    if (v > 32767)
+        return QStringLiteral("32767");
+    if (v < 0)
+        return QStringLiteral("0");
+    return kept;
 }

@@ -28,6 +28,16 @@ template <typename T> std::optional<T> ToWhole(double value)
 // Number formatting that never depends on the user's locale.
 QString NumberText(double value);
 
+// The text is a number as it stands: optional blanks and sign, digits with at most one point, an
+// optional exponent, optional blanks.
+bool IsNumberText(const QString &text);
+
+// The text a whole-number box keeps (0 to 32767): an empty text stays; a text that is not a number
+// (optional blanks and sign, digits with at most one point, an exponent) becomes the absolute value
+// of its leading number; then a value above 32767 becomes "32767" and one below 0 becomes "0".
+// numeric (when given) tells whether the text was a number as it stood.
+QString ValidIntText(const QString &text, bool *numeric = nullptr);
+
 // Time text by pattern: YYYY, YY, MM, DD, HH (00-23), NN (minutes) and SS are replaced, with
 // leading zeros; "/" and ":" become the user's date and time separators (those of the default
 // locale); every other character stays as it is.

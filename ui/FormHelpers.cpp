@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QValidator>
 
@@ -44,25 +43,17 @@ void ValidateInt(QLineEdit *box)
 {
     if (!box)
         return;
-    const QString text = box->text();
-    if (text.isEmpty())
-        return;
-    // Numeric by the number rules: optional blanks and sign, digits with at most one point.
-    static const QRegularExpression numeric(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!numeric.match(text).hasMatch()) {
+    bool numeric = true;
+    const QString kept = ValidIntText(box->text(), &numeric);
+    if (kept != box->text())
+        box->setText(kept);
+    if (!numeric) {
         SystemServices::beep();
-        box->setText(NumberText(std::abs(ReadNumber(text))));
         if (box->focusPolicy() != Qt::NoFocus && box->isEnabled()) {
             box->setFocus();
             box->selectAll();
         }
-        return;
     }
-    const double v = ReadNumber(text);
-    if (v > 32767)
-        box->setText(QStringLiteral("32767"));
-    else if (v < 0)
-        box->setText(QStringLiteral("0"));
 }
 
 void LimitTypedLength(QLineEdit *box, int maxTyped)

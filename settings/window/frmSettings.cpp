@@ -13,7 +13,10 @@
 #include "frmSettings_File.h"
 #include "frmSettings_Labels.h"
 #include "frmSettings_Limits.h"
+#include "frmSettings_Logging.h"
+#include "frmSettings_Notifications.h"
 #include "frmSettings_Sequences.h"
+#include "LogFormats.h"
 #include "modMain.h"
 #include "modRequests.h"
 #include "modSites.h"
@@ -86,6 +89,11 @@ frmSettings *frmSettings::Open(const QString &siteKey)
     };
     auto *w = new frmSettings(siteKey);
     g_current = w;
+    // A site given default log formats while the window shows it: the page shows them.
+    SetLogFormatChangedHandler([](qint16 idx) {
+        if (g_current && g_current->m_site.index() == idx && g_current->m_logging)
+            g_current->m_logging->ShowLogFormat();
+    });
     w->Form_Load();
     return w;
 }
@@ -119,6 +127,8 @@ frmSettings::~frmSettings()
 {
     if (g_current == this)
         g_current = nullptr;
+    if (!g_current)
+        SetLogFormatChangedHandler({});
 }
 
 // --- Frame --------------------------------------------------------------------------------------
@@ -182,11 +192,11 @@ void frmSettings::buildFrame()
     // The pages, by index; each page's code lives in its own file pair.
     page[0] = new LimitsPage(this);
     page[1] = new LabelsPage(this);
-    page[2] = new SettingsPage(this, 2, 5835, 5295); // the site's notification list
+    page[2] = m_notifications = new NotificationsPage(this);
     page[3] = new SequencesPage(this);
     page[4] = new AdminPage(this);
     page[5] = new ConnectionPage(this);
-    page[6] = new SettingsPage(this, 6, 6015, 8235); // the software-log settings
+    page[6] = m_logging = new LoggingPage(this);
     VScroll->raise();
     layOutTabs();
 }
@@ -279,6 +289,26 @@ void frmSettings::Form_QueryUnload()
     m_site.bringOnline();
     ProcessWorkSpaceSave();
     BringMainWindowToFront();
+}
+
+void frmSettings::LoadAlarmNotifications()
+{
+    m_notifications->LoadAlarmNotifications();
+}
+
+void frmSettings::SaveAlarmNotifications()
+{
+    m_notifications->SaveAlarmNotifications();
+}
+
+void frmSettings::LoadLoggingSettings()
+{
+    m_logging->LoadLoggingSettings();
+}
+
+void frmSettings::SaveLoggingSettings()
+{
+    m_logging->SaveLoggingSettings();
 }
 
 void frmSettings::cmdClose_Click()

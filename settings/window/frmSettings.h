@@ -27,6 +27,8 @@ class QLabel;
 class QScrollBar;
 class QTimer;
 class QToolButton;
+class LoggingPage;
+class NotificationsPage;
 class SettingsPage;
 
 class frmSettings : public QWidget
@@ -45,6 +47,15 @@ public:
     // Opens or closes the controls for the access level of the site's last log-in: only an admin
     // edits unit settings; the logging page stays open to every level.
     void SetAdminRestrictions();
+
+    // The notification list (page 2): rebuilt from the site's slots, written back into them.
+    void LoadAlarmNotifications();
+    void SaveAlarmNotifications();
+    // The logging settings (page 6): shown from the site's settings, stored into them.
+    void LoadLoggingSettings();
+    void SaveLoggingSettings();
+    NotificationsPage *Notifications() const { return m_notifications; }
+    LoggingPage *Logging() const { return m_logging; }
 
     SettingsSite &Site() { return m_site; }
     // True only while DisplaySettings copies the record into the controls: the enables' handlers
@@ -96,6 +107,8 @@ private:
 
     QString m_openKey;
     SettingsSite m_site;
+    NotificationsPage *m_notifications = nullptr;
+    LoggingPage *m_logging = nullptr;
     std::array<QPointer<QPushButton>, 3> m_submitAll{};
     bool m_unloaded = false;
 

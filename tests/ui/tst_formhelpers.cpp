@@ -24,6 +24,7 @@ private slots:
         QTest::newRow("trailing letter") << "12x" << "12" << true;
         QTest::newRow("letters") << "ab" << "0" << true;
         QTest::newRow("negative with letter") << "-5x" << "5" << true;
+        QTest::newRow("too large with letter") << "99999x" << "32767" << true;
         QTest::newRow("empty stays") << "" << "" << false;
         QTest::newRow("fraction stays") << "12.5" << "12.5" << false;
         QTest::newRow("in range") << "250" << "250" << false;

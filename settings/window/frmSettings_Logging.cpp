@@ -1,0 +1,489 @@
+#include "frmSettings_Logging.h"
+
+#include "LogFormats.h"
+#include "LoggingSettings.h"
+#include "SettingsSite.h"
+#include "SiteState.h"
+#include "SystemServices.h"
+#include "frmSettings.h"
+#include "mnuDynVarMenu.h"
+#include "modDLG.h"
+#include "modHelpers.h"
+#include "modMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+// The colour of a link under the mouse (blue).
+const QColor LinkColour(0, 0, 0xFF);
+
+QComboBox *list(QWidget *parent, const char *name, int left, int top, int width, const QString &tip = {})
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setToolTip(tip);
+    PlaceTwips(c, left, top, width, 315);
+    return c;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, int left, int top,
+                    int width, const QString &tip = {})
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    PlaceTwips(b, left, top, width, 375);
+    return b;
+}
+
+QLabel *caption(QWidget *parent, const QString &text, int left, int top, int width, const QString &tip = {})
+{
+    auto *l = new QLabel(text, parent);
+    l->setToolTip(tip);
+    PlaceTwips(l, left, top, width, 285);
+    return l;
+}
+
+// Fills a list with texts, leaving it without a choice and telling nobody.
+void fill(QComboBox *c, const QStringList &texts)
+{
+    const QSignalBlocker quiet(c);
+    c->clear();
+    c->addItems(texts);
+    c->setCurrentIndex(-1);
+}
+
+void choose(QComboBox *c, int index)
+{
+    const QSignalBlocker quiet(c);
+    c->setCurrentIndex(index);
+}
+
+bool isEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 8235)
+{
+    setMouseTracking(true);
+    const QString emailTip = QStringLiteral(
+        "Email address (receipt of the logs).  Email settings must be defined and fully operation in the "
+        "Email tab.");
+
+    caption(this, QStringLiteral("Log file:"), 60, 60, 900);
+    txtLogFile = AddBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
+    cmdLogBrowse = button(this, QStringLiteral("cmdLogBrowse"), QStringLiteral("Browse"), 4920, 15, 975);
+
+    txtLogInt =
+        numberRow(QStringLiteral("txtLogInt"), 480, {QStringLiteral("Log every"), 900},
+                  {QStringLiteral("mins (0 to disable)"), 2400}, 600,
+                  QStringLiteral("Log at certain interval. 0 disables software logging for this site."));
+    txtLogDays = numberRow(
+        QStringLiteral("txtLogDays"), 840, {QStringLiteral("Delete archived logs older than "), 2500},
+        {QStringLiteral("days (0 to disable)"), 2000}, 600,
+        QStringLiteral("Auto-delete log files that are older than specified number of days.  0 "
+                       "will turn off auto-delete of software logs for this site."));
+    txtSizeLimit =
+        numberRow(QStringLiteral("txtSizeLimit"), 1200, {QStringLiteral("Limit log size to"), 1500},
+                  {QStringLiteral("KBs (auto-archived when size reached)"), 3400}, 800,
+                  QStringLiteral("Monitor log file not to exceed this size.  Previous log file will be "
+                                 "archived when quota is reached."));
+
+    caption(this, QStringLiteral("Auto-print (default printer)"), 60, 1620, 2300);
+    cmbLogAutoPrintOption =
+        list(this, "cmbLogAutoPrintOption", 2400, 1590, 2000, QStringLiteral("Select print interval"));
+    lblLogAutoPrintOption = caption(this, QStringLiteral("N/A"), 4460, 1620, 1500);
+    lblLogAutoPrintOption->setObjectName(QStringLiteral("lblLogAutoPrintOption"));
+    caption(this, QStringLiteral("Auto-email "), 60, 2040, 2300);
+    cmbLogAutoEmailOption =
+        list(this, "cmbLogAutoEmailOption", 2400, 2010, 2000, QStringLiteral("Select emailing interval"));
+    lblLogAutoEmailOption = caption(this, QStringLiteral("N/A"), 4460, 2040, 1500);
+    lblLogAutoEmailOption->setObjectName(QStringLiteral("lblLogAutoEmailOption"));
+
+    caption(this, QStringLiteral("Email Address:"), 60, 2460, 1300);
+    txtLogAutoEmailAddr = AddBox(QStringLiteral("txtLogAutoEmailAddr"), 1380, 2460, 4500);
+    txtLogAutoEmailAddr->setToolTip(emailTip);
+    caption(this, QStringLiteral("Email Subject:"), 60, 2820, 1300);
+    txtLogAutoEmailSubject = AddBox(QStringLiteral("txtLogAutoEmailSubject"), 1380, 2820, 4500);
+    txtLogAutoEmailSubject->setToolTip(QStringLiteral(
+        "Email subject (receipt of the logs).  Email settings must be defined and fully operation in the "
+        "Email tab."));
+
+    const QStringList formatLabels{QStringLiteral("Log Header:"), QStringLiteral("Entry Header:")};
+    const QStringList labelTips{QStringLiteral("Format for SW logging appended for new log file"),
+                                QStringLiteral("Format for SW logging appended before each log entry")};
+    const QStringList boxTips{
+        QStringLiteral("(dynamic content) This data is appended at the beginning of each log file"),
+        QStringLiteral(
+            "(dynamic content) This data is appended for each channel right after the entry header")};
+    for (int i = 0; i < 2; ++i) {
+        const int top = 3240 + i * 1500;
+        caption(this, formatLabels[i], 60, top, 1300, labelTips[i]);
+        txtLogFormat[i] = new QPlainTextEdit(this);
+        txtLogFormat[i]->setObjectName(ArrayName("txtLogFormat", i));
+        txtLogFormat[i]->setToolTip(boxTips[i]);
+        txtLogFormat[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        PlaceTwips(txtLogFormat[i], 60, top + 270, 4800, 1140);
+        cmdDynVarInsert[i] = button(this, ArrayName("cmdDynVarInsert", i), QStringLiteral("Insert"), 4920,
+                                    top + 270, 975, QStringLiteral("Insert a dynamic variable"));
+        cmdTestDynLogData[i] =
+            button(this, ArrayName("cmdTestDynLogData", i), QStringLiteral("Test"), 4920, top + 690, 975);
+        connect(cmdDynVarInsert[i], &QPushButton::clicked, this, [this, i] { cmdDynVarInsert_Click(i); });
+        connect(cmdTestDynLogData[i], &QPushButton::clicked, this, [this, i] { cmdTestDynLogData_Click(i); });
+    }
+
+    const QStringList defaults{QStringLiteral("Orvel Default"), QStringLiteral("CSV"),
+                               QStringLiteral("HTML")};
+    const int defaultPlaces[3][2] = {{60, 1500}, {1620, 975}, {2655, 975}};
+    for (int i = 0; i < 3; ++i) {
+        cmdLogFormatDefault[i] = button(this, ArrayName("cmdLogFormatDefault", i), defaults[i],
+                                        defaultPlaces[i][0], 6300, defaultPlaces[i][1]);
+        connect(cmdLogFormatDefault[i], &QPushButton::clicked, this,
+                [this, i] { cmdLogFormatDefault_Click(i); });
+    }
+    cmdOpenLog = button(this, QStringLiteral("cmdOpenLog"), QStringLiteral("Open Log"), 3690, 6300, 1050,
+                        QStringLiteral("Open current log file in a text editor for review."));
+    cmdClearLog = button(this, QStringLiteral("cmdClearLog"), QStringLiteral("Clear Log"), 4800, 6300, 1095,
+                         QStringLiteral("Clear current log file in a text editor for review."));
+
+    chkAppendMarkers = new QCheckBox(QStringLiteral("Enable appending of alarms to logs"), this);
+    chkAppendMarkers->setObjectName(QStringLiteral("chkAppendMarkers"));
+    PlaceTwips(chkAppendMarkers, 60, 6780, 4000, 285);
+    fraLogAlarmAppend = new QGroupBox(QStringLiteral("Alarm display in logs"), this);
+    fraLogAlarmAppend->setObjectName(QStringLiteral("fraLogAlarmAppend"));
+    PlaceTwips(fraLogAlarmAppend, 60, 7140, 5835, 1035);
+    const QStringList markers{QStringLiteral("Mark meter lower alarm with:"),
+                              QStringLiteral("Mark meter upper alarm with: ")};
+    for (int i = 0; i < 2; ++i) {
+        caption(fraLogAlarmAppend, markers[i], 120, 300 + i * 360, 2700);
+        txtLogAlarmSymbol[i] = new QLineEdit(fraLogAlarmAppend);
+        txtLogAlarmSymbol[i]->setObjectName(ArrayName("txtLogAlarmSymbol", i));
+        txtLogAlarmSymbol[i]->setToolTip(emailTip);
+        PlaceTwips(txtLogAlarmSymbol[i], 2880, 300 + i * 360, 1200, 285);
+    }
+
+    // The details panel of the daily, weekly and monthly schedules, over the page while it is open.
+    fraDeliveryDetails = new QFrame(this);
+    fraDeliveryDetails->setObjectName(QStringLiteral("fraDeliveryDetails"));
+    fraDeliveryDetails->setProperty("pictureBox", true);
+    fraDeliveryDetails->setFrameShape(QFrame::Box);
+    fraDeliveryDetails->setAutoFillBackground(true);
+    PlaceTwips(fraDeliveryDetails, 2400, 2400, 3495, 1410);
+    lblDeliveryDetails[0] =
+        caption(fraDeliveryDetails, QStringLiteral("In the beginning of which hour:"), 60, 60, 3300);
+    cmbDeliveryWhichHour = list(fraDeliveryDetails, "cmbDeliveryWhichHour", 60, 345, 1500);
+    lblDeliveryDetails[1] = caption(fraDeliveryDetails, QStringLiteral("On which day:"), 60, 720, 3300);
+    cmbDeliveryWhichDay = list(fraDeliveryDetails, "cmbDeliveryWhichDay", 60, 1005, 1500);
+    cmdDeliveryDetailsOK = button(fraDeliveryDetails, QStringLiteral("cmdDeliveryDetailsOK"),
+                                  QStringLiteral("OK"), 2400, 945, 975);
+    fraDeliveryDetails->hide();
+
+    connect(cmdLogBrowse, &QPushButton::clicked, this, &LoggingPage::cmdLogBrowse_Click);
+    connect(cmdOpenLog, &QPushButton::clicked, this, &LoggingPage::cmdOpenLog_Click);
+    connect(cmdClearLog, &QPushButton::clicked, this, &LoggingPage::cmdClearLog_Click);
+    connect(cmdDeliveryDetailsOK, &QPushButton::clicked, this, &LoggingPage::cmdDeliveryDetailsOK_Click);
+    connect(cmbLogAutoPrintOption, &QComboBox::activated, this, &LoggingPage::cmbLogAutoPrintOption_Click);
+    connect(cmbLogAutoEmailOption, &QComboBox::activated, this, &LoggingPage::cmbLogAutoEmailOption_Click);
+    connect(chkAppendMarkers, &QCheckBox::toggled, this, &LoggingPage::chkAppendMarkers_Click);
+    for (QLineEdit *b : {txtLogInt, txtLogDays, txtSizeLimit})
+        b->installEventFilter(this);
+    for (QLabel *l : {lblLogAutoPrintOption, lblLogAutoEmailOption}) {
+        l->setMouseTracking(true);
+        l->installEventFilter(this);
+    }
+}
+
+QLineEdit *LoggingPage::numberRow(const QString &name, int top, const Label &before, const Label &after,
+                                  int width, const QString &tip)
+{
+    // The box stands between its two labels, 60 twips from each.
+    caption(this, before.text, 60, top, before.width);
+    QLineEdit *box = AddBox(name, 120 + before.width, top, width);
+    box->setToolTip(tip);
+    caption(this, after.text, 180 + before.width + width, top, after.width);
+    return box;
+}
+
+void LoggingPage::Form_Load()
+{
+    LoadLoggingSettings();
+}
+
+void LoggingPage::Form_QueryUnload()
+{
+    SaveLoggingSettings();
+}
+
+// --- Load and save ------------------------------------------------------------------------------
+
+void LoggingPage::LoadLoggingSettings()
+{
+    fill(cmbLogAutoEmailOption, LoggingSettings::DeliveryModeTexts());
+    fill(cmbLogAutoPrintOption, LoggingSettings::DeliveryModeTexts());
+    const LocationRecord *rec = Site().record();
+    if (!rec)
+        return;
+    const LoggingSettings::PageValues v = LoggingSettings::ValuesOf(rec->Logging);
+    txtLogFile->setText(v.logFile);
+    txtLogFile->setCursorPosition(int(v.logFile.size()));
+    txtLogInt->setText(v.logInt);
+    txtLogDays->setText(v.logDays);
+    txtSizeLimit->setText(v.sizeLimit);
+    // Choosing the stored schedules runs their handlers: the summaries, and the details panel open
+    // for the e-mail schedule when it has details.
+    if (v.autoPrint >= 0) {
+        choose(cmbLogAutoPrintOption, v.autoPrint);
+        cmbLogAutoPrintOption_Click();
+    }
+    if (v.autoEmail >= 0) {
+        choose(cmbLogAutoEmailOption, v.autoEmail);
+        cmbLogAutoEmailOption_Click();
+    }
+    txtLogAutoEmailAddr->setText(v.emailAddr);
+    txtLogAutoEmailSubject->setText(v.emailSubj);
+    for (int i = 0; i < 2; ++i) {
+        txtLogFormat[i]->setPlainText(v.formats[i]);
+        txtLogAlarmSymbol[i]->setText(v.alarmSymbols[i]);
+    }
+    {
+        const QSignalBlocker quiet(chkAppendMarkers);
+        chkAppendMarkers->setChecked(v.appendMarkers);
+    }
+    chkAppendMarkers_Click();
+}
+
+void LoggingPage::SaveLoggingSettings()
+{
+    LocationRecord *rec = Site().record();
+    SiteState *site = Site().state();
+    if (!rec || !site)
+        return;
+    LoggingSettings::PageValues v;
+    v.logFile = txtLogFile->text();
+    v.logInt = txtLogInt->text();
+    v.logDays = txtLogDays->text();
+    v.sizeLimit = txtSizeLimit->text();
+    v.autoPrint = cmbLogAutoPrintOption->currentIndex();
+    v.autoEmail = cmbLogAutoEmailOption->currentIndex();
+    v.emailAddr = txtLogAutoEmailAddr->text();
+    v.emailSubj = txtLogAutoEmailSubject->text();
+    for (int i = 0; i < 2; ++i) {
+        v.formats[i] = txtLogFormat[i]->toPlainText();
+        v.alarmSymbols[i] = txtLogAlarmSymbol[i]->text();
+    }
+    v.appendMarkers = chkAppendMarkers->isChecked();
+    const qint16 interval = LoggingSettings::Store(rec->Logging, v);
+    site->SetLoggingParams(false, interval);
+}
+
+void LoggingPage::ShowLogFormat()
+{
+    const LocationRecord *rec = Site().record();
+    if (!rec)
+        return;
+    for (int i = 0; i < 2; ++i)
+        txtLogFormat[i]->setPlainText(rec->Logging.LogFormat[i]);
+    txtLogFile->setText(rec->Logging.LogFile);
+}
+
+// --- Delivery schedules -------------------------------------------------------------------------
+
+void LoggingPage::cmbLogAutoPrintOption_Click()
+{
+    intervalClick(DetailsOf::Print);
+}
+
+void LoggingPage::cmbLogAutoEmailOption_Click()
+{
+    intervalClick(DetailsOf::Email);
+}
+
+void LoggingPage::intervalClick(DetailsOf which)
+{
+    const QComboBox *combo = which == DetailsOf::Email ? cmbLogAutoEmailOption : cmbLogAutoPrintOption;
+    const LocationRecord *rec = Site().record();
+    if (!Window()->DisplayingSettings && rec) {
+        const int mode = combo->currentIndex();
+        if (LoggingSettings::HasDetails(mode)) {
+            DeliveryDetails_PopulateList(mode, which == DetailsOf::Email ? rec->Logging.LogAutoEmailDetails
+                                                                         : rec->Logging.LogAutoPrintDetails);
+            fraDeliveryDetails->show();
+            fraDeliveryDetails->raise();
+            lblDeliveryDetails[1]->setVisible(mode > 4);
+            cmbDeliveryWhichDay->setVisible(mode > 4);
+        } else {
+            fraDeliveryDetails->hide();
+        }
+    }
+    DeliveryDetails_Display(which);
+    m_detailsTag = which;
+}
+
+void LoggingPage::DeliveryDetails_PopulateList(int mode, const std::array<quint8, 2> &details)
+{
+    Window()->setCursor(Qt::WaitCursor);
+    fill(cmbDeliveryWhichHour, LoggingSettings::HourTexts());
+    fill(cmbDeliveryWhichDay, LoggingSettings::DayTexts(mode));
+    choose(cmbDeliveryWhichHour, LoggingSettings::PresetIndex(details[0], cmbDeliveryWhichHour->count()));
+    choose(cmbDeliveryWhichDay, LoggingSettings::PresetIndex(details[1], cmbDeliveryWhichDay->count()));
+    Window()->unsetCursor();
+}
+
+void LoggingPage::cmdDeliveryDetailsOK_Click()
+{
+    if (LocationRecord *rec = Site().record()) {
+        std::array<quint8, 2> &details = m_detailsTag == DetailsOf::Email ? rec->Logging.LogAutoEmailDetails
+                                                                          : rec->Logging.LogAutoPrintDetails;
+        details[0] = quint8(qMax(0, cmbDeliveryWhichHour->currentIndex()));
+        details[1] = quint8(qMax(0, cmbDeliveryWhichDay->currentIndex()));
+    }
+    DeliveryDetails_Display(m_detailsTag);
+    fraDeliveryDetails->hide();
+}
+
+void LoggingPage::DeliveryDetails_Display(DetailsOf which)
+{
+    const LocationRecord *rec = Site().record();
+    if (!rec)
+        return;
+    if (which == DetailsOf::Email)
+        lblLogAutoEmailOption->setText(LoggingSettings::DeliverySummary(cmbLogAutoEmailOption->currentIndex(),
+                                                                        rec->Logging.LogAutoEmailDetails));
+    else
+        lblLogAutoPrintOption->setText(LoggingSettings::DeliverySummary(cmbLogAutoPrintOption->currentIndex(),
+                                                                        rec->Logging.LogAutoPrintDetails));
+}
+
+void LoggingPage::linkLook(QLabel *label, bool link)
+{
+    QFont f = label->font();
+    if (f.underline() == link)
+        return;
+    f.setUnderline(link);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, link ? LinkColour : palette().color(QPalette::ButtonText));
+    label->setPalette(p);
+}
+
+// --- Files --------------------------------------------------------------------------------------
+
+void LoggingPage::cmdLogBrowse_Click()
+{
+    LocationRecord *rec = Site().record();
+    if (rec) {
+        LogSettings &log = rec->Logging;
+        if (log.LogFile.isEmpty())
+            log.LogFile = DefaultLogFileName(Site().key());
+        QString path = LoggingSettings::BrowseStartName(log.LogFile);
+        QString title;
+        QString filter = LoggingSettings::LogFileFilter;
+        int filterIndex = LoggingSettings::BrowseFilterIndex(log.LogFile);
+        int flags = DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly | DlgFlags::Explorer;
+        if (SaveDialog(path, title, true, filter, filterIndex, QString(), QStringLiteral("Save Log File As"),
+                       QStringLiteral("txt"), Window(), flags)) {
+            // The site may have gone while the dialog was open.
+            if (LocationRecord *now = Site().record()) {
+                now->Logging.LogFile = path;
+                txtLogFile->setText(path);
+            }
+        }
+    }
+    txtLogFile->setCursorPosition(int(txtLogFile->text().size()));
+}
+
+void LoggingPage::cmdOpenLog_Click()
+{
+    const QString path = txtLogFile->text();
+    if (FileExists(path))
+        SystemServices::shellOpen(path);
+    else
+        MsgBox::show(MsgBox::Information, ProgramTitle(), LoggingSettings::MissingLogMessage(path));
+}
+
+void LoggingPage::cmdClearLog_Click()
+{
+    const QString path = txtLogFile->text();
+    if (FileExists(path))
+        ClearFile(path);
+}
+
+void LoggingPage::cmdLogFormatDefault_Click(int index)
+{
+    const qint16 idx = Site().index();
+    if (idx < 0)
+        return;
+    SetDefaultLogFormat(idx, index);
+    PrintMsg(QStringLiteral("Settings"),
+             QStringLiteral("Log filename and/or its extension may have changed."));
+}
+
+void LoggingPage::cmdDynVarInsert_Click(int index)
+{
+    InsertPicked(index, ShowDynVarMenu(cmdDynVarInsert[index], false));
+}
+
+void LoggingPage::InsertPicked(int index, const QString &caption)
+{
+    InsertDynVar(txtLogFormat[index], caption);
+}
+
+void LoggingPage::cmdTestDynLogData_Click(int index)
+{
+    const qint16 idx = Site().index();
+    if (idx < 0)
+        return;
+    const std::array<QString, 2> templates{txtLogFormat[0]->toPlainText(), txtLogFormat[1]->toPlainText()};
+    if (const auto written = LoggingSettings::WriteTestFile(idx, templates, index))
+        SystemServices::shellOpen(*written);
+    else
+        MsgBox::show(MsgBox::NoIcon, LoggingSettings::TestFileLockedTitle,
+                     LoggingSettings::TestExpansion(idx, templates[size_t(index)]));
+}
+
+void LoggingPage::chkAppendMarkers_Click()
+{
+    fraLogAlarmAppend->setVisible(chkAppendMarkers->isChecked());
+}
+
+// --- Events -------------------------------------------------------------------------------------
+
+bool LoggingPage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == txtLogInt || watched == txtLogDays || watched == txtSizeLimit) {
+        // A whole-number box is held to 0-32767 when the operator leaves it or presses Enter.
+        if (type == QEvent::FocusOut || isEnter(event))
+            ValidateInt(static_cast<QLineEdit *>(watched));
+    } else if (watched == lblLogAutoPrintOption || watched == lblLogAutoEmailOption) {
+        auto *label = static_cast<QLabel *>(watched);
+        if (type == QEvent::MouseMove || type == QEvent::Enter)
+            linkLook(label, true);
+        else if (type == QEvent::MouseButtonRelease)
+            intervalClick(label == lblLogAutoEmailOption ? DetailsOf::Email : DetailsOf::Print);
+    }
+    return SettingsPage::eventFilter(watched, event);
+}
+
+void LoggingPage::mouseMoveEvent(QMouseEvent *event)
+{
+    // The mouse over the page itself, off the links: they look like plain text again.
+    linkLook(lblLogAutoPrintOption, false);
+    linkLook(lblLogAutoEmailOption, false);
+    SettingsPage::mouseMoveEvent(event);
+}

@@ -1,0 +1,376 @@
+#include "frmSettings_Notifications.h"
+
+#include "EmailSettings.h"
+#include "FormHelpers.h"
+#include "MainWindowHooks.h"
+#include "MasterList.h"
+#include "SettingsSite.h"
+#include "frmSettings.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+namespace {
+constexpr int TagRole = Qt::UserRole;
+constexpr int SerialRole = Qt::UserRole + 1;
+
+struct ColumnDesign
+{
+    const char *header;
+    const char *key;
+    int width;
+};
+constexpr ColumnDesign Columns[] = {
+    {"Wait(s)", "", 900}, {"Email Address", "email", 2200}, {"Time", "time", 1300}, {"Event", "event", 2000}};
+
+// The in-place edit of a wait: the text the operator leaves goes into the row only when the page
+// accepts it; Esc cancels as usual.
+class WaitEditor : public QStyledItemDelegate
+{
+public:
+    WaitEditor(NotificationsPage *page) : QStyledItemDelegate(page), m_page(page) {}
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *box = qobject_cast<QLineEdit *>(editor);
+        if (box && m_page->lstChanEmails_AfterLabelEdit(box->text()))
+            model->setData(index, box->text(), Qt::EditRole);
+    }
+
+private:
+    NotificationsPage *m_page;
+};
+} // namespace
+
+NotificationsPage::NotificationsPage(frmSettings *window) : SettingsPage(window, 2, 5835, 5295)
+{
+    lstChanEmails = new QTreeWidget(this);
+    lstChanEmails->setObjectName(QStringLiteral("lstChanEmails"));
+    lstChanEmails->setToolTip(QStringLiteral(
+        "Emails to send in order from top to bottom when this site has an alarm of any kind."));
+    lstChanEmails->setRootIsDecorated(false);
+    lstChanEmails->setUniformRowHeights(true);
+    lstChanEmails->setAllColumnsShowFocus(true);
+    lstChanEmails->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstChanEmails->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstChanEmails->setItemDelegateForColumn(0, new WaitEditor(this));
+    lstChanEmails->setColumnCount(int(std::size(Columns)));
+    QStringList headers;
+    for (const ColumnDesign &c : Columns)
+        headers << QLatin1String(c.header);
+    lstChanEmails->setHeaderLabels(headers);
+    for (int i = 0; i < int(std::size(Columns)); ++i) {
+        if (*Columns[i].key)
+            SetColumnKey(lstChanEmails, i, QLatin1String(Columns[i].key));
+        lstChanEmails->header()->resizeSection(i, tw(Columns[i].width));
+    }
+    PlaceTwips(lstChanEmails, 60, 60, 5715, 4560);
+    lstChanEmails->viewport()->installEventFilter(this);
+
+    cmbEmailEvent = new QComboBox(this);
+    cmbEmailEvent->setObjectName(QStringLiteral("cmbEmailEvent"));
+    cmbEmailEvent->hide();
+    cmbEmailEvent->installEventFilter(this);
+    connect(cmbEmailEvent, &QComboBox::activated, this, &NotificationsPage::cmbEmailEvent_Click);
+
+    cmdEditEmailList = new QPushButton(QStringLiteral("Edit Master List"), this);
+    cmdEditEmailList->setObjectName(QStringLiteral("cmdEditEmailList"));
+    cmdEditEmailList->setToolTip(QStringLiteral(
+        "Click here to open master email list.  This list is used for sending emails when alarm(s) occur."));
+    PlaceTwips(cmdEditEmailList, 60, 4740, 1935, 435);
+    connect(cmdEditEmailList, &QPushButton::clicked, this, &NotificationsPage::cmdEditEmailList_Click);
+
+    mnuEmails = new QMenu(this);
+    mnuEmails->setObjectName(QStringLiteral("mnuEmails"));
+    mnuEmailAdd = mnuEmails->addMenu(QStringLiteral("Add/Update"));
+    mnuEmailAdd->setObjectName(QStringLiteral("mnuEmailAdd"));
+    QAction *first = mnuEmailAdd->addAction(QStringLiteral("No Emails Available"));
+    first->setObjectName(ArrayName("mnuEmailAddr", 0));
+    connect(first, &QAction::triggered, this, [this] { mnuEmailAddr_Click(0); });
+    mnuEmailAddr << first;
+    mnuEmailRem = mnuEmails->addAction(QStringLiteral("Remove"));
+    mnuEmailRem->setObjectName(QStringLiteral("mnuEmailRem"));
+    connect(mnuEmailRem, &QAction::triggered, this, &NotificationsPage::mnuEmailRem_Click);
+
+    connect(MasterList::Events::instance(), &MasterList::Events::saved, this,
+            &NotificationsPage::masterListSaved);
+}
+
+QStringList NotificationsPage::events() const
+{
+    QStringList out;
+    for (int i = 0; i < cmbEmailEvent->count(); ++i)
+        out << cmbEmailEvent->itemText(i);
+    return out;
+}
+
+int NotificationsPage::column(const char *key) const
+{
+    return GetColumnIndex(lstChanEmails, QLatin1String(key));
+}
+
+void NotificationsPage::Form_Load()
+{
+    cmbEmailEvent->clear();
+    cmbEmailEvent->addItems(NotifyList::EmailEventList());
+    LoadAlarmNotifications();
+}
+
+void NotificationsPage::Form_QueryUnload()
+{
+    SaveAlarmNotifications();
+}
+
+// --- Rows ---------------------------------------------------------------------------------------
+
+void NotificationsPage::setRow(QTreeWidgetItem *item, const NotifyList::Row &row)
+{
+    item->setText(0, row.wait);
+    item->setData(0, TagRole, row.tag);
+    item->setText(column("email"), row.address);
+    item->setText(column("time"), row.time);
+    item->setText(column("event"), row.event);
+}
+
+QTreeWidgetItem *NotificationsPage::addRow(const NotifyList::Row &row)
+{
+    auto *item = new QTreeWidgetItem(lstChanEmails);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(0, SerialRole, m_nextSerial++);
+    setRow(item, row);
+    return item;
+}
+
+QList<NotifyList::Row> NotificationsPage::Rows() const
+{
+    QList<NotifyList::Row> rows;
+    for (int i = 0; i < lstChanEmails->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = lstChanEmails->topLevelItem(i);
+        rows << NotifyList::Row{item->text(0), item->data(0, TagRole).toString(), item->text(column("email")),
+                                item->text(column("time")), item->text(column("event"))};
+    }
+    return rows;
+}
+
+QTreeWidgetItem *NotificationsPage::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = lstChanEmails->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void NotificationsPage::LoadAlarmNotifications()
+{
+    cmbEmailEvent->hide();
+    m_eventRowSerial = -1;
+    lstChanEmails->clear();
+    LocationRecord *rec = Site().record();
+    if (!rec)
+        return;
+    const QList<NotifyList::Row> rows = NotifyList::LoadRows(rec->NotifyInfo, EmailSettings.Emails, events());
+    for (const NotifyList::Row &row : rows)
+        addRow(row);
+}
+
+void NotificationsPage::SaveAlarmNotifications()
+{
+    LocationRecord *rec = Site().record();
+    if (!rec)
+        return;
+    // An edit still open goes into its row first: the event list's choice, and a wait (its editor
+    // commits as it loses the focus).
+    UpdateCell();
+    for (QLineEdit *editor : lstChanEmails->viewport()->findChildren<QLineEdit *>())
+        if (editor->hasFocus())
+            editor->clearFocus();
+    rec->NotifyInfo = NotifyList::SaveRows(Rows(), events());
+}
+
+void NotificationsPage::masterListSaved()
+{
+    if (!Site().present())
+        return;
+    SaveAlarmNotifications();
+    LoadAlarmNotifications();
+}
+
+// --- Mouse and menu -----------------------------------------------------------------------------
+
+bool NotificationsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == lstChanEmails->viewport()) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress) {
+            const QPoint pos = mouse->position().toPoint();
+            // A press selects the row it hits, as the list does.
+            if (mouse->button() == Qt::LeftButton)
+                if (QTreeWidgetItem *item = lstChanEmails->itemAt(QPoint(0, pos.y()))) {
+                    lstChanEmails->setCurrentItem(item);
+                    item->setSelected(true);
+                }
+            lstChanEmails->setFocus(Qt::MouseFocusReason);
+            lstChanEmails_MouseDown(mouse->button(), pos);
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            if (mouse->button() == Qt::LeftButton && m_pressOnRow) {
+                m_pressOnRow = false;
+                lstChanEmails_Click();
+            }
+            return true;
+        }
+        if (type == QEvent::MouseButtonDblClick)
+            return true;
+    } else if (watched == cmbEmailEvent) {
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            UpdateCell();
+            return true;
+        }
+        if (type == QEvent::FocusOut && m_eventRowSerial >= 0 &&
+            static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            UpdateCell();
+    }
+    return SettingsPage::eventFilter(watched, event);
+}
+
+void NotificationsPage::lstChanEmails_MouseDown(Qt::MouseButton button, const QPoint &pos)
+{
+    m_pressOnRow = false;
+    if (selectedRow()) {
+        ClickedCell = Coord2Cell(lstChanEmails, pos.x(), pos.y(), true);
+    } else {
+        ClickedCell = ListCell();
+        ClickedCell.Col = ClickedCell.Row = -1;
+    }
+    if (button != Qt::RightButton) {
+        m_pressOnRow = button == Qt::LeftButton && ClickedCell.Row >= 1;
+        return;
+    }
+    const int count = lstChanEmails->topLevelItemCount();
+    mnuEmailAdd->menuAction()->setEnabled(count != NotifyList::SlotCount);
+    mnuEmailRem->setEnabled(count != 0);
+    rebuildRecipientItems();
+    if (QTreeWidgetItem *item = lstChanEmails->itemAt(QPoint(0, pos.y()))) {
+        lstChanEmails->setCurrentItem(item);
+        item->setSelected(true);
+        AddNewRow = false;
+    } else {
+        AddNewRow = true;
+    }
+    if (Site().isAdmin())
+        mnuEmails->popup(lstChanEmails->viewport()->mapToGlobal(pos));
+}
+
+void NotificationsPage::rebuildRecipientItems()
+{
+    while (mnuEmailAddr.size() > 1)
+        delete mnuEmailAddr.takeLast();
+    // Item 0 stands for master entry 0 when that one is usable, else for no recipient at all.
+    QAction *first = mnuEmailAddr[0];
+    first->setText(QStringLiteral("No Emails Available"));
+    first->setEnabled(true);
+    for (const NotifyList::MenuItem &m : NotifyList::RecipientItems(EmailSettings.Emails)) {
+        QAction *a = first;
+        if (m.index > 0) {
+            a = mnuEmailAdd->addAction(QString());
+            a->setObjectName(ArrayName("mnuEmailAddr", m.index));
+            const int index = m.index;
+            connect(a, &QAction::triggered, this, [this, index] { mnuEmailAddr_Click(index); });
+            mnuEmailAddr << a;
+        }
+        a->setText(m.caption);
+        a->setEnabled(m.enabled);
+    }
+}
+
+void NotificationsPage::mnuEmailAddr_Click(int index)
+{
+    if (index < 0 || index >= NotifyList::SlotCount)
+        return;
+    if (NotifyList::OpensMasterList(EmailSettings.Emails[size_t(index)])) {
+        cmdEditEmailList_Click();
+        return;
+    }
+    QTreeWidgetItem *target = selectedRow();
+    if (!target || AddNewRow) {
+        if (lstChanEmails->topLevelItemCount() >= NotifyList::SlotCount)
+            return;
+        target = addRow({});
+        AddNewRow = false;
+    }
+    setRow(target, NotifyList::RecipientRow(index, EmailSettings.Emails, events()));
+}
+
+void NotificationsPage::mnuEmailRem_Click()
+{
+    if (QTreeWidgetItem *item = selectedRow())
+        delete item;
+}
+
+void NotificationsPage::cmdEditEmailList_Click()
+{
+    SaveAlarmNotifications();
+    ShowEmailList();
+}
+
+// --- In-place editing ---------------------------------------------------------------------------
+
+void NotificationsPage::lstChanEmails_Click()
+{
+    const int eventColumn = column("event") + 1;
+    QTreeWidgetItem *item = lstChanEmails->topLevelItem(ClickedCell.Row - 1);
+    if (ClickedCell.Col == eventColumn && item) {
+        Coord2CellPos(lstChanEmails, cmbEmailEvent, ClickedCell, false, false);
+        const QString shown = item->text(column("event"));
+        if (!shown.isEmpty()) {
+            SettingEventCombo = true;
+            const int at = cmbEmailEvent->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            cmbEmailEvent->setCurrentIndex(at >= 0 ? at : 0);
+            SettingEventCombo = false;
+        }
+        m_eventRowSerial = item->data(0, SerialRole).toInt();
+        cmbEmailEvent->show();
+        cmbEmailEvent->raise();
+        cmbEmailEvent->setFocus(Qt::MouseFocusReason);
+    } else if (ClickedCell.Col == 1 && item) {
+        cmbEmailEvent->hide();
+        lstChanEmails->editItem(item, 0);
+    } else {
+        cmbEmailEvent->hide();
+    }
+}
+
+bool NotificationsPage::lstChanEmails_AfterLabelEdit(const QString &newText)
+{
+    return NotifyList::IsWaitAccepted(newText);
+}
+
+void NotificationsPage::cmbEmailEvent_Click()
+{
+    if (!SettingEventCombo)
+        UpdateCell();
+}
+
+void NotificationsPage::UpdateCell()
+{
+    if (m_eventRowSerial < 0)
+        return;
+    // The choice goes into the row the list was opened for, wherever the mouse went since.
+    const int serial = m_eventRowSerial;
+    m_eventRowSerial = -1;
+    cmbEmailEvent->hide();
+    for (int i = 0; i < lstChanEmails->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = lstChanEmails->topLevelItem(i);
+        if (item->data(0, SerialRole).toInt() == serial) {
+            item->setText(column("event"), cmbEmailEvent->currentText());
+            return;
+        }
+    }
+}

@@ -1,0 +1,419 @@
+// The settings window's Logging page, driven as an operator does: the site's settings shown (the
+// schedules' summaries and the details panel with English weekday names), schedules changed and
+// their details confirmed, the whole-number boxes (Enter, and a negative or too large number left
+// in a box when the window closes), the whole page stored and carried through the workspace, the
+// log file chosen in the save dialog, opened and cleared, the default formats, a variable picked
+// from the pick menu, the test file of the templates (and one that cannot be written), and the
+// alarm markers.
+#include "LogFormats.h"
+#include "SettingsTestSupport.h"
+#include "frmSettings_Logging.h"
+#include "modDLG.h"
+#include "modWorkspace.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+class tst_LoggingPage : public QObject
+{
+    Q_OBJECT
+    MainFixture fx;
+    ScriptedFactory factory;
+    MessageBoxRecorder boxes;
+    const QString key = QStringLiteral("unit1:80");
+    QStringList opened;
+    int beeps = 0;
+
+    SiteState *site() const { return MeterAt(Host2Index(key)); }
+    LocationRecord *record() const { return LocationAt(Host2Index(key)); }
+    LogSettings &log() const { return record()->Logging; }
+
+    void addSite(qint16 level = 3)
+    {
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("adm"));
+        site()->setAccLevel(level);
+        log().LogFile = DataFolder + QStringLiteral("/unit1_80 Software Log.html");
+        fx.main->lstDisplay->setCurrentItem(fx.item(fx.rowCount() - 1));
+        emit fx.main->mnuLocations->aboutToShow();
+    }
+    LoggingPage *open()
+    {
+        fx.main->mnuSettings->trigger();
+        frmSettings *w = frmSettings::Current();
+        return w ? w->Logging() : nullptr;
+    }
+    static void closeWindow()
+    {
+        if (frmSettings *w = frmSettings::Current())
+            w->close();
+    }
+    // The operator picks a schedule from its list.
+    static void chooseMode(QComboBox *c, int mode)
+    {
+        c->setCurrentIndex(mode);
+        emit c->activated(mode);
+    }
+    static void typeInto(QPlainTextEdit *b, const QString &text)
+    {
+        b->setFocus();
+        b->selectAll();
+        QTest::keyClicks(b, text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        factory.install();
+        boxes.install();
+        InstallProgramWindows();
+        SystemServices::setShellOpenHandler([this](const QString &p) {
+            opened << p;
+            return true;
+        });
+        SystemServices::setBeepHandler([this] { ++beeps; });
+    }
+    void init()
+    {
+        fx.setUp();
+        boxes.texts.clear();
+        boxes.titles.clear();
+        opened.clear();
+        beeps = 0;
+        WorkspaceFile = ProgramFolder() + QStringLiteral("/logging-test.qvw");
+        QFile::remove(WorkspaceFile);
+    }
+    void cleanup()
+    {
+        closeWindow();
+        SetFileDialogRunner({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fx.tearDown();
+        AppClosing = false;
+        QDir(DataFolder).removeRecursively();
+    }
+
+    void settingsShown()
+    {
+        addSite(1);
+        log().LogInt = 15;
+        log().LogDelInt = 30;
+        log().LogSizeLimit = 512;
+        log().LogAutoEmail = 5;
+        log().LogAutoEmailDetails = {8, 1};
+        log().LogAutoPrint = 6;
+        log().LogAutoPrintDetails = {0, 14};
+        log().LogEmailAddr = QStringLiteral("ops@example.net");
+        log().LogAlarmSym = {QStringLiteral("v"), QStringLiteral("^")};
+        LoggingPage *p = open();
+        QVERIFY(p);
+        QCOMPARE(p->txtLogFile->text(), log().LogFile);
+        QCOMPARE(p->txtLogFile->cursorPosition(), int(log().LogFile.size()));
+        QCOMPARE(p->txtLogInt->text(), QStringLiteral("15"));
+        QCOMPARE(p->txtLogDays->text(), QStringLiteral("30"));
+        QCOMPARE(p->txtSizeLimit->text(), QStringLiteral("512"));
+        QCOMPARE(p->cmbLogAutoPrintOption->currentText(), QStringLiteral("Every month"));
+        QCOMPARE(p->cmbLogAutoEmailOption->currentText(), QStringLiteral("Every week"));
+        QCOMPARE(p->lblLogAutoEmailOption->text(), QStringLiteral("at 08:00 every Monday"));
+        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 00:00 every 15 day"));
+        // The panel is left open for the e-mail schedule; below admin it stays usable.
+        QVERIFY(!p->fraDeliveryDetails->isHidden());
+        QCOMPARE(p->DetailsTag(), LoggingPage::DetailsOf::Email);
+        QCOMPARE(p->cmbDeliveryWhichHour->count(), 24);
+        QCOMPARE(p->cmbDeliveryWhichHour->currentText(), QStringLiteral("08:00"));
+        QCOMPARE(p->cmbDeliveryWhichDay->currentText(), QStringLiteral("Monday"));
+        QVERIFY(p->cmdDeliveryDetailsOK->isEnabled());
+        QVERIFY(p->cmbDeliveryWhichDay->isEnabled());
+        QCOMPARE(p->txtLogAutoEmailAddr->text(), QStringLiteral("ops@example.net"));
+        QCOMPARE(p->txtLogAlarmSymbol[1]->text(), QStringLiteral("^"));
+        QVERIFY(p->fraLogAlarmAppend->isHidden());
+        QVERIFY(p->cmdLogBrowse->isEnabled());
+        QVERIFY(p->cmbLogAutoPrintOption->isEnabled());
+    }
+
+    void schedulesAndTheirDetails()
+    {
+        addSite();
+        log().LogAutoPrint = 5;
+        log().LogAutoPrintDetails = {7, 6};
+        LoggingPage *p = open();
+        QVERIFY(p);
+        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 07:00 every Saturday"));
+        // "Every month" after "Every week" keeps the day byte: Saturday (6) presets day 7.
+        chooseMode(p->cmbLogAutoPrintOption, 6);
+        QVERIFY(!p->fraDeliveryDetails->isHidden());
+        QCOMPARE(p->cmbDeliveryWhichDay->count(), 28);
+        QCOMPARE(p->cmbDeliveryWhichDay->currentText(), QStringLiteral("7"));
+        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 07:00 every 7 day"));
+        // OK writes the details at once.
+        p->cmbDeliveryWhichHour->setCurrentIndex(9);
+        p->cmbDeliveryWhichDay->setCurrentIndex(14);
+        QTest::mouseClick(p->cmdDeliveryDetailsOK, Qt::LeftButton);
+        QVERIFY(p->fraDeliveryDetails->isHidden());
+        QCOMPARE(log().LogAutoPrintDetails, (std::array<quint8, 2>{9, 14}));
+        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 09:00 every 15 day"));
+        // "Every day" hides the day; its OK writes the hidden day list too.
+        chooseMode(p->cmbLogAutoPrintOption, 4);
+        QVERIFY(p->cmbDeliveryWhichDay->isHidden());
+        QCOMPARE(p->cmbDeliveryWhichDay->currentText(), QStringLiteral("15"));
+        p->cmbDeliveryWhichDay->setCurrentIndex(2);
+        QTest::mouseClick(p->cmdDeliveryDetailsOK, Qt::LeftButton);
+        QCOMPARE(log().LogAutoPrintDetails, (std::array<quint8, 2>{9, 2}));
+        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 09:00"));
+        // A mode without details closes the panel and empties the summary.
+        chooseMode(p->cmbLogAutoPrintOption, 5);
+        QVERIFY(!p->fraDeliveryDetails->isHidden());
+        chooseMode(p->cmbLogAutoPrintOption, 7);
+        QVERIFY(p->fraDeliveryDetails->isHidden());
+        QCOMPARE(p->lblLogAutoPrintOption->text(), QString());
+        // The e-mail schedule: a new mode without OK keeps the old details with the new mode.
+        chooseMode(p->cmbLogAutoEmailOption, 6);
+        QCOMPARE(p->DetailsTag(), LoggingPage::DetailsOf::Email);
+        QCOMPARE(p->lblLogAutoEmailOption->text(), QStringLiteral("at 00:00 every 1 day"));
+        closeWindow();
+        QCOMPARE(int(log().LogAutoPrint), 7);
+        QCOMPARE(int(log().LogAutoEmail), 6);
+        QCOMPARE(log().LogAutoEmailDetails, (std::array<quint8, 2>{0, 0}));
+    }
+
+    void wholeNumberBoxes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("beeped");
+        QTest::newRow("letters and Enter") << "abc" << true << "0" << 0 << 1;
+        QTest::newRow("too large and Enter") << "40000" << true << "32767" << 32767 << 0;
+        QTest::newRow("negative and Enter") << "-5" << true << "0" << 0 << 0;
+        QTest::newRow("negative left in the box") << "-5" << false << "-5" << 0 << 0;
+        QTest::newRow("too large left in the box") << "70000" << false << "70000" << 32767 << 0;
+        QTest::newRow("number left in the box") << "12" << false << "12" << 12 << 0;
+    }
+    void wholeNumberBoxes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QString, shown);
+        QFETCH(int, stored);
+        QFETCH(int, beeped);
+        addSite();
+        log().LogInt = log().LogDelInt = log().LogSizeLimit = 5;
+        LoggingPage *p = open();
+        QVERIFY(p);
+        for (QLineEdit *b : {p->txtLogInt, p->txtLogDays, p->txtSizeLimit}) {
+            ::typeInto(b, typed);
+            if (enter)
+                QTest::keyClick(b, Qt::Key_Return);
+            QCOMPARE(b->text(), shown);
+        }
+        QCOMPARE(beeps, enter ? beeped * 3 : 0);
+        // The window closes by its close box, the focus still in the last box.
+        closeWindow();
+        QCOMPARE(int(log().LogInt), stored);
+        QCOMPARE(int(log().LogDelInt), stored);
+        QCOMPARE(int(log().LogSizeLimit), stored);
+        // The interval went to the site's log cycle.
+        if (stored)
+            QCOMPARE(int(site()->LogInterval), stored);
+    }
+
+    void pageStoredAndCarriedByTheWorkspace()
+    {
+        addSite(2);
+        LoggingPage *p = open();
+        QVERIFY(p);
+        ::typeInto(p->txtLogFile, DataFolder + QStringLiteral("/site.txt"));
+        ::typeInto(p->txtLogInt, QStringLiteral("10"));
+        ::typeInto(p->txtLogDays, QStringLiteral("7"));
+        ::typeInto(p->txtSizeLimit, QStringLiteral("256"));
+        chooseMode(p->cmbLogAutoPrintOption, 1);
+        chooseMode(p->cmbLogAutoEmailOption, 4);
+        p->cmbDeliveryWhichHour->setCurrentIndex(6);
+        QTest::mouseClick(p->cmdDeliveryDetailsOK, Qt::LeftButton);
+        ::typeInto(p->txtLogAutoEmailAddr, QStringLiteral("ops@example.net"));
+        ::typeInto(p->txtLogAutoEmailSubject, QStringLiteral("Log of %sitename"));
+        typeInto(p->txtLogFormat[0], QStringLiteral("Log of %sitename"));
+        typeInto(p->txtLogFormat[1], QStringLiteral("%timestamp,%mtrval1"));
+        QTest::mouseClick(p->chkAppendMarkers, Qt::LeftButton);
+        QVERIFY(!p->fraLogAlarmAppend->isHidden());
+        ::typeInto(p->txtLogAlarmSymbol[0], QStringLiteral("<"));
+        ::typeInto(p->txtLogAlarmSymbol[1], QStringLiteral(">"));
+        closeWindow();
+
+        auto check = [this] {
+            QCOMPARE(log().LogFile, DataFolder + QStringLiteral("/site.txt"));
+            QCOMPARE(int(log().LogInt), 10);
+            QCOMPARE(int(log().LogDelInt), 7);
+            QCOMPARE(int(log().LogSizeLimit), 256);
+            QCOMPARE(int(log().LogAutoPrint), 1);
+            QCOMPARE(int(log().LogAutoEmail), 4);
+            QCOMPARE(log().LogAutoEmailDetails, (std::array<quint8, 2>{6, 0}));
+            QCOMPARE(log().LogEmailAddr, QStringLiteral("ops@example.net"));
+            QCOMPARE(log().LogEmailSubj, QStringLiteral("Log of %sitename"));
+            QCOMPARE(log().LogFormat, (std::array<QString, 2>{"Log of %sitename", "%timestamp,%mtrval1"}));
+            QCOMPARE(log().LogAlarmSym, (std::array<QString, 2>{"<", ">"}));
+            QVERIFY(log().LogAppendMarkers);
+        };
+        check();
+        QCOMPARE(int(site()->LogInterval), 10);
+        // The close saved the workspace; loading it gives the site the same settings.
+        log() = LogSettings();
+        QVERIFY(ProcessWorkSpaceLoad());
+        check();
+        // And the window shows them again.
+        fx.main->lstDisplay->setCurrentItem(fx.item(0));
+        emit fx.main->mnuLocations->aboutToShow();
+        p = open();
+        QVERIFY(p);
+        QCOMPARE(p->txtLogFormat[1]->toPlainText(), QStringLiteral("%timestamp,%mtrval1"));
+        QVERIFY(p->chkAppendMarkers->isChecked());
+        QVERIFY(!p->fraLogAlarmAppend->isHidden());
+        QCOMPARE(p->lblLogAutoEmailOption->text(), QStringLiteral("at 06:00"));
+    }
+
+    void browse()
+    {
+        addSite();
+        log().LogFile.clear();
+        QString seenFile;
+        QString seenFilter;
+        QString seenTitle;
+        QString answer;
+        SetFileDialogRunner([&](QFileDialog &d, QStringList &files, QString &filter) {
+            seenFile = d.selectedFiles().value(0);
+            seenFilter = d.selectedNameFilter();
+            seenTitle = d.windowTitle();
+            if (answer.isEmpty())
+                return false;
+            files = {answer};
+            filter = seenFilter;
+            return true;
+        });
+        LoggingPage *p = open();
+        QVERIFY(p);
+        // An empty log file: the dialog proposes the site's default log in the data folder.
+        QTest::mouseClick(p->cmdLogBrowse, Qt::LeftButton);
+        QCOMPARE(seenTitle, QStringLiteral("Save Log File As"));
+        QCOMPARE(QFileInfo(seenFile).fileName(), QStringLiteral("unit1_80 Software Log.html"));
+        QCOMPARE(QFileInfo(seenFile).absolutePath(), QFileInfo(DataFolder).absoluteFilePath());
+        QVERIFY2(seenFilter.startsWith(QLatin1String("Vorrin Log Files (HTML)")), qPrintable(seenFilter));
+        // Cancelled: the default name stays in the record, the box shows the old text.
+        QCOMPARE(log().LogFile, DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
+        answer = DataFolder + QStringLiteral("/chosen.txt");
+        QTest::mouseClick(p->cmdLogBrowse, Qt::LeftButton);
+        QCOMPARE(log().LogFile, answer);
+        QCOMPARE(p->txtLogFile->text(), answer);
+        QCOMPARE(p->txtLogFile->cursorPosition(), int(answer.size()));
+        QTest::mouseClick(p->cmdLogBrowse, Qt::LeftButton);
+        QVERIFY2(seenFilter.startsWith(QLatin1String("Vorrin Log Files (TXT)")), qPrintable(seenFilter));
+    }
+
+    void openAndClearTheLog()
+    {
+        addSite();
+        LoggingPage *p = open();
+        QVERIFY(p);
+        const QString file = DataFolder + QStringLiteral("/my log.txt");
+        ::typeInto(p->txtLogFile, file);
+        QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
+        QCOMPARE(boxes.texts,
+                 QStringList{"my log.txt does not exist.  At least one log entry must take place "
+                             "since archiving/emailing/printing."});
+        QVERIFY(opened.isEmpty());
+        QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+        QVERIFY(!QFile::exists(file));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("entry\r\n");
+        f.close();
+        QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
+        QCOMPARE(opened, QStringList{file});
+        QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+        QCOMPARE(QFileInfo(file).size(), 0);
+    }
+
+    void defaultFormats()
+    {
+        addSite();
+        LoggingPage *p = open();
+        QVERIFY(p);
+        QTest::mouseClick(p->cmdLogFormatDefault[1], Qt::LeftButton);
+        QCOMPARE(log().LogFormat[0], DefaultLogHeader(1));
+        QCOMPARE(p->txtLogFormat[0]->toPlainText(), DefaultLogHeader(1));
+        QCOMPARE(p->txtLogFormat[1]->toPlainText(), DefaultLogLine(1));
+        QCOMPARE(p->txtLogFile->text(), DataFolder + QStringLiteral("/unit1_80 Software Log.rtf"));
+        QCOMPARE(fx.eventMessages().last(),
+                 QStringLiteral("Settings | Log filename and/or its extension may have changed."));
+        QTest::mouseClick(p->cmdLogFormatDefault[2], Qt::LeftButton);
+        QCOMPARE(p->txtLogFormat[1]->toPlainText(), DefaultLogLine(2));
+        QCOMPARE(p->txtLogFile->text(), DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
+    }
+
+    void variableFromThePickMenu()
+    {
+        addSite();
+        LoggingPage *p = open();
+        QVERIFY(p);
+        p->txtLogFormat[0]->setPlainText(QStringLiteral("Log  end"));
+        QTextCursor c = p->txtLogFormat[0]->textCursor();
+        c.setPosition(4);
+        p->txtLogFormat[0]->setTextCursor(c);
+        QTimer::singleShot(0, [] {
+            QWidget *popup = nullptr;
+            if (QTest::qWaitFor([&popup] { return (popup = QApplication::activePopupWidget()) != nullptr; },
+                                5000)) {
+                QTest::keyClick(popup, Qt::Key_Down);
+                QTest::keyClick(popup, Qt::Key_Return);
+            }
+        });
+        QTest::mouseClick(p->cmdDynVarInsert[0], Qt::LeftButton);
+        QCOMPARE(p->txtLogFormat[0]->toPlainText(), QStringLiteral("Log %sitename end"));
+    }
+
+    void testFile()
+    {
+        addSite();
+        log().LogFile = DataFolder + QStringLiteral("/a.html");
+        LoggingPage *p = open();
+        QVERIFY(p);
+        // The boxes as they stand, saved or not; "Test" beside the entry writes the header too.
+        typeInto(p->txtLogFormat[0], QStringLiteral("Log of %sitename"));
+        typeInto(p->txtLogFormat[1], QStringLiteral("%sitename entry"));
+        QTest::mouseClick(p->cmdTestDynLogData[1], Qt::LeftButton);
+        const QString path = DataFolder + QStringLiteral("/test.htm");
+        QCOMPARE(opened, QStringList{path});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Log of unit1:80\r\nunit1:80 entry\r\n"));
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(log().LogFormat[1], DefaultLogLine(2)); // the boxes were not stored
+    }
+
+    void testFileThatCannotBeWritten()
+    {
+        addSite();
+        QVERIFY(QDir().mkpath(DataFolder + QStringLiteral("/test.htm")));
+        LoggingPage *p = open();
+        QVERIFY(p);
+        typeInto(p->txtLogFormat[1], QStringLiteral("%sitename entry"));
+        QTest::mouseClick(p->cmdTestDynLogData[1], Qt::LeftButton);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(boxes.titles, QStringList{"Unable to save to test file.  File is locked."});
+        QCOMPARE(boxes.texts, QStringList{"unit1:80 entry"});
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    setUpTestHome();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "C"); // English weekday names
+    QApplication app(argc, argv);
+    InstallSiteMonitor();
+    InstallMeterWindows();
+    tst_LoggingPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_loggingpage.moc"
