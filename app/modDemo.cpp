@@ -112,7 +112,14 @@ void TakeScreenshotWhenLive(const QString &path, int timeoutMs)
         if (!settled && clock->elapsed() < timeoutMs)
             return;
         timer->stop();
-        const bool saved = f->grab().save(path, "PNG");
+        // The whole screen where the platform can grab it (the monitor window beside the main
+        // list shows too); the main window alone where it cannot (offscreen).
+        QPixmap shot;
+        if (QScreen *screen = f->screen())
+            shot = screen->grabWindow(0);
+        if (shot.isNull())
+            shot = f->grab();
+        const bool saved = shot.save(path, "PNG");
         PrintMsg(AppTitle,
                  (saved ? QStringLiteral("Screenshot saved to ") : QStringLiteral("Screenshot not saved: ")) +
                      path,
