@@ -6,6 +6,7 @@
 //
 // Usage: bench_print [megabytes] [rounds]
 // Runs headless (offscreen) with its own temporary per-user folders.
+#include "BenchHome.h"
 #include "EmailSettings.h"
 #include "GuiServices.h"
 #include "InstallMonitor.h"
@@ -74,14 +75,7 @@ qint64 writeLog(const QString &path, qint64 bytes)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    for (const char *d : {"data", "config", "runtime"})
-        QDir().mkpath(home.filePath(QString::fromLatin1(d)));
-    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.filePath("runtime").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseThrowawayHome(home);
     QApplication app(argc, argv);
     const double megabytes = argc > 1 ? QByteArray(argv[1]).toDouble() : 6.0;
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;

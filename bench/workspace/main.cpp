@@ -6,6 +6,7 @@
 // Usage: bench_workspace [sites] [rounds]
 // Runs headless with its own temporary per-user folders; the request objects are idle stand-ins,
 // so that the figures are those of the workspace and the windows, not of the request server.
+#include "BenchHome.h"
 #include "Base64.h"
 #include "EmailSettings.h"
 #include "GuiServices.h"
@@ -162,14 +163,7 @@ double median(std::vector<double> v)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    for (const char *d : {"data", "config", "runtime"})
-        QDir().mkpath(home.filePath(QString::fromLatin1(d)));
-    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.filePath("runtime").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseThrowawayHome(home);
     QApplication app(argc, argv);
     const int sites = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
