@@ -37,6 +37,9 @@ if [ -n "$found" ]; then
     echo "==== $f" >&2
     cat "$f" >&2
   done
+elif [ "$status" -ne 0 ]; then
+  # A test process stopped by a sanitizer may print its report with the test's output instead.
+  echo "sanitize: tests failed; see their output above (a sanitizer report of a test process may stand there)" >&2
 else
   echo "sanitize: no sanitizer report from any process"
 fi

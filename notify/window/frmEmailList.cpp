@@ -487,12 +487,14 @@ bool frmEmailList::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (watched == lstEmails->viewport()) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (type == QEvent::MouseButtonPress) {
+        // Only a press or a release is a mouse event here; the viewport also sees child,
+        // paint and other events.
+        auto *mouse = dynamic_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress && mouse) {
             lstEmails_MouseDown(mouse->button(), mouse->position().toPoint());
             return true;
         }
-        if (type == QEvent::MouseButtonRelease) {
+        if (type == QEvent::MouseButtonRelease && mouse) {
             if (mouse->button() == Qt::LeftButton && m_pressOnRow) {
                 m_pressOnRow = false;
                 lstEmails_Click();

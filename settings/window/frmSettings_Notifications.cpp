@@ -206,8 +206,10 @@ bool NotificationsPage::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (watched == lstChanEmails->viewport()) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (type == QEvent::MouseButtonPress) {
+        // Only a press or a release is a mouse event here; the viewport also sees child,
+        // paint and other events.
+        auto *mouse = dynamic_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress && mouse) {
             const QPoint pos = mouse->position().toPoint();
             // A press selects the row it hits, as the list does.
             if (mouse->button() == Qt::LeftButton)
@@ -219,7 +221,7 @@ bool NotificationsPage::eventFilter(QObject *watched, QEvent *event)
             lstChanEmails_MouseDown(mouse->button(), pos);
             return true;
         }
-        if (type == QEvent::MouseButtonRelease) {
+        if (type == QEvent::MouseButtonRelease && mouse) {
             if (mouse->button() == Qt::LeftButton && m_pressOnRow) {
                 m_pressOnRow = false;
                 lstChanEmails_Click();
