@@ -94,21 +94,24 @@ bool mayWriteOver(const QString &path)
 }
 
 // Where a save goes when WorkspaceFile is not to be written: "Untitled.qvw" in the data folder or the
-// next of its numbered names. A name is taken when no file has it, when its file is the one the last
-// run saved (Settings.ini names it; a start without a workspace saves there again instead of
-// leaving a new file at every run) or when its file holds no site; a fresh name only protects
-// another file that holds sites, or a file that is not a workspace at all.
-QString fallbackWorkspaceFile()
+// next of its numbered names. A name is taken when no file has it, when its file holds no site, or
+// when its file is the one the last run saved (Settings.ini names it) and this save holds sites too:
+// a start without a workspace saves there again instead of leaving a new file at every run, but a
+// run that ends without a site never writes over the sites the run before saved. A fresh name
+// protects any other file that holds sites, and a file that is not a workspace at all.
+QString fallbackWorkspaceFile(bool savingSites)
 {
     const QString lastSaved = absolutePath(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
-    return GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"), [&lastSaved](const QString &path) {
-        if (!FileExists(path) || absolutePath(path) == lastSaved)
+    return GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"), [&](const QString &path) {
+        if (!FileExists(path))
             return true;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
         const QByteArray bytes = file.readAll();
-        return LooksLikeWorkspace(bytes) && CountWorkspaceSites(bytes) == 0;
+        if (!LooksLikeWorkspace(bytes))
+            return false;
+        return CountWorkspaceSites(bytes) == 0 || (savingSites && absolutePath(path) == lastSaved);
     });
 }
 
@@ -343,9 +346,10 @@ bool ProcessWorkSpaceSave()
         return false;
     }
 
+    const GatheredWorkspace gathered = gatherWorkspace();
     QString target = WorkspaceFile;
     if (!mayWriteOver(target)) {
-        target = fallbackWorkspaceFile();
+        target = fallbackWorkspaceFile(!gathered.data.sites.empty());
         if (target.isEmpty()) {
             reportFailure(SaveSite, 58, QStringLiteral("File already exists"), __LINE__,
                           QStringLiteral("The workspace was not saved: no free name for Untitled.qvw in ") +
@@ -354,7 +358,6 @@ bool ProcessWorkSpaceSave()
         }
     }
 
-    const GatheredWorkspace gathered = gatherWorkspace();
     const BuiltWorkspace built = BuildWorkspaceBytes(gathered.data);
     const QByteArray &bytes = built.bytes;
 

@@ -618,9 +618,10 @@ private slots:
         QFile::remove(next);
     }
 
-    // Runs with the default options start without a workspace and save at exit: each run saves to
-    // the file the run before saved, so the data folder keeps one Untitled.qvw. Another Untitled file
-    // is written over when it holds no site; one that holds sites gets a fresh name beside it.
+    // Runs with the default options start without a workspace and save at exit: each run with sites
+    // saves to the file the run before saved, so the data folder keeps one Untitled.qvw; a run that
+    // ends without a site does not write over the sites saved before. Another Untitled file is
+    // written over when it holds no site; one that holds sites gets a fresh name beside it.
     void untitledOfEveryRunIsOneFile()
     {
         const QDir data(DataFolder);
@@ -642,11 +643,21 @@ private slots:
             return saved;
         };
         QVERIFY(run(QStringLiteral("unit1")));
-        QVERIFY(run(QString()));
+        QVERIFY(run(QStringLiteral("unit2")));
         QVERIFY(run(QStringLiteral("unit3")));
         QCOMPARE(WorkspaceFile, untitled);
         QCOMPARE(data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files), QStringList{"Untitled.qvw"});
         QVERIFY(readBytes(untitled).contains("unit3:80"));
+        // A run without a site keeps the last run's sites and saves beside them, to a file that
+        // the next run without a site takes again.
+        QVERIFY(run(QString()));
+        QCOMPARE(WorkspaceFile, next);
+        QVERIFY(readBytes(untitled).contains("unit3:80"));
+        QVERIFY(run(QString()));
+        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files),
+                 (QStringList{"Untitled (1).qvw", "Untitled.qvw"}));
+        QFile::remove(next);
 
         // Untitled.qvw that holds sites but is not the last run's file keeps them ...
         WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), folder() + "/other.qvw");
