@@ -188,6 +188,7 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer()
 
     CloseHtmlLog(idx);
     m_delivery = {key,
+                  log.LogFile,
                   printDue,
                   emailDue,
                   IsLogFormatHtml(idx),
@@ -254,7 +255,7 @@ bool SoftwareLogCycle::finishDelivery()
     }
     const qint16 idx = m_site->CurrentSiteIndex();
     if (isValidIDx(idx))
-        DoArchive(idx);
+        ArchiveLogFile(m_delivery.file);
     return true;
 }
 

@@ -81,6 +81,7 @@ private:
     struct Delivery
     {
         QString key;
+        QString file; // the log file read, delivered and archived, as named when the tick began
         bool print = false;
         bool email = false;
         bool html = false;  // printed as an HTML document

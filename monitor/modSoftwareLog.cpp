@@ -135,7 +135,12 @@ void DoArchive(qint16 idx)
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
         return;
     }
-    const QString file = rec->Logging.LogFile;
+    ArchiveLogFile(rec->Logging.LogFile);
+}
+
+void ArchiveLogFile(const QString &file)
+{
+    const QString proc = QStringLiteral("DoArchive");
     QString target = ArchiveName(file, LogClock::now());
     if (FileExists(target)) {
         const QString name = GetNextAvailFile(target, true);

@@ -23,6 +23,9 @@ QString ArchiveName(const QString &logFile, const QDateTime &time);
 // Renames the site's log file to its archive name (the next free one); LogFile keeps its value,
 // so the next entry starts a new log.
 void DoArchive(qint16 idx);
+// The same for a log file named by the caller: a delivery that ran for a while archives the file
+// it delivered, even when the site's LogFile was changed meanwhile.
+void ArchiveLogFile(const QString &file);
 // Deletes the site's archives last written more than LogDelInt days ago. LogDelInt of 0 or below
 // deletes nothing, and an archive whose time cannot be read is kept.
 void DoDeleteOld(qint16 idx);

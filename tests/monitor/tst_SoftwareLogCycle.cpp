@@ -408,6 +408,31 @@ private slots:
         QCOMPARE(prints.size(), 1);
     }
 
+    // The log file is renamed in the settings while its print job runs: the tick archives the log it
+    // printed, and the file now named stays as it is, neither printed nor archived.
+    void logFileChangedDuringPrint()
+    {
+        log().LogAutoPrint = 1;
+        site()->LogInterval = 1;
+        cycle()->timerTick();
+        QVERIFY(cycle()->isTicking());
+        const QString printedFile = log().LogFile;
+        const QByteArray printed = readAll(printedFile);
+        const QString other = path(QStringLiteral("other.rtf"));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("another log\r\n");
+        }
+        log().LogFile = other;
+        waitForTicks();
+        QCOMPARE(prints.size(), 1);
+        QVERIFY(!FileExists(printedFile));
+        QCOMPARE(archives().size(), 1);
+        QCOMPARE(readAll(path(archives()[0])), printed);
+        QCOMPARE(readAll(other), QByteArray("another log\r\n"));
+    }
+
     void textLogEmail_data()
     {
         QTest::addColumn<int>("mode");
