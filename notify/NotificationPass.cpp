@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <limits>
+
 namespace {
 const TrapSite EmailInfoSite{QStringLiteral("GetAlarmEmailInfo"), QStringLiteral("Form"),
                              QStringLiteral("frmMeter")};
@@ -36,6 +38,15 @@ qint16 entryField(const QString &text, qint16 fallback, int line)
     StoreWhole(value, ReadNumber(text), EmailInfoSite, line);
     return value;
 }
+// The wait of an entry in seconds. One that does not fit is logged and held to the longest wait
+// there is: an overflow never shortens a wait, which would mail an alarm before it has lasted.
+qint16 waitField(const QString &text, int line)
+{
+    const double seconds = ReadNumber(text);
+    qint16 value = seconds > 0 ? std::numeric_limits<qint16>::max() : 0;
+    StoreWhole(value, seconds, EmailInfoSite, line);
+    return value;
+}
 } // namespace
 
 AlarmEmailInfo GetAlarmEmailInfo(const QString &entry)
@@ -43,7 +54,7 @@ AlarmEmailInfo GetAlarmEmailInfo(const QString &entry)
     const QStringList f = entry.split(QChar(8));
     AlarmEmailInfo info;
     info.RecipientIdx = entryField(f.value(0), -1, __LINE__);
-    info.DelaySec = entryField(f.value(1), 0, __LINE__);
+    info.DelaySec = waitField(f.value(1), __LINE__);
     info.EventIdx = entryField(f.value(2), NoEmailEvent, __LINE__);
     if (info.RecipientIdx < 0 || info.RecipientIdx >= qint16(EmailSettings.Emails.size())) {
         TrapError(9, QStringLiteral("Subscript out of range"), EmailInfoSite.procedure, EmailInfoSite.kind,
@@ -75,6 +86,7 @@ NotificationPass *NotificationPass::of(SiteState *site)
 void NotificationPass::InitAlarmSentStates()
 {
     m_alarmSent.fill(AlarmSentState{});
+    m_swept = false;
 }
 
 void NotificationPass::tmrProcessEmails_Timer()
@@ -94,6 +106,17 @@ void NotificationPass::run(bool disconnecting)
         // in ten seconds); a disconnect is carried out as soon as the pass ends.
         m_disconnectPending = m_disconnectPending || disconnecting;
         return;
+    }
+    // A site dropped before its first pass (a unit already unreachable or refusing the log-in when
+    // the workspace loads): its slots have been handled since the load, and no sweep has armed its
+    // "Disconnected" entries yet. They are armed here, so that the drop is mailed as it is for a
+    // site that had run a pass.
+    if (disconnecting && !m_swept && refreshSiteIndex()) {
+        m_swept = true;
+        const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+        for (size_t i = 0; i < m_alarmSent.size(); ++i)
+            if (!rec.NotifyInfo[i].isEmpty() && GetAlarmEmailInfo(rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
+                m_alarmSent[i] = Armed;
     }
     const QPointer<NotificationPass> self(this);
     m_running = true;
@@ -174,6 +197,7 @@ void NotificationPass::pass()
 
 void NotificationPass::TestAlarmNOTPresent()
 {
+    m_swept = true;
     const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
     const AlarmSiteView view = AlarmSiteView::of(*m_site, rec);
     for (size_t i = 0; i < m_alarmSent.size(); ++i) {

@@ -79,6 +79,7 @@ private:
     std::array<AlarmSentState, SlotCount> m_alarmSent{};
     bool m_running = false;
     bool m_disconnectPending = false;
+    bool m_swept = false; // a sweep has run since the slots were set (each then starts handled)
 };
 
 // Whether the local time now lies inside a recipient's daily time window.

@@ -173,6 +173,8 @@ private slots:
                                                                          << "0000000010";
         QTest::newRow("once per occurrence, again after it cleared") << 0 << "0110110"
                                                                      << "0100100";
+        QTest::newRow("a wait beyond the longest one is held to it, never read as none")
+            << 40000 << "0111" << "0000";
     }
     void delays()
     {
@@ -465,6 +467,30 @@ private slots:
         QVERIFY(!pass()->AlarmSent()[0].Triggered);
         QVERIFY(!pass()->AlarmSent()[1].Triggered);
     }
+
+    // A site dropped before its first pass (a unit already unreachable, or refusing the log-in,
+    // when the site loads) mails its "Disconnected" entries all the same; an alarm already on at
+    // the load is still not mailed.
+    void disconnectedBeforeTheFirstPass_data()
+    {
+        QTest::addColumn<int>("timeOuts");
+        QTest::newRow("after time-outs") << 0;
+        QTest::newRow("after a refused log-in (time-outs still counted)") << 1;
+    }
+    void disconnectedBeforeTheFirstPass()
+    {
+        QFETCH(int, timeOuts);
+        rec().NotifyInfo[0] = entry(0, 600, 32);
+        rec().NotifyInfo[1] = entry(1, 0, 0);
+        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        rec().LowerAlarm[0].Active = true;
+        DisconnectLocation(FindSiteRow(key()));
+        site()->setTimeoutCnt(quint8(timeOuts));
+        NotifyLocationDisconnect(Host2Index(key()));
+        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
+        QVERIFY(mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
+    }
+
 
     // A drop that leaves time-outs counted (a failed log-in keeps the count): the slot stays
     // handled, and a second disconnect mails nothing more until the count is 0 again.
