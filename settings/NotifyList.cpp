@@ -149,4 +149,9 @@ bool IsWaitAccepted(const QString &text)
     return IsNumberText(text);
 }
 
+QString AcceptedWait(const QString &text)
+{
+    return ValidIntText(text);
+}
+
 } // namespace NotifyList

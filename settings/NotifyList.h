@@ -78,5 +78,7 @@ bool OpensMasterList(const QString &entry);
 
 // The wait an in-place edit may leave in a row: a number in any form the number rules accept.
 bool IsWaitAccepted(const QString &text);
+// The wait an accepted edit leaves in the row, held to 0-32767 seconds as every whole-number box is.
+QString AcceptedWait(const QString &text);
 
 } // namespace NotifyList

@@ -41,7 +41,7 @@ public:
     {
         auto *box = qobject_cast<QLineEdit *>(editor);
         if (box && m_page->lstChanEmails_AfterLabelEdit(box->text()))
-            model->setData(index, box->text(), Qt::EditRole);
+            model->setData(index, NotifyList::AcceptedWait(box->text()), Qt::EditRole);
     }
 
 private:

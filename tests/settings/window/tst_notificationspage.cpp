@@ -273,6 +273,9 @@ private slots:
         QVERIFY(p);
         QVERIFY(editWait(p, "abc", Qt::Key_Return));
         QCOMPARE(list(p)->topLevelItem(0)->text(0), QStringLiteral("10"));
+        // A wait beyond the longest one a slot holds is held to it, not read as no wait.
+        QVERIFY(editWait(p, "40000", Qt::Key_Return));
+        QCOMPARE(list(p)->topLevelItem(0)->text(0), QStringLiteral("32767"));
         QVERIFY(editWait(p, "15", Qt::Key_Return));
         QCOMPARE(list(p)->topLevelItem(0)->text(0), QStringLiteral("15"));
         // Esc leaves the wait as it was.
