@@ -121,6 +121,16 @@ bool SettingsSite::sendAddressChange(const UnitCommand &command, const QString &
     return true;
 }
 
+bool SettingsSite::refuseAddressOfOther(const QString &newHost) const
+{
+    const QString newKey = SiteKey(newHost, m_key.section(QLatin1Char(':'), -1).toInt());
+    if (!KeyTakenByOther(newKey, index()))
+        return false;
+    // As a duplicate is refused when a site is created or updated.
+    MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(newHost));
+    return true;
+}
+
 bool SettingsSite::sendAdminPassword(const UnitCommand &command, const QString &password)
 {
     if (!send(command))

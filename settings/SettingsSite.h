@@ -46,6 +46,9 @@ public:
     // The same, with the follow-up that moves the site to its static address once the command is
     // through, or that makes the new admin password the site's log-in password.
     bool sendAddressChange(const UnitCommand &command, const QString &newHost);
+    // True, with the box that refuses a duplicate host shown, when the site on this port at
+    // newHost would have the key of another site of the list: the unit must not be moved there.
+    bool refuseAddressOfOther(const QString &newHost) const;
     bool sendAdminPassword(const UnitCommand &command, const QString &password);
 
     // A Submit-all run of the site begins (before its commands are queued), or ends at once when it

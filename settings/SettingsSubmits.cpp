@@ -143,14 +143,18 @@ bool Address(SettingsSite &site, const std::array<QString, 4> &octets, bool stat
     }
     if (!site.checkPresent())
         return false;
+    const QString host =
+        QStringLiteral("%1.%2.%3.%4").arg(values[0]).arg(values[1]).arg(values[2]).arg(values[3]);
+    // A static address that another site of the list has already: refused before the unit is
+    // sent anything, since a unit that moved there could not be told apart from the other site.
+    if (staticEnabled && site.refuseAddressOfOther(host))
+        return false;
     LocationRecord *rec = site.record();
     rec->StaticIP = values;
     rec->StaticIPEnabled = staticEnabled;
     const UnitCommand command = AddressCommand(rec->StaticIP, rec->StaticIPEnabled);
     if (!staticEnabled)
         return site.send(command);
-    const QString host =
-        QStringLiteral("%1.%2.%3.%4").arg(values[0]).arg(values[1]).arg(values[2]).arg(values[3]);
     return site.sendAddressChange(command, host);
 }
 

@@ -486,6 +486,31 @@ private slots:
                  (QStringList{"newdata_sp=1921680010201&cmd2_sp=s", "newdata_sp=0100000000100&cmd2_sp=s"}));
     }
 
+    // A static address at which another site of the list already stands is refused before anything
+    // is stored or sent, as a duplicate host is refused when a site is created.
+    void addressOfAnotherSiteIsRefused()
+    {
+        addSite();
+        CreateLocation(QStringLiteral("10.0.0.7"), QStringLiteral("80"), QStringLiteral("adm"));
+        CreateLocation(QStringLiteral("10.0.0.8"), QStringLiteral("81"), QStringLiteral("adm"));
+        SettingsSite s;
+        s.bind(key);
+        LocationRecord *rec = LocationAt(Host2Index(key));
+        rec->StaticIP = {10, 0, 0, 5};
+        rec->StaticIPEnabled = false;
+        QVERIFY(!SettingsSubmit::Address(s, {"10", "0", "0", "7"}, true));
+        QCOMPARE(boxes.texts.last(), QStringLiteral("10.0.0.7 already exists in the list.  Host not added."));
+        QCOMPARE(rec->StaticIP, (std::array<quint8, 4>{10, 0, 0, 5}));
+        QVERIFY(!rec->StaticIPEnabled);
+        QVERIFY(queuedCommands(key).isEmpty());
+        QVERIFY(!queue()->IPChangePending());
+        // Another site's host on another port is no duplicate, nor is a dynamic address.
+        boxes.texts.clear();
+        QVERIFY(SettingsSubmit::Address(s, {"10", "0", "0", "8"}, true));
+        QVERIFY(queue()->IPChangePending());
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     void addressMovesToTheAddressSent()
     {
         addSite();
