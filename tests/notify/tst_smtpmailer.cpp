@@ -863,9 +863,9 @@ private slots:
         QVERIFY(ranBeforeReport);
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(args.readAll().split('\0'),
-                 (QList<QByteArray>{"--utf8", "--subject", "Alarm", "--body", "Line 1\r\nLine 2", "a@x.test",
-                                    "b@y.test", ""}));
+        QCOMPARE(
+            args.readAll().split('\0'),
+            (QList<QByteArray>{"mailto:a@x.test,b@y.test?subject=Alarm&body=Line%201%0D%0ALine%202", ""}));
     }
 };
 
