@@ -188,8 +188,13 @@ void SiteState::DisconnectNotify()
 
 void SiteState::cmdLogNow_Click()
 {
-    emit logNowRequested();
-    emit SiteEvents::instance()->logNowRequested(this);
+    TakeLogEntries(1);
+}
+
+void SiteState::TakeLogEntries(int entries)
+{
+    emit logNowRequested(entries);
+    emit SiteEvents::instance()->logNowRequested(this, entries);
 }
 
 INETThread *SiteState::QueObj()
