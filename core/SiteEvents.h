@@ -42,7 +42,7 @@ signals:
     void siteDestroyed(SiteState *site);
     void windowVisibleChanged(SiteState *site, bool visible);
     void logTimerTick(SiteState *site);
-    void logNowRequested(SiteState *site);
+    void logNowRequested(SiteState *site, int entries);
     void notificationTick(SiteState *site);
     void disconnectNotifyRequested(SiteState *site);
 

@@ -7,7 +7,21 @@
 #include "modMain.h"
 #include "modSites.h"
 
+#include <cmath>
+
 namespace {
+// The n-th site loaded in this run ticks its notification pass at n times the golden ratio (its
+// fractional part) of the period: however many sites there are, the points fill the period
+// evenly, so a workspace of a thousand sites runs one pass every few milliseconds instead of all
+// passes in one block.
+int NotificationPhase(int period)
+{
+    static quint64 loaded = 0;
+    const double golden = 0.6180339887498949;
+    const double f = std::fmod(double(loaded++) * golden, 1.0);
+    return int(f * period);
+}
+
 // Outer size of a monitor window that was never placed, twips.
 constexpr int WindowWidthTwips = 11050;
 constexpr int WindowHeightTwips = 4300;
@@ -83,8 +97,10 @@ void SiteState::Load()
         emit SiteEvents::instance()->logTimerTick(this);
     });
 
-    m_tmrProcessEmails = new WinTimer(this, 10000, true);
+    m_tmrProcessEmails = new WinTimer(this, 10000, false);
     m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
+    m_tmrProcessEmails->setPhase(NotificationPhase(10000));
+    m_tmrProcessEmails->setEnabled(true);
     connect(m_tmrProcessEmails, &WinTimer::timeout, this, &SiteState::tmrProcessEmails_Timer);
 
     // The request queue creates the site's request object of the request server.
@@ -188,8 +204,13 @@ void SiteState::DisconnectNotify()
 
 void SiteState::cmdLogNow_Click()
 {
-    emit logNowRequested();
-    emit SiteEvents::instance()->logNowRequested(this);
+    TakeLogEntries(1);
+}
+
+void SiteState::TakeLogEntries(int entries)
+{
+    emit logNowRequested(entries);
+    emit SiteEvents::instance()->logNowRequested(this, entries);
 }
 
 INETThread *SiteState::QueObj()

@@ -145,6 +145,9 @@ public:
     // Takes a software-log entry at once and runs the rest of a log-cycle tick (carried out by the
     // software-log cycle).
     void cmdLogNow_Click();
+    // The same for several entries at once, written in one batch (the entries of one
+    // notification pass).
+    void TakeLogEntries(int entries);
 
     INETThread *QueObj();
     WinTimer *tmrProcessEmails();
@@ -178,7 +181,8 @@ signals:
     void notificationTick();
     // A tick of the site's one-minute log timer.
     void logTimerTick();
-    void logNowRequested();
+    // Log Now, for `entries` entries in one batch.
+    void logNowRequested(int entries);
     void disconnectNotifyRequested();
     // The site is being let go (workspace load, removal, exit): its window closes.
     void unloading();

@@ -16,5 +16,5 @@ void InstallSiteMonitor()
     QObject::connect(events, &SiteEvents::logTimerTick, events,
                      [](SiteState *site) { SoftwareLogCycle::of(site)->timerTick(); });
     QObject::connect(events, &SiteEvents::logNowRequested, events,
-                     [](SiteState *site) { SoftwareLogCycle::of(site)->logNow(); });
+                     [](SiteState *site, int entries) { SoftwareLogCycle::of(site)->logNow(entries); });
 }

@@ -124,12 +124,12 @@ SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
 
 void SoftwareLogCycle::timerTick()
 {
-    request(Request::Timer);
+    request({Kind::Timer, 1});
 }
 
-void SoftwareLogCycle::logNow()
+void SoftwareLogCycle::logNow(int entries)
 {
-    request(Request::LogNow);
+    request({Kind::LogNow, qMax(1, entries)});
 }
 
 void SoftwareLogCycle::request(Request r)
@@ -143,9 +143,10 @@ void SoftwareLogCycle::runPending()
 {
     m_ticking = true;
     while (!m_pending.isEmpty()) {
-        if (m_pending.takeFirst() == Request::LogNow)
+        const Request r = m_pending.takeFirst();
+        if (r.kind == Kind::LogNow)
             m_site->LogCounter = m_site->LogInterval;
-        switch (tmrLogTMR_Timer()) {
+        switch (tmrLogTMR_Timer(r.entries)) {
         case TickEnd::Gone:
             return; // the site was unloaded during the tick, and this cycle with it
         case TickEnd::Waiting:
@@ -158,7 +159,7 @@ void SoftwareLogCycle::runPending()
     m_ticking = false;
 }
 
-SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer()
+SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
 {
     const QPointer<SoftwareLogCycle> self(this);
     const QString key = m_site->HostPortIDx();
@@ -168,7 +169,7 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer()
     m_site->LogCounter = qint16(m_site->LogCounter + 1);
     if (m_site->LogCounter >= m_site->LogInterval) {
         m_site->LogCounter = 0;
-        WriteLogEntry(key); // may show a question box, during which anything can happen
+        WriteLogEntry(key, entries); // may show a question box, during which anything can happen
         if (!self)
             return TickEnd::Gone;
     }

@@ -57,8 +57,9 @@ public:
 
     // One tick of the log timer.
     void timerTick();
-    // Sets the count to the interval and runs a tick at once, also while the timer is stopped.
-    void logNow();
+    // Sets the count to the interval and runs a tick at once, also while the timer is stopped; the
+    // tick writes `entries` entries in one batch.
+    void logNow(int entries = 1);
 
     // Whether a delivery of that kind (1 = e-mail, any other value = print) is due now.
     bool CheckDeliveryConditions(int kind, quint8 mode, const std::array<quint8, 2> &details) const;
@@ -74,7 +75,12 @@ signals:
     void tickDone();
 
 private:
-    enum class Request { Timer, LogNow };
+    enum class Kind { Timer, LogNow };
+    struct Request
+    {
+        Kind kind = Kind::Timer;
+        int entries = 1; // written when the count reaches the interval
+    };
     // How a tick's first part ended.
     enum class TickEnd { Done, Waiting, Gone };
     // What a tick still has to do once its log was read.
@@ -91,7 +97,7 @@ private:
     void request(Request r);
     // Runs the waiting requests one after another, until none is left or a print job runs.
     void runPending();
-    TickEnd tmrLogTMR_Timer();
+    TickEnd tmrLogTMR_Timer(int entries);
     void logRead(const QString &text);
     void printFinished(const Print::Result &printed);
     // The end of a tick that waited: the next waiting request runs.

@@ -28,8 +28,8 @@ void trap(int number, const QString &description, const QString &procedure, int 
     TrapError(number, description, procedure, QStringLiteral("Module"), ModuleName, line);
 }
 
-// Appends one line ended by CR LF; the file is open only for this write, so other programs may
-// read the log in between.
+// Appends one line ended by CR LF (or the lines of one batch, joined by CR LF); the file is open
+// only for this write, so other programs may read the log in between.
 bool appendLine(const QString &path, const QString &text)
 {
     QFile f(path);
@@ -47,7 +47,7 @@ QDateTime wallClock(const QDateTime &t)
 } // namespace
 
 
-void WriteLogEntry(const QString &siteKey)
+void WriteLogEntry(const QString &siteKey, int entries)
 {
     const QString proc = QStringLiteral("WriteLogEntry");
     qint16 idx = Host2Index(siteKey);
@@ -105,7 +105,9 @@ void WriteLogEntry(const QString &siteKey)
         }
     }
 
-    if (!appendLine(rec->Logging.LogFile, ProcDynDataReplacements(idx, rec->Logging.LogFormat[1], DynVarTarget::LogDocument)))
+    // Entries of one batch are taken at the same moment: the same line, written in one append.
+    const QString line = ProcDynDataReplacements(idx, rec->Logging.LogFormat[1], DynVarTarget::LogDocument);
+    if (!appendLine(rec->Logging.LogFile, QStringList(qMax(1, entries), line).join(QStringLiteral("\r\n"))))
         trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
     DoDeleteOld(idx);
 }

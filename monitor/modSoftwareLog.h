@@ -14,7 +14,8 @@
 // file is created first with its header; an HTML log under another extension is moved to the
 // ".html" name (a question box decides about an existing file of that name). Old archives are then
 // deleted. The question box lets other events run: the site is looked up by its key again after it.
-void WriteLogEntry(const QString &siteKey);
+// Several entries (those of one notification pass) go into the file in one write.
+void WriteLogEntry(const QString &siteKey, int entries = 1);
 // Appends the closing line to an HTML log (HTML templates and an HTML extension).
 void CloseHtmlLog(qint16 idx);
 // The archive name of a log file at a time, without the counter that keeps it unique:

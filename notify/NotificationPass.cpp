@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -46,6 +47,13 @@ qint16 waitField(const QString &text, int line)
     qint16 value = seconds > 0 ? std::numeric_limits<qint16>::max() : 0;
     StoreWhole(value, seconds, EmailInfoSite, line);
     return value;
+}
+// An entry as the pass reads it: its recipient, wait and event as numbers. Two texts that read the
+// same (" 1" and "1", "007" and "7") are the same entry.
+std::array<double, 3> entryFields(const QString &entry)
+{
+    const QStringList f = entry.split(QChar(8));
+    return {ReadNumber(f.value(0)), ReadNumber(f.value(1)), ReadNumber(f.value(2))};
 }
 } // namespace
 
@@ -86,6 +94,7 @@ NotificationPass *NotificationPass::of(SiteState *site)
 void NotificationPass::InitAlarmSentStates()
 {
     m_alarmSent.fill(AlarmSentState{});
+    m_entryOf.fill(QString());
     m_swept = false;
 }
 
@@ -112,6 +121,7 @@ void NotificationPass::run(bool disconnecting)
     // "Disconnected" entries yet. They are armed here, so that the drop is mailed as it is for a
     // site that had run a pass.
     if (disconnecting && !m_swept && refreshSiteIndex()) {
+        followEntries();
         m_swept = true;
         const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
         for (size_t i = 0; i < m_alarmSent.size(); ++i)
@@ -138,6 +148,36 @@ void NotificationPass::run(bool disconnecting)
     m_running = false;
 }
 
+void NotificationPass::followEntries()
+{
+    const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+    if (std::equal(m_entryOf.begin(), m_entryOf.end(), rec.NotifyInfo.begin()))
+        return;
+    std::array<std::optional<std::array<double, 3>>, SlotCount> before;
+    for (size_t j = 0; j < before.size(); ++j)
+        if (!m_entryOf[j].isEmpty())
+            before[j] = entryFields(m_entryOf[j]);
+    std::array<bool, SlotCount> taken{};
+    std::array<AlarmSentState, SlotCount> moved{};
+    for (size_t i = 0; i < moved.size(); ++i) {
+        const QString &entry = rec.NotifyInfo[i];
+        if (entry.isEmpty())
+            continue;
+        const std::array<double, 3> fields = entryFields(entry);
+        // The first state not yet taken of the same entry: entries keep their order when the list
+        // is packed, so equal entries keep theirs too.
+        for (size_t j = 0; j < before.size(); ++j) {
+            if (!taken[j] && before[j] && *before[j] == fields) {
+                taken[j] = true;
+                moved[i] = m_alarmSent[j];
+                break;
+            }
+        }
+    }
+    m_alarmSent = moved;
+    std::copy(rec.NotifyInfo.begin(), rec.NotifyInfo.end(), m_entryOf.begin());
+}
+
 bool NotificationPass::refreshSiteIndex()
 {
     m_site->SiteIDx = Host2Index(m_site->HostPortIDx());
@@ -148,7 +188,9 @@ void NotificationPass::pass()
 {
     if (!refreshSiteIndex())
         return;
+    followEntries();
     const QPointer<NotificationPass> self(this);
+    int handled = 0;
     for (size_t i = 0; i < m_alarmSent.size(); ++i) {
         AlarmSentState &slot = m_alarmSent[i];
         const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
@@ -180,15 +222,22 @@ void NotificationPass::pass()
             slot.SentTime = now;
         if (secondsSince(*slot.SentTime, now) < info.DelaySec && !m_site->Disconnecting)
             continue;
-        // Handled before the log entry, which may wait: a pass that runs meanwhile skips it.
+        // Handled before the log entries, which may wait: a pass that runs meanwhile skips it.
         slot.Triggered = true;
+        ++handled;
         if (isDuringValidTime(info.TimeWindow))
             sendAlarmEmail(info, result.AlarmName);
-        m_site->cmdLogNow_Click();
         if (!self || !refreshSiteIndex())
             return;
-        // The site was dropped while the entry waited: the disconnecting pass that follows
-        // takes over the remaining slots and the sweep.
+    }
+    if (handled > 0) {
+        // Each handled entry takes its software-log entry; those of one pass are written in one
+        // batch.
+        m_site->TakeLogEntries(handled);
+        if (!self || !refreshSiteIndex())
+            return;
+        // The site was dropped while the entries waited: the disconnecting pass that follows
+        // takes over the sweep.
         if (m_disconnectPending && !m_site->Disconnecting)
             return;
     }
@@ -197,6 +246,8 @@ void NotificationPass::pass()
 
 void NotificationPass::TestAlarmNOTPresent()
 {
+    // The entries may have been rewritten while the pass's log entries were taken.
+    followEntries();
     m_swept = true;
     const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
     const AlarmSiteView view = AlarmSiteView::of(*m_site, rec);

@@ -5,6 +5,11 @@
 // reversed before it can fire again. When the site core drops a site that stopped answering, one
 // extra pass in disconnecting mode mails the "Disconnected" entries at once.
 //
+// Each slot's state belongs to the entry it was evaluated for. The settings window writes the
+// entries back packed (a removed entry moves the ones after it up a slot): at every pass a state
+// moves with its entry to the entry's new slot, and an entry new to a slot starts as an entry
+// loaded with the site does (handled until its event's state has reversed).
+//
 // The pass belongs to its site (a child of the SiteState) and runs whether or not the site's
 // monitor window exists. It never waits itself; only the software-log entry may (while it prints),
 // and a pass that comes meanwhile is left out (a tick) or run right after (a disconnect).
@@ -69,6 +74,8 @@ signals:
 
 private:
     void run(bool disconnecting);
+    // Moves the slot states along with their entries when the site's entries were rewritten.
+    void followEntries();
     // The site's index refreshed from its key; false when the site is no longer in the table.
     bool refreshSiteIndex();
     void pass();
@@ -77,6 +84,8 @@ private:
 
     SiteState *m_site;
     std::array<AlarmSentState, SlotCount> m_alarmSent{};
+    // The entry text each slot's state was evaluated for (empty: none).
+    std::array<QString, SlotCount> m_entryOf{};
     bool m_running = false;
     bool m_disconnectPending = false;
     bool m_swept = false; // a sweep has run since the slots were set (each then starts handled)

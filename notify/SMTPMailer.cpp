@@ -96,7 +96,18 @@ void SMTPMailer::tmrQue_Timer()
         startHandoff(r);
         return;
     }
-    auto *s = new SmtpSession(r.job, SmtpTiming{m_timing.timeOut, m_timing.quitWait}, this);
+    SmtpClientLink link;
+    link.hasFollowUp = [this](const SmtpJob &current) { return hasFollowUp(current); };
+    link.takeFollowUp = [this] { return m_queue.takeFirst().job; };
+    link.firstNote = [this](const QString &key) {
+        if (m_certificateNotes.contains(key))
+            return false;
+        m_certificateNotes.insert(key);
+        return true;
+    };
+    auto *s = new SmtpSession(
+        r.job, SmtpTiming{m_timing.timeOut, m_timing.dataReply, m_timing.textReply, m_timing.quitWait}, link,
+        this);
     m_session = s;
     connect(s, &SmtpSession::feedback, this, &MailSender::Feedback);
     connect(s, &SmtpSession::finished, this, &SMTPMailer::messageEnded);
@@ -125,6 +136,16 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
     else
         emit Feedback(j.ID, QStringLiteral("Email not handed to the default mail client: ") + reason, -1);
     tmrQue->setEnabled(true);
+}
+
+bool SMTPMailer::hasFollowUp(const SmtpJob &current) const
+{
+    if (m_queue.isEmpty())
+        return false;
+    const MailQueRecord &next = m_queue.first();
+    const SmtpJob &j = next.job;
+    return !next.useOutlook && j.server.compare(current.server, Qt::CaseInsensitive) == 0 &&
+           j.port == current.port && j.user == current.user && j.password == current.password;
 }
 
 void SMTPMailer::messageEnded()

@@ -1,17 +1,21 @@
 // The program's mail client: takes messages through DoSendMessage, keeps them in a first-in
-// first-out queue and sends them one at a time, each over its own SMTP dialogue (SmtpSession) or by
-// handing it to the desktop's default mail client. Every step, result and failure is reported
-// through Feedback under the ID of the message it concerns.
+// first-out queue and sends them one at a time, over SMTP (SmtpSession) or by handing them to the
+// desktop's default mail client. Every step, result and failure is reported through Feedback
+// under the ID of the message it concerns.
 //
 // A message queued while another is being sent waits until that one has ended (sent, refused,
-// failed or timed out); tmrQue then starts the next one after its interval. Each queued message
-// keeps its own ID, server, port and authentication.
+// failed or timed out). When the one before was sent and the next one goes to the same server and
+// port with the same log-on, it follows over the same connection, so that a burst of alarms does
+// not cost a connection (and an encryption handshake) per message; otherwise tmrQue starts it
+// after its interval over a connection of its own. Each queued message keeps its own ID, server,
+// port and authentication.
 #pragma once
 #include "MailClient.h"
 #include "SmtpSession.h"
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 class DefaultMailClient;
 class WinTimer;
@@ -22,10 +26,12 @@ class SMTPMailer : public MailSender
 public:
     struct Timing
     {
-        int queue = 500;    // tmrQue: from the end of one message to the start of the next
-        int timeOut = 5000; // the watchdog of a connection
-        int quitWait = 500; // how long the answer to QUIT is waited for
-        int settle = 5000;  // how long a running default-mail-client hand-off is waited for
+        int queue = 500;        // tmrQue: from the end of one message to the start of the next
+        int timeOut = 5000;     // the watchdog of a connection: greeting, replies, send progress
+        int dataReply = 120000; // how long the reply to DATA may take
+        int textReply = 600000; // how long the reply to the end of a message's text may take
+        int quitWait = 500;     // how long the answer to QUIT is waited for
+        int settle = 5000;      // how long a running default-mail-client hand-off is waited for
     };
 
     explicit SMTPMailer(QObject *parent = nullptr);
@@ -56,11 +62,14 @@ private:
     void startHandoff(const MailQueRecord &record);
     void handoffEnded(bool ok, const QString &reason);
     void messageEnded();
+    // The head of the queue may follow `current` over its connection.
+    bool hasFollowUp(const SmtpJob &current) const;
 
     Timing m_timing;
     QList<MailQueRecord> m_queue;
     QPointer<SmtpSession> m_session;
     DefaultMailClient *m_defaultClient = nullptr;
     bool m_handingOff = false;
-    MailQueRecord m_handoff; // the message being handed to the default mail client
+    MailQueRecord m_handoff;          // the message being handed to the default mail client
+    QSet<QString> m_certificateNotes; // servers and certificates already reported as not verified
 };

@@ -3,7 +3,9 @@
 #include "MailText.h"
 #include "modMain.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QSslCertificate>
 #include <QUuid>
 
 namespace {
@@ -21,14 +23,17 @@ bool offersStartTls(const SmtpReply &reply)
 }
 } // namespace
 
-SmtpSession::SmtpSession(const SmtpJob &job, const SmtpTiming &timing, QObject *parent)
-    : QObject(parent), m_job(job), m_timing(timing)
+SmtpSession::SmtpSession(const SmtpJob &job, const SmtpTiming &timing, const SmtpClientLink &link,
+                         QObject *parent)
+    : QObject(parent), m_job(job), m_timing(timing), m_link(link)
 {
     m_watchdog.setObjectName(QStringLiteral("tmrTimeOut"));
     m_watchdog.setSingleShot(true);
+    // A limit is never cut short (a coarse timer may fire up to 5 % early).
+    m_watchdog.setTimerType(Qt::PreciseTimer);
     m_quitTimer.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, &SmtpSession::onTimeOut);
-    connect(&m_quitTimer, &QTimer::timeout, this, &SmtpSession::sent);
+    connect(&m_quitTimer, &QTimer::timeout, this, [this] { end(true); });
 }
 
 SmtpSession::~SmtpSession()
@@ -42,6 +47,7 @@ void SmtpSession::start()
     connect(m_socket, &QAbstractSocket::connected, this, &SmtpSession::onConnected);
     connect(m_socket, &QIODevice::readyRead, this, &SmtpSession::onReadyRead);
     connect(m_socket, &QSslSocket::encrypted, this, &SmtpSession::onEncrypted);
+    connect(m_socket, &QSslSocket::sslErrors, this, &SmtpSession::onSslErrors);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &SmtpSession::onError);
     connect(m_socket, &QIODevice::bytesWritten, this, &SmtpSession::onBytesWritten);
     m_watchdog.start(m_timing.timeOut);
@@ -81,17 +87,47 @@ void SmtpSession::onReadyRead()
         const std::optional<SmtpReply> reply = m_reader.next();
         if (!reply)
             break;
-        m_watchdog.start(m_timing.timeOut);
         handle(*reply);
+        if (self && m_step != Step::Ended)
+            armWatchdog();
     }
     if (self)
         m_dispatching = false;
 }
 
+bool SmtpSession::expected(const SmtpReply &reply) const
+{
+    if (!reply.valid)
+        return false;
+    switch (m_step) {
+    case Step::Data:
+        return reply.code == 354;
+    case Step::AuthLogin:
+    case Step::AuthUser:
+        return reply.code == 334;
+    default:
+        return reply.code / 100 == 2;
+    }
+}
+
 void SmtpSession::handle(const SmtpReply &reply)
 {
     if (m_step == Step::Quit) {
-        sent();
+        end(true);
+        return;
+    }
+    if (m_step == Step::Reset && !expected(reply)) {
+        // The last message went out; the next one waits in the queue for a connection of its own.
+        quit();
+        return;
+    }
+    if (m_step == Step::Text && unwritten()) {
+        // The server answered before it had the whole text: whatever it said, the message did not
+        // arrive as written. QUIT cannot follow inside the text; the connection is cut.
+        if (report(QStringLiteral("Email not sent: the server answered before the whole message was sent: ") +
+                       reply.text(),
+                   -1))
+            end();
         return;
     }
     if (reply.refused()) {
@@ -102,6 +138,10 @@ void SmtpSession::handle(const SmtpReply &reply)
             return;
         }
         fail(reply.text());
+        return;
+    }
+    if (!expected(reply)) {
+        fail(QStringLiteral("Email not sent: unexpected reply: ") + reply.text());
         return;
     }
     switch (m_step) {
@@ -171,9 +211,17 @@ void SmtpSession::handle(const SmtpReply &reply)
         break;
     }
     case Step::Text:
-        m_step = Step::Quit;
-        send("QUIT\r\n");
-        m_quitTimer.start(m_timing.quitWait);
+        // The server has the whole text and took it.
+        if (report(QStringLiteral("Email(s) sent"), 0))
+            nextOrQuit();
+        break;
+    case Step::Reset:
+        if (m_link.hasFollowUp && m_link.hasFollowUp(m_job)) {
+            m_job = m_link.takeFollowUp();
+            sendMailFrom();
+        } else {
+            quit();
+        }
         break;
     case Step::Handshake:
     case Step::Quit:
@@ -201,13 +249,67 @@ void SmtpSession::sendMailFrom()
     sendCommand("MAIL FROM: <" + MailText::CleanAddress(m_job.message.senderEmail).toUtf8() + '>');
 }
 
+void SmtpSession::nextOrQuit()
+{
+    if (m_link.hasFollowUp && m_link.hasFollowUp(m_job)) {
+        m_step = Step::Reset;
+        sendCommand("RSET");
+        return;
+    }
+    quit();
+}
+
+void SmtpSession::quit()
+{
+    m_step = Step::Quit;
+    send("QUIT\r\n");
+    m_quitTimer.start(m_timing.quitWait);
+}
+
 void SmtpSession::onEncrypted()
 {
     if (m_step != Step::Handshake)
         return;
-    m_watchdog.start(m_timing.timeOut);
+    noteUnverifiedCertificate();
+    if (m_step != Step::Handshake)
+        return; // a report's handler ended the dialogue
     m_step = Step::Ehlo;
     sendCommand("EHLO " + m_helo);
+    armWatchdog();
+}
+
+void SmtpSession::onSslErrors(const QList<QSslError> &errors)
+{
+    // The connection is encrypted all the same: a relay addressed by its IP address, or with a
+    // self-signed, internal or expired certificate, still gets every alarm.
+    m_tlsErrors = errors;
+    m_socket->ignoreSslErrors();
+}
+
+void SmtpSession::noteUnverifiedCertificate()
+{
+    if (m_tlsErrors.isEmpty())
+        return;
+    const QSslCertificate cert = m_socket->peerCertificate();
+    const QByteArray digest = cert.digest(QCryptographicHash::Sha256).toHex(':').toUpper();
+    const QString server = m_job.server + QLatin1Char(':') + QString::number(m_job.port);
+    if (m_link.firstNote && !m_link.firstNote(server + QLatin1Char(' ') + QString::fromLatin1(digest)))
+        return;
+    QStringList why;
+    for (const QSslError &e : std::as_const(m_tlsErrors))
+        if (!why.contains(e.errorString()))
+            why << e.errorString();
+    QString subject = cert.subjectDisplayName();
+    if (subject.isEmpty())
+        subject = QStringLiteral("no name");
+    // The certificate's name is the server's text: it stays on one line.
+    subject = MailText::HeaderSafe(subject).left(200);
+    report(QStringLiteral("The certificate of ") + server + QStringLiteral(" was not verified (") +
+               why.join(QStringLiteral("; ")) +
+               QStringLiteral("); mail to it goes out encrypted all the same. ") +
+               QStringLiteral("Certificate: ") + subject + QStringLiteral(", SHA-256 ") +
+               QString::fromLatin1(digest),
+           0);
 }
 
 void SmtpSession::onError(QAbstractSocket::SocketError error)
@@ -221,8 +323,9 @@ void SmtpSession::onError(QAbstractSocket::SocketError error)
         if (!self || m_step == Step::Ended)
             return;
     }
-    if (m_step == Step::Quit) {
-        sent();
+    if (m_step == Step::Quit || m_step == Step::Reset) {
+        // The last message is at the server; the connection ended with it.
+        end();
         return;
     }
     if (report(QStringLiteral("Error: ") + QString::number(int(error)) + QLatin1Char(' ') +
@@ -235,7 +338,7 @@ void SmtpSession::onBytesWritten(qint64)
 {
     if (m_step == Step::Ended)
         return;
-    m_watchdog.start(m_timing.timeOut);
+    armWatchdog();
     if (!m_sendingText)
         return;
     const qint64 remaining = m_socket->bytesToWrite();
@@ -245,12 +348,30 @@ void SmtpSession::onBytesWritten(qint64)
         report(QStringLiteral("Bytes Remaining ") + QString::number(remaining), 0);
 }
 
+bool SmtpSession::unwritten() const
+{
+    return m_socket && (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0);
+}
+
+void SmtpSession::armWatchdog()
+{
+    int limit = m_timing.timeOut;
+    if (!unwritten()) {
+        if (m_step == Step::Data)
+            limit = m_timing.dataReply;
+        else if (m_step == Step::Text)
+            limit = m_timing.textReply;
+    }
+    m_watchdog.start(limit);
+}
+
 void SmtpSession::onTimeOut()
 {
     if (m_step == Step::Ended)
         return;
-    if (m_step == Step::Quit) {
-        sent();
+    if (m_step == Step::Quit || m_step == Step::Reset) {
+        // The last message is at the server: a silence now costs nothing but the connection.
+        end(m_step == Step::Quit);
         return;
     }
     if (report(QStringLiteral("Timeout"), -1))
@@ -286,18 +407,29 @@ void SmtpSession::fail(const QString &msg)
     end();
 }
 
-void SmtpSession::sent()
+void SmtpSession::end(bool orderly)
 {
     if (m_step == Step::Ended)
         return;
-    if (report(QStringLiteral("Email(s) sent"), 0))
-        end();
-}
-
-void SmtpSession::end()
-{
-    if (m_step == Step::Ended)
-        return;
+    if (orderly && m_socket) {
+        // The socket outlives the session until the close is done (or cut after the watchdog's
+        // limit), so that QUIT and, on an encrypted connection, its closing alert go out.
+        QSslSocket *s = m_socket;
+        m_socket = nullptr;
+        m_step = Step::Ended;
+        m_watchdog.stop();
+        m_quitTimer.stop();
+        s->disconnect(this);
+        s->setParent(nullptr);
+        connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+        QTimer::singleShot(m_timing.timeOut, s, [s] {
+            s->abort();
+            s->deleteLater();
+        });
+        s->disconnectFromHost();
+        if (s->state() == QAbstractSocket::UnconnectedState)
+            s->deleteLater();
+    }
     cancel();
     emit finished();
 }

@@ -1,12 +1,25 @@
-// One message's SMTP dialogue over its own connection: greeting with EHLO (HELO when the server
-// refuses EHLO), STARTTLS when the server offers it, AUTH LOGIN when the message carries a user
-// name (only after EHLO), MAIL FROM, one RCPT TO per recipient, DATA, the message text, QUIT.
+// The SMTP dialogue of one connection: greeting with EHLO (HELO when the server refuses EHLO),
+// STARTTLS when the server offers it, AUTH LOGIN when the message carries a user name (only after
+// EHLO), MAIL FROM, one RCPT TO per recipient, DATA, the message text. A message counts as sent
+// only when the server accepts its whole text; further messages for the same server and log-on
+// then follow over the same connection (RSET between two), and QUIT ends it, after which the
+// connection is closed in order.
 //
-// A watchdog runs from the start of the connection to its end and is restarted by every reply and
-// every bit of send progress, so a server that goes silent at any point ends the dialogue with
-// "Timeout". Every step, result and failure is reported through feedback(); a failure ends the
-// dialogue with exactly one report, and finished() follows exactly once. Nothing waits inside the
-// dialogue: every pause is a timer of the session, which goes with it.
+// Each reply must be the one its step expects (354 to DATA, 334 during AUTH LOGIN, 2xx otherwise);
+// any other reply, and any reply that comes while the message text is still being written, ends
+// the message as failed. A watchdog runs from the start of the connection to its end: a silent
+// server ends the message with "Timeout" at every step. Its limit is that of the reply awaited
+// (the reply to DATA and to the end of the text may take minutes on a busy server) or, while
+// bytes are still being written, the time between two bits of send progress.
+//
+// A certificate that cannot be verified does not stop the message: the connection is encrypted
+// all the same, and the mail client says once per server and certificate which one it was and why
+// it was not verified. Credentials are sent only over the encrypted connection once the server has
+// offered STARTTLS.
+//
+// Every step, result and failure is reported through feedback(); a failed message ends with
+// exactly one report, and finished() follows exactly once when the connection is given up.
+// Nothing waits inside the dialogue: every pause is a timer of the session, which goes with it.
 #pragma once
 #include "MailText.h"
 #include "SmtpReply.h"
@@ -18,6 +31,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 struct SmtpJob
 {
     QString ID; // reports about the message go out under it
@@ -28,17 +43,32 @@ struct SmtpJob
     MailText::Message message; // its recipients are cleaned addresses, at least one
 };
 
+// How long the server may stay silent, in milliseconds. The defaults for the replies to DATA and
+// to the end of the text are the mail standard's (2 and 10 minutes).
 struct SmtpTiming
 {
-    int timeOut = 5000; // the watchdog
-    int quitWait = 500; // how long the answer to QUIT is waited for
+    int timeOut = 5000;     // the greeting, every other reply, and between two bits of send progress
+    int dataReply = 120000; // the reply to DATA
+    int textReply = 600000; // the reply to the end of the message text
+    int quitWait = 500;     // how long the answer to QUIT is waited for
+};
+
+// What a session asks its mail client: whether the next queued message may follow over the open
+// connection (same server, port and log-on), and to hand it over; and whether a note about a
+// server's certificate is new in this run.
+struct SmtpClientLink
+{
+    std::function<bool(const SmtpJob &current)> hasFollowUp;
+    std::function<SmtpJob()> takeFollowUp;
+    std::function<bool(const QString &noteKey)> firstNote;
 };
 
 class SmtpSession : public QObject
 {
     Q_OBJECT
 public:
-    SmtpSession(const SmtpJob &job, const SmtpTiming &timing, QObject *parent = nullptr);
+    SmtpSession(const SmtpJob &job, const SmtpTiming &timing, const SmtpClientLink &link = {},
+                QObject *parent = nullptr);
     ~SmtpSession() override;
 
     // Connects to the server; the dialogue runs from the connection's events.
@@ -63,7 +93,8 @@ private:
         MailFrom,
         RcptTo,
         Data,
-        Text, // the message text has been sent
+        Text,  // the message text is being sent, or has been sent
+        Reset, // RSET before a further message over the same connection
         Quit,
         Ended
     };
@@ -71,22 +102,33 @@ private:
     void onConnected();
     void onReadyRead();
     void onEncrypted();
+    void onSslErrors(const QList<QSslError> &errors);
     void onError(QAbstractSocket::SocketError error);
     void onBytesWritten(qint64 bytes);
     void onTimeOut();
     void handle(const SmtpReply &reply);
+    // Whether the reply is the one the current step waits for.
+    bool expected(const SmtpReply &reply) const;
     void afterGreeting(bool extended);
     void sendMailFrom();
+    // After a message was accepted: the next one over this connection, or QUIT.
+    void nextOrQuit();
+    void quit();
+    // Restarts the watchdog with the limit of what is awaited now.
+    void armWatchdog();
+    bool unwritten() const;
+    void noteUnverifiedCertificate();
     void send(const QByteArray &line);
     void sendCommand(const QByteArray &command);
     // Raises a report; false when the dialogue has ended meanwhile (a handler let events run).
     bool report(const QString &msg, qint16 code);
     void fail(const QString &msg);
-    void sent();
-    void end();
+    // Ends the dialogue; after QUIT the connection is closed in order, otherwise it is cut.
+    void end(bool orderly = false);
 
     SmtpJob m_job;
     SmtpTiming m_timing;
+    SmtpClientLink m_link;
     QSslSocket *m_socket = nullptr;
     QTimer m_watchdog;
     QTimer m_quitTimer;
@@ -96,4 +138,5 @@ private:
     int m_rcpt = 0;
     bool m_sendingText = false;
     bool m_dispatching = false;
+    QList<QSslError> m_tlsErrors; // why the server's certificate was not verified
 };

@@ -39,10 +39,21 @@ DefaultMailClient::~DefaultMailClient()
 QStringList DefaultMailClient::arguments(const QString &subject, const QString &body,
                                          const QStringList &recipients)
 {
-    QStringList args{QStringLiteral("--utf8"), QStringLiteral("--subject"), subject, QStringLiteral("--body"),
-                     body};
-    args += recipients;
-    return args;
+    return {mailtoUri(subject, body, recipients)};
+}
+
+QString DefaultMailClient::mailtoUri(const QString &subject, const QString &body,
+                                     const QStringList &recipients)
+{
+    QByteArray to;
+    for (const QString &r : recipients) {
+        if (!to.isEmpty())
+            to += ',';
+        to += r.toUtf8().toPercentEncoding("@");
+    }
+    return QStringLiteral("mailto:") + QString::fromLatin1(to) + QStringLiteral("?subject=") +
+           QString::fromLatin1(subject.toUtf8().toPercentEncoding()) + QStringLiteral("&body=") +
+           QString::fromLatin1(body.toUtf8().toPercentEncoding());
 }
 
 QString DefaultMailClient::refusal(const QString &recipient)

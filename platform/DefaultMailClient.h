@@ -1,6 +1,10 @@
 // Hands a message to the desktop's default mail client through xdg-email, which opens it in the
-// user's mail program for sending. The subject, the body and each recipient go to the tool as
-// arguments of their own, never through a shell. Whether the hand-off worked is known only once
+// user's mail program, where the operator sends it. The whole message goes to the tool as one
+// mailto: address built here, every character that is not plain (reserved characters, "%", "\",
+// line ends, non-ASCII) percent-encoded as UTF-8: the tool passes its own --subject and --body
+// texts through the shell's echo, which cuts a body at "\c" and doubles CR before LF, and refuses
+// an empty subject; a mailto: address it hands on as it is. Never through a shell of ours.
+// Whether the hand-off worked is known only once
 // the tool has ended or has kept running for a while (some mail programs keep it running while
 // their compose window is open); exactly one of handedOff() and failed() follows each compose().
 #pragma once
@@ -29,8 +33,11 @@ public:
 
     // The tool's name, looked up in PATH.
     static QString program() { return QStringLiteral("xdg-email"); }
-    // The arguments for one message.
+    // The arguments for one message: its mailto: address alone.
     static QStringList arguments(const QString &subject, const QString &body, const QStringList &recipients);
+    // "mailto:", the recipients joined by ",", "?subject=" and the subject, "&body=" and the body,
+    // each percent-encoded (only letters, digits, "-", ".", "_", "~" and, in an address, "@" stay).
+    static QString mailtoUri(const QString &subject, const QString &body, const QStringList &recipients);
     // Why a recipient cannot be handed over; empty when it can.
     static QString refusal(const QString &recipient);
 

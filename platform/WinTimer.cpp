@@ -75,7 +75,7 @@ protected:
             const qint64 period = qint64(t->m_interval) * 1000000;
             qint64 next = t->m_due + period;
             if (next <= now)
-                next = now + period;
+                next = t->m_phase >= 0 ? t->firstDue(now) : now + period;
             t->m_due = next;
             t->m_order = ++m_nextOrder;
             m_ticks.emplace(Key{next, t->m_order}, t);
@@ -160,5 +160,23 @@ void WinTimer::apply(bool restart)
         return;
     }
     if (restart || m_due < 0)
-        TimerSchedule::current()->add(this, TimerSchedule::now() + qint64(m_interval) * 1000000);
+        TimerSchedule::current()->add(this, firstDue(TimerSchedule::now()));
+}
+
+void WinTimer::setPhase(int ms)
+{
+    m_phase = ms < 0 ? -1 : ms;
+}
+
+qint64 WinTimer::firstDue(qint64 now) const
+{
+    const qint64 period = qint64(m_interval) * 1000000;
+    if (m_phase < 0)
+        return now + period;
+    const qint64 phase = (qint64(m_phase) * 1000000) % period;
+    // The first grid point after now: phase + k * period.
+    qint64 k = (now - phase) / period;
+    if (phase + k * period <= now)
+        ++k;
+    return phase + k * period;
 }

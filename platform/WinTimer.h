@@ -6,6 +6,9 @@
 // tick due: a program with thousands of timers (four per site) keeps one timer of the event loop,
 // and a timer that is enabled but not yet due costs nothing until its tick. Each timer keeps its
 // own period exactly: it ticks every Interval milliseconds from its start, as a lone timer would.
+// A timer may instead be given a phase: its ticks then fall on a fixed grid, the phase after each
+// whole multiple of the interval, so that many timers of one interval started together (the
+// sites of a workspace) tick at points spread over the period rather than in one block.
 #pragma once
 #include <QObject>
 
@@ -24,6 +27,11 @@ public:
     void setEnabled(bool enabled);
     // True while the timer counts towards its next tick.
     bool isRunning() const { return m_due >= 0; }
+    // Ticks fall `ms` after each whole multiple of the interval on the thread's schedule clock;
+    // the first one within one interval of the start. -1 (the default): every interval from the
+    // start. A running timer keeps its next tick.
+    void setPhase(int ms);
+    int phase() const { return m_phase; }
 
 signals:
     void timeout();
@@ -31,10 +39,13 @@ signals:
 private:
     friend class TimerSchedule;
     void apply(bool restart);
+    // The first tick after `now` (ns on the schedule's clock) when started then.
+    qint64 firstDue(qint64 now) const;
 
     TimerSchedule *m_schedule = nullptr; // the schedule of the thread it was started on
 
     int m_interval = 0;
+    int m_phase = -1;
     bool m_enabled = true;
     bool m_inTick = false; // its timeout handler runs: a tick due meanwhile is skipped
     qint64 m_due = -1;     // the next tick on the schedule's clock (ns); -1 while not running

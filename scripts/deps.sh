@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the demo need (only the missing ones),
 # and the packages named as arguments.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsodium-dev python3 python3-aiosmtpd openssl
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsodium-dev python3 python3-aiosmtpd openssl xdg-utils
           xvfb xauth fonts-dejavu-core fonts-liberation2)
 # Packages a script needs only for itself (scripts/fuzz.sh: clang) are named on its command line.
 packages+=("$@")

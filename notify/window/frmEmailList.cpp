@@ -264,7 +264,9 @@ void frmEmailList::buildOptionsFrame()
     chkEmailOutlook =
         new QCheckBox(QStringLiteral("Send via default email client (Outlook, Thunderbird, etc)"), f);
     chkEmailOutlook->setObjectName(QStringLiteral("chkEmailOutlook"));
-    chkEmailOutlook->setToolTip(QStringLiteral("Use default email client's settings to send emails. "));
+    chkEmailOutlook->setToolTip(
+        QStringLiteral("Use default email client's settings to send emails. ") +
+        QStringLiteral("Each email opens in the desktop's mail program, where you send it."));
     PlaceTwips(chkEmailOutlook, 120, 2490, 5520, 255);
     lblExternMailerWarn =
         label(f,

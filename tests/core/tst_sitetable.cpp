@@ -1,5 +1,8 @@
 // The site table and its lookups.
 #include "CoreTestSupport.h"
+#include "WinTimer.h"
+
+#include <algorithm>
 
 class tst_SiteTable : public QObject
 {
@@ -139,6 +142,38 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
         QVERIFY(factory.objects.first().isNull());
+    }
+
+    // Sites loaded together (a workspace of any size) run their notification passes at points
+    // spread over the 10 s period, never two at the same point and never in one block.
+    void notificationPassesSpreadOverThePeriod_data()
+    {
+        QTest::addColumn<int>("sites");
+        QTest::addColumn<int>("widestGapMs");
+        QTest::newRow("10 sites") << 10 << 2400;
+        QTest::newRow("1000 sites") << 1000 << 30;
+    }
+    void notificationPassesSpreadOverThePeriod()
+    {
+        QFETCH(int, sites);
+        QFETCH(int, widestGapMs);
+        CreateSiteTable();
+        std::vector<int> phases;
+        for (int i = 0; i < sites; ++i) {
+            const qint16 idx = i == 0 ? 0 : AppendSiteElement();
+            MeterAt(idx)->setHostPortIDx(QStringLiteral("10.0.%1.%2:80").arg(i / 256).arg(i % 256));
+            WinTimer *t = MeterAt(idx)->tmrProcessEmails();
+            QCOMPARE(t->interval(), 10000);
+            QVERIFY(t->isRunning());
+            phases.push_back(t->phase());
+        }
+        std::sort(phases.begin(), phases.end());
+        QVERIFY(phases.front() >= 0 && phases.back() < 10000);
+        QVERIFY(std::adjacent_find(phases.begin(), phases.end()) == phases.end());
+        int widest = phases.front() + 10000 - phases.back();
+        for (size_t i = 1; i < phases.size(); ++i)
+            widest = std::max(widest, phases[i] - phases[i - 1]);
+        QVERIFY2(widest <= widestGapMs, qPrintable(QString::number(widest)));
     }
 };
 

@@ -99,10 +99,7 @@ class tst_SoftwareLogCycle : public QObject
         cycle()->timerTick();
         waitForTicks();
     }
-    void waitForTicks()
-    {
-        QTRY_VERIFY(!cycle()->isTicking());
-    }
+    void waitForTicks() { QTRY_VERIFY(!cycle()->isTicking()); }
     void useFormat(int type, const QString &fileName)
     {
         log().LogFile = path(fileName);
@@ -190,6 +187,29 @@ private slots:
         Print::setHandler({});
         MsgBox::setHandler({});
         ScriptedFactory::uninstall();
+    }
+
+    // The entries a notification pass takes go in as one batch: every entry written (after the
+    // header of a new log), in one tick, which then checks the schedules once; the next automatic
+    // entry still follows a full interval later.
+    void entriesOfOnePassInOneBatch()
+    {
+        site()->LogInterval = 5;
+        site()->LogCounter = 3;
+        QSignalSpy ticks(cycle(), &SoftwareLogCycle::tickDone);
+        site()->TakeLogEntries(20);
+        waitForTicks();
+        QCOMPARE(ticks.size(), 1);
+        QCOMPARE(textEntries(log().LogFile), 20);
+        const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
+        QCOMPARE(lines.first(), QByteArray("\r")); // the empty header, once
+        QCOMPARE(site()->LogCounter, qint16(0));
+        for (int i = 1; i <= 5; ++i) {
+            g_now = g_now.addSecs(60);
+            emit site()->tmrLogTMR()->timeout();
+            waitForTicks();
+            QCOMPARE(textEntries(log().LogFile), i < 5 ? 20 : 21);
+        }
     }
 
     // With an interval of 5 the entries come at the 5th, 10th and 15th tick; Log Now writes one at

@@ -1,7 +1,8 @@
 // A scripted SMTP server on 127.0.0.1 inside the test process. By default it answers like a
 // plain ESMTP server (AUTH LOGIN offered, every command accepted); a test changes the greeting, the
 // EHLO answer, offers STARTTLS with a certificate of its own, and sets for any step a reply of its
-// own, a stall (no answer at all) or a closed connection. Replies can go out in small pieces. Every
+// own, a late reply, a stall (no answer at all) or a closed connection, and can answer the message
+// text early (at its first line) and then stop reading. Replies can go out in small pieces. Every
 // byte each client sent is kept per connection, so a test compares the whole wire text.
 // Its port lies below 32768, as the program's port numbers are 16-bit signed.
 #pragma once
@@ -22,12 +23,18 @@ public:
     // What the server does at a step, instead of its normal answer.
     struct Action
     {
-        enum Kind { Reply, Stall, Close } kind = Reply;
+        enum Kind { Reply, Stall, Close, Late, Early } kind = Reply;
         QByteArray reply;
+        int delayMs = 0; // Late: how long the reply waits
     };
     static Action reply(const QByteArray &bytes) { return {Action::Reply, bytes}; }
     static Action stall() { return {Action::Stall, {}}; }
     static Action close() { return {Action::Close, {}}; }
+    // The normal reply of the step (or `bytes`), sent `ms` later.
+    static Action late(int ms, const QByteArray &bytes = {}) { return {Action::Late, bytes, ms}; }
+    // For "TEXT": the reply goes out at the first line of the message text, and the server reads
+    // nothing more from then on.
+    static Action early(const QByteArray &bytes) { return {Action::Early, bytes}; }
 
     struct Connection
     {
@@ -36,6 +43,9 @@ public:
         QByteArray receivedClear; // what it sent before STARTTLS
         bool encrypted = false;
         bool closed = false;
+        QString closeError;  // how the connection ended, as the server's socket saw it
+        bool paused = false; // reads nothing more
+        bool textStarted = false;
         // Dialogue state.
         QByteArray line;
         bool inData = false;
@@ -44,7 +54,8 @@ public:
     };
 
     // Steps: "GREETING", "EHLO", "HELO", "STARTTLS", "AUTH", "USER", "PASS", "MAIL", "RCPT", "DATA",
-    // "DOT" (the end of the message text), "QUIT". "RCPT2" is the second RCPT of a connection.
+    // "TEXT" (the first line of the message text; normally no reply), "DOT" (the end of the
+    // message text), "RSET", "QUIT". "RCPT2" is the second RCPT of a connection.
     QHash<QByteArray, Action> actions;
     // The actions apply to this many connections from the first (-1: to all).
     int scriptedConnections = -1;
@@ -92,12 +103,18 @@ protected:
         connect(s, &QIODevice::readyRead, this, [this, c] { onRead(c); });
         connect(s, &QSslSocket::encrypted, this, [c] { c->encrypted = true; });
         connect(s, &QAbstractSocket::disconnected, this, [c] { c->closed = true; });
+        connect(s, &QAbstractSocket::errorOccurred, this, [c, s] {
+            if (c->closeError.isEmpty())
+                c->closeError = s->errorString();
+        });
         act(c, "GREETING", greeting);
     }
 
 private:
     void onRead(Connection *c)
     {
+        if (c->paused)
+            return;
         const QByteArray bytes = c->socket->readAll();
         c->received += bytes;
         if (!c->encrypted)
@@ -110,6 +127,8 @@ private:
             const QByteArray l = c->line.left(eol);
             c->line.remove(0, eol + 2);
             onLine(c, l);
+            if (c->paused)
+                return;
             if (!c->socket || c->socket->state() != QAbstractSocket::ConnectedState)
                 return;
         }
@@ -118,6 +137,16 @@ private:
     void onLine(Connection *c, const QByteArray &l)
     {
         if (c->inData) {
+            if (!c->textStarted) {
+                c->textStarted = true;
+                const auto it = actions.constFind("TEXT");
+                if (it != actions.constEnd() && it->kind == Action::Early) {
+                    write(c, it->reply);
+                    c->paused = true;
+                    c->socket->setReadBufferSize(1);
+                    return;
+                }
+            }
             if (l == ".") {
                 c->inData = false;
                 act(c, "DOT", "250 2.0.0 queued as FAKE1\r\n");
@@ -162,8 +191,12 @@ private:
         } else if (verb == "DATA") {
             if (act(c, "DATA", "354 End data with <CR><LF>.<CR><LF>\r\n"))
                 c->inData = true;
+        } else if (verb == "RSET") {
+            act(c, "RSET", "250 2.0.0 Ok\r\n");
         } else if (verb == "QUIT") {
-            if (act(c, "QUIT", "221 2.0.0 Bye\r\n"))
+            // A late answer to QUIT leaves the closing to the client.
+            const bool late = actions.value("QUIT").kind == Action::Late;
+            if (act(c, "QUIT", "221 2.0.0 Bye\r\n") && !late)
                 c->socket->disconnectFromHost();
         } else {
             act(c, "OTHER", "502 5.5.2 Error: command not recognized\r\n");
@@ -190,6 +223,14 @@ private:
             c->socket->abort();
             c->closed = true;
             return false;
+        case Action::Late: {
+            const QByteArray bytes = it->reply.isEmpty() ? normal : it->reply;
+            QTimer::singleShot(it->delayMs, c->socket, [this, c, bytes] { write(c, bytes); });
+            return bytes.startsWith('2') || bytes.startsWith('3');
+        }
+        case Action::Early:
+            write(c, normal);
+            return true;
         }
         return false;
     }

@@ -1,7 +1,8 @@
 // A certificate authority of the test's own and server certificates signed by it, made with the
-// openssl command in a temporary folder: one for 127.0.0.1 and one for another name. The test
-// adds the authority to the default TLS configuration, so the mail client verifies the server
-// exactly as it verifies a real one.
+// openssl command in a temporary folder: one for 127.0.0.1 and one for another name, and a
+// self-signed one for 127.0.0.1 that no authority vouches for. The test adds the authority to the
+// default TLS configuration, so the mail client verifies the server exactly as it verifies a real
+// one.
 #pragma once
 #include <QFile>
 #include <QProcess>
@@ -16,7 +17,9 @@ struct TestCertificates
     QSslCertificate ca;
     QSslCertificate server;      // for 127.0.0.1 and localhost
     QSslCertificate otherServer; // for other.example only
+    QSslCertificate selfSigned;  // for 127.0.0.1, signed by its own key (selfSignedKey)
     QSslKey key;                 // the key of both server certificates
+    QSslKey selfSignedKey;
     QString error;
 
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -37,13 +40,22 @@ struct TestCertificates
         if (!sign("server.pem", "subjectAltName=IP:127.0.0.1,DNS:localhost") ||
             !sign("other.pem", "subjectAltName=DNS:other.example"))
             return false;
+        if (!run(QStringList{"req", "-x509"} + ec +
+                 QStringList{"-keyout", path("self.key"), "-out", path("self.pem"), "-days", "2", "-subj",
+                             "/CN=relay.plant.test", "-addext", "subjectAltName=IP:127.0.0.1"}))
+            return false;
+        selfSigned = load("self.pem");
+        QFile sk(path("self.key"));
+        if (sk.open(QIODevice::ReadOnly))
+            selfSignedKey = QSslKey(sk.readAll(), QSsl::Ec);
         ca = load("ca.pem");
         server = load("server.pem");
         otherServer = load("other.pem");
         QFile k(path("server.key"));
         if (k.open(QIODevice::ReadOnly))
             key = QSslKey(k.readAll(), QSsl::Ec);
-        if (ca.isNull() || server.isNull() || otherServer.isNull() || key.isNull()) {
+        if (ca.isNull() || server.isNull() || otherServer.isNull() || key.isNull() || selfSigned.isNull() ||
+            selfSignedKey.isNull()) {
             error = QStringLiteral("the certificates could not be read");
             return false;
         }

@@ -2,7 +2,8 @@
 // delays on the 10-second grid, once per occurrence and re-arming, AND events, recipients without
 // an address or outside their time window, the e-mail's texts, the disconnecting pass (with an
 // alarm waiting out its delay kept for after the reconnection), a wall-clock jump, passes that
-// come while a log entry waits, and a site that left the table. Mails go to a recording client
+// come while a log entry waits, a site that left the table, and the slot states following their
+// entries when the settings window writes the list back packed. Mails go to a recording client
 // here; tst_notifyendtoend sends them to a real SMTP server.
 #include "../core/CoreTestSupport.h"
 #include "EmailSettings.h"
@@ -11,6 +12,7 @@
 #include "MailClient.h"
 #include "NotificationPass.h"
 #include "NotifyClock.h"
+#include "NotifyList.h"
 
 #include <QSignalSpy>
 
@@ -92,7 +94,8 @@ private slots:
         factory.install();
         InstallNotifications();
         NotifyClock::setClocks([] { return g_elapsed; }, [] { return g_local; });
-        connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this, [this] { ++logEntries; });
+        connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this,
+                [this](SiteState *, int entries) { logEntries += entries; });
     }
     void cleanupTestCase()
     {
@@ -173,8 +176,8 @@ private slots:
                                                                          << "0000000010";
         QTest::newRow("once per occurrence, again after it cleared") << 0 << "0110110"
                                                                      << "0100100";
-        QTest::newRow("a wait beyond the longest one is held to it, never read as none")
-            << 40000 << "0111" << "0000";
+        QTest::newRow("a wait beyond the longest one is held to it, never read as none") << 40000 << "0111"
+                                                                                         << "0000";
     }
     void delays()
     {
@@ -491,7 +494,6 @@ private slots:
         QVERIFY(mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
     }
 
-
     // A drop that leaves time-outs counted (a failed log-in keeps the count): the slot stays
     // handled, and a second disconnect mails nothing more until the count is 0 again.
     void disconnectedWhileTimeOutsCount()
@@ -595,7 +597,8 @@ private slots:
         QCOMPARE(logEntries, 2);
     }
 
-    // The site leaves the table while a log entry waits: the pass ends there.
+    // The site leaves the table while the pass's log entries wait (they are taken after every
+    // handled entry was mailed): the pass ends there.
     void siteGoneDuringALogEntry()
     {
         rec().NotifyInfo[0] = entry(0, 0, 0);
@@ -611,7 +614,7 @@ private slots:
         tick();
         disconnect(c);
         QVERIFY(!p);
-        QCOMPARE(mail->messages.size(), 1);
+        QCOMPARE(mail->messages.size(), 2);
     }
 
     // A site no longer in the table (or replaced by a new element with its key) does nothing at
@@ -643,6 +646,97 @@ private slots:
         oldPass->DisconnectNotify();
         QCOMPARE(mail->messages.size(), 0);
         QCOMPARE(logEntries, 0);
+    }
+
+    // The settings window writes the list back packed: removing an entry moves the ones after it
+    // up a slot. Each slot's state goes with its entry, so an entry already mailed for the
+    // current occurrence is not mailed again, and one waiting out its delay is mailed when the
+    // delay has passed. An entry new to a slot starts as one loaded with the site.
+    void statesFollowTheirEntries_data()
+    {
+        QTest::addColumn<bool>("aOn");
+        QTest::addColumn<int>("delayB");
+        QTest::addColumn<QString>("mailedAfter"); // per pass after the removal: B mailed
+        QTest::newRow("A armed, B already mailed: not again for the same occurrence")
+            << false << 0 << "000000000";
+        QTest::newRow("A mailed, B waiting out its 60 s: mailed when they have passed")
+            << true << 60 << "000010000";
+    }
+    void statesFollowTheirEntries()
+    {
+        QFETCH(bool, aOn);
+        QFETCH(int, delayB);
+        QFETCH(QString, mailedAfter);
+        EmailSettings.Emails[1] = QStringLiteral("b@plant.test\bB\bAlways");
+        rec().NotifyInfo[0] = entry(0, 0, 0);       // A: "Lower ON (CH1)" at once
+        rec().NotifyInfo[1] = entry(1, delayB, 10); // B: "Upper ON (CH1)"
+        tick();
+        rec().LowerAlarm[0].Active = aOn;
+        rec().UpperAlarm[0].Active = true;
+        tick(); // A mailed or armed; B mailed at once, or first seen
+        tick();
+        const auto before = mail->messages.size();
+        QCOMPARE(before, (aOn ? 1 : 0) + (delayB == 0 ? 1 : 0));
+
+        // The window removes A and writes the list back, as it does when it closes.
+        NotifyList::Slots written;
+        std::copy(rec().NotifyInfo.begin(), rec().NotifyInfo.end(), written.begin());
+        NotifyList::MasterEmails emails;
+        std::copy(EmailSettings.Emails.begin(), EmailSettings.Emails.end(), emails.begin());
+        QList<NotifyList::Row> rows = NotifyList::LoadRows(written, emails, NotifyList::EmailEventList());
+        QCOMPARE(rows.size(), 2);
+        rows.removeFirst();
+        written = NotifyList::SaveRows(rows, NotifyList::EmailEventList());
+        std::copy(written.begin(), written.end(), rec().NotifyInfo.begin());
+        QCOMPARE(rec().NotifyInfo[0], entry(1, delayB, 10));
+        QVERIFY(rec().NotifyInfo[1].isEmpty());
+
+        QString mailed;
+        for (int i = 0; i < mailedAfter.size(); ++i) {
+            const auto n = mail->messages.size();
+            tick();
+            mailed += mail->messages.size() > n ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(mailed, mailedAfter);
+        for (qsizetype i = before; i < mail->messages.size(); ++i)
+            QCOMPARE(mail->messages[i][5], QStringLiteral("b@plant.test"));
+
+        // The next occurrence of B is mailed as ever.
+        rec().UpperAlarm[0].Active = false;
+        tick();
+        rec().UpperAlarm[0].Active = true;
+        for (int i = 0; i <= delayB / 10; ++i)
+            tick();
+        QCOMPARE(mail->recipients().last(), QStringLiteral("b@plant.test"));
+        QCOMPARE(mail->messages.size(), mailedAfter.count(QLatin1Char('1')) + before + 1);
+    }
+
+    // An entry that comes into a slot (added, or moved there from a slot that held another one)
+    // starts handled, as at the load: an alarm already on is not mailed until it has cleared.
+    void newEntryInASlotStartsHandled()
+    {
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        rec().UpperAlarm[0].Active = true;
+        tick(); // slot 0 armed: its lower alarm is off
+        QVERIFY(!pass()->AlarmSent()[0].Triggered);
+        // A new first entry for the upper alarm, which is on already; the old one moves to slot 1.
+        EmailSettings.Emails[1] = QStringLiteral("b@plant.test\bB\bAlways");
+        rec().NotifyInfo[1] = rec().NotifyInfo[0];
+        rec().NotifyInfo[0] = entry(1, 0, 10);
+        tick();
+        tick();
+        QCOMPARE(mail->messages.size(), 0);
+        QVERIFY(pass()->AlarmSent()[0].Triggered);
+        // The moved entry kept its armed state.
+        QVERIFY(!pass()->AlarmSent()[1].Triggered);
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
+        rec().UpperAlarm[0].Active = false;
+        tick();
+        rec().UpperAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->recipients(), (QStringList{"ops@plant.test", "b@plant.test"}));
     }
 };
 

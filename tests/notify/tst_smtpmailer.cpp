@@ -1,7 +1,9 @@
 // The mail client against a scripted SMTP server on loopback: the whole wire text of a dialogue,
 // greetings and replies in any shape, every failure at every step ending in one report with the
-// queue moving on, messages queued during a dialogue, refused arguments, header injection,
-// STARTTLS with a verified certificate, and the hand-off to the default mail client.
+// queue moving on, the time each reply may take, success only on the reply each step expects,
+// messages queued during a dialogue (a burst to one server over one connection), refused
+// arguments, header injection, STARTTLS with a verified and with an unverified certificate, the
+// orderly close after QUIT, and the hand-off to the default mail client.
 #include "FakeSmtpServer.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
@@ -10,12 +12,15 @@
 #include "modMain.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(FakeSmtpServer::Action)
 
 namespace {
 const QString User = QStringLiteral("bWFpbC1vcGVyYXRvcg=="); // "mail-operator"
@@ -28,6 +33,8 @@ SMTPMailer::Timing fast()
     SMTPMailer::Timing t;
     t.queue = 20;
     t.timeOut = 400;
+    t.dataReply = 800;
+    t.textReply = 800;
     t.quitWait = 100;
     t.settle = 400;
     return t;
@@ -38,6 +45,8 @@ SMTPMailer::Timing forTls()
 {
     SMTPMailer::Timing t = fast();
     t.timeOut = 5000;
+    t.dataReply = 5000;
+    t.textReply = 5000;
     return t;
 }
 
@@ -557,30 +566,255 @@ private slots:
                      messageText("<a@x.test>", "Alarm", "Level high") + "QUIT\r\n");
     }
 
-    // A certificate for another name ends the message with one error before anything secret is
-    // sent; the queue goes on.
-    void startTlsWithAWrongCertificate()
+    // A certificate that cannot be verified (another name, or self-signed) still gives an
+    // encrypted connection: the message goes out, the log-on and the message only after STARTTLS,
+    // and the event list says once per server and certificate which one it was and why, however
+    // many connections follow.
+    void unverifiedCertificateStillDelivers_data()
     {
-        FakeSmtpServer server, next;
+        QTest::addColumn<bool>("selfSigned");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("certificate for another name")
+            << false << "The host name did not match any of the valid hosts for this certificate";
+        QTest::newRow("self-signed") << true << "The certificate is self-signed, and untrusted";
+    }
+    void unverifiedCertificateStillDelivers()
+    {
+        QFETCH(bool, selfSigned);
+        QFETCH(QString, why);
+        FakeSmtpServer server;
         server.offerStartTls = true;
-        server.certificate = certs.otherServer;
-        server.key = certs.key;
+        server.certificate = selfSigned ? certs.selfSigned : certs.otherServer;
+        server.key = selfSigned ? certs.selfSignedKey : certs.key;
         QVERIFY(server.start());
-        QVERIFY(next.start());
         Client r(forTls());
         SMTPMailer &mailer = r.mailer;
+        // Different log-ons: each message gets a connection (and a handshake) of its own.
         QVERIFY(send(mailer, QStringLiteral("First"), server.port(), Auth));
-        QVERIFY(send(mailer, QStringLiteral("Next"), next.port()));
-        QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent")));
+        QVERIFY(send(mailer, QStringLiteral("Second"), server.port()));
+        QVERIFY(r.settled(QStringLiteral("Second|0|Email(s) sent")));
+        QVERIFY(r.lines.contains(QStringLiteral("First|0|Email(s) sent")));
+        QCOMPARE(server.connectionCount(), 2);
+        const QStringList notes = r.lines.filter(QStringLiteral(" was not verified ("));
+        QCOMPARE(notes.size(), 1);
+        const QString note = notes.first();
+        QVERIFY2(note.startsWith(QStringLiteral("First|0|The certificate of 127.0.0.1:") +
+                                 QString::number(server.port()) + QStringLiteral(" was not verified (")),
+                 qPrintable(note));
+        QVERIFY2(note.contains(why), qPrintable(note));
+        const QSslCertificate &cert = selfSigned ? certs.selfSigned : certs.otherServer;
+        QVERIFY(
+            note.contains(QString::fromLatin1(cert.digest(QCryptographicHash::Sha256).toHex(':').toUpper())));
+        QVERIFY(r.lines.filter(QStringLiteral("|-1|")).isEmpty());
+        const QByteArray h = helo().toLatin1();
+        for (const FakeSmtpServer::Connection *c : std::as_const(server.connections)) {
+            QVERIFY(c->encrypted);
+            QCOMPARE(c->receivedClear, "EHLO " + h + "\r\nSTARTTLS\r\n");
+        }
+        QVERIFY(server.connections[0]->received.contains("AUTH LOGIN\r\n" + User.toLatin1() + "\r\n"));
+
+        // A new mail client (a new run of the program) says it again.
+        Client again(forTls());
+        QVERIFY(send(again.mailer, QStringLiteral("Later"), server.port()));
+        QVERIFY(again.settled(QStringLiteral("Later|0|Email(s) sent")));
+        QCOMPARE(again.lines.filter(QStringLiteral(" was not verified (")).size(), 1);
+    }
+
+    // The server may take its time with the replies to DATA and to the end of the text (the mail
+    // standard allows minutes); a server that stays silent still ends the message with one
+    // "Timeout", after the limit of the step it was silent at. The next message follows.
+    void replyTimeLimitsPerStep_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<int>("atLeast"); // ms from the command to the "Timeout"
+        const int L = FakeSmtpServer::Action::Late;
+        const int S = FakeSmtpServer::Action::Stall;
+        QTest::newRow("reply to DATA after three step limits")
+            << QByteArray("DATA") << L << 1200 << true << 0;
+        QTest::newRow("final reply after three step limits") << QByteArray("DOT") << L << 1200 << true << 0;
+        QTest::newRow("silence after DATA") << QByteArray("DATA") << S << 0 << false << 2000;
+        QTest::newRow("silence after the text") << QByteArray("DOT") << S << 0 << false << 2500;
+        QTest::newRow("silence after MAIL FROM") << QByteArray("MAIL") << S << 0 << false << 400;
+    }
+    void replyTimeLimitsPerStep()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(int, kind);
+        QFETCH(int, delay);
+        QFETCH(bool, sent);
+        QFETCH(int, atLeast);
+        FakeSmtpServer server;
+        server.scriptedConnections = 1;
+        server.actions.insert(step, {FakeSmtpServer::Action::Kind(kind), {}, delay});
+        QVERIFY(server.start());
+        SMTPMailer::Timing t = fast();
+        t.dataReply = 2000;
+        t.textReply = 2500;
+        Client r(t);
+        // From "Connected" (MAIL FROM goes out right after it) to "Timeout": at least the limit
+        // of the step the server was silent at.
+        QElapsedTimer clock;
+        qint64 commandAt = -1;
+        qint64 timeoutAt = -1;
+        r.also = [&](const QString &id, const QString &msg, qint16) {
+            if (id == QLatin1String("First") && msg == QLatin1String("Connected"))
+                commandAt = clock.elapsed();
+            if (id == QLatin1String("First") && msg == QLatin1String("Timeout"))
+                timeoutAt = clock.elapsed();
+        };
+        clock.start();
+        QVERIFY(
+            send(r.mailer, QStringLiteral("First"), server.port(), QString(), QStringLiteral("a@x.test")));
+        QVERIFY(send(r.mailer, QStringLiteral("Next"), server.port(), Auth));
+        QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent"), 20000));
         const QStringList first = r.of(QStringLiteral("First"));
-        QCOMPARE(first.filter(QStringLiteral("|-1|")).size(), 1);
-        QVERIFY2(first.last().startsWith(QStringLiteral("First|-1|Error: ")), qPrintable(first.last()));
-        const QByteArray wire = server.last()->received;
-        QCOMPARE(wire, "EHLO " + helo().toLatin1() + "\r\nSTARTTLS\r\n");
-        QVERIFY(!server.last()->encrypted);
-        for (const QString &line : std::as_const(r.lines))
-            for (const QString &secret : Secrets)
-                QVERIFY(!line.contains(secret));
+        if (sent) {
+            QCOMPARE(first.last(), QStringLiteral("First|0|Email(s) sent"));
+            QVERIFY2(first.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(first.join('\n')));
+            return;
+        }
+        QCOMPARE(first.filter(QStringLiteral("|-1|")), QStringList{"First|-1|Timeout"});
+        QVERIFY(!first.contains(QStringLiteral("First|0|Email(s) sent")));
+        QVERIFY(commandAt >= 0 && timeoutAt >= 0);
+        QVERIFY2(timeoutAt - commandAt >= atLeast, qPrintable(QString::number(timeoutAt - commandAt)));
+    }
+
+    // With the program's own limits, a server that stores the message for six seconds before it
+    // answers gets it counted as sent.
+    void finalReplyAfterSixSecondsIsSent()
+    {
+        FakeSmtpServer server;
+        server.actions.insert("DOT", FakeSmtpServer::late(6000));
+        QVERIFY(server.start());
+        Client r(SMTPMailer::Timing{});
+        QVERIFY(send(r.mailer, QStringLiteral("M"), server.port()));
+        QVERIFY(r.settled(QString(), 20000));
+        QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
+        QVERIFY(r.lines.filter(QStringLiteral("|-1|")).isEmpty());
+        QVERIFY(server.last()->received.endsWith("\r\n.\r\nQUIT\r\n"));
+    }
+
+    // Only the reply a step waits for moves the dialogue on: anything else ends the message as
+    // failed, with the reply in the report, and never as sent; a reply that comes while the text
+    // is still being written means the server did not get it whole. The next message goes out.
+    void onlyTheExpectedReplyCounts_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<FakeSmtpServer::Action>("action");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("250 to DATA") << QByteArray("DATA") << FakeSmtpServer::reply("250 2.0.0 Ok\r\n")
+                                     << "Email not sent: unexpected reply: 250 2.0.0 Ok";
+        QTest::newRow("250 while the text is written")
+            << QByteArray("TEXT") << FakeSmtpServer::early("250 2.0.0 Ok: queued\r\n")
+            << "Email not sent: the server answered before the whole message was sent: 250 2.0.0 Ok: queued";
+        QTest::newRow("354 to MAIL FROM") << QByteArray("MAIL") << FakeSmtpServer::reply("354 go on\r\n")
+                                          << "Email not sent: unexpected reply: 354 go on";
+        QTest::newRow("greeting that is no greeting")
+            << QByteArray("GREETING") << FakeSmtpServer::reply("120 wait\r\n")
+            << "Email not sent: unexpected reply: 120 wait";
+        QTest::newRow("334 to the password") << QByteArray("PASS") << FakeSmtpServer::reply("334 again\r\n")
+                                             << "Email not sent: unexpected reply: 334 again";
+    }
+    void onlyTheExpectedReplyCounts()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(FakeSmtpServer::Action, action);
+        QFETCH(QString, report);
+        FakeSmtpServer server;
+        server.scriptedConnections = 1;
+        server.actions.insert(step, action);
+        QVERIFY(server.start());
+        Client r;
+        // A text far larger than the connection's buffers: most of it is still unwritten when
+        // an early reply comes.
+        const QString body = QStringLiteral("level 12.5 bar\r\n").repeated(step == "TEXT" ? 500000 : 1);
+        QVERIFY(r.mailer.DoSendMessage(QStringLiteral("First"), QStringLiteral("127.0.0.1"),
+                                       qint16(server.port()), QStringLiteral("Ops"),
+                                       QStringLiteral("s@x.test"), QStringLiteral("a@x.test"),
+                                       QStringLiteral("Alarm"), body, Auth));
+        QVERIFY(send(r.mailer, QStringLiteral("Next"), server.port()));
+        QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent"), 20000));
+        const QStringList first = r.of(QStringLiteral("First"));
+        QCOMPARE(first.filter(QStringLiteral("|-1|")), QStringList{QStringLiteral("First|-1|") + report});
+        QVERIFY(!first.contains(QStringLiteral("First|0|Email(s) sent")));
+        QCOMPARE(server.connectionCount(), 2);
+    }
+
+    // A burst of messages for the same server and log-on goes over one connection, RSET between
+    // two, each reported under its own ID and sent once; a message with another log-on gets a
+    // connection of its own. A server that refuses RSET gets the next message over a new
+    // connection.
+    void burstOverOneConnection_data()
+    {
+        QTest::addColumn<bool>("refuseReset");
+        QTest::newRow("RSET accepted") << false;
+        QTest::newRow("RSET refused") << true;
+    }
+    void burstOverOneConnection()
+    {
+        QFETCH(bool, refuseReset);
+        FakeSmtpServer server;
+        if (refuseReset)
+            server.actions.insert("RSET", FakeSmtpServer::reply("502 5.5.2 no\r\n"));
+        QVERIFY(server.start());
+        Client r;
+        SMTPMailer &mailer = r.mailer;
+        for (const char *id : {"A", "B", "C"})
+            QVERIFY(send(mailer, QString::fromLatin1(id), server.port(), Auth,
+                         QString::fromLatin1(id).toLower() + QStringLiteral("@x.test")));
+        QVERIFY(send(mailer, QStringLiteral("D"), server.port(), QString(), QStringLiteral("d@x.test")));
+        QVERIFY(r.settled(QStringLiteral("D|0|Email(s) sent")));
+        for (const char *id : {"A", "B", "C", "D"}) {
+            const QStringList lines = r.of(QString::fromLatin1(id));
+            QCOMPARE(lines.filter(QStringLiteral("|0|Email(s) sent")).size(), 1);
+            QVERIFY2(lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(lines.join('\n')));
+        }
+        if (refuseReset) {
+            QCOMPARE(server.connectionCount(), 4);
+            return;
+        }
+        QCOMPARE(server.connectionCount(), 2);
+        QCOMPARE(r.of(QStringLiteral("B")),
+                 (QStringList{"B|0|Connected", "B|0|Sending to b@x.test", "B|0|Email(s) sent"}));
+        const QByteArray wire = masked(server.connections[0]->received);
+        const QByteArray rest = wire.mid(wire.indexOf("MAIL FROM"));
+        QCOMPARE(rest, "MAIL FROM: <s@x.test>\r\nRCPT TO: <a@x.test>\r\nDATA\r\n" +
+                           messageText("<a@x.test>", "Alarm", "Level high") +
+                           "RSET\r\nMAIL FROM: <s@x.test>\r\nRCPT TO: <b@x.test>\r\nDATA\r\n" +
+                           messageText("<b@x.test>", "Alarm", "Level high") +
+                           "RSET\r\nMAIL FROM: <s@x.test>\r\nRCPT TO: <c@x.test>\r\nDATA\r\n" +
+                           messageText("<c@x.test>", "Alarm", "Level high") + "QUIT\r\n");
+        QCOMPARE(wire.count("AUTH LOGIN"), 1);
+        QVERIFY(!server.connections[1]->received.contains("AUTH"));
+    }
+
+    // After QUIT the connection is closed in order: on an encrypted connection the client's
+    // closing alert reaches the server, whether the server answers QUIT or not.
+    void closedInOrderAfterQuit_data()
+    {
+        QTest::addColumn<bool>("answersQuit");
+        QTest::newRow("QUIT answered, the server waits for the client to close") << true;
+        QTest::newRow("QUIT not answered") << false;
+    }
+    void closedInOrderAfterQuit()
+    {
+        QFETCH(bool, answersQuit);
+        FakeSmtpServer server;
+        server.offerStartTls = true;
+        server.certificate = certs.server;
+        server.key = certs.key;
+        server.actions.insert("QUIT", answersQuit ? FakeSmtpServer::late(0, "221 2.0.0 Bye\r\n")
+                                                  : FakeSmtpServer::stall());
+        QVERIFY(server.start());
+        Client r(forTls());
+        QVERIFY(send(r.mailer, QStringLiteral("M"), server.port()));
+        QVERIFY(r.settled());
+        QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
+        QTRY_VERIFY(server.last()->closed);
+        QCOMPARE(server.last()->closeError, QStringLiteral("The TLS/SSL connection has been closed"));
     }
 
     // The default mail client: no check runs, and the hand-off is reported once it was made, or as
@@ -629,9 +863,9 @@ private slots:
         QVERIFY(ranBeforeReport);
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(args.readAll().split('\0'),
-                 (QList<QByteArray>{"--utf8", "--subject", "Alarm", "--body", "Line 1\r\nLine 2", "a@x.test",
-                                    "b@y.test", ""}));
+        QCOMPARE(
+            args.readAll().split('\0'),
+            (QList<QByteArray>{"mailto:a@x.test,b@y.test?subject=Alarm&body=Line%201%0D%0ALine%202", ""}));
     }
 };
 

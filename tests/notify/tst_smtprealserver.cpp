@@ -1,6 +1,7 @@
-// The mail client against a real SMTP server: aiosmtpd on loopback with AUTH LOGIN, in the clear
-// and behind STARTTLS with a certificate the client verifies. The server must receive exactly
-// the envelope, log-on and message the client was given.
+// The mail client against a real SMTP server: aiosmtpd on loopback with AUTH LOGIN, in the clear,
+// behind STARTTLS with a certificate the client verifies and with a self-signed one it cannot
+// verify, and a burst of messages over one connection. The server must receive exactly the
+// envelope, log-on and message the client was given, each message once.
 #include "AiosmtpdServer.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
@@ -173,6 +174,72 @@ private slots:
         QVERIFY(got[0].authenticated);
         QCOMPARE(header(got[0].content, "Content-Type"), QByteArray("text/html; charset=\"utf-8\""));
         QCOMPARE(bodyOf(got[0].content), QByteArray("<html><body>log</body></html>\r\n"));
+    }
+
+    // A relay with a self-signed certificate (which takes AUTH only when encrypted) still gets
+    // every message, encrypted and logged on; the event list says once that its certificate was
+    // not verified, and why.
+    void overStartTlsWithASelfSignedCertificate()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.make(), qPrintable(certs.error));
+        AiosmtpdServer tls;
+        QVERIFY2(tls.start(User, Password, certs.path("self.pem"), certs.path("self.key")),
+                 "aiosmtpd did not start");
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        for (const char *id : {"First", "Second"})
+            QVERIFY(mailer.DoSendMessage(
+                QString::fromLatin1(id), QStringLiteral("127.0.0.1"), qint16(tls.port()),
+                QStringLiteral("Desk"), QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
+                QString::fromLatin1(id), QStringLiteral("Level high"), auth(User, Password)));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && r.lines.contains(QStringLiteral("Second|0|Email(s) sent")),
+                                 30000);
+        QVERIFY(r.lines.contains(QStringLiteral("First|0|Email(s) sent")));
+        QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
+        const QStringList notes = r.lines.filter(QStringLiteral(" was not verified ("));
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes[0].contains(QStringLiteral("The certificate is self-signed, and untrusted")),
+                 qPrintable(notes[0]));
+        const QList<ReceivedMail> got = tls.received();
+        QCOMPARE(got.size(), 2);
+        for (const ReceivedMail &m : got) {
+            QVERIFY(m.tls);
+            QVERIFY(m.authenticated);
+            QCOMPARE(m.login, User);
+        }
+        QCOMPARE(header(got[0].content, "Subject"), QByteArray("First"));
+        QCOMPARE(header(got[1].content, "Subject"), QByteArray("Second"));
+    }
+
+    // A burst of alarms for one server: every message arrives once, in order, each to its own
+    // recipient, over one connection.
+    void burstArrivesOnceEach()
+    {
+        AiosmtpdServer server;
+        QVERIFY2(server.start(User, Password), "aiosmtpd did not start");
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        const int count = 30;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(mailer.DoSendMessage(
+                QStringLiteral("Site %1").arg(i), QStringLiteral("127.0.0.1"), qint16(server.port()),
+                QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                QStringLiteral("ops%1@plant.test").arg(i), QStringLiteral("Alarm %1").arg(i),
+                QStringLiteral("Level high"), auth(User, Password)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            idle(mailer) && r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() == count, 60000);
+        QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
+        QCOMPARE(r.lines.filter(QStringLiteral("|0|Connecting...")).size(), 1);
+        const QList<ReceivedMail> got = server.received();
+        QCOMPARE(got.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(got[i].rcptTos, QStringList{QStringLiteral("ops%1@plant.test").arg(i)});
+            QCOMPARE(header(got[i].content, "Subject"), QStringLiteral("Alarm %1").arg(i).toLatin1());
+            QVERIFY(got[i].authenticated);
+        }
     }
 };
 

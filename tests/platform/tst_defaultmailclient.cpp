@@ -1,10 +1,13 @@
 // The hand-off to the desktop's default mail client, against a stand-in xdg-email on PATH that
-// records its arguments and ends as the test says: each argument arrives as it was given, a
+// records its arguments and ends as the test says: the message arrives as one mailto: address, a
 // failed or missing tool is a failure, a tool that keeps running counts as handed off, and
-// addresses the tool could take for something else are refused before it starts.
+// addresses the tool could take for something else are refused before it starts. Then against
+// Debian's real xdg-email (package xdg-utils) with its hook script recording the address it was
+// given: every subject and body decodes back to exactly what was handed over.
 #include "DefaultMailClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,7 +51,7 @@ private slots:
     }
     void cleanupTestCase() { qputenv("PATH", path); }
 
-    void argumentsArriveOneByOne()
+    void messageArrivesAsOneMailtoAddress()
     {
         makeStub(0);
         DefaultMailClient client(nullptr, 5000);
@@ -59,8 +62,11 @@ private slots:
                        {QStringLiteral("a@x.test"), QStringLiteral("b.c@y.test")});
         QTRY_COMPARE(ok.size() + failed.size(), 1);
         QCOMPARE(ok.size(), 1);
-        QCOMPARE(recordedArgs(), (QList<QByteArray>{"--utf8", "--subject", "--attach /etc/passwd", "--body",
-                                                    body.toUtf8(), "a@x.test", "b.c@y.test"}));
+        QCOMPARE(recordedArgs(),
+                 QList<QByteArray>{
+                     "mailto:a@x.test,b.c@y.test?subject=--attach%20%2Fetc%2Fpasswd&body="
+                     "http%3A%2F%2F10.0.0.5%3A80%0D%0A%0D%0A%24%28touch%20%2Ftmp%2Fx%29%3B%20%60id%60%20"
+                     "%27q%27%20%22d%22%20-x"});
         QVERIFY(!client.isRunning());
     }
 
@@ -117,7 +123,7 @@ private slots:
         QTest::qWait(1800); // it ends on its own later; nothing more is reported
         QCOMPARE(ok.size(), 1);
         QCOMPARE(failed.size(), 0);
-        QCOMPARE(recordedArgs(), (QList<QByteArray>{"--utf8", "--subject", "S", "--body", "B"}));
+        QCOMPARE(recordedArgs(), QList<QByteArray>{"mailto:?subject=S&body=B"});
     }
 
     void addressesThatCouldMeanSomethingElse_data()
@@ -142,6 +148,84 @@ private slots:
         QVERIFY(failed[0][0].toString().contains(address));
         QTest::qWait(50);
         QVERIFY(!QFile::exists(argsFile())); // nothing was started
+    }
+
+    // Debian's xdg-email, which runs the hook script xdg-email-hook.sh when one is on PATH (before
+    // it looks for a desktop), with a hook that records the address it was given. The home and
+    // configuration folders are the test's own.
+    void realXdgEmailKeepsTheMessage_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("backslash c") << "Manual C:\\ops\\cooling.pdf"
+                                     << "See C:\\ops\\cooling.pdf now\\c";
+        QTest::newRow("backslash n") << "a\\nb"
+                                     << "line\\nstill one line\\t";
+        QTest::newRow("CR LF") << "Level"
+                               << "http://10.0.0.5:80\r\n\r\nCheck it.\r\n";
+        QTest::newRow("lone LF and CR") << "x"
+                                        << "one\ntwo\rthree";
+        QTest::newRow("ampersand, percent, question mark, hash") << "A & B 100% ?#"
+                                                                 << "a=1&b=2%41?x#frag+plus";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("Füllstand – 3 °C")
+                                   << QString::fromUtf8("Pumpe läuft: ✓ 日本");
+        QTest::newRow("shell characters") << "$(id) `id` 'q' \"d\""
+                                          << "-n -e \\ $HOME ; | > <";
+    }
+    void realXdgEmailKeepsTheMessage()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        const QString tool = QStringLiteral("/usr/bin/xdg-email");
+        if (!QFile::exists(tool))
+            QSKIP("Debian's xdg-email is missing: scripts/deps.sh installs the package xdg-utils");
+        QTemporaryDir home;
+        const QString recorded = home.filePath(QStringLiteral("uri"));
+        QDir().mkpath(home.filePath(QStringLiteral("hook")));
+        QFile hook(home.filePath(QStringLiteral("hook/xdg-email-hook.sh")));
+        QVERIFY(hook.open(QIODevice::WriteOnly));
+        hook.write("#!/bin/sh\nprintf '%s' \"$1\" > \"" + recorded.toLocal8Bit() + "\"\n");
+        hook.close();
+        hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QByteArray savedPath = qgetenv("PATH");
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("PATH", home.filePath(QStringLiteral("hook")).toLocal8Bit() + ":/usr/bin:/bin");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        DefaultMailClient client(nullptr, 10000);
+        QSignalSpy ok(&client, &DefaultMailClient::handedOff);
+        QSignalSpy failed(&client, &DefaultMailClient::failed);
+        client.compose(subject, body,
+                       {QStringLiteral("ops@plant.test"), QStringLiteral("night.shift@plant.test")});
+        QTRY_COMPARE_WITH_TIMEOUT(ok.size() + failed.size(), 1, 10000);
+        qputenv("PATH", savedPath);
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed[0][0].toString()));
+
+        QFile f(recorded);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray uri = f.readAll();
+        QVERIFY2(uri.startsWith("mailto:ops@plant.test,night.shift@plant.test?"), uri.constData());
+        QString gotSubject, gotBody;
+        int fields = 0;
+        for (const QByteArray &field : uri.mid(uri.indexOf('?') + 1).split('&')) {
+            const QByteArray name = field.left(field.indexOf('='));
+            const QString value =
+                QString::fromUtf8(QByteArray::fromPercentEncoding(field.mid(field.indexOf('=') + 1)));
+            ++fields;
+            if (name == "subject")
+                gotSubject = value;
+            else if (name == "body")
+                gotBody = value;
+        }
+        QCOMPARE(fields, 2);
+        QCOMPARE(gotSubject, subject);
+        QCOMPARE(gotBody, body);
     }
 };
 

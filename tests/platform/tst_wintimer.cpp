@@ -99,6 +99,29 @@ private slots:
         }
     }
 
+    // Timers of one interval started together but given phases tick at their own points of the
+    // period, in the order of their phases (cyclically), whatever order they were started in,
+    // each once per period; without phases they tick in the order they were started.
+    void phasesSpreadTimersOverThePeriod()
+    {
+        const std::vector<int> phases{300, 200, 100, 0};
+        std::vector<std::unique_ptr<WinTimer>> timers;
+        QList<int> order;
+        for (size_t i = 0; i < phases.size(); ++i) {
+            timers.push_back(std::make_unique<WinTimer>(nullptr, 400, false));
+            timers[i]->setPhase(phases[i]);
+            QCOMPARE(timers[i]->phase(), phases[i]);
+            connect(timers[i].get(), &WinTimer::timeout, this, [&order, &phases, i] { order << phases[i]; });
+        }
+        for (auto &t : timers)
+            t->setEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 10, 5000);
+        for (auto &t : timers)
+            t->setEnabled(false);
+        for (qsizetype k = 1; k < order.size(); ++k)
+            QVERIFY2(order[k] == (order[k - 1] + 100) % 400, qPrintable(QDebug::toString(order)));
+    }
+
     // A tick is never early: the first comes one whole period after the start, to the nanosecond.
     void firstTickNeverEarly()
     {

@@ -1,0 +1,314 @@
+// An alarm storm: N sites (1000 by default) with 20 notification entries each, all for "Lower ON
+// (CH1)" without delay, each to its own recipient of the master list. The sites are connected as
+// the program connects them (their notification timers start together, as after a workspace load)
+// and shown as a unit shows them; after every site has run a pass, one plant-wide event raises the
+// alarm on every site at once. The program's own mail client sends the e-mails to a real SMTP
+// server (aiosmtpd, started on a free 127.0.0.1 port); each fired entry also takes its entry in
+// the site's software log.
+//
+// Measured: the longest stall of the UI thread from the event until every site has run its pass
+// (a 1 ms timer on the UI thread: its longest gap; target below 50 ms) and while the mail drains,
+// the time from the event until every e-mail is at the server (target: 1000 e-mails within 60 s),
+// and the count at the server (nothing lost, nothing twice).
+//
+// Usage: bench_alarmstorm [--sites N] [--entries M] [--limit SECONDS]
+// --limit ends the wait for the mail (default 900 s) and reports what arrived by then.
+// Runs headless with its own temporary per-user folders.
+#include "BenchHome.h"
+#include "EmailSettings.h"
+#include "InstallMonitor.h"
+#include "InstallNotifications.h"
+#include "LogFormats.h"
+#include "MailClient.h"
+#include "RequestObject.h"
+#include "SMTPMailer.h"
+#include "SiteState.h"
+#include "WinTimer.h"
+#include "modLifecycle.h"
+#include "modMain.h"
+#include "modPoll.h"
+#include "modSites.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The sites of the benchmark are never polled: their request objects take nothing and answer
+// nothing, so no request server is started.
+class IdleRequestObject : public RequestObject
+{
+public:
+    using RequestObject::RequestObject;
+    bool HTTPReq_DOWNLOAD(const QString &, qint32, const QString &, qint32) override { return false; }
+    bool HTTPReq_GET(const QString &, qint32, const QString &, const QString &, qint32) override
+    {
+        return false;
+    }
+};
+
+// aiosmtpd through the tests' server script: one JSON line per received message.
+struct SmtpServer
+{
+    QProcess process;
+    QString out;
+    quint16 port = 0;
+    qint64 readUpTo = 0;
+    qint64 count = 0;
+
+    bool start(const QString &folder)
+    {
+        out = folder + QStringLiteral("/received.jsonl");
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(QARN_SOURCE_DIR "/tests/notify/aiosmtpd_server.py"),
+                       QStringLiteral("--out"), out, QStringLiteral("--user"), QStringLiteral("bench"),
+                       QStringLiteral("--password"), QStringLiteral("bench-pw")});
+        if (!process.waitForStarted(30000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!process.canReadLine() && t.elapsed() < 60000 && process.state() == QProcess::Running)
+            process.waitForReadyRead(200);
+        port = quint16(process.readLine().trimmed().toUInt());
+        return port != 0;
+    }
+    // Messages received so far (reads only what was added since the last call).
+    qint64 received()
+    {
+        QFile f(out);
+        if (!f.open(QIODevice::ReadOnly))
+            return count;
+        f.seek(readUpTo);
+        const QByteArray more = f.readAll();
+        const qsizetype lastLine = more.lastIndexOf('\n');
+        if (lastLine >= 0) {
+            count += more.left(lastLine + 1).count('\n');
+            readUpTo += lastLine + 1;
+        }
+        return count;
+    }
+    // Each received message by its recipient and the site named in its body, counted.
+    QHash<QString, int> messages() const
+    {
+        QHash<QString, int> seen;
+        QFile f(out);
+        if (!f.open(QIODevice::ReadOnly))
+            return seen;
+        while (!f.atEnd()) {
+            const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
+            if (o.isEmpty())
+                continue;
+            const QByteArray content =
+                QByteArray::fromBase64(o.value(QLatin1String("content")).toString().toLatin1());
+            const qsizetype at = content.indexOf("http://");
+            const QByteArray site = content.mid(at, content.indexOf("\r\n", at) - at);
+            QString rcpt;
+            for (const QJsonValue &v : o.value(QLatin1String("rcpt_tos")).toArray())
+                rcpt += v.toString() + QLatin1Char(' ');
+            ++seen[rcpt + QString::fromLatin1(site)];
+        }
+        return seen;
+    }
+    void stop()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+};
+
+// The longest gap between two ticks of a 1 ms timer on the UI thread, per phase of the run.
+struct StallProbe
+{
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = -1;
+    qint64 longest = 0;
+    qint64 longestAt = 0;
+
+    StallProbe()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0 && now - last > longest) {
+                longest = now - last;
+                longestAt = last;
+            }
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+    // Starts a new phase: returns the longest gap (ms) of the one that ends.
+    double restart()
+    {
+        const double ms = double(longest) / 1e6;
+        longest = 0;
+        return ms;
+    }
+};
+
+void runFor(int ms)
+{
+    QTimer::singleShot(ms, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+QString argValue(const QStringList &args, const QString &name, const QString &fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    UseThrowawayHome(home);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int sites = argValue(args, QStringLiteral("--sites"), QStringLiteral("1000")).toInt();
+    const int entries =
+        qBound(1, argValue(args, QStringLiteral("--entries"), QStringLiteral("20")).toInt(), 20);
+    const int limit = argValue(args, QStringLiteral("--limit"), QStringLiteral("900")).toInt();
+    const qint64 expected = qint64(sites) * entries;
+
+    SmtpServer server;
+    if (!server.start(home.path())) {
+        std::printf("aiosmtpd did not start (package python3-aiosmtpd)\n");
+        return 1;
+    }
+
+    AppTitle = MakeAppTitle();
+    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    DataFolder = ProgramFolder() + QStringLiteral("/data");
+    QDir().mkpath(DataFolder);
+    SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
+    InstallSiteMonitor();
+    InstallNotifications();
+    SMTPMailer mailer;
+    SetEmailClient(&mailer);
+
+    EmailSettings = DefaultEmailSettings();
+    EmailSettings.SMTPServer = QStringLiteral("127.0.0.1");
+    EmailSettings.SMTPPort = qint16(server.port);
+    EmailSettings.SendersName = QStringLiteral("Plant Desk");
+    EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
+    EmailSettings.Subject = QStringLiteral("%alarmname");
+    for (int r = 0; r < 20; ++r)
+        EmailSettings.Emails[size_t(r)] = QStringLiteral("ops%1@plant.test\bOps %1\bAlways").arg(r);
+
+    // The sites, connected one after another as a workspace load connects them.
+    CreateSiteTable();
+    QElapsedTimer setup;
+    setup.start();
+    for (int i = 0; i < sites; ++i) {
+        const qint16 idx = i == 0 ? 0 : AppendSiteElement();
+        const QString key = QStringLiteral("10.%1.%2.%3:80").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
+        SiteState *site = MeterAt(idx);
+        LocationRecord &rec = *LocationAt(idx);
+        site->setHostPortIDx(key);
+        rec.UnitName = QStringLiteral("Station %1").arg(i);
+        rec.LowerAlarm[0].Name = QStringLiteral("Level low");
+        rec.AlarmMonEnabled.fill(true);
+        for (ChannelInfo &c : rec.Channels)
+            c.MonitorEnabled = true;
+        for (int e = 0; e < entries; ++e)
+            rec.NotifyInfo[size_t(e)] = QStringLiteral("%1\b0\b0").arg(e);
+        LogSettings &log = rec.Logging;
+        log.LogFile = DefaultLogFileName(key);
+        log.LogInt = 180;
+        log.LogDelInt = 30;
+        log.LogSizeLimit = 10240;
+        SetDefaultLogFormat(idx, 0);
+        ConnectLocation(AddSiteRow(idx, key));
+        // Shown as the unit's values page shows it: the gauges enabled.
+        site->Display.gaugeEnabled.fill(true);
+        site->Display.ledExtEnabled.fill(true);
+        site->Display.ledCustEnabled.fill(true);
+    }
+    // Nothing is polled.
+    PollTimer()->setEnabled(false);
+    std::printf("%d sites with %d entries each set up in %lld ms; SMTP server on port %u\n", sites, entries,
+                setup.elapsed(), server.port);
+
+    // Every site runs a pass (its sweep arms the entries), then the plant-wide event.
+    StallProbe probe;
+    runFor(10500);
+    const double idleStall = probe.restart();
+    for (int i = 0; i < sites; ++i)
+        LocationAt(qint16(i))->LowerAlarm[0].Active = true;
+    QElapsedTimer sinceEvent;
+    sinceEvent.start();
+    probe.restart();
+    runFor(10500);
+    const double passStall = probe.restart();
+    const double passStallAt = double(probe.longestAt) / 1e6;
+    Q_UNUSED(passStallAt);
+    const qint64 afterPass = server.received();
+    std::printf("longest UI stall: %.1f ms before the event, %.1f ms during the pass (target below 50 ms)\n",
+                idleStall, passStall);
+    std::printf("at the server 10.5 s after the event: %lld of %lld\n", afterPass, expected);
+
+    // The mail drains.
+    qint64 doneAt = -1;
+    qint64 lastReport = 0;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const qint64 n = server.received();
+        if (sinceEvent.elapsed() - lastReport >= 30000) {
+            lastReport = sinceEvent.elapsed();
+            std::printf("  %lld s: %lld at the server, %d queued\n", lastReport / 1000, n,
+                        mailer.queueLength());
+            std::fflush(stdout);
+        }
+        if (n >= expected && mailer.queueLength() == 0 && !mailer.isBusy()) {
+            doneAt = sinceEvent.elapsed();
+            QCoreApplication::exit(0);
+        } else if (sinceEvent.elapsed() > qint64(limit) * 1000) {
+            QCoreApplication::exit(1);
+        }
+    });
+    watch.start();
+    QCoreApplication::exec();
+    watch.stop();
+    const double drainStall = probe.restart();
+    // Late messages (sent twice) would come after the count was reached.
+    runFor(2000);
+    const qint64 atServer = server.received();
+    const QHash<QString, int> got = server.messages();
+    int twice = 0;
+    for (auto it = got.cbegin(); it != got.cend(); ++it)
+        twice += it.value() > 1 ? it.value() - 1 : 0;
+    const qint64 elapsed = doneAt >= 0 ? doneAt : sinceEvent.elapsed();
+    if (doneAt >= 0)
+        std::printf("every e-mail at the server %.1f s after the event\n", double(doneAt) / 1000.0);
+    else
+        std::printf("limit of %d s reached: %lld of %lld e-mails at the server\n", limit, atServer, expected);
+    std::printf("rate: %.1f e-mails per second, %.1f s per 1000 e-mails (target below 60 s)\n",
+                double(atServer) * 1000.0 / double(elapsed),
+                double(elapsed) / double(qMax<qint64>(1, atServer)));
+    std::printf("at the server: %lld messages, %lld distinct, %d sent twice, %lld missing\n", atServer,
+                qint64(got.size()), twice, expected - qint64(got.size()));
+    std::printf("longest UI stall while the mail drained: %.1f ms\n", drainStall);
+    SetEmailClient(nullptr);
+    server.stop();
+    DiscardSiteTable();
+    return doneAt >= 0 ? 0 : 2;
+}
