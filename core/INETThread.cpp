@@ -262,6 +262,14 @@ void INETThread::tmrQueProc_Timer()
     }
 }
 
+void INETThread::answerArrived()
+{
+    // The next request leaves 150 ms after this answer at the earliest: a queue timer started while
+    // the request was on its way (a poll finding the queue busy, the watchdog) would fire sooner.
+    // The completion starts the timer again once it is done with the queue.
+    m_tmrQueProc->setEnabled(false);
+}
+
 void INETThread::tmrTimeOut_Timer()
 {
     m_tmrTimeOut->setEnabled(false);
@@ -330,6 +338,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
 {
     if (AppClosing)
         return;
+    answerArrived();
     const QPointer<INETThread> self(this);
     // A command's status is known only when the request object reports it; a body that came with
     // an HTTP error status is no confirmation of the command.
@@ -420,6 +429,7 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
 {
     if (AppClosing)
         return;
+    answerArrived();
     const QPointer<INETThread> self(this);
     const QString key = SiteKey(sHost, lPort);
     const qint16 idx = Host2Index(key);

@@ -112,6 +112,8 @@ private:
     void removeRecordAt(qsizetype i);
     void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
     void endSubmitAllRuns(qint16 idx);
+    // An answer of the site's unit has come: the queue timer stops until the completion is handled.
+    void answerArrived();
     void queueLengthChanged();
     // Appends a record (unlessQueued: only when no identical one is queued), reports its comment,
     // starts the queue timer when it is the only record and announces the length.
