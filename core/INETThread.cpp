@@ -97,12 +97,12 @@ void INETThread::AddQueSuperseding(const QString &sFlag, const QString &sHostPor
 }
 
 void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
-                              bool unlessQueued)
+                              bool unlessQueued, bool announce)
 {
     if (!unlessQueued || !m_lstQue.contains(record)) {
         m_lstQue.append(record);
         m_comments.append(sComment);
-        if (!sComment.isEmpty())
+        if (announce && !sComment.isEmpty())
             PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
     }
     if (m_lstQue.size() == 1) {
@@ -110,6 +110,12 @@ void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx
         m_tmrQueProc->setEnabled(true);
     }
     queueLengthChanged();
+}
+
+void INETThread::Requeue(const QList<WaitingCommand> &commands)
+{
+    for (const WaitingCommand &c : commands)
+        appendRecord(c.record, c.record.section(Sep, 1, 1), c.comment, false, false);
 }
 
 bool INETThread::InQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
@@ -207,7 +213,8 @@ bool INETThread::reportDropped(const QList<WaitingCommand> &before)
             continue;
         dropped = true;
         PrintMsg(c.record.section(Sep, 1, 1),
-                 QStringLiteral("Command dropped: ") + (c.comment.isEmpty() ? c.record.section(Sep, 3, 3) : c.comment),
+                 QStringLiteral("Command dropped: ") +
+                     (c.comment.isEmpty() ? CommandDescription(c.record.section(Sep, 3, 3)) : c.comment),
                  false);
     }
     return dropped;
@@ -437,7 +444,7 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
         if (PageParser::IsPageName(sFile))
             ClearQue(sFile, key, sFile, QString());
     } else {
-        const QList<WaitingCommand> waiting = waitingCommands();
+        const QList<WaitingCommand> waiting = WaitingCommands();
         if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
             if (!self)
                 return;

@@ -9,35 +9,9 @@
 #include "modSites.h"
 
 namespace {
-const QChar Sep(8);
 const QString Get = QStringLiteral("GET");
 const QString CommandPage = QStringLiteral("get.spi");
 constexpr qint32 TimeOut = 5000;
-
-// The commands waiting in a queue (the log-in status request aside), as records.
-QStringList waitingCommands(const INETThread *q)
-{
-    QStringList out;
-    if (!q)
-        return out;
-    for (const QString &r : q->Queue()) {
-        const QStringList f = r.split(Sep);
-        if (f.size() == 5 && f[0] == Get && !f[3].startsWith(QLatin1String("pwstat_sp=")))
-            out << r;
-    }
-    return out;
-}
-
-void requeue(INETThread *q, const QStringList &records)
-{
-    if (!q)
-        return;
-    for (const QString &r : records) {
-        const QStringList f = r.split(Sep);
-        q->AddQueSuperseding(f[0], f[1], f[2], f[3], ToWhole<qint32>(ReadNumber(f[4])).value_or(TimeOut),
-                             QString(), {});
-    }
-}
 } // namespace
 
 SettingsSite::SettingsSite(QObject *parent) : QObject(parent)
@@ -197,9 +171,11 @@ void SettingsSite::runEnded(INETThread::SubmitAllRun run, bool enable)
 void SettingsSite::takeOffline()
 {
     INETThread *q = queue();
-    const QStringList kept = waitingCommands(q);
+    const QList<INETThread::WaitingCommand> kept =
+        q ? q->WaitingCommands() : QList<INETThread::WaitingCommand>();
     DisconnectLocation(FindSiteRow(m_key));
-    requeue(q, kept);
+    if (q)
+        q->Requeue(kept);
 }
 
 void SettingsSite::bringOnline()
@@ -207,7 +183,8 @@ void SettingsSite::bringOnline()
     if (!present())
         return;
     INETThread *q = queue();
-    const QStringList kept = waitingCommands(q);
+    const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
     ConnectLocation(FindSiteRow(m_key));
-    requeue(queue(), kept);
+    if (INETThread *now = queue())
+        now->Requeue(kept);
 }

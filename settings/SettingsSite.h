@@ -4,8 +4,9 @@
 // reaching another site.
 //
 // The site's commands go on its request queue; while the window is open the site is offline, and
-// taking it offline or online again keeps the commands that are still waiting. The site's
-// Submit-all runs are followed here: their progress and their end, for the window's buttons.
+// taking it offline or online again keeps the commands that are still waiting, with the comments
+// they were queued with. The site's Submit-all runs are followed here: their progress and their
+// end, for the window's buttons.
 #pragma once
 #include "INETThread.h"
 #include "SettingsCommands.h"
