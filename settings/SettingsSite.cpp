@@ -12,6 +12,8 @@ namespace {
 const QString Get = QStringLiteral("GET");
 const QString CommandPage = QStringLiteral("get.spi");
 constexpr qint32 TimeOut = 5000;
+// The key a removal gives a site while the workspace is written without it.
+const QString LeavingKey = QStringLiteral("REMOVEME");
 } // namespace
 
 SettingsSite::SettingsSite(QObject *parent) : QObject(parent)
@@ -31,10 +33,25 @@ void SettingsSite::bind(const QString &key)
 
 qint16 SettingsSite::index() const
 {
-    if (!m_state)
+    const SiteState *site = m_state.data();
+    if (!site || site->IsUnloading() || site->HostPortIDx() == LeavingKey)
         return -1;
-    const qint16 idx = Host2Index(m_key);
-    return MeterAt(idx) == m_state.data() ? idx : qint16(-1);
+    const qint16 idx = IndexOfSite(site);
+    if (idx >= 0)
+        m_key = site->HostPortIDx();
+    return idx;
+}
+
+QString SettingsSite::key() const
+{
+    index(); // brings the key up to date while the site is there
+    return m_key;
+}
+
+SiteRow *SettingsSite::row() const
+{
+    SiteState *s = state();
+    return s && s->Row.present ? &s->Row : nullptr;
 }
 
 LocationRecord *SettingsSite::record() const
@@ -66,7 +83,7 @@ bool SettingsSite::isAdmin() const
 
 QString SettingsSite::goneMessage() const
 {
-    return m_key + QStringLiteral(" is no longer in the site list.  The change was not sent.");
+    return key() + QStringLiteral(" is no longer in the site list.  The change was not sent.");
 }
 
 bool SettingsSite::checkPresent() const
@@ -82,7 +99,7 @@ bool SettingsSite::send(const UnitCommand &command)
     if (!checkPresent())
         return false;
     const QString target = SettingTarget(command.query);
-    queue()->AddQueSuperseding(Get, m_key, CommandPage, command.query, TimeOut, command.status,
+    queue()->AddQueSuperseding(Get, key(), CommandPage, command.query, TimeOut, command.status,
                                [&target](const QString &queued) { return SettingTarget(queued) == target; });
     return true;
 }
@@ -97,7 +114,7 @@ bool SettingsSite::sendAddressChange(const UnitCommand &command, const QString &
 
 bool SettingsSite::refuseAddressOfOther(const QString &newHost) const
 {
-    const QString newKey = SiteKey(newHost, m_key.section(QLatin1Char(':'), -1).toInt());
+    const QString newKey = SiteKey(newHost, key().section(QLatin1Char(':'), -1).toInt());
     if (!KeyTakenByOther(newKey, index()))
         return false;
     // As a duplicate is refused when a site is created or updated.
@@ -171,20 +188,20 @@ void SettingsSite::runEnded(INETThread::SubmitAllRun run, bool enable)
 void SettingsSite::takeOffline()
 {
     INETThread *q = queue();
-    const QList<INETThread::WaitingCommand> kept =
-        q ? q->WaitingCommands() : QList<INETThread::WaitingCommand>();
-    DisconnectLocation(FindSiteRow(m_key));
-    if (q)
-        q->Requeue(kept);
+    if (!q)
+        return;
+    const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
+    DisconnectLocation(row());
+    q->Requeue(kept);
 }
 
 void SettingsSite::bringOnline()
 {
-    if (!present())
-        return;
     INETThread *q = queue();
+    if (!q)
+        return;
     const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
-    ConnectLocation(FindSiteRow(m_key));
+    ConnectLocation(row());
     if (INETThread *now = queue())
         now->Requeue(kept);
 }

@@ -47,6 +47,10 @@ public:
     // Stores what the page keeps for the site into its record as the window closes.
     virtual void Form_QueryUnload() {}
 
+    // The edits of the page that closing stores into the site record and that were not stored
+    // because the site was gone (empty when there are none): "the notification list", ...
+    virtual QString UnstoredEdits() const { return QString(); }
+
 protected:
     frmSettings *Window() const { return m_window; }
     SettingsSite &Site() const;

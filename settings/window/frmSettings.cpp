@@ -278,9 +278,12 @@ void frmSettings::Form_QueryUnload()
     FinishSlide();
     if (g_current == this)
         g_current = nullptr;
-    if (m_site.present())
+    if (m_site.present()) {
         for (SettingsPage *p : page)
             p->Form_QueryUnload();
+    } else {
+        tellUnstoredEdits();
+    }
     if (AppClosing)
         return;
     EnableSiteList(true);
@@ -316,9 +319,28 @@ void frmSettings::cmdClose_Click()
     close();
 }
 
-void frmSettings::siteMoved(const QString &oldKey, const QString &newKey)
+void frmSettings::tellUnstoredEdits()
 {
-    if (QString::compare(oldKey, m_site.key(), Qt::CaseInsensitive) != 0)
+    QStringList edits;
+    for (const SettingsPage *p : page)
+        if (const QString e = p->UnstoredEdits(); !e.isEmpty())
+            edits << e;
+    if (edits.isEmpty())
+        return;
+    const QString last = edits.takeLast();
+    QString what = edits.isEmpty() ? last : edits.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    what[0] = what[0].toUpper();
+    MsgBox::show(MsgBox::Warning, ProgramTitle(),
+                 m_site.key() + QStringLiteral(" is no longer in the site list.  ") + what +
+                     QStringLiteral(" of this window ") +
+                     (edits.isEmpty() ? QStringLiteral("was") : QStringLiteral("were")) +
+                     QStringLiteral(" not stored."));
+}
+
+void frmSettings::siteMoved(const QString &, const QString &newKey)
+{
+    // The window follows its site: after the move its site has the new key.
+    if (!m_site.present() || QString::compare(newKey, m_site.key(), Qt::CaseInsensitive) != 0)
         return;
     // Loaded again once the site core's completion has finished with the queue.
     const QPointer<frmSettings> self(this);

@@ -229,6 +229,11 @@ void LoggingPage::Form_QueryUnload()
     SaveLoggingSettings();
 }
 
+QString LoggingPage::UnstoredEdits() const
+{
+    return pageValues() == m_loadedValues ? QString() : QStringLiteral("the logging settings");
+}
+
 // --- Load and save ------------------------------------------------------------------------------
 
 void LoggingPage::LoadLoggingSettings()
@@ -236,8 +241,10 @@ void LoggingPage::LoadLoggingSettings()
     fill(cmbLogAutoEmailOption, LoggingSettings::DeliveryModeTexts());
     fill(cmbLogAutoPrintOption, LoggingSettings::DeliveryModeTexts());
     const LocationRecord *rec = Site().record();
-    if (!rec)
+    if (!rec) {
+        m_loadedValues = pageValues();
         return;
+    }
     const LoggingSettings::PageValues v = LoggingSettings::ValuesOf(rec->Logging);
     txtLogFile->setText(v.logFile);
     txtLogFile->setCursorPosition(int(v.logFile.size()));
@@ -265,14 +272,11 @@ void LoggingPage::LoadLoggingSettings()
         chkAppendMarkers->setChecked(v.appendMarkers);
     }
     chkAppendMarkers_Click();
+    m_loadedValues = pageValues();
 }
 
-void LoggingPage::SaveLoggingSettings()
+LoggingSettings::PageValues LoggingPage::pageValues() const
 {
-    LocationRecord *rec = Site().record();
-    SiteState *site = Site().state();
-    if (!rec || !site)
-        return;
     LoggingSettings::PageValues v;
     v.logFile = txtLogFile->text();
     v.logInt = txtLogInt->text();
@@ -287,7 +291,16 @@ void LoggingPage::SaveLoggingSettings()
         v.alarmSymbols[i] = txtLogAlarmSymbol[i]->text();
     }
     v.appendMarkers = chkAppendMarkers->isChecked();
-    const qint16 interval = LoggingSettings::Store(rec->Logging, v);
+    return v;
+}
+
+void LoggingPage::SaveLoggingSettings()
+{
+    LocationRecord *rec = Site().record();
+    SiteState *site = Site().state();
+    if (!rec || !site)
+        return;
+    const qint16 interval = LoggingSettings::Store(rec->Logging, pageValues());
     site->SetLoggingParams(false, interval);
 }
 

@@ -8,6 +8,7 @@
 // The page shows the site's settings when the window loads and stores them when it closes; the
 // details panel's OK, Browse and the default formats write their fields at once.
 #pragma once
+#include "LoggingSettings.h"
 #include "SettingsPage.h"
 
 #include <array>
@@ -26,6 +27,7 @@ public:
 
     void Form_Load() override;
     void Form_QueryUnload() override;
+    QString UnstoredEdits() const override;
 
     // Copies the site's settings into the page.
     void LoadLoggingSettings();
@@ -92,10 +94,14 @@ private:
     };
     QLineEdit *numberRow(const QString &name, int top, const Label &before, const Label &after, int width,
                          const QString &tip);
+    // The page as its controls hold it.
+    LoggingSettings::PageValues pageValues() const;
     void intervalClick(DetailsOf which);
     void DeliveryDetails_PopulateList(int mode, const std::array<quint8, 2> &details);
     void DeliveryDetails_Display(DetailsOf which);
     void linkLook(QLabel *label, bool link);
 
     DetailsOf m_detailsTag = DetailsOf::Print;
+    // The page's values as the site's settings gave them, to tell an edit.
+    LoggingSettings::PageValues m_loadedValues;
 };

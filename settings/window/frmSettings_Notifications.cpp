@@ -128,6 +128,11 @@ void NotificationsPage::Form_QueryUnload()
     SaveAlarmNotifications();
 }
 
+QString NotificationsPage::UnstoredEdits() const
+{
+    return Rows() == m_loadedRows ? QString() : QStringLiteral("the notification list");
+}
+
 // --- Rows ---------------------------------------------------------------------------------------
 
 void NotificationsPage::setRow(QTreeWidgetItem *item, const NotifyList::Row &row)
@@ -170,12 +175,14 @@ void NotificationsPage::LoadAlarmNotifications()
     cmbEmailEvent->hide();
     m_eventRowSerial = -1;
     lstChanEmails->clear();
+    m_loadedRows.clear();
     LocationRecord *rec = Site().record();
     if (!rec)
         return;
     const QList<NotifyList::Row> rows = NotifyList::LoadRows(rec->NotifyInfo, EmailSettings.Emails, events());
     for (const NotifyList::Row &row : rows)
         addRow(row);
+    m_loadedRows = Rows();
 }
 
 void NotificationsPage::SaveAlarmNotifications()

@@ -31,6 +31,7 @@ public:
     void Form_Load() override;
     // Writes the list into the site's slots.
     void Form_QueryUnload() override;
+    QString UnstoredEdits() const override;
 
     // Rebuilds the list from the site's slots.
     void LoadAlarmNotifications();
@@ -80,6 +81,8 @@ private:
     // The master list was saved: the rows go into the slots and come back with the new recipients.
     void masterListSaved();
 
+    // The rows as the site's slots gave them, to tell an edit.
+    QList<NotifyList::Row> m_loadedRows;
     // The row the event list was opened for (by its serial), into which its choice goes.
     int m_eventRowSerial = -1;
     int m_nextSerial = 0;
