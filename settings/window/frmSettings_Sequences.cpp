@@ -150,14 +150,57 @@ void SequencesPage::ParseSequence(const QString &sequence)
 
 // --- Handlers -----------------------------------------------------------------------------------
 
+void SequencesPage::HoldImported(const std::array<std::optional<QString>, AlarmCount> &sequences,
+                                 const std::array<std::optional<QString>, AlarmCount> &labels)
+{
+    for (int i = 0; i < AlarmCount; ++i) {
+        if (sequences[i])
+            m_heldSequences[i] = *sequences[i];
+        if (labels[i])
+            m_heldLabels[i] = *labels[i];
+    }
+    cmbSeq_Click();
+}
+
+QString SequencesPage::HeldSequence(int alarm) const
+{
+    if (alarm < 0 || alarm >= AlarmCount)
+        return {};
+    if (m_heldSequences[alarm])
+        return *m_heldSequences[alarm];
+    const LocationRecord *rec = Site().record();
+    return rec ? rec->AlarmSeq[alarm] : QString();
+}
+
+QString SequencesPage::HeldLabel(int alarm) const
+{
+    if (alarm < 0 || alarm >= AlarmCount)
+        return {};
+    if (m_heldLabels[alarm])
+        return *m_heldLabels[alarm];
+    const LocationRecord *rec = Site().record();
+    return rec ? rec->AlarmLabel[alarm] : QString();
+}
+
+void SequencesPage::sent(int alarm)
+{
+    m_heldSequences[alarm].reset();
+    m_heldLabels[alarm].reset();
+}
+
 void SequencesPage::cmbSeq_Click()
 {
     const int i = shownAlarm();
     const LocationRecord *rec = Site().record();
     if (i < 0 || !rec)
         return;
-    ParseSequence(rec->AlarmSeq[i]);
-    txtAlarmLabel->setText(rec->AlarmLabel[i]);
+    ParseSequence(HeldSequence(i));
+    txtAlarmLabel->setText(HeldLabel(i));
+    // An alarm with held edits can be sent as soon as it is shown: Submit opens when what is held
+    // differs from the record in its sequence or its label.
+    if (m_heldSequences[i] || m_heldLabels[i])
+        cmdSeqSubmit->setEnabled(Site().isAdmin() &&
+                                 (HeldSequence(i) != rec->AlarmSeq[i] || HeldLabel(i) != rec->AlarmLabel[i]));
 }
 
 void SequencesPage::cmbSeq_DropDown()
@@ -208,8 +251,10 @@ void SequencesPage::cmdSeqSubmit_Click()
     const int i = shownAlarm();
     if (i < 0)
         return;
-    if (SettingsSubmit::Alarm(Site(), i, ConstructSequence(), txtAlarmLabel->text()))
+    if (SettingsSubmit::Alarm(Site(), i, ConstructSequence(), txtAlarmLabel->text())) {
+        sent(i);
         cmdSeqSubmit->setEnabled(false);
+    }
 }
 
 void SequencesPage::cmdSeqSubmitAll_Click()
@@ -219,8 +264,22 @@ void SequencesPage::cmdSeqSubmitAll_Click()
     cmdSeqSubmitAll->setEnabled(false);
     const QString sequence = ConstructSequence();
     const QString label = txtAlarmLabel->text();
-    SettingsSubmit::AllSequences(Site(), shownAlarm(), sequence, label);
+    const int shown = shownAlarm();
+    // Every other alarm goes as the page holds it: a sequence and label read from a file, else
+    // the record's.
+    std::array<bool, AlarmCount> refused{};
+    for (int i = 0; i < AlarmCount; ++i)
+        refused[i] = i == shown ? !SettingsSubmit::AlarmRefusal(sequence, label).isEmpty()
+                                : !SettingsSubmit::AlarmRefusal(HeldSequence(i), HeldLabel(i)).isEmpty();
+    SettingsSubmit::AllSequences(Site(), shown, sequence, label, [this](int alarm) {
+        return std::pair{HeldSequence(alarm), HeldLabel(alarm)};
+    });
+    if (!Site().present())
+        return;
+    for (int i = 0; i < AlarmCount; ++i)
+        if (!refused[i])
+            sent(i);
     // The alarm shown was sent from the page unless it was refused.
-    if (SettingsSubmit::AlarmRefusal(sequence, label).isEmpty())
+    if (shown >= 0 && !refused[shown])
         cmdSeqSubmit->setEnabled(false);
 }
