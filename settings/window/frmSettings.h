@@ -77,6 +77,9 @@ public:
     bool Sliding() const;
     void FinishSlide();
     void VScroll_Change();
+    // A page took a new size: the scroll bar follows when it is the page shown (the scrolled place
+    // kept where it still exists).
+    void PageResized(SettingsPage *page);
 
     // The lower area.
     std::array<QGroupBox *, 2> fraSettings{}; // "Channel Enables", "Alarm Enables"
@@ -98,6 +101,8 @@ private:
     explicit frmSettings(const QString &siteKey);
     void buildFrame();
     void layOutTabs();
+    // The enables below the pages, inside their frames and wide enough for their captions.
+    void layOutLowerArea();
     void Form_Load();
     void Form_QueryUnload();
     // The window's site moved to a new address: the window loads again for it, on its Labels page.
@@ -106,7 +111,7 @@ private:
     // closing would have stored were not.
     void tellUnstoredEdits();
     void slideStep();
-    void setUpScrollBar();
+    void setUpScrollBar(bool keepValue = false);
 
     QString m_openKey;
     SettingsSite m_site;

@@ -27,6 +27,8 @@ class NotificationsPage : public SettingsPage
 public:
     explicit NotificationsPage(frmSettings *window);
 
+    // The columns sized for their texts, the list widened for them where its design is too narrow.
+    void FitWidth(int availableTwips) override;
     // Fills the event list, then the list from the site's slots.
     void Form_Load() override;
     // Writes the list into the site's slots.

@@ -1,6 +1,7 @@
 #include "frmSettings_Sequences.h"
 
 #include "AlarmSequence.h"
+#include "LabelledComboBox.h"
 #include "SettingChecks.h"
 #include "SettingsSite.h"
 #include "SettingsSubmits.h"
@@ -8,6 +9,7 @@
 #include "modMain.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -38,17 +40,24 @@ void fill(QComboBox *list, const QStringList &texts)
 void DropDownList::showPopup()
 {
     emit dropDown();
-    QComboBox::showPopup();
+    LabelledComboBox::showPopup();
 }
 
 SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835, 3135)
 {
-    AddCaption(QStringLiteral("Alarm #"), 60, 60, 700);
+    QLabel *alarmCaption = AddCaption(QStringLiteral("Alarm #"), 60, 60, 700);
     cmbSeq = new DropDownList(this);
     cmbSeq->setObjectName(QStringLiteral("cmbSeq"));
-    PlaceTwips(cmbSeq, 780, 60, 720, 315);
-    AddCaption(QStringLiteral("Label:"), 1680, 60, 600);
-    txtAlarmLabel = AddBox(QStringLiteral("txtAlarmLabel"), 2280, 60, 2160, AlarmSequence::LabelMaxLength);
+    const int seqLeft = qMax(780, 60 + FitTwips(alarmCaption->text(), 700) + 20);
+    PlaceTwips(cmbSeq, seqLeft, 60, 720, 315);
+    alarmCaption->setBuddy(cmbSeq);
+    cmbSeq->setAccessibleName(QStringLiteral("Alarm #"));
+    QLabel *labelCaption = AddCaption(QStringLiteral("Label:"), qMax(1680, seqLeft + 720 + 180), 60, 600);
+    txtAlarmLabel =
+        AddBox(QStringLiteral("txtAlarmLabel"), qMax(2280, labelCaption->geometry().right() * 15 + 60), 60,
+               2160, AlarmSequence::LabelMaxLength);
+    labelCaption->setBuddy(txtAlarmLabel);
+    txtAlarmLabel->setAccessibleName(QStringLiteral("Alarm label"));
 
     auto *outline = new QFrame(this);
     outline->setObjectName(ArrayName("shOutline", 0));
@@ -58,19 +67,24 @@ SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835
     window->shOutline[0] = outline;
 
     const auto list = [this](const QString &name, int top) {
-        auto *l = new QComboBox(this);
+        auto *l = new LabelledComboBox(this);
         l->setObjectName(name);
         PlaceTwips(l, ListLeft, top, ListWidth, 315);
         return l;
     };
-    AddCaption(QStringLiteral("Event:"), 180, 600, 800);
-    cmbEvent = list(QStringLiteral("cmbEvent"), 600);
+    AddCaption(QStringLiteral("Event:"), 180, 600, 800)
+        ->setBuddy(cmbEvent = list(QStringLiteral("cmbEvent"), 600));
+    cmbEvent->setAccessibleName(QStringLiteral("Event"));
     for (int k = 0; k < AlarmSequence::StepCount; ++k) {
         const int top = StepTop + k * StepStep;
-        AddCaption(QStringLiteral("Action:"), 180, top, 800);
-        cmbAction[k] = list(ArrayName("cmbAction", k), top);
-        AddCaption(QStringLiteral("Pause:"), PauseCaptionLeft, top, 600);
+        const QString step = QString::number(k + 1);
+        AddCaption(QStringLiteral("Action:"), 180, top, 800)
+            ->setBuddy(cmbAction[k] = list(ArrayName("cmbAction", k), top));
+        cmbAction[k]->setAccessibleName(QStringLiteral("Action ") + step);
+        QLabel *pause = AddCaption(QStringLiteral("Pause:"), PauseCaptionLeft, top, 600);
         txtPause[k] = AddBox(ArrayName("txtPause", k), PauseLeft, top, PauseWidth);
+        pause->setBuddy(txtPause[k]);
+        txtPause[k]->setAccessibleName(QStringLiteral("Pause ") + step);
         txtPause[k]->setText(QStringLiteral("0"));
         connect(cmbAction[k], &QComboBox::currentIndexChanged, this, [this, k] { cmbAction_Click(k); });
         connect(txtPause[k], &QLineEdit::textChanged, this, [this, k] { txtPause_Change(k); });
@@ -78,6 +92,7 @@ SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835
     cmdSeqSubmitAll = AddButton(QStringLiteral("cmdSeqSubmitAll"),
                                 SettingsSite::SubmitAllCaption(INETThread::SequencesRun), 60, 2580, 2400, 435);
     cmdSeqSubmit = AddButton(QStringLiteral("cmdSeqSubmit"), QStringLiteral("Submit"), 4560, 2580, 1200, 435);
+    cmdSeqSubmit->setAccessibleName(QStringLiteral("Submit ") + AlarmCaption(0));
     window->RegisterSubmitAll(INETThread::SequencesRun, cmdSeqSubmitAll);
 
     connect(cmbSeq, &QComboBox::currentIndexChanged, this, &SequencesPage::cmbSeq_Click);
@@ -194,6 +209,7 @@ void SequencesPage::cmbSeq_Click()
     const LocationRecord *rec = Site().record();
     if (i < 0 || !rec)
         return;
+    cmdSeqSubmit->setAccessibleName(QStringLiteral("Submit ") + AlarmCaption(i));
     ParseSequence(HeldSequence(i));
     txtAlarmLabel->setText(HeldLabel(i));
     // An alarm with held edits can be sent as soon as it is shown: Submit opens when what is held

@@ -7,6 +7,7 @@
 // changes only when a command goes, so a page read from the unit meanwhile neither overwrites them
 // nor mixes with them, and closing the window without sending leaves the record as it was.
 #pragma once
+#include "LabelledComboBox.h"
 #include "SettingsCommands.h"
 #include "SettingsPage.h"
 
@@ -16,11 +17,11 @@
 #include <optional>
 
 // A drop-down list that tells when the user opens it, before a choice is made.
-class DropDownList : public QComboBox
+class DropDownList : public LabelledComboBox
 {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    using LabelledComboBox::LabelledComboBox;
     void showPopup() override;
 signals:
     void dropDown();
