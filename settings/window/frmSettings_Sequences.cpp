@@ -179,22 +179,23 @@ void SequencesPage::HoldImported(const std::array<std::optional<QString>, AlarmC
 
 QString SequencesPage::HeldSequence(int alarm) const
 {
-    if (alarm < 0 || alarm >= AlarmCount)
-        return {};
-    if (m_heldSequences[alarm])
-        return *m_heldSequences[alarm];
-    const LocationRecord *rec = Site().record();
-    return rec ? rec->AlarmSeq[alarm] : QString();
+    return held(m_heldSequences, &LocationRecord::AlarmSeq, alarm);
 }
 
 QString SequencesPage::HeldLabel(int alarm) const
 {
+    return held(m_heldLabels, &LocationRecord::AlarmLabel, alarm);
+}
+
+QString SequencesPage::held(const std::array<std::optional<QString>, AlarmCount> &edits,
+                            std::array<QString, AlarmCount> LocationRecord::*stored, int alarm) const
+{
     if (alarm < 0 || alarm >= AlarmCount)
         return {};
-    if (m_heldLabels[alarm])
-        return *m_heldLabels[alarm];
+    if (edits[size_t(alarm)])
+        return *edits[size_t(alarm)];
     const LocationRecord *rec = Site().record();
-    return rec ? rec->AlarmLabel[alarm] : QString();
+    return rec ? (rec->*stored)[size_t(alarm)] : QString();
 }
 
 void SequencesPage::sent(int alarm)

@@ -80,6 +80,9 @@ private:
     void choose(QComboBox *list, int index);
     // An alarm was sent: what the page held for it is now in the record.
     void sent(int alarm);
+    // The edit held for an alarm, else the record's value.
+    QString held(const std::array<std::optional<QString>, AlarmCount> &edits,
+                 std::array<QString, AlarmCount> LocationRecord::*stored, int alarm) const;
 
     std::array<std::optional<QString>, AlarmCount> m_heldSequences;
     std::array<std::optional<QString>, AlarmCount> m_heldLabels;

@@ -86,6 +86,17 @@ class tst_SettingsEndToEnd : public QObject
         frmSettings *w = frmSettings::Current();
         return w && QTest::qWaitForWindowExposed(w) ? w : nullptr;
     }
+    // The operator submits the static address 127.0.0.1 on the Connection page.
+    static void submitStaticLoopback()
+    {
+        for (int k = 0; k < 4; ++k)
+            typeInto(box(QStringLiteral("txtStatIP(%1)").arg(k)), QString::number(k == 0   ? 127
+                                                                                  : k == 3 ? 1
+                                                                                           : 0));
+        if (!check(QStringLiteral("chkStatIP"))->isChecked())
+            check(QStringLiteral("chkStatIP"))->click();
+        QTest::mouseClick(button(QStringLiteral("cmdIPSubmit")), Qt::LeftButton);
+    }
     QString command(const QString &query, const QString &password = QStringLiteral("adm")) const
     {
         return QStringLiteral("/get.spi?pw_sp=") + password + QLatin1Char('&') + query;
@@ -455,13 +466,7 @@ private slots:
         QVERIFY(w);
         const QString oldKey = m_key;
         const QString newKey = QStringLiteral("127.0.0.1:") + QString::number(sim.port());
-        for (int k = 0; k < 4; ++k)
-            typeInto(box(QStringLiteral("txtStatIP(%1)").arg(k)), QString::number(k == 0   ? 127
-                                                                                  : k == 3 ? 1
-                                                                                           : 0));
-        if (!check(QStringLiteral("chkStatIP"))->isChecked())
-            check(QStringLiteral("chkStatIP"))->click();
-        QTest::mouseClick(button(QStringLiteral("cmdIPSubmit")), Qt::LeftButton);
+        submitStaticLoopback();
         QVERIFY(!control<QLabel>(QStringLiteral("lblUpdateIP"))->isHidden());
         QCOMPARE(fxLastEvent(oldKey), QStringLiteral("Command queued: IP is static and set to 127000000001"));
         // The command reaches the unit; then the site moves and the window loads again for it.
@@ -669,13 +674,7 @@ private slots:
         n->mnuEmailAddr_Click(0);
         QCOMPARE(n->lstChanEmails->topLevelItemCount(), 1);
         typeInto(w->Logging()->txtLogInt, QStringLiteral("45"));
-        for (int k = 0; k < 4; ++k)
-            typeInto(box(QStringLiteral("txtStatIP(%1)").arg(k)), QString::number(k == 0   ? 127
-                                                                                  : k == 3 ? 1
-                                                                                           : 0));
-        if (!check(QStringLiteral("chkStatIP"))->isChecked())
-            check(QStringLiteral("chkStatIP"))->click();
-        QTest::mouseClick(button(QStringLiteral("cmdIPSubmit")), Qt::LeftButton);
+        submitStaticLoopback();
         QTRY_VERIFY_WITH_TIMEOUT(frmSettings::Current() && frmSettings::Current() != w, 15000);
         m_key = newKey;
         w = frmSettings::Current();
