@@ -116,6 +116,31 @@ WindowFactory &emailListFactory()
     return f;
 }
 
+std::function<const SiteState *()> &settingsSiteQuery()
+{
+    static std::function<const SiteState *()> q;
+    return q;
+}
+
+// The settings window is open for the site of this row: the site is offline under it until the
+// window closes.
+bool editedInSettingsWindow(const SiteRow *row)
+{
+    const SiteState *edited = settingsSiteQuery() ? settingsSiteQuery()() : nullptr;
+    return row && edited && row->site == edited;
+}
+
+// True, with a message, when the settings window is open for the site of this row.
+bool refuseUpdateUnderSettings(const SiteRow *row)
+{
+    if (!editedInSettingsWindow(row))
+        return false;
+    MsgBox::show(MsgBox::Information, ProgramTitle(),
+                 QStringLiteral("The settings window of ") + RowText(row) +
+                     QStringLiteral(" is open.  Close it before you update this location."));
+    return true;
+}
+
 QWidget *findWindow(const QString &name)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -137,6 +162,11 @@ frmMain *MainForm()
 void SetSettingsWindowFactory(WindowFactory factory)
 {
     settingsFactory() = std::move(factory);
+}
+
+void SetSettingsWindowSiteQuery(std::function<const SiteState *()> query)
+{
+    settingsSiteQuery() = std::move(query);
 }
 
 void SetEmailListWindowFactory(WindowFactory factory)
@@ -1142,7 +1172,7 @@ void frmMain::mnuAdd_Click()
 void frmMain::mnuUpdate_Click()
 {
     SiteRow *row = SelItem();
-    if (!row)
+    if (!row || refuseUpdateUnderSettings(row))
         return;
     const QString key = RowText(row);
     if (RowChecked(row)) {
@@ -1198,10 +1228,15 @@ void frmMain::cmdAddUpdate_Click(int index)
         if (AddMode) {
             CreateLocation(txtHost->text(), txtPort->text(), txtPW->text());
         } else if (SiteRow *row = SelItem()) {
+            // The settings window may have been opened for the site while the panel was open.
+            if (refuseUpdateUnderSettings(row))
+                return;
             UpdateLocation(Host2Index(RowText(row)), txtHost->text(), txtPort->text(), txtPW->text());
         }
     } else if (!AddMode && ReconnectOnCancel) {
-        if (SiteRow *row = SelItem())
+        // A site whose settings window was opened meanwhile stays offline: the window connects it
+        // again when it closes.
+        if (SiteRow *row = SelItem(); row && !editedInSettingsWindow(row))
             ConnectLocation(row);
     }
     closePanel();

@@ -193,6 +193,9 @@ frmMain *MainForm();
 // or null.
 using WindowFactory = std::function<QWidget *()>;
 void SetSettingsWindowFactory(WindowFactory factory);
+// The site the open settings window edits (null when none is open): its location is not updated
+// while the window is open, since the update would reconnect the site under the window.
+void SetSettingsWindowSiteQuery(std::function<const SiteState *()> query);
 void SetEmailListWindowFactory(WindowFactory factory);
 
 // The web page that Help opens: the key HelpURL of the options file, else the maker's page.

@@ -59,6 +59,10 @@ void InstallProgramWindows()
         const SiteRow *row = main ? main->SelItem() : nullptr;
         return row ? frmSettings::Open(RowText(row)) : nullptr;
     });
+    SetSettingsWindowSiteQuery([]() -> const SiteState * {
+        frmSettings *w = frmSettings::Current();
+        return w ? w->Site().state() : nullptr;
+    });
     SetEmailListWindowFactory([]() -> QWidget * { return frmEmailList::Open(); });
     SetUninstallWindowFactory([] {
         auto *w = new frmUninstallOpt();

@@ -97,12 +97,12 @@ void INETThread::AddQueSuperseding(const QString &sFlag, const QString &sHostPor
 }
 
 void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
-                              bool unlessQueued)
+                              bool unlessQueued, bool announce)
 {
     if (!unlessQueued || !m_lstQue.contains(record)) {
         m_lstQue.append(record);
         m_comments.append(sComment);
-        if (!sComment.isEmpty())
+        if (announce && !sComment.isEmpty())
             PrintMsg(sHostPortIDx, QStringLiteral("Command queued: ") + sComment, false);
     }
     if (m_lstQue.size() == 1) {
@@ -110,6 +110,12 @@ void INETThread::appendRecord(const QString &record, const QString &sHostPortIDx
         m_tmrQueProc->setEnabled(true);
     }
     queueLengthChanged();
+}
+
+void INETThread::Requeue(const QList<WaitingCommand> &commands)
+{
+    for (const WaitingCommand &c : commands)
+        appendRecord(c.record, c.record.section(Sep, 1, 1), c.comment, false, false);
 }
 
 bool INETThread::InQue(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
@@ -207,7 +213,8 @@ bool INETThread::reportDropped(const QList<WaitingCommand> &before)
             continue;
         dropped = true;
         PrintMsg(c.record.section(Sep, 1, 1),
-                 QStringLiteral("Command dropped: ") + (c.comment.isEmpty() ? c.record.section(Sep, 3, 3) : c.comment),
+                 QStringLiteral("Command dropped: ") +
+                     (c.comment.isEmpty() ? CommandDescription(c.record.section(Sep, 3, 3)) : c.comment),
                  false);
     }
     return dropped;
@@ -260,6 +267,14 @@ void INETThread::tmrQueProc_Timer()
         m_locationThread->HTTPReq_GET(host, port, f[2],
                                       QStringLiteral("pw_sp=") + pw + QLatin1Char('&') + f[3], timeOut);
     }
+}
+
+void INETThread::answerArrived()
+{
+    // The next request leaves 150 ms after this answer at the earliest: a queue timer started while
+    // the request was on its way (a poll finding the queue busy, the watchdog) would fire sooner.
+    // The completion starts the timer again once it is done with the queue.
+    m_tmrQueProc->setEnabled(false);
 }
 
 void INETThread::tmrTimeOut_Timer()
@@ -330,6 +345,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
 {
     if (AppClosing)
         return;
+    answerArrived();
     const QPointer<INETThread> self(this);
     // A command's status is known only when the request object reports it; a body that came with
     // an HTTP error status is no confirmation of the command.
@@ -420,6 +436,7 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
 {
     if (AppClosing)
         return;
+    answerArrived();
     const QPointer<INETThread> self(this);
     const QString key = SiteKey(sHost, lPort);
     const qint16 idx = Host2Index(key);
@@ -427,7 +444,7 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
         if (PageParser::IsPageName(sFile))
             ClearQue(sFile, key, sFile, QString());
     } else {
-        const QList<WaitingCommand> waiting = waitingCommands();
+        const QList<WaitingCommand> waiting = WaitingCommands();
         if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
             if (!self)
                 return;

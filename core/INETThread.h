@@ -73,6 +73,18 @@ public:
     void SetSubmitAllPending(SubmitAllRun run, bool pending);
     bool SubmitAllPending(SubmitAllRun run) const { return m_submitAll[run]; }
 
+    // The user's commands waiting in the queue (every "GET" record but the log-in), each with the
+    // comment it was queued with. Taking a site offline and online again empties its queue; the
+    // commands taken before are put back with Requeue, in their order and with their comments,
+    // without a second "Command queued: " line.
+    struct WaitingCommand
+    {
+        QString record;
+        QString comment;
+    };
+    QList<WaitingCommand> WaitingCommands() const { return waitingCommands(QString()); }
+    void Requeue(const QList<WaitingCommand> &commands);
+
     QStringList Queue() const { return m_lstQue; }
     qint16 EmptyCount() const { return m_emptyCount; }
     RequestObject *LocationThread() const { return m_locationThread; }
@@ -97,26 +109,24 @@ signals:
 
 private:
     bool CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow *item);
-    // The user's commands waiting in the queue (every "GET" record but the log-in) with their
-    // comments, without the record that begins with `except` (the command completing, up to and
-    // including the separator after its query).
-    struct WaitingCommand
-    {
-        QString record;
-        QString comment;
-    };
-    QList<WaitingCommand> waitingCommands(const QString &except = QString()) const;
-    // Writes "Command dropped: " and its comment to the event list for each command of `before`
-    // that the queue no longer holds; true when one went.
+    // The waiting commands without the record that begins with `except` (the command completing,
+    // up to and including the separator after its query).
+    QList<WaitingCommand> waitingCommands(const QString &except) const;
+    // Writes "Command dropped: " and what the command does to the event list for each command of
+    // `before` that the queue no longer holds; true when one went. The query itself is never
+    // written: it may hold a password.
     bool reportDropped(const QList<WaitingCommand> &before);
     void removeRecordAt(qsizetype i);
     void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
     void endSubmitAllRuns(qint16 idx);
+    // An answer of the site's unit has come: the queue timer stops until the completion is handled.
+    void answerArrived();
     void queueLengthChanged();
-    // Appends a record (unlessQueued: only when no identical one is queued), reports its comment,
-    // starts the queue timer when it is the only record and announces the length.
+    // Appends a record (unlessQueued: only when no identical one is queued), reports its comment
+    // (when announce is set), starts the queue timer when it is the only record and announces the
+    // length.
     void appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
-                      bool unlessQueued);
+                      bool unlessQueued, bool announce = true);
     void removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                      const QString &sRequest);
 

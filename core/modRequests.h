@@ -8,6 +8,10 @@
 void doLogin(qint16 idx);
 // The query of the log-in command.
 QString LoginQuery();
+// What a unit command does, in words that hold none of its values ("password submitted", "label
+// submitted", ...): a report about a command that was queued without a comment names it so, since
+// its query may hold a password or another secret.
+QString CommandDescription(const QString &query);
 // The values page, only for a site whose main-list row exists and is checked.
 void downloadData(qint16 idx);
 void downloadLabels(qint16 idx);

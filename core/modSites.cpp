@@ -178,6 +178,11 @@ void SiteRowChanged(const SiteState *site, bool hadLine, const QString &oldText)
         insertSorted(lookup().byLine[site->Row.text.toCaseFolded()], idx);
 }
 
+qint16 IndexOfSite(const SiteState *site)
+{
+    return indexOf(site);
+}
+
 SiteState *MeterAt(qint16 idx)
 {
     return isValidIDx(idx) ? Meters[idx].data() : nullptr;

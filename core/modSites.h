@@ -50,6 +50,9 @@ qint16 RowText2Index(const QString &text);
 // these; nothing else needs to).
 void SiteKeyChanged(const SiteState *site, const QString &oldKey);
 void SiteRowChanged(const SiteState *site, bool hadLine, const QString &oldText);
+// The index of this site in the table now; -1 when the table no longer holds it (the site was
+// removed, or a workspace load replaced the table). A site is found by its object, whatever its key.
+qint16 IndexOfSite(const SiteState *site);
 // The state of a valid index, else null.
 SiteState *MeterAt(qint16 idx);
 // The record of a valid index, else null. The pointer is valid only until the next yield.

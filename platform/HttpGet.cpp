@@ -41,9 +41,11 @@ QByteArray HttpGet::encodeTarget(const QString &target)
         int code = Ansi::codeOf(c);
         // A character the code page cannot hold goes out as an encoded "?", so that it can never
         // become a separator of the query.
+        // A "%" is sent as "%25": the unit decodes "%" and two hex digits, so a typed "%41" would
+        // otherwise arrive as "A". A "+" stays as it is, since the unit reads it as itself.
         if (code < 0)
             code = '?';
-        else if (code >= 0x21 && code <= 0x7E) {
+        else if (code >= 0x21 && code <= 0x7E && code != '%') {
             out.append(static_cast<char>(code));
             continue;
         }

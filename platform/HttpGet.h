@@ -2,9 +2,10 @@
 // states of the client the request objects were written for (4 = the exchange has ended).
 //
 // The request target goes on the wire as it was built: bytes 0x21-0x7E unchanged (so the braces,
-// bars and carets of alarm sequences arrive as they are), and only space, control bytes and bytes
-// of 0x80 and above (their Windows-1252 value) percent-encoded. The answer is the body whatever the
-// HTTP status; the bytes of the answer are read by HttpAnswer, with its limits.
+// bars and carets of alarm sequences arrive as they are, and "+" stays "+"), and only space, "%",
+// control bytes and bytes of 0x80 and above (their Windows-1252 value) percent-encoded; the unit
+// decodes every "%" and two hex digits, so a typed "%" must reach it as "%25". The answer is the body
+// whatever the HTTP status; the bytes of the answer are read by HttpAnswer, with its limits.
 #pragma once
 #include "HttpAnswer.h"
 

@@ -54,6 +54,7 @@ struct PageValues
     std::array<QString, 2> formats;
     std::array<QString, 2> alarmSymbols;
     bool appendMarkers = false;
+    bool operator==(const PageValues &) const = default;
 };
 
 // What the page shows of a site's settings: the numbers as decimal text; a stored schedule beyond

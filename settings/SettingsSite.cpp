@@ -9,35 +9,11 @@
 #include "modSites.h"
 
 namespace {
-const QChar Sep(8);
 const QString Get = QStringLiteral("GET");
 const QString CommandPage = QStringLiteral("get.spi");
 constexpr qint32 TimeOut = 5000;
-
-// The commands waiting in a queue (the log-in status request aside), as records.
-QStringList waitingCommands(const INETThread *q)
-{
-    QStringList out;
-    if (!q)
-        return out;
-    for (const QString &r : q->Queue()) {
-        const QStringList f = r.split(Sep);
-        if (f.size() == 5 && f[0] == Get && !f[3].startsWith(QLatin1String("pwstat_sp=")))
-            out << r;
-    }
-    return out;
-}
-
-void requeue(INETThread *q, const QStringList &records)
-{
-    if (!q)
-        return;
-    for (const QString &r : records) {
-        const QStringList f = r.split(Sep);
-        q->AddQueSuperseding(f[0], f[1], f[2], f[3], ToWhole<qint32>(ReadNumber(f[4])).value_or(TimeOut),
-                             QString(), {});
-    }
-}
+// The key a removal gives a site while the workspace is written without it.
+const QString LeavingKey = QStringLiteral("REMOVEME");
 } // namespace
 
 SettingsSite::SettingsSite(QObject *parent) : QObject(parent)
@@ -57,10 +33,25 @@ void SettingsSite::bind(const QString &key)
 
 qint16 SettingsSite::index() const
 {
-    if (!m_state)
+    const SiteState *site = m_state.data();
+    if (!site || site->IsUnloading() || site->HostPortIDx() == LeavingKey)
         return -1;
-    const qint16 idx = Host2Index(m_key);
-    return MeterAt(idx) == m_state.data() ? idx : qint16(-1);
+    const qint16 idx = IndexOfSite(site);
+    if (idx >= 0)
+        m_key = site->HostPortIDx();
+    return idx;
+}
+
+QString SettingsSite::key() const
+{
+    index(); // brings the key up to date while the site is there
+    return m_key;
+}
+
+SiteRow *SettingsSite::row() const
+{
+    SiteState *s = state();
+    return s && s->Row.present ? &s->Row : nullptr;
 }
 
 LocationRecord *SettingsSite::record() const
@@ -92,7 +83,7 @@ bool SettingsSite::isAdmin() const
 
 QString SettingsSite::goneMessage() const
 {
-    return m_key + QStringLiteral(" is no longer in the site list.  The change was not sent.");
+    return key() + QStringLiteral(" is no longer in the site list.  The change was not sent.");
 }
 
 bool SettingsSite::checkPresent() const
@@ -108,7 +99,7 @@ bool SettingsSite::send(const UnitCommand &command)
     if (!checkPresent())
         return false;
     const QString target = SettingTarget(command.query);
-    queue()->AddQueSuperseding(Get, m_key, CommandPage, command.query, TimeOut, command.status,
+    queue()->AddQueSuperseding(Get, key(), CommandPage, command.query, TimeOut, command.status,
                                [&target](const QString &queued) { return SettingTarget(queued) == target; });
     return true;
 }
@@ -123,7 +114,7 @@ bool SettingsSite::sendAddressChange(const UnitCommand &command, const QString &
 
 bool SettingsSite::refuseAddressOfOther(const QString &newHost) const
 {
-    const QString newKey = SiteKey(newHost, m_key.section(QLatin1Char(':'), -1).toInt());
+    const QString newKey = SiteKey(newHost, key().section(QLatin1Char(':'), -1).toInt());
     if (!KeyTakenByOther(newKey, index()))
         return false;
     // As a duplicate is refused when a site is created or updated.
@@ -197,17 +188,20 @@ void SettingsSite::runEnded(INETThread::SubmitAllRun run, bool enable)
 void SettingsSite::takeOffline()
 {
     INETThread *q = queue();
-    const QStringList kept = waitingCommands(q);
-    DisconnectLocation(FindSiteRow(m_key));
-    requeue(q, kept);
+    if (!q)
+        return;
+    const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
+    DisconnectLocation(row());
+    q->Requeue(kept);
 }
 
 void SettingsSite::bringOnline()
 {
-    if (!present())
-        return;
     INETThread *q = queue();
-    const QStringList kept = waitingCommands(q);
-    ConnectLocation(FindSiteRow(m_key));
-    requeue(queue(), kept);
+    if (!q)
+        return;
+    const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
+    ConnectLocation(row());
+    if (INETThread *now = queue())
+        now->Requeue(kept);
 }

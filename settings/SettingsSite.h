@@ -1,11 +1,13 @@
-// The site a settings window edits. The window holds the site by its key and finds it again at
-// every use: after a site removal or a workspace load the site is gone (also when the new table
-// holds a site of the same key), and an edit made for it is dropped with a message instead of
-// reaching another site.
+// The site a settings window edits. The window holds the site itself (its state object), found by
+// the key it was opened with, and follows it whatever key it takes later (a move to its static
+// address, an update of its location). Only a site that has left the table is gone: removed, or
+// replaced by a workspace load (also when the new table holds a site of the same key); an edit made
+// for it is then dropped with a message instead of reaching another site.
 //
 // The site's commands go on its request queue; while the window is open the site is offline, and
-// taking it offline or online again keeps the commands that are still waiting. The site's
-// Submit-all runs are followed here: their progress and their end, for the window's buttons.
+// taking it offline or online again keeps the commands that are still waiting, with the comments
+// they were queued with. The site's Submit-all runs are followed here: their progress and their
+// end, for the window's buttons.
 #pragma once
 #include "INETThread.h"
 #include "SettingsCommands.h"
@@ -24,7 +26,8 @@ public:
 
     // Holds the site that has this key now (none when no site has it).
     void bind(const QString &key);
-    QString key() const { return m_key; }
+    // The site's key now; once the site is gone, the last key it had.
+    QString key() const;
 
     // The site's index now; -1 when it is gone.
     qint16 index() const;
@@ -76,8 +79,10 @@ private:
     void queueLengthChanged(qint16 n, const INETThread *queue);
     void runEnded(INETThread::SubmitAllRun run, bool enable);
     INETThread *queue() const;
+    // The site's line in the main list (null when it is gone or has none).
+    SiteRow *row() const;
 
-    QString m_key;
+    mutable QString m_key; // the key of the site when it was last found
     QPointer<SiteState> m_state;
     QMetaObject::Connection m_runEnded;
 };

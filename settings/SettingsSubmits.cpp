@@ -206,7 +206,8 @@ SubmitAllResult AllLabels(SettingsSite &site, const std::function<QString(LabelF
     });
 }
 
-SubmitAllResult AllSequences(SettingsSite &site, int shown, const QString &sequence, const QString &label)
+SubmitAllResult AllSequences(SettingsSite &site, int shown, const QString &sequence, const QString &label,
+                             const AlarmValues &others)
 {
     return runAll(site, INETThread::SequencesRun, [&](auto &&field) {
         const auto each = [&](int alarm, const QString &s, const QString &l) {
@@ -214,10 +215,15 @@ SubmitAllResult AllSequences(SettingsSite &site, int shown, const QString &seque
         };
         if (shown >= 0 && shown < AlarmCount)
             each(shown, sequence, label);
-        const LocationRecord *rec = site.record();
-        for (int i = 0; i < AlarmCount; ++i)
-            if (i != shown)
-                each(i, rec->AlarmSeq[i], rec->AlarmLabel[i]);
+        for (int i = 0; i < AlarmCount; ++i) {
+            if (i == shown)
+                continue;
+            const LocationRecord *rec = site.record();
+            if (!rec)
+                break;
+            const auto [s, l] = others ? others(i) : std::pair{rec->AlarmSeq[i], rec->AlarmLabel[i]};
+            each(i, s, l);
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 class SettingsSite;
 
@@ -48,8 +49,10 @@ struct SubmitAllResult
 SubmitAllResult AllSettings(SettingsSite &site, const std::function<QString(ByteFamily, int)> &boxText);
 SubmitAllResult AllLabels(SettingsSite &site, const std::function<QString(LabelFamily, int)> &boxText);
 // The alarm shown on the page first, as the page shows it, then every other alarm in ascending
-// number as the site record holds it.
-SubmitAllResult AllSequences(SettingsSite &site, int shown, const QString &sequence, const QString &label);
+// number as `others` gives it (sequence, label); without `others` as the site record holds it.
+using AlarmValues = std::function<std::pair<QString, QString>(int alarm)>;
+SubmitAllResult AllSequences(SettingsSite &site, int shown, const QString &sequence, const QString &label,
+                             const AlarmValues &others = {});
 
 // Why a field is skipped by a Submit-all run (empty when it is sent).
 QString ByteRefusal(ByteFamily family, const QString &text);

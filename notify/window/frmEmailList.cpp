@@ -3,6 +3,7 @@
 #include "CarrierList.h"
 #include "EmailSettings.h"
 #include "FormHelpers.h"
+#include "LabelledComboBox.h"
 #include "MainWindowHooks.h"
 #include "MasterList.h"
 #include "SiteEvents.h"
@@ -14,6 +15,7 @@
 #include "modResize.h"
 #include "modSites.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -82,6 +84,17 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 bool isEnter(const QKeyEvent *k)
 {
     return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+}
+
+// The label beside a field names it, for assistive technology: as its buddy, and as the field's
+// accessible name (the label's text without its colon).
+void named(QLabel *caption, QWidget *field)
+{
+    caption->setBuddy(field);
+    QString name = caption->text().trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    field->setAccessibleName(name);
 }
 } // namespace
 
@@ -184,12 +197,17 @@ void frmEmailList::buildList()
             SetColumnKey(lstEmails, i, QLatin1String(Columns[i].key));
         lstEmails->setColumnWidth(i, tw(Columns[i].width));
     }
+    lstEmails->setAccessibleName(QStringLiteral("Master email list"));
     // The window handles presses on the rows itself: the cell, the selection, the menu, the editors.
     lstEmails->viewport()->installEventFilter(this);
     lstEmails->installEventFilter(this);
 
-    txtCell = new QLineEdit(lstEmails->viewport());
+    editorLayer = new QWidget(this);
+    editorLayer->setObjectName(QStringLiteral("editorLayer"));
+    editorLayer->setAccessibleName(QStringLiteral("Cell editors"));
+    txtCell = new QLineEdit(editorLayer);
     txtCell->setObjectName(QStringLiteral("txtCell"));
+    txtCell->setAccessibleName(QStringLiteral("Cell")); // named after its cell when it opens
     LimitTypedLength(txtCell, MasterList::MaxTyped);
     txtCell->hide();
     txtCell->installEventFilter(this);
@@ -197,8 +215,10 @@ void frmEmailList::buildList()
 
 void frmEmailList::buildTimeEditor()
 {
-    picTime = new QFrame(lstEmails->viewport());
+    picTime = new QFrame(editorLayer);
     picTime->setObjectName(QStringLiteral("picTime"));
+    picTime->setAccessibleName(QStringLiteral("Time window"));
+    picTime->installEventFilter(this);
     picTime->setProperty("pictureBox", true);
     picTime->setFrameShape(QFrame::Box);
     picTime->resize(tw(2200), tw(1500));
@@ -208,6 +228,7 @@ void frmEmailList::buildTimeEditor()
         optTime[i] = new QRadioButton(QLatin1String(options[i]), picTime);
         optTime[i]->setObjectName(ArrayName("optTime", i));
         PlaceTwips(optTime[i], 60, optionTops[i], 2040, 255);
+        optTime[i]->installEventFilter(this);
         connect(optTime[i], &QRadioButton::clicked, this, [this, i] { optTime_Click(i); });
     }
     static const char *const designTexts[4] = {"8", "00", "16", "00"};
@@ -221,13 +242,41 @@ void frmEmailList::buildTimeEditor()
         PlaceTwips(b, lefts[i], 570, 345, 285);
         b->installEventFilter(this);
     }
+    txtHH[0]->setAccessibleName(QStringLiteral("Start hour"));
+    txtMM[0]->setAccessibleName(QStringLiteral("Start minute"));
+    txtHH[1]->setAccessibleName(QStringLiteral("End hour"));
+    txtMM[1]->setAccessibleName(QStringLiteral("End minute"));
     label(picTime, QStringLiteral(":"), 465, 585, 60);
     label(picTime, QStringLiteral("-"), 900, 585, 120);
     label(picTime, QStringLiteral(":"), 1410, 585, 60);
     cmdTimeDone =
         button(picTime, QStringLiteral("cmdTimeDone"), QStringLiteral("Done"), 1380, 1140, 720, 300);
+    cmdTimeDone->setAccessibleName(QStringLiteral("Done, set the time window"));
+    cmdTimeDone->installEventFilter(this);
     connect(cmdTimeDone, &QPushButton::clicked, this, &frmEmailList::cmdTimeDone_Click);
     picTime->hide();
+    syncEditorLayer();
+}
+
+void frmEmailList::syncEditorLayer()
+{
+    if (!editorLayer || !picTime)
+        return;
+    const QWidget *rows = lstEmails->viewport();
+    editorLayer->setGeometry(QRect(rows->mapTo(this, QPoint(0, 0)), rows->size()));
+    editorLayer->raise();
+    updateEditorMask();
+}
+
+void frmEmailList::updateEditorMask()
+{
+    // Only where an editor is shown does the layer take the mouse; a mask outside the layer stands
+    // for none at all (an empty one would mean the whole layer).
+    QRegion shown;
+    for (const QWidget *editor : {static_cast<QWidget *>(txtCell), static_cast<QWidget *>(picTime)})
+        if (editor && !editor->isHidden())
+            shown += editor->geometry();
+    editorLayer->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : shown);
 }
 
 void frmEmailList::buildOptionsFrame()
@@ -237,16 +286,16 @@ void frmEmailList::buildOptionsFrame()
     fraEmailOpt->resize(tw(5760), tw(5460));
     QWidget *f = fraEmailOpt;
 
-    label(f, QStringLiteral("SMTP Server:"), 120, 330, 1260);
-    txtSMTPServ = box(f, "txtSMTPServ", 1440, 300, 2640);
-    label(f, QStringLiteral("Port:"), 4200, 330, 480);
-    txtSMTPPort = box(f, "txtSMTPPort", 4740, 300, 900);
+    named(label(f, QStringLiteral("SMTP Server:"), 120, 330, 1260),
+          txtSMTPServ = box(f, "txtSMTPServ", 1440, 300, 2640));
+    named(label(f, QStringLiteral("Port:"), 4200, 330, 480),
+          txtSMTPPort = box(f, "txtSMTPPort", 4740, 300, 900));
     txtSMTPPort->setText(QStringLiteral("0"));
     txtSMTPPort->installEventFilter(this);
-    label(f, QStringLiteral("Sender's Name:"), 120, 690, 1260);
-    txtSMTPSenderName = box(f, "txtSMTPSenderName", 1440, 660, 4200);
-    label(f, QStringLiteral("Sender's Email:"), 120, 1050, 1260);
-    txtSMTPSenderEmail = box(f, "txtSMTPSenderEmail", 1440, 1020, 4200);
+    named(label(f, QStringLiteral("Sender's Name:"), 120, 690, 1260),
+          txtSMTPSenderName = box(f, "txtSMTPSenderName", 1440, 660, 4200));
+    named(label(f, QStringLiteral("Sender's Email:"), 120, 1050, 1260),
+          txtSMTPSenderEmail = box(f, "txtSMTPSenderEmail", 1440, 1020, 4200));
 
     chkSMTPReqAuth = new QCheckBox(QStringLiteral("Requires Authentication"), f);
     chkSMTPReqAuth->setObjectName(QStringLiteral("chkSMTPReqAuth"));
@@ -254,9 +303,11 @@ void frmEmailList::buildOptionsFrame()
     lblSMTPUN = label(f, QStringLiteral("Username:"), 360, 1770, 1020);
     lblSMTPUN->setObjectName(QStringLiteral("lblSMTPUN"));
     txtSMTPUN = box(f, "txtSMTPUN", 1440, 1740, 1920);
+    named(lblSMTPUN, txtSMTPUN);
     lblSMTPPW = label(f, QStringLiteral("Password:"), 360, 2130, 1020);
     lblSMTPPW->setObjectName(QStringLiteral("lblSMTPPW"));
     txtSMTPPW = box(f, "txtSMTPPW", 1440, 2100, 1920);
+    named(lblSMTPPW, txtSMTPPW);
     txtSMTPPW->setEchoMode(QLineEdit::Password);
     cmdEMailSetupTest = button(f, QStringLiteral("cmdEMailSetupTest"), QStringLiteral("Test E-Mail Settings"),
                                3540, 1740, 2100);
@@ -278,23 +329,29 @@ void frmEmailList::buildOptionsFrame()
     lblExternMailerWarn->setStyleSheet(QStringLiteral("color: red"));
     lblExternMailerWarn->hide();
 
-    label(f, QStringLiteral("Subject:"), 120, 3330, 1260);
-    txtEmailSubject = box(f, "txtEmailSubject", 1440, 3300, 2880);
-    label(f, QStringLiteral("Additional content to postpend to each email's body:"), 120, 3720, 5520);
+    named(label(f, QStringLiteral("Subject:"), 120, 3330, 1260),
+          txtEmailSubject = box(f, "txtEmailSubject", 1440, 3300, 2880));
+    QLabel *more =
+        label(f, QStringLiteral("Additional content to postpend to each email's body:"), 120, 3720, 5520);
     txtEmailMoreOpt = new QPlainTextEdit(f);
     txtEmailMoreOpt->setObjectName(QStringLiteral("txtEmailMoreOpt"));
+    named(more, txtEmailMoreOpt);
     PlaceTwips(txtEmailMoreOpt, 120, 3990, 4200, 900);
     const int tops[2] = {3285, 3990};
     for (int i = 0; i < 2; ++i) {
         cmdDynVarEmailInsert[i] = button(f, ArrayName("cmdDynVarEmailInsert", i), QStringLiteral("Insert"),
                                          4380, tops[i], 600, 315);
         cmdDynVarEmailInsert[i]->setToolTip(QStringLiteral("Insert a dynamic variable"));
+        static const char *const into[2] = {"the subject", "the additional content"};
+        cmdDynVarEmailInsert[i]->setAccessibleName(QStringLiteral("Insert a dynamic variable into ") +
+                                                   QLatin1String(into[i]));
         connect(cmdDynVarEmailInsert[i], &QPushButton::clicked, this,
                 [this, i] { cmdDynVarEmailInsert_Click(i); });
         cmdTestDynEmailData[i] =
             button(f, ArrayName("cmdTestDynEmailData", i), QStringLiteral("Test"), 5040, tops[i], 600, 315);
         cmdTestDynEmailData[i]->setToolTip(
             QStringLiteral("Test using data form the first site in the list as test data"));
+        cmdTestDynEmailData[i]->setAccessibleName(QStringLiteral("Test ") + QLatin1String(into[i]));
         connect(cmdTestDynEmailData[i], &QPushButton::clicked, this,
                 [this, i] { cmdTestDynEmailData_Click(i); });
     }
@@ -314,13 +371,16 @@ void frmEmailList::buildSmsFrame()
     fraSMS->resize(tw(4560), tw(2280));
     QWidget *f = fraSMS;
     lblDisp[0] = label(f, QStringLiteral("Choose your carrier:"), 120, 300, 4320);
-    cmbSMSCarrier = new QComboBox(f);
+    cmbSMSCarrier = new LabelledComboBox(f);
     cmbSMSCarrier->setObjectName(QStringLiteral("cmbSMSCarrier"));
     PlaceTwips(cmbSMSCarrier, 120, 540, 4320, 315);
+    named(lblDisp[0], cmbSMSCarrier);
     lblDisp[2] = label(f, QStringLiteral("Enter the phone number:"), 120, 990, 2040);
     txtSMSPhone = box(f, "txtSMSPhone", 120, 1230, 2040);
+    named(lblDisp[2], txtSMSPhone);
     lblDisp[1] = label(f, QStringLiteral("Custom email-SMS gateway:"), 2280, 990, 2160);
     txtSMSCustomCarrier = box(f, "txtSMSCustomCarrier", 2280, 1230, 2160);
+    named(lblDisp[1], txtSMSCustomCarrier);
     txtSMSCustomCarrier->setText(CarrierList::CustomGatewayHint);
     for (int i : {0, 1, 2})
         lblDisp[i]->setObjectName(ArrayName("lblDisp", i));
@@ -427,6 +487,7 @@ void frmEmailList::Form_Resize()
     const int innerW = width() * 15;
     const int innerH = height() * 15;
     PlaceTwips(lstEmails, 60, 300, std::abs(innerW - 120), std::abs(innerH - 420 - ButtonHeight));
+    syncEditorLayer();
     const int buttonTop = 300 + std::abs(innerH - 420 - ButtonHeight) + 60;
     const int exitLeft = innerW - 60 - ExitWidth;
     PlaceTwips(cmdExit, exitLeft, buttonTop, ExitWidth, ButtonHeight);
@@ -488,6 +549,21 @@ QTreeWidgetItem *frmEmailList::SelectedRow() const
 bool frmEmailList::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    const bool moved =
+        type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize;
+    if ((watched == txtCell || watched == picTime) && moved)
+        updateEditorMask();
+    if ((watched == lstEmails || watched == lstEmails->viewport()) &&
+        (type == QEvent::Move || type == QEvent::Resize))
+        syncEditorLayer();
+    // Esc anywhere in the time editor closes it; the list has the keyboard again.
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        watched != txtCell && watched->isWidgetType() &&
+        picTime->isAncestorOf(static_cast<QWidget *>(watched))) {
+        picTime->hide();
+        lstEmails->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if (watched == lstEmails->viewport()) {
         // Only a press or a release is a mouse event here; the viewport also sees child,
         // paint and other events.
@@ -510,12 +586,29 @@ bool frmEmailList::eventFilter(QObject *watched, QEvent *event)
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Up || key == Qt::Key_Down)
                 UpdateEmailTestMenu();
+        } else if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+            // The keyboard's way into a row: its address first.
+            if (QTreeWidgetItem *item = lstEmails->currentItem())
+                openCellEditor(lstEmails->indexOfTopLevelItem(item), column("email"));
+            return true;
         }
     } else if (watched == txtCell) {
         if (type == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(event);
             if (isEnter(k) || k->key() == Qt::Key_Escape) {
                 ProcessCell(isEnter(k));
+                lstEmails->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+                // On to the next cell of the row (address, name, time window), or back.
+                const int row = Cell.Row - 1;
+                const int next = Cell.Col - 1 + (k->key() == Qt::Key_Tab ? 1 : -1);
+                ProcessCell(true);
+                if (next >= column("email") && next <= column("time"))
+                    openCellEditor(row, next);
+                else
+                    lstEmails->setFocus(Qt::TabFocusReason);
                 return true;
             }
         } else if (type == QEvent::FocusOut && txtCell->isVisible()) {
@@ -535,8 +628,6 @@ bool frmEmailList::eventFilter(QObject *watched, QEvent *event)
             auto *k = static_cast<QKeyEvent *>(event);
             if (isEnter(k))
                 cmdTimeDone_Click();
-            else if (k->key() == Qt::Key_Escape)
-                picTime->hide();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -565,7 +656,10 @@ void frmEmailList::lstEmails_MouseDown(Qt::MouseButton button, const QPoint &pos
 
 void frmEmailList::lstEmails_Click()
 {
+    const QString member = QStringLiteral(" of member ") + QString::number(Cell.Row);
     if (Cell.Col - 1 != column("time")) {
+        if (Cell.Col >= 2 && Cell.Col <= lstEmails->columnCount())
+            txtCell->setAccessibleName(lstEmails->headerItem()->text(Cell.Col - 1) + member);
         Coord2CellPos(lstEmails, txtCell, Cell, true, false);
         return;
     }
@@ -584,7 +678,28 @@ void frmEmailList::lstEmails_Click()
     const int option = kind == TimeWindow::Kind::Always ? 0 : kind == TimeWindow::Kind::Specified ? 1 : 2;
     optTime[option]->setChecked(true);
     optTime_Click(option);
+    picTime->setAccessibleName(QStringLiteral("Time window") + member);
     Coord2CellPos(lstEmails, picTime, Cell, true, true);
+    // The editor takes the keyboard at its choice, as the text editor does.
+    if (picTime->isVisible())
+        optTime[option]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmEmailList::openCellEditor(int row, int col)
+{
+    QTreeWidgetItem *item = lstEmails->topLevelItem(row);
+    if (!item || col < 0 || col >= lstEmails->columnCount())
+        return;
+    if (txtCell->isVisible())
+        ProcessCell(true);
+    picTime->hide();
+    SetItemsSelected(lstEmails, false, false);
+    lstEmails->setCurrentItem(item);
+    item->setSelected(true);
+    lstEmails->scrollToItem(item);
+    UpdateEmailTestMenu();
+    Cell = ListCell::ofRow(qint16(row + 1), qint16(col + 1));
+    lstEmails_Click();
 }
 
 void frmEmailList::ProcessCell(bool bCommit)
@@ -659,7 +774,10 @@ void frmEmailList::normaliseTimeBox(QLineEdit *b)
 
 void frmEmailList::cmdTimeDone_Click()
 {
+    const bool hadKeyboard = picTime->isAncestorOf(QApplication::focusWidget());
     picTime->hide();
+    if (hadKeyboard)
+        lstEmails->setFocus(Qt::OtherFocusReason);
     cmdEmailsUpdate->setEnabled(true);
     int chosen = -1;
     for (int i = 0; i < 3; ++i)

@@ -1,6 +1,7 @@
 // The master e-mail list window "Master Email List": the 20 recipients of the master list with
 // their names and daily time windows, edited in place in the list lstEmails (a text editor over
-// the address and name cells, a time editor under the time cells), and two frames shown on demand:
+// the address and name cells, a time editor under the time cells; F2 opens the address editor of
+// the current row, Tab goes on to its name and its time window), and two frames shown on demand:
 // the mail options (SMTP server, sender, authentication, the default mail client, the alarm
 // e-mail's templates, the SMTP test) and the SMS frame, which builds a carrier gateway address
 // from a phone number.
@@ -48,6 +49,11 @@ public:
     // --- The list and its editors ---
     std::array<QLabel *, 7> lblDisp{}; // 6 the hint above the list; 0-2 in the SMS frame
     QTreeWidget *lstEmails = nullptr;
+    // The layer the two editors lie in: exactly over the list's rows, so that they are placed in
+    // the rows' coordinates, but a control of the window itself, so that assistive technology
+    // reaches them (a list's own children are not among its accessible children). It lets the
+    // mouse through to the list wherever no editor is shown.
+    QWidget *editorLayer = nullptr;
     QLineEdit *txtCell = nullptr;
     QFrame *picTime = nullptr;
     std::array<QRadioButton *, 3> optTime{}; // "Always", "Specified Time", "Never"
@@ -119,6 +125,10 @@ private:
     // The list.
     void lstEmails_MouseDown(Qt::MouseButton button, const QPoint &pos);
     void lstEmails_Click();
+    // Opens the editor of a cell from the keyboard (row and column from 0), as a click on it does.
+    void openCellEditor(int row, int column);
+    void syncEditorLayer();
+    void updateEditorMask();
     void ProcessCell(bool bCommit);
     void UpdateEmailTestMenu();
     void mnuClear_Click();

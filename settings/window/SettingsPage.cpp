@@ -3,9 +3,14 @@
 #include "Twips.h"
 #include "frmSettings.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <cmath>
 
 SettingsPage::SettingsPage(frmSettings *window, int index, int widthTwips, int heightTwips)
     : QWidget(window->pageContainer), m_window(window), m_index(index), m_width(widthTwips),
@@ -27,12 +32,49 @@ bool SettingsPage::DisplayingSettings() const
     return m_window->DisplayingSettings;
 }
 
+int SettingsPage::TextTwips(const QString &text) const
+{
+    // As the text is painted, to fractions of a pixel.
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) * Twips::PerPixel;
+}
+
+int SettingsPage::FitTwips(const QString &text, int designTwips) const
+{
+    return qMax(designTwips, TextTwips(text) + 2 * Twips::PerPixel);
+}
+
+int SettingsPage::ComboTwips(const QStringList &texts, int designTwips) const
+{
+    // What a list of choices keeps beside the text (frame, arrow), in this style.
+    QComboBox probe;
+    probe.setFont(font());
+    probe.resize(200, probe.sizeHint().height());
+    QStyleOptionComboBox opt;
+    opt.initFrom(&probe);
+    opt.frame = true;
+    const int field = probe.style()
+                          ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &probe)
+                          .width();
+    int widest = 0;
+    for (const QString &t : texts)
+        widest = qMax(widest, TextTwips(t));
+    return qMax(designTwips, widest + (probe.width() - field) * Twips::PerPixel);
+}
+
+void SettingsPage::SetSizeTwips(int widthTwips, int heightTwips)
+{
+    m_width = widthTwips;
+    m_height = heightTwips;
+    resize(tw(widthTwips), tw(heightTwips));
+    m_window->PageResized(this);
+}
+
 QLabel *SettingsPage::AddCaption(const QString &text, int left, int top, int width, const QString &name)
 {
     auto *l = new QLabel(text, this);
     if (!name.isEmpty())
         l->setObjectName(name);
-    PlaceTwips(l, left, top, width, RowHeight);
+    PlaceTwips(l, left, top, FitTwips(text, width), RowHeight);
     return l;
 }
 
@@ -61,9 +103,12 @@ SettingsPage::Row SettingsPage::AddRow(const RowLayout &layout, int top, const Q
                                        const QString &captionName)
 {
     constexpr int ButtonWidth = 1000;
-    AddCaption(caption, RowLeft, top, layout.captionWidth, captionName);
+    QLabel *label = AddCaption(caption, RowLeft, top, layout.captionWidth, captionName);
     QLineEdit *box = AddBox(boxName, layout.boxLeft, top, layout.boxWidth, maxTyped);
     QPushButton *submit =
         AddButton(buttonName, QStringLiteral("Submit"), layout.buttonLeft, top, ButtonWidth);
+    label->setBuddy(box);
+    box->setAccessibleName(caption);
+    submit->setAccessibleName(QStringLiteral("Submit ") + caption);
     return {box, submit};
 }

@@ -40,6 +40,10 @@ public:
     int WidthTwips() const { return m_width; }
     int HeightTwips() const { return m_height; }
 
+    // Lays the page out for the width its container gives (twips, the scroll bar left out), once
+    // the window knows it; a page whose texts need more room than its design widens up to it.
+    virtual void FitWidth(int availableTwips) { Q_UNUSED(availableTwips); }
+
     // At the window's load, after the window has found its site (lists and page settings filled).
     virtual void Form_Load() {}
     // Copies the site record into the page's controls (the window's DisplaySettings).
@@ -47,12 +51,27 @@ public:
     // Stores what the page keeps for the site into its record as the window closes.
     virtual void Form_QueryUnload() {}
 
+    // The edits of the page that closing stores into the site record and that were not stored
+    // because the site was gone (empty when there are none): "the notification list", ...
+    virtual QString UnstoredEdits() const { return QString(); }
+
 protected:
     frmSettings *Window() const { return m_window; }
+
+    // The width a text takes in the page's font, in twips.
+    int TextTwips(const QString &text) const;
+    // A design width, widened where the text needs more (2 pixels of room to spare).
+    int FitTwips(const QString &text, int designTwips) const;
+    // The width a list of choices needs to show each of these texts whole.
+    int ComboTwips(const QStringList &texts, int designTwips) const;
+    // The page takes a new size (a panel opened in it, or its texts need more room); the window's
+    // scroll bar follows.
+    void SetSizeTwips(int widthTwips, int heightTwips);
     SettingsSite &Site() const;
     bool DisplayingSettings() const;
 
     // Builders of the page's controls, placed in twips.
+    // A caption as wide as its design width, or as its text needs.
     QLabel *AddCaption(const QString &text, int left, int top, int width, const QString &name = QString());
     QLineEdit *AddBox(const QString &name, int left, int top, int width, int maxTyped = 0);
     QPushButton *AddButton(const QString &name, const QString &caption, int left, int top, int width,
@@ -62,6 +81,8 @@ protected:
     static constexpr int RowStep = 300; // from one row of a page to the next
     static constexpr int RowLeft = 60;
 
+    // The box is named by the caption for assistive technology, and the Submit button by
+    // "Submit" and the caption.
     Row AddRow(const RowLayout &layout, int top, const QString &caption, const QString &boxName,
                const QString &buttonName, int maxTyped = 0, const QString &captionName = QString());
 

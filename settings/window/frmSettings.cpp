@@ -223,6 +223,56 @@ void frmSettings::layOutTabs()
     PlaceTwips(pageContainer, Margin + 60, PagesTop + 60, outlineWidth - 120, PagesHeight - 120);
     PlaceTwips(VScroll, outlineWidth - 120 - ScrollBarWidth, 0, ScrollBarWidth, PagesHeight - 120);
     setFixedSize(tw(Margin + outlineWidth + Margin), tw(LowerTop + LowerHeight + Margin));
+    // The pages may use the container's width beside the scroll bar where their texts need it.
+    for (SettingsPage *p : page)
+        p->FitWidth(outlineWidth - 120 - ScrollBarWidth);
+    layOutLowerArea();
+}
+
+void frmSettings::layOutLowerArea()
+{
+    // Each frame's check boxes stand inside its border and below its title, one under the other
+    // as in the design (closer where the frame is short for them), as wide as their captions need.
+    // The second frame follows the first one, which widens for its captions.
+    constexpr int Inset = 120 - 60; // from the frame's left edge to its check boxes, beyond the border
+    constexpr int FrameGap = 45;
+    const int rightLimit = shOutline[2]->geometry().right() - tw(Margin);
+    int left = tw(120);
+    for (QGroupBox *frame : fraSettings) {
+        const QList<QCheckBox *> boxes =
+            frame->findChildren<QCheckBox *>(QString(), Qt::FindDirectChildrenOnly);
+        if (boxes.isEmpty())
+            continue;
+        const QRect inside = frame->contentsRect();
+        const int boxLeft = inside.left() + tw(Inset);
+        int widest = 0;
+        for (const QCheckBox *b : boxes)
+            widest = qMax(widest, b->sizeHint().width());
+        const int margins = frame->width() - inside.width();
+        const int width = qMin(qMax(frame->width(), widest + tw(Inset) + margins),
+                               qMax(frame->width(), rightLimit - left + 1));
+        frame->setGeometry(left, frame->y(), width, frame->height());
+        const QRect room = frame->contentsRect();
+        const int height = boxes.first()->height();
+        const int designStep = boxes.size() > 1 ? boxes[1]->y() - boxes[0]->y() : height;
+        const int step =
+            boxes.size() > 1 ? qMin(designStep, (room.height() - height) / int(boxes.size() - 1)) : 0;
+        for (int i = 0; i < boxes.size(); ++i)
+            boxes[i]->setGeometry(boxLeft, room.top() + i * step, room.right() + 1 - boxLeft, height);
+        left = frame->geometry().right() + 1 + tw(FrameGap);
+    }
+    // The temperature scale stands below the first frame, left of the second one.
+    if (auto *scale =
+            findChild<QCheckBox *>(QStringLiteral("chkTSReportinCelcius"), Qt::FindDirectChildrenOnly)) {
+        const int room = fraSettings[1]->x() - scale->x() - 1;
+        scale->resize(qMin(room, qMax(scale->width(), scale->sizeHint().width())), scale->height());
+    }
+}
+
+void frmSettings::PageResized(SettingsPage *resized)
+{
+    if (page[g_currentTab] == resized && !Sliding())
+        setUpScrollBar(true);
 }
 
 void frmSettings::RegisterSubmitAll(INETThread::SubmitAllRun run, QPushButton *button)
@@ -278,9 +328,12 @@ void frmSettings::Form_QueryUnload()
     FinishSlide();
     if (g_current == this)
         g_current = nullptr;
-    if (m_site.present())
+    if (m_site.present()) {
         for (SettingsPage *p : page)
             p->Form_QueryUnload();
+    } else {
+        tellUnstoredEdits();
+    }
     if (AppClosing)
         return;
     EnableSiteList(true);
@@ -316,9 +369,28 @@ void frmSettings::cmdClose_Click()
     close();
 }
 
-void frmSettings::siteMoved(const QString &oldKey, const QString &newKey)
+void frmSettings::tellUnstoredEdits()
 {
-    if (QString::compare(oldKey, m_site.key(), Qt::CaseInsensitive) != 0)
+    QStringList edits;
+    for (const SettingsPage *p : page)
+        if (const QString e = p->UnstoredEdits(); !e.isEmpty())
+            edits << e;
+    if (edits.isEmpty())
+        return;
+    const QString last = edits.takeLast();
+    QString what = edits.isEmpty() ? last : edits.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    what[0] = what[0].toUpper();
+    MsgBox::show(MsgBox::Warning, ProgramTitle(),
+                 m_site.key() + QStringLiteral(" is no longer in the site list.  ") + what +
+                     QStringLiteral(" of this window ") +
+                     (edits.isEmpty() ? QStringLiteral("was") : QStringLiteral("were")) +
+                     QStringLiteral(" not stored."));
+}
+
+void frmSettings::siteMoved(const QString &, const QString &newKey)
+{
+    // The window follows its site: after the move its site has the new key.
+    if (!m_site.present() || QString::compare(newKey, m_site.key(), Qt::CaseInsensitive) != 0)
         return;
     // Loaded again once the site core's completion has finished with the queue.
     const QPointer<frmSettings> self(this);
@@ -450,20 +522,24 @@ void frmSettings::FinishSlide()
     setUpScrollBar();
 }
 
-void frmSettings::setUpScrollBar()
+void frmSettings::setUpScrollBar(bool keepValue)
 {
-    const SettingsPage *p = page[g_currentTab];
+    SettingsPage *p = page[g_currentTab];
     const auto range = PageSlide::ScrollFor(p->HeightTwips(), pageContainer->height() * 15.0);
     if (!range) {
         VScroll->setEnabled(false);
+        if (keepValue)
+            p->move(p->x(), 0);
         return;
     }
+    const int value = keepValue && VScroll->isEnabled() ? qMin(VScroll->value(), range->maximum) : 0;
     VScroll->setEnabled(true);
     VScroll->setMinimum(0);
     VScroll->setMaximum(range->maximum);
     VScroll->setSingleStep(range->smallStep);
     VScroll->setPageStep(range->largeStep);
-    VScroll->setValue(0);
+    VScroll->setValue(value);
+    VScroll_Change();
 }
 
 void frmSettings::VScroll_Change()

@@ -5,8 +5,8 @@
 // pages' settings, connects the site again (with the commands it queued that are still waiting)
 // and saves the workspace.
 //
-// The window holds its site by key (SettingsSite) and finds it at every use. There is one window
-// at a time; opening it again only brings it forward. The pages are classes of their own
+// The window holds its site (SettingsSite) and follows it through a change of its key. There is
+// one window at a time; opening it again only brings it forward. The pages are classes of their own
 // (SettingsPage), each in its own file pair; this file holds the frame, the tabs and scrolling, the
 // access restrictions, the display of the site record, the Submit-all buttons' progress and the
 // window's load and close.
@@ -77,6 +77,9 @@ public:
     bool Sliding() const;
     void FinishSlide();
     void VScroll_Change();
+    // A page took a new size: the scroll bar follows when it is the page shown (the scrolled place
+    // kept where it still exists).
+    void PageResized(SettingsPage *page);
 
     // The lower area.
     std::array<QGroupBox *, 2> fraSettings{}; // "Channel Enables", "Alarm Enables"
@@ -98,12 +101,17 @@ private:
     explicit frmSettings(const QString &siteKey);
     void buildFrame();
     void layOutTabs();
+    // The enables below the pages, inside their frames and wide enough for their captions.
+    void layOutLowerArea();
     void Form_Load();
     void Form_QueryUnload();
     // The window's site moved to a new address: the window loads again for it, on its Labels page.
     void siteMoved(const QString &oldKey, const QString &newKey);
+    // The window closes after its site left the site list: the user is told which of its edits
+    // closing would have stored were not.
+    void tellUnstoredEdits();
     void slideStep();
-    void setUpScrollBar();
+    void setUpScrollBar(bool keepValue = false);
 
     QString m_openKey;
     SettingsSite m_site;

@@ -3,6 +3,7 @@
 #include "SettingChecks.h"
 #include "SettingsSite.h"
 #include "SettingsSubmits.h"
+#include "Twips.h"
 #include "frmSettings.h"
 
 #include <QCheckBox>
@@ -12,14 +13,18 @@
 
 ConnectionPage::ConnectionPage(frmSettings *window) : SettingsPage(window, 5, 5835, 735)
 {
-    AddCaption(QStringLiteral("IP Address:"), 60, 60, 1000);
+    QLabel *address = AddCaption(QStringLiteral("IP Address:"), 60, 60, 1000);
     for (int k = 0; k < 4; ++k) {
         QLineEdit *b = AddBox(ArrayName("txtStatIP", k), 1080 + k * 600, 60, 540);
         b->setText(QStringLiteral("0"));
+        b->setAccessibleName(QStringLiteral("IP Address, part %1 of 4").arg(k + 1));
+        if (k == 0)
+            address->setBuddy(b);
         connect(b, &QLineEdit::textChanged, this, &ConnectionPage::txtStatIP_Change);
         txtStatIP[k] = b;
     }
     cmdIPSubmit = AddButton(QStringLiteral("cmdIPSubmit"), QStringLiteral("Submit"), 3540, 60, 1000);
+    cmdIPSubmit->setAccessibleName(QStringLiteral("Submit IP Address"));
     connect(cmdIPSubmit, &QPushButton::clicked, this, &ConnectionPage::cmdIPSubmit_Click);
     chkStatIP = new QCheckBox(QStringLiteral("Enable Static IP"), this);
     chkStatIP->setObjectName(QStringLiteral("chkStatIP"));
@@ -33,6 +38,12 @@ ConnectionPage::ConnectionPage(frmSettings *window) : SettingsPage(window, 5, 58
     red.setColor(QPalette::WindowText, Qt::red);
     lblUpdateIP->setPalette(red);
     PlaceTwips(lblUpdateIP, 1920, 360, 3840, 375);
+    // The notice takes the lines its text needs; the page grows to hold them.
+    lblUpdateIP->resize(lblUpdateIP->width(),
+                        qMax(lblUpdateIP->height(), lblUpdateIP->heightForWidth(lblUpdateIP->width())));
+    const int bottom = (lblUpdateIP->geometry().bottom() + 1) * Twips::PerPixel;
+    if (bottom > HeightTwips())
+        SetSizeTwips(WidthTwips(), bottom);
     lblUpdateIP->hide();
 }
 

@@ -76,8 +76,15 @@ void SettingsFileButtons::ProcessSettingsExport(const QString &path)
             contents.values.insert(key, box->text());
         }
     }
+    // The alarms as the window holds them: sequences and labels read from a file and not sent yet
+    // go out with the rest of what the window shows.
     contents.sequences = rec->AlarmSeq;
     contents.labels = rec->AlarmLabel;
+    if (const auto *alarms = qobject_cast<const SequencesPage *>(m_window->page[3]))
+        for (int i = 0; i < AlarmCount; ++i) {
+            contents.sequences[i] = alarms->HeldSequence(i);
+            contents.labels[i] = alarms->HeldLabel(i);
+        }
     QString error;
     if (!UnitSettingsFile::Save(path, contents, &error)) {
         trap("ProcessSettingsExport", QStringLiteral("Path/File access error: ") + error, __LINE__);
@@ -112,15 +119,10 @@ void SettingsFileButtons::ProcessSettingsImport(const QString &path)
             box->setText(value);
         }
     }
-    if (LocationRecord *rec = site.record())
-        for (int i = 0; i < AlarmCount; ++i) {
-            if (in->sequences[i])
-                rec->AlarmSeq[i] = *in->sequences[i];
-            if (in->labels[i])
-                rec->AlarmLabel[i] = *in->labels[i];
-        }
+    // The alarms are held by the Alarms page as its edits, ready to be sent; the record keeps what
+    // the unit holds until they are.
     if (auto *alarms = qobject_cast<SequencesPage *>(m_window->page[3]))
-        alarms->cmbSeq_Click();
+        alarms->HoldImported(in->sequences, in->labels);
     if (!in->refused.isEmpty())
         MsgBox::show(MsgBox::Warning, ProgramTitle(),
                      QStringLiteral("These lines of ") + path + QStringLiteral(" were not imported:\n\n") +

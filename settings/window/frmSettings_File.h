@@ -2,8 +2,9 @@
 // site's alarm sequences with their labels, written to a settings file and read back from one.
 // Import fills the window's boxes as typing would, ready to be submitted with the pages' own
 // Submit buttons (to this unit or, after the file was made from another one, to a new unit); the
-// alarm sequences and labels that pass their checks go into the site record, from where "Submit all
-// sequences" sends them. Neither direction talks to the unit.
+// alarm sequences and labels that pass their checks are held by the Alarms page as its edits, from
+// where its Submit buttons send them; the site record changes only when they are sent. Export
+// writes the alarms as the window holds them. Neither direction talks to the unit.
 #pragma once
 #include <QObject>
 

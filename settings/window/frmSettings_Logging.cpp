@@ -1,10 +1,12 @@
 #include "frmSettings_Logging.h"
 
+#include "LabelledComboBox.h"
 #include "LogFormats.h"
 #include "LoggingSettings.h"
 #include "SettingsSite.h"
 #include "SiteState.h"
 #include "SystemServices.h"
+#include "Twips.h"
 #include "frmSettings.h"
 #include "mnuDynVarMenu.h"
 #include "modDLG.h"
@@ -12,6 +14,7 @@
 #include "modMain.h"
 
 #include <QCheckBox>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -22,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 // The colour of a link under the mouse (blue).
@@ -29,7 +33,7 @@ const QColor LinkColour(0, 0, 0xFF);
 
 QComboBox *list(QWidget *parent, const char *name, int left, int top, int width, const QString &tip = {})
 {
-    auto *c = new QComboBox(parent);
+    auto *c = new LabelledComboBox(parent);
     c->setObjectName(QLatin1String(name));
     c->setToolTip(tip);
     PlaceTwips(c, left, top, width, 315);
@@ -84,47 +88,92 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     const QString emailTip = QStringLiteral(
         "Email address (receipt of the logs).  Email settings must be defined and fully operation in the "
         "Email tab.");
+    // The page is as wide as its design, or as its widest row needs in this font.
+    int right = 5895;
 
-    caption(this, QStringLiteral("Log file:"), 60, 60, 900);
+    QLabel *fileCaption = caption(this, QStringLiteral("Log file:"), 60, 60, 900);
     txtLogFile = AddBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
+    fileCaption->setBuddy(txtLogFile);
     cmdLogBrowse = button(this, QStringLiteral("cmdLogBrowse"), QStringLiteral("Browse"), 4920, 15, 975);
+    cmdLogBrowse->setAccessibleName(QStringLiteral("Browse for the log file"));
 
-    txtLogInt =
-        numberRow(QStringLiteral("txtLogInt"), 480, {QStringLiteral("Log every"), 900},
-                  {QStringLiteral("mins (0 to disable)"), 2400}, 600,
-                  QStringLiteral("Log at certain interval. 0 disables software logging for this site."));
-    txtLogDays = numberRow(
-        QStringLiteral("txtLogDays"), 840, {QStringLiteral("Delete archived logs older than "), 2500},
-        {QStringLiteral("days (0 to disable)"), 2000}, 600,
-        QStringLiteral("Auto-delete log files that are older than specified number of days.  0 "
-                       "will turn off auto-delete of software logs for this site."));
-    txtSizeLimit =
-        numberRow(QStringLiteral("txtSizeLimit"), 1200, {QStringLiteral("Limit log size to"), 1500},
-                  {QStringLiteral("KBs (auto-archived when size reached)"), 3400}, 800,
-                  QStringLiteral("Monitor log file not to exceed this size.  Previous log file will be "
-                                 "archived when quota is reached."));
+    right =
+        qMax(right,
+             numberRow(txtLogInt, QStringLiteral("txtLogInt"), 480, {QStringLiteral("Log every"), 900},
+                       {QStringLiteral("mins (0 to disable)"), 2400}, 600,
+                       QStringLiteral("Log at certain interval. 0 disables software logging for this site."),
+                       QStringLiteral("Log every (minutes, 0 to disable)")));
+    right = qMax(
+        right,
+        numberRow(txtLogDays, QStringLiteral("txtLogDays"), 840,
+                  {QStringLiteral("Delete archived logs older than "), 2500},
+                  {QStringLiteral("days (0 to disable)"), 2000}, 600,
+                  QStringLiteral("Auto-delete log files that are older than specified number of days.  0 "
+                                 "will turn off auto-delete of software logs for this site."),
+                  QStringLiteral("Delete archived logs older than (days, 0 to disable)")));
+    right =
+        qMax(right,
+             numberRow(txtSizeLimit, QStringLiteral("txtSizeLimit"), 1200,
+                       {QStringLiteral("Limit log size to"), 1500},
+                       {QStringLiteral("KBs (auto-archived when size reached)"), 3400}, 800,
+                       QStringLiteral("Monitor log file not to exceed this size.  Previous log file will be "
+                                      "archived when quota is reached."),
+                       QStringLiteral("Limit log size to (KBs, auto-archived when size reached)")));
 
-    caption(this, QStringLiteral("Auto-print (default printer)"), 60, 1620, 2300);
-    cmbLogAutoPrintOption =
-        list(this, "cmbLogAutoPrintOption", 2400, 1590, 2000, QStringLiteral("Select print interval"));
-    lblLogAutoPrintOption = caption(this, QStringLiteral("N/A"), 4460, 1620, 1500);
+    // The two schedules: caption, list, and the summary of the details beside the list, each as
+    // wide as its longest text.
+    const QString printCaption = QStringLiteral("Auto-print (default printer)");
+    const QString emailCaption = QStringLiteral("Auto-email ");
+    const int captionWidth = qMax(FitTwips(printCaption, 2300), FitTwips(emailCaption, 2300));
+    const int listLeft = 60 + captionWidth + 40;
+    const int listWidth = ComboTwips(LoggingSettings::DeliveryModeTexts(), 2000);
+    const int summaryLeft = listLeft + listWidth + 60;
+    QString longestSummary;
+    for (int mode = 0; mode < LoggingSettings::DeliveryModeTexts().size(); ++mode)
+        for (int hour = 0; hour < 24; ++hour)
+            for (int day = 0; day < 28; ++day) {
+                const QString summary = LoggingSettings::DeliverySummary(mode, {quint8(hour), quint8(day)});
+                if (TextTwips(summary) > TextTwips(longestSummary))
+                    longestSummary = summary;
+            }
+    const int summaryWidth = FitTwips(longestSummary, 1500);
+    right = qMax(right, summaryLeft + summaryWidth);
+
+    QLabel *printLabel = caption(this, printCaption, 60, 1620, captionWidth);
+    cmbLogAutoPrintOption = list(this, "cmbLogAutoPrintOption", listLeft, 1590, listWidth,
+                                 QStringLiteral("Select print interval"));
+    printLabel->setBuddy(cmbLogAutoPrintOption);
+    cmbLogAutoPrintOption->setAccessibleName(QStringLiteral("Auto-print (default printer)"));
+    lblLogAutoPrintOption = caption(this, QStringLiteral("N/A"), summaryLeft, 1620, summaryWidth);
     lblLogAutoPrintOption->setObjectName(QStringLiteral("lblLogAutoPrintOption"));
-    caption(this, QStringLiteral("Auto-email "), 60, 2040, 2300);
-    cmbLogAutoEmailOption =
-        list(this, "cmbLogAutoEmailOption", 2400, 2010, 2000, QStringLiteral("Select emailing interval"));
-    lblLogAutoEmailOption = caption(this, QStringLiteral("N/A"), 4460, 2040, 1500);
+    QLabel *emailLabel = caption(this, emailCaption, 60, 2040, captionWidth);
+    cmbLogAutoEmailOption = list(this, "cmbLogAutoEmailOption", listLeft, 2010, listWidth,
+                                 QStringLiteral("Select emailing interval"));
+    emailLabel->setBuddy(cmbLogAutoEmailOption);
+    cmbLogAutoEmailOption->setAccessibleName(QStringLiteral("Auto-email"));
+    lblLogAutoEmailOption = caption(this, QStringLiteral("N/A"), summaryLeft, 2040, summaryWidth);
     lblLogAutoEmailOption->setObjectName(QStringLiteral("lblLogAutoEmailOption"));
 
-    caption(this, QStringLiteral("Email Address:"), 60, 2460, 1300);
-    txtLogAutoEmailAddr = AddBox(QStringLiteral("txtLogAutoEmailAddr"), 1380, 2460, 4500);
+    const QString addrCaption = QStringLiteral("Email Address:");
+    const QString subjCaption = QStringLiteral("Email Subject:");
+    const int mailCaptionWidth = qMax(FitTwips(addrCaption, 1300), FitTwips(subjCaption, 1300));
+    const int mailBoxLeft = 60 + mailCaptionWidth + 20;
+    const int mailBoxWidth = qMax(4500, 5880 - mailBoxLeft);
+    caption(this, addrCaption, 60, 2460, mailCaptionWidth)
+        ->setBuddy(txtLogAutoEmailAddr =
+                       AddBox(QStringLiteral("txtLogAutoEmailAddr"), mailBoxLeft, 2460, mailBoxWidth));
     txtLogAutoEmailAddr->setToolTip(emailTip);
-    caption(this, QStringLiteral("Email Subject:"), 60, 2820, 1300);
-    txtLogAutoEmailSubject = AddBox(QStringLiteral("txtLogAutoEmailSubject"), 1380, 2820, 4500);
+    txtLogAutoEmailAddr->setAccessibleName(QStringLiteral("Email Address"));
+    caption(this, subjCaption, 60, 2820, mailCaptionWidth)
+        ->setBuddy(txtLogAutoEmailSubject =
+                       AddBox(QStringLiteral("txtLogAutoEmailSubject"), mailBoxLeft, 2820, mailBoxWidth));
     txtLogAutoEmailSubject->setToolTip(QStringLiteral(
         "Email subject (receipt of the logs).  Email settings must be defined and fully operation in the "
         "Email tab."));
+    txtLogAutoEmailSubject->setAccessibleName(QStringLiteral("Email Subject"));
 
     const QStringList formatLabels{QStringLiteral("Log Header:"), QStringLiteral("Entry Header:")};
+    const QStringList formatNames{QStringLiteral("Log Header"), QStringLiteral("Entry Header")};
     const QStringList labelTips{QStringLiteral("Format for SW logging appended for new log file"),
                                 QStringLiteral("Format for SW logging appended before each log entry")};
     const QStringList boxTips{
@@ -133,16 +182,21 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
             "(dynamic content) This data is appended for each channel right after the entry header")};
     for (int i = 0; i < 2; ++i) {
         const int top = 3240 + i * 1500;
-        caption(this, formatLabels[i], 60, top, 1300, labelTips[i]);
+        QLabel *label = caption(this, formatLabels[i], 60, top, 1300, labelTips[i]);
         txtLogFormat[i] = new QPlainTextEdit(this);
         txtLogFormat[i]->setObjectName(ArrayName("txtLogFormat", i));
         txtLogFormat[i]->setToolTip(boxTips[i]);
+        txtLogFormat[i]->setAccessibleName(formatNames[i]);
         txtLogFormat[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        label->setBuddy(txtLogFormat[i]);
         PlaceTwips(txtLogFormat[i], 60, top + 270, 4800, 1140);
         cmdDynVarInsert[i] = button(this, ArrayName("cmdDynVarInsert", i), QStringLiteral("Insert"), 4920,
                                     top + 270, 975, QStringLiteral("Insert a dynamic variable"));
+        cmdDynVarInsert[i]->setAccessibleName(QStringLiteral("Insert a dynamic variable into the ") +
+                                              formatNames[i]);
         cmdTestDynLogData[i] =
             button(this, ArrayName("cmdTestDynLogData", i), QStringLiteral("Test"), 4920, top + 690, 975);
+        cmdTestDynLogData[i]->setAccessibleName(QStringLiteral("Test the ") + formatNames[i]);
         connect(cmdDynVarInsert[i], &QPushButton::clicked, this, [this, i] { cmdDynVarInsert_Click(i); });
         connect(cmdTestDynLogData[i], &QPushButton::clicked, this, [this, i] { cmdTestDynLogData_Click(i); });
     }
@@ -153,6 +207,7 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     for (int i = 0; i < 3; ++i) {
         cmdLogFormatDefault[i] = button(this, ArrayName("cmdLogFormatDefault", i), defaults[i],
                                         defaultPlaces[i][0], 6300, defaultPlaces[i][1]);
+        cmdLogFormatDefault[i]->setAccessibleName(QStringLiteral("Log format: ") + defaults[i]);
         connect(cmdLogFormatDefault[i], &QPushButton::clicked, this,
                 [this, i] { cmdLogFormatDefault_Click(i); });
     }
@@ -164,34 +219,60 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     chkAppendMarkers = new QCheckBox(QStringLiteral("Enable appending of alarms to logs"), this);
     chkAppendMarkers->setObjectName(QStringLiteral("chkAppendMarkers"));
     PlaceTwips(chkAppendMarkers, 60, 6780, 4000, 285);
+    chkAppendMarkers->resize(qMax(chkAppendMarkers->width(), chkAppendMarkers->sizeHint().width()),
+                             chkAppendMarkers->height());
     fraLogAlarmAppend = new QGroupBox(QStringLiteral("Alarm display in logs"), this);
     fraLogAlarmAppend->setObjectName(QStringLiteral("fraLogAlarmAppend"));
     PlaceTwips(fraLogAlarmAppend, 60, 7140, 5835, 1035);
     const QStringList markers{QStringLiteral("Mark meter lower alarm with:"),
                               QStringLiteral("Mark meter upper alarm with: ")};
+    const QStringList markerNames{QStringLiteral("Mark meter lower alarm with"),
+                                  QStringLiteral("Mark meter upper alarm with")};
+    const int markerWidth = qMax(FitTwips(markers[0], 2700), FitTwips(markers[1], 2700));
     for (int i = 0; i < 2; ++i) {
-        caption(fraLogAlarmAppend, markers[i], 120, 300 + i * 360, 2700);
+        QLabel *label = caption(fraLogAlarmAppend, markers[i], 120, 300 + i * 360, markerWidth);
         txtLogAlarmSymbol[i] = new QLineEdit(fraLogAlarmAppend);
         txtLogAlarmSymbol[i]->setObjectName(ArrayName("txtLogAlarmSymbol", i));
         txtLogAlarmSymbol[i]->setToolTip(emailTip);
-        PlaceTwips(txtLogAlarmSymbol[i], 2880, 300 + i * 360, 1200, 285);
+        txtLogAlarmSymbol[i]->setAccessibleName(markerNames[i]);
+        label->setBuddy(txtLogAlarmSymbol[i]);
+        PlaceTwips(txtLogAlarmSymbol[i], qMax(2880, 120 + markerWidth + 60), 300 + i * 360, 1200, 285);
     }
 
-    // The details panel of the daily, weekly and monthly schedules, over the page while it is open.
+    // The details panel of the daily, weekly and monthly schedules, opened below its schedule.
     fraDeliveryDetails = new QFrame(this);
     fraDeliveryDetails->setObjectName(QStringLiteral("fraDeliveryDetails"));
     fraDeliveryDetails->setProperty("pictureBox", true);
     fraDeliveryDetails->setFrameShape(QFrame::Box);
     fraDeliveryDetails->setAutoFillBackground(true);
-    PlaceTwips(fraDeliveryDetails, 2400, 2400, 3495, 1410);
-    lblDeliveryDetails[0] =
-        caption(fraDeliveryDetails, QStringLiteral("In the beginning of which hour:"), 60, 60, 3300);
-    cmbDeliveryWhichHour = list(fraDeliveryDetails, "cmbDeliveryWhichHour", 60, 345, 1500);
-    lblDeliveryDetails[1] = caption(fraDeliveryDetails, QStringLiteral("On which day:"), 60, 720, 3300);
-    cmbDeliveryWhichDay = list(fraDeliveryDetails, "cmbDeliveryWhichDay", 60, 1005, 1500);
+    const QString hourCaption = QStringLiteral("In the beginning of which hour:");
+    const QString dayCaption = QStringLiteral("On which day:");
+    const int detailsCaption = qMax(FitTwips(hourCaption, 3300), FitTwips(dayCaption, 3300));
+    const int dayList = ComboTwips(LoggingSettings::DayTexts(5) + LoggingSettings::DayTexts(6), 1500);
+    const int hourList = ComboTwips(LoggingSettings::HourTexts(), 1500);
+    const int okLeft = qMax(2400, 60 + qMax(dayList, hourList) + 60);
+    PlaceTwips(fraDeliveryDetails, listLeft, 1965,
+               std::max({3495, 60 + detailsCaption + 60, okLeft + 975 + 60}), 1410);
+    lblDeliveryDetails[0] = caption(fraDeliveryDetails, hourCaption, 60, 60, detailsCaption);
+    cmbDeliveryWhichHour = list(fraDeliveryDetails, "cmbDeliveryWhichHour", 60, 345, hourList);
+    cmbDeliveryWhichHour->setAccessibleName(QStringLiteral("In the beginning of which hour"));
+    lblDeliveryDetails[0]->setBuddy(cmbDeliveryWhichHour);
+    lblDeliveryDetails[1] = caption(fraDeliveryDetails, dayCaption, 60, 720, detailsCaption);
+    cmbDeliveryWhichDay = list(fraDeliveryDetails, "cmbDeliveryWhichDay", 60, 1005, dayList);
+    cmbDeliveryWhichDay->setAccessibleName(QStringLiteral("On which day"));
+    lblDeliveryDetails[1]->setBuddy(cmbDeliveryWhichDay);
     cmdDeliveryDetailsOK = button(fraDeliveryDetails, QStringLiteral("cmdDeliveryDetailsOK"),
-                                  QStringLiteral("OK"), 2400, 945, 975);
+                                  QStringLiteral("OK"), okLeft, 945, 975);
+    cmdDeliveryDetailsOK->setAccessibleName(QStringLiteral("OK, deliver at this hour and day"));
     fraDeliveryDetails->hide();
+    right = qMax(right, listLeft + fraDeliveryDetails->width() * Twips::PerPixel);
+
+    if (right + 60 > WidthTwips())
+        SetSizeTwips(right + 60, HeightTwips());
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != fraDeliveryDetails)
+            m_restingPlaces.append({w, w->pos()});
+    m_restingHeight = HeightTwips();
 
     connect(cmdLogBrowse, &QPushButton::clicked, this, &LoggingPage::cmdLogBrowse_Click);
     connect(cmdOpenLog, &QPushButton::clicked, this, &LoggingPage::cmdOpenLog_Click);
@@ -208,15 +289,19 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     }
 }
 
-QLineEdit *LoggingPage::numberRow(const QString &name, int top, const Label &before, const Label &after,
-                                  int width, const QString &tip)
+int LoggingPage::numberRow(QLineEdit *&box, const QString &name, int top, const Label &before,
+                           const Label &after, int width, const QString &tip, const QString &accessibleName)
 {
     // The box stands between its two labels, 60 twips from each.
-    caption(this, before.text, 60, top, before.width);
-    QLineEdit *box = AddBox(name, 120 + before.width, top, width);
+    const int beforeWidth = FitTwips(before.text, before.width);
+    const int afterWidth = FitTwips(after.text, after.width);
+    QLabel *label = caption(this, before.text, 60, top, beforeWidth);
+    box = AddBox(name, 120 + beforeWidth, top, width);
     box->setToolTip(tip);
-    caption(this, after.text, 180 + before.width + width, top, after.width);
-    return box;
+    box->setAccessibleName(accessibleName);
+    label->setBuddy(box);
+    caption(this, after.text, 180 + beforeWidth + width, top, afterWidth);
+    return 180 + beforeWidth + width + afterWidth;
 }
 
 void LoggingPage::Form_Load()
@@ -229,6 +314,11 @@ void LoggingPage::Form_QueryUnload()
     SaveLoggingSettings();
 }
 
+QString LoggingPage::UnstoredEdits() const
+{
+    return pageValues() == m_loadedValues ? QString() : QStringLiteral("the logging settings");
+}
+
 // --- Load and save ------------------------------------------------------------------------------
 
 void LoggingPage::LoadLoggingSettings()
@@ -236,8 +326,10 @@ void LoggingPage::LoadLoggingSettings()
     fill(cmbLogAutoEmailOption, LoggingSettings::DeliveryModeTexts());
     fill(cmbLogAutoPrintOption, LoggingSettings::DeliveryModeTexts());
     const LocationRecord *rec = Site().record();
-    if (!rec)
+    if (!rec) {
+        m_loadedValues = pageValues();
         return;
+    }
     const LoggingSettings::PageValues v = LoggingSettings::ValuesOf(rec->Logging);
     txtLogFile->setText(v.logFile);
     txtLogFile->setCursorPosition(int(v.logFile.size()));
@@ -265,14 +357,11 @@ void LoggingPage::LoadLoggingSettings()
         chkAppendMarkers->setChecked(v.appendMarkers);
     }
     chkAppendMarkers_Click();
+    m_loadedValues = pageValues();
 }
 
-void LoggingPage::SaveLoggingSettings()
+LoggingSettings::PageValues LoggingPage::pageValues() const
 {
-    LocationRecord *rec = Site().record();
-    SiteState *site = Site().state();
-    if (!rec || !site)
-        return;
     LoggingSettings::PageValues v;
     v.logFile = txtLogFile->text();
     v.logInt = txtLogInt->text();
@@ -287,7 +376,16 @@ void LoggingPage::SaveLoggingSettings()
         v.alarmSymbols[i] = txtLogAlarmSymbol[i]->text();
     }
     v.appendMarkers = chkAppendMarkers->isChecked();
-    const qint16 interval = LoggingSettings::Store(rec->Logging, v);
+    return v;
+}
+
+void LoggingPage::SaveLoggingSettings()
+{
+    LocationRecord *rec = Site().record();
+    SiteState *site = Site().state();
+    if (!rec || !site)
+        return;
+    const qint16 interval = LoggingSettings::Store(rec->Logging, pageValues());
     site->SetLoggingParams(false, interval);
 }
 
@@ -322,12 +420,11 @@ void LoggingPage::intervalClick(DetailsOf which)
         if (LoggingSettings::HasDetails(mode)) {
             DeliveryDetails_PopulateList(mode, which == DetailsOf::Email ? rec->Logging.LogAutoEmailDetails
                                                                          : rec->Logging.LogAutoPrintDetails);
-            fraDeliveryDetails->show();
-            fraDeliveryDetails->raise();
+            openDetailsBelow(combo);
             lblDeliveryDetails[1]->setVisible(mode > 4);
             cmbDeliveryWhichDay->setVisible(mode > 4);
         } else {
-            fraDeliveryDetails->hide();
+            closeDetails();
         }
     }
     DeliveryDetails_Display(which);
@@ -353,7 +450,33 @@ void LoggingPage::cmdDeliveryDetailsOK_Click()
         details[1] = quint8(qMax(0, cmbDeliveryWhichDay->currentIndex()));
     }
     DeliveryDetails_Display(m_detailsTag);
+    closeDetails();
+}
+
+void LoggingPage::openDetailsBelow(const QWidget *scheduleList)
+{
+    closeDetails();
+    const int gap = tw(60);
+    const int top = scheduleList->geometry().bottom() + 1 + gap;
+    const int left = qMax(0, qMin(scheduleList->x(), width() - fraDeliveryDetails->width() - tw(60)));
+    fraDeliveryDetails->move(left, top);
+    const int room = fraDeliveryDetails->height() + gap;
+    for (const auto &[w, at] : std::as_const(m_restingPlaces))
+        if (w && at.y() > scheduleList->geometry().bottom())
+            w->move(at.x(), at.y() + room);
+    SetSizeTwips(WidthTwips(), m_restingHeight + room * Twips::PerPixel);
+    fraDeliveryDetails->show();
+    fraDeliveryDetails->raise();
+}
+
+void LoggingPage::closeDetails()
+{
     fraDeliveryDetails->hide();
+    for (const auto &[w, at] : std::as_const(m_restingPlaces))
+        if (w)
+            w->move(at);
+    if (HeightTwips() != m_restingHeight)
+        SetSizeTwips(WidthTwips(), m_restingHeight);
 }
 
 void LoggingPage::DeliveryDetails_Display(DetailsOf which)

@@ -8,6 +8,7 @@
 // The page shows the site's settings when the window loads and stores them when it closes; the
 // details panel's OK, Browse and the default formats write their fields at once.
 #pragma once
+#include "LoggingSettings.h"
 #include "SettingsPage.h"
 
 #include <array>
@@ -26,6 +27,7 @@ public:
 
     void Form_Load() override;
     void Form_QueryUnload() override;
+    QString UnstoredEdits() const override;
 
     // Copies the site's settings into the page.
     void LoadLoggingSettings();
@@ -84,18 +86,31 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    // A whole-number box between a label before it and one after it.
+    // A whole-number box between a label before it and one after it; the labels are as wide as
+    // their texts need. Returns the row's right edge in twips.
     struct Label
     {
         QString text;
         int width;
     };
-    QLineEdit *numberRow(const QString &name, int top, const Label &before, const Label &after, int width,
-                         const QString &tip);
+    int numberRow(QLineEdit *&box, const QString &name, int top, const Label &before, const Label &after,
+                  int width, const QString &tip, const QString &accessibleName);
+    // The page as its controls hold it.
+    LoggingSettings::PageValues pageValues() const;
+    // The details panel opens below the schedule it edits and the rows below move down to make
+    // room for it, so that it covers no field; closing it puts them back.
+    void openDetailsBelow(const QWidget *scheduleList);
+    void closeDetails();
     void intervalClick(DetailsOf which);
     void DeliveryDetails_PopulateList(int mode, const std::array<quint8, 2> &details);
     void DeliveryDetails_Display(DetailsOf which);
     void linkLook(QLabel *label, bool link);
 
     DetailsOf m_detailsTag = DetailsOf::Print;
+    // Where each control of the page stands while the details panel is closed (pixels), and the
+    // page's height then (twips).
+    QList<QPair<QWidget *, QPoint>> m_restingPlaces;
+    int m_restingHeight = 0;
+    // The page's values as the site's settings gave them, to tell an edit.
+    LoggingSettings::PageValues m_loadedValues;
 };

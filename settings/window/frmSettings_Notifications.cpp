@@ -2,9 +2,11 @@
 
 #include "EmailSettings.h"
 #include "FormHelpers.h"
+#include "LabelledComboBox.h"
 #include "MainWindowHooks.h"
 #include "MasterList.h"
 #include "SettingsSite.h"
+#include "Twips.h"
 #include "frmSettings.h"
 
 #include <QComboBox>
@@ -15,8 +17,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 constexpr int TagRole = Qt::UserRole;
@@ -30,6 +35,12 @@ struct ColumnDesign
 };
 constexpr ColumnDesign Columns[] = {
     {"Wait(s)", "", 900}, {"Email Address", "email", 2200}, {"Time", "time", 1300}, {"Event", "event", 2000}};
+constexpr int ListLeft = 60;
+constexpr int ListWidth = 5715;
+// The widest texts of the wait and time columns: the longest wait a box holds, and the windows.
+const QStringList WaitTexts{QStringLiteral("32767")};
+const QStringList TimeTexts{QStringLiteral("Always"), QStringLiteral("Never"),
+                            QStringLiteral("00:00 - 24:00")};
 
 // The in-place edit of a wait: the text the operator leaves goes into the row only when the page
 // accepts it; Esc cancels as usual.
@@ -37,6 +48,14 @@ class WaitEditor : public QStyledItemDelegate
 {
 public:
     WaitEditor(NotificationsPage *page) : QStyledItemDelegate(page), m_page(page) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            editor->setAccessibleName(QStringLiteral("Wait(s)"));
+        return editor;
+    }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         auto *box = qobject_cast<QLineEdit *>(editor);
@@ -71,11 +90,13 @@ NotificationsPage::NotificationsPage(frmSettings *window) : SettingsPage(window,
             SetColumnKey(lstChanEmails, i, QLatin1String(Columns[i].key));
         lstChanEmails->header()->resizeSection(i, tw(Columns[i].width));
     }
-    PlaceTwips(lstChanEmails, 60, 60, 5715, 4560);
+    PlaceTwips(lstChanEmails, ListLeft, 60, ListWidth, 4560);
+    lstChanEmails->setAccessibleName(QStringLiteral("Notification list"));
     lstChanEmails->viewport()->installEventFilter(this);
 
-    cmbEmailEvent = new QComboBox(this);
+    cmbEmailEvent = new LabelledComboBox(this);
     cmbEmailEvent->setObjectName(QStringLiteral("cmbEmailEvent"));
+    cmbEmailEvent->setAccessibleName(QStringLiteral("Event"));
     cmbEmailEvent->hide();
     cmbEmailEvent->installEventFilter(this);
     connect(cmbEmailEvent, &QComboBox::activated, this, &NotificationsPage::cmbEmailEvent_Click);
@@ -103,6 +124,43 @@ NotificationsPage::NotificationsPage(frmSettings *window) : SettingsPage(window,
             &NotificationsPage::masterListSaved);
 }
 
+void NotificationsPage::FitWidth(int availableTwips)
+{
+    QHeaderView *header = lstChanEmails->header();
+    // Texts are measured as the list paints them, to fractions of a pixel; one pixel more, or the
+    // list shortens a text that fits exactly.
+    const QFontMetricsF fm(lstChanEmails->font());
+    const QFontMetricsF headerFm(header->font());
+    const int cellMargin =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstChanEmails) + 1) + 1;
+    const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, lstChanEmails) + 1;
+    const auto need = [&](int column, const QStringList &texts) {
+        int w = int(std::ceil(headerFm.horizontalAdvance(lstChanEmails->headerItem()->text(column)))) +
+                headerMargin;
+        for (const QString &t : texts)
+            w = qMax(w, int(std::ceil(fm.horizontalAdvance(t))) + cellMargin);
+        return w;
+    };
+    const QStringList events = NotifyList::EmailEventList();
+    const int wait = need(0, WaitTexts);
+    const int time = need(column("time"), TimeTexts);
+    // The event list laid over an Event cell takes the column's width: it needs room for its arrow.
+    const int event = qMax(need(column("event"), events), tw(ComboTwips(events, 0)));
+    const int addressLeast = qMax(need(column("email"), {}), tw(Columns[1].width));
+    const int chrome = 2 * lstChanEmails->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstChanEmails);
+    const int widest = tw(availableTwips - 2 * ListLeft);
+    const int list = qMin(widest, qMax(tw(ListWidth), chrome + wait + time + event + addressLeast));
+    lstChanEmails->resize(list, lstChanEmails->height());
+    header->resizeSection(0, wait);
+    header->resizeSection(column("time"), time);
+    header->resizeSection(column("event"), event);
+    header->resizeSection(column("email"), qMax(addressLeast / 2, list - chrome - wait - time - event));
+    const int width = qMax(WidthTwips(), (list + tw(2 * ListLeft)) * Twips::PerPixel);
+    if (width != WidthTwips())
+        SetSizeTwips(width, HeightTwips());
+}
+
 QStringList NotificationsPage::events() const
 {
     QStringList out;
@@ -128,6 +186,11 @@ void NotificationsPage::Form_QueryUnload()
     SaveAlarmNotifications();
 }
 
+QString NotificationsPage::UnstoredEdits() const
+{
+    return Rows() == m_loadedRows ? QString() : QStringLiteral("the notification list");
+}
+
 // --- Rows ---------------------------------------------------------------------------------------
 
 void NotificationsPage::setRow(QTreeWidgetItem *item, const NotifyList::Row &row)
@@ -135,6 +198,7 @@ void NotificationsPage::setRow(QTreeWidgetItem *item, const NotifyList::Row &row
     item->setText(0, row.wait);
     item->setData(0, TagRole, row.tag);
     item->setText(column("email"), row.address);
+    item->setToolTip(column("email"), row.address); // an address longer than its column
     item->setText(column("time"), row.time);
     item->setText(column("event"), row.event);
 }
@@ -170,12 +234,14 @@ void NotificationsPage::LoadAlarmNotifications()
     cmbEmailEvent->hide();
     m_eventRowSerial = -1;
     lstChanEmails->clear();
+    m_loadedRows.clear();
     LocationRecord *rec = Site().record();
     if (!rec)
         return;
     const QList<NotifyList::Row> rows = NotifyList::LoadRows(rec->NotifyInfo, EmailSettings.Emails, events());
     for (const NotifyList::Row &row : rows)
         addRow(row);
+    m_loadedRows = Rows();
 }
 
 void NotificationsPage::SaveAlarmNotifications()

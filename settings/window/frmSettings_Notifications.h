@@ -27,10 +27,13 @@ class NotificationsPage : public SettingsPage
 public:
     explicit NotificationsPage(frmSettings *window);
 
+    // The columns sized for their texts, the list widened for them where its design is too narrow.
+    void FitWidth(int availableTwips) override;
     // Fills the event list, then the list from the site's slots.
     void Form_Load() override;
     // Writes the list into the site's slots.
     void Form_QueryUnload() override;
+    QString UnstoredEdits() const override;
 
     // Rebuilds the list from the site's slots.
     void LoadAlarmNotifications();
@@ -80,6 +83,8 @@ private:
     // The master list was saved: the rows go into the slots and come back with the new recipients.
     void masterListSaved();
 
+    // The rows as the site's slots gave them, to tell an edit.
+    QList<NotifyList::Row> m_loadedRows;
     // The row the event list was opened for (by its serial), into which its choice goes.
     int m_eventRowSerial = -1;
     int m_nextSerial = 0;

@@ -1,6 +1,7 @@
 #include "frmSettings_Sequences.h"
 
 #include "AlarmSequence.h"
+#include "LabelledComboBox.h"
 #include "SettingChecks.h"
 #include "SettingsSite.h"
 #include "SettingsSubmits.h"
@@ -8,6 +9,7 @@
 #include "modMain.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -38,17 +40,24 @@ void fill(QComboBox *list, const QStringList &texts)
 void DropDownList::showPopup()
 {
     emit dropDown();
-    QComboBox::showPopup();
+    LabelledComboBox::showPopup();
 }
 
 SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835, 3135)
 {
-    AddCaption(QStringLiteral("Alarm #"), 60, 60, 700);
+    QLabel *alarmCaption = AddCaption(QStringLiteral("Alarm #"), 60, 60, 700);
     cmbSeq = new DropDownList(this);
     cmbSeq->setObjectName(QStringLiteral("cmbSeq"));
-    PlaceTwips(cmbSeq, 780, 60, 720, 315);
-    AddCaption(QStringLiteral("Label:"), 1680, 60, 600);
-    txtAlarmLabel = AddBox(QStringLiteral("txtAlarmLabel"), 2280, 60, 2160, AlarmSequence::LabelMaxLength);
+    const int seqLeft = qMax(780, 60 + FitTwips(alarmCaption->text(), 700) + 20);
+    PlaceTwips(cmbSeq, seqLeft, 60, 720, 315);
+    alarmCaption->setBuddy(cmbSeq);
+    cmbSeq->setAccessibleName(QStringLiteral("Alarm #"));
+    QLabel *labelCaption = AddCaption(QStringLiteral("Label:"), qMax(1680, seqLeft + 720 + 180), 60, 600);
+    txtAlarmLabel =
+        AddBox(QStringLiteral("txtAlarmLabel"), qMax(2280, labelCaption->geometry().right() * 15 + 60), 60,
+               2160, AlarmSequence::LabelMaxLength);
+    labelCaption->setBuddy(txtAlarmLabel);
+    txtAlarmLabel->setAccessibleName(QStringLiteral("Alarm label"));
 
     auto *outline = new QFrame(this);
     outline->setObjectName(ArrayName("shOutline", 0));
@@ -58,19 +67,24 @@ SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835
     window->shOutline[0] = outline;
 
     const auto list = [this](const QString &name, int top) {
-        auto *l = new QComboBox(this);
+        auto *l = new LabelledComboBox(this);
         l->setObjectName(name);
         PlaceTwips(l, ListLeft, top, ListWidth, 315);
         return l;
     };
-    AddCaption(QStringLiteral("Event:"), 180, 600, 800);
-    cmbEvent = list(QStringLiteral("cmbEvent"), 600);
+    AddCaption(QStringLiteral("Event:"), 180, 600, 800)
+        ->setBuddy(cmbEvent = list(QStringLiteral("cmbEvent"), 600));
+    cmbEvent->setAccessibleName(QStringLiteral("Event"));
     for (int k = 0; k < AlarmSequence::StepCount; ++k) {
         const int top = StepTop + k * StepStep;
-        AddCaption(QStringLiteral("Action:"), 180, top, 800);
-        cmbAction[k] = list(ArrayName("cmbAction", k), top);
-        AddCaption(QStringLiteral("Pause:"), PauseCaptionLeft, top, 600);
+        const QString step = QString::number(k + 1);
+        AddCaption(QStringLiteral("Action:"), 180, top, 800)
+            ->setBuddy(cmbAction[k] = list(ArrayName("cmbAction", k), top));
+        cmbAction[k]->setAccessibleName(QStringLiteral("Action ") + step);
+        QLabel *pause = AddCaption(QStringLiteral("Pause:"), PauseCaptionLeft, top, 600);
         txtPause[k] = AddBox(ArrayName("txtPause", k), PauseLeft, top, PauseWidth);
+        pause->setBuddy(txtPause[k]);
+        txtPause[k]->setAccessibleName(QStringLiteral("Pause ") + step);
         txtPause[k]->setText(QStringLiteral("0"));
         connect(cmbAction[k], &QComboBox::currentIndexChanged, this, [this, k] { cmbAction_Click(k); });
         connect(txtPause[k], &QLineEdit::textChanged, this, [this, k] { txtPause_Change(k); });
@@ -78,6 +92,7 @@ SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835
     cmdSeqSubmitAll = AddButton(QStringLiteral("cmdSeqSubmitAll"),
                                 SettingsSite::SubmitAllCaption(INETThread::SequencesRun), 60, 2580, 2400, 435);
     cmdSeqSubmit = AddButton(QStringLiteral("cmdSeqSubmit"), QStringLiteral("Submit"), 4560, 2580, 1200, 435);
+    cmdSeqSubmit->setAccessibleName(QStringLiteral("Submit ") + AlarmCaption(0));
     window->RegisterSubmitAll(INETThread::SequencesRun, cmdSeqSubmitAll);
 
     connect(cmbSeq, &QComboBox::currentIndexChanged, this, &SequencesPage::cmbSeq_Click);
@@ -150,14 +165,59 @@ void SequencesPage::ParseSequence(const QString &sequence)
 
 // --- Handlers -----------------------------------------------------------------------------------
 
+void SequencesPage::HoldImported(const std::array<std::optional<QString>, AlarmCount> &sequences,
+                                 const std::array<std::optional<QString>, AlarmCount> &labels)
+{
+    for (int i = 0; i < AlarmCount; ++i) {
+        if (sequences[i])
+            m_heldSequences[i] = *sequences[i];
+        if (labels[i])
+            m_heldLabels[i] = *labels[i];
+    }
+    cmbSeq_Click();
+}
+
+QString SequencesPage::HeldSequence(int alarm) const
+{
+    return held(m_heldSequences, &LocationRecord::AlarmSeq, alarm);
+}
+
+QString SequencesPage::HeldLabel(int alarm) const
+{
+    return held(m_heldLabels, &LocationRecord::AlarmLabel, alarm);
+}
+
+QString SequencesPage::held(const std::array<std::optional<QString>, AlarmCount> &edits,
+                            std::array<QString, AlarmCount> LocationRecord::*stored, int alarm) const
+{
+    if (alarm < 0 || alarm >= AlarmCount)
+        return {};
+    if (edits[size_t(alarm)])
+        return *edits[size_t(alarm)];
+    const LocationRecord *rec = Site().record();
+    return rec ? (rec->*stored)[size_t(alarm)] : QString();
+}
+
+void SequencesPage::sent(int alarm)
+{
+    m_heldSequences[alarm].reset();
+    m_heldLabels[alarm].reset();
+}
+
 void SequencesPage::cmbSeq_Click()
 {
     const int i = shownAlarm();
     const LocationRecord *rec = Site().record();
     if (i < 0 || !rec)
         return;
-    ParseSequence(rec->AlarmSeq[i]);
-    txtAlarmLabel->setText(rec->AlarmLabel[i]);
+    cmdSeqSubmit->setAccessibleName(QStringLiteral("Submit ") + AlarmCaption(i));
+    ParseSequence(HeldSequence(i));
+    txtAlarmLabel->setText(HeldLabel(i));
+    // An alarm with held edits can be sent as soon as it is shown: Submit opens when what is held
+    // differs from the record in its sequence or its label.
+    if (m_heldSequences[i] || m_heldLabels[i])
+        cmdSeqSubmit->setEnabled(Site().isAdmin() &&
+                                 (HeldSequence(i) != rec->AlarmSeq[i] || HeldLabel(i) != rec->AlarmLabel[i]));
 }
 
 void SequencesPage::cmbSeq_DropDown()
@@ -208,8 +268,10 @@ void SequencesPage::cmdSeqSubmit_Click()
     const int i = shownAlarm();
     if (i < 0)
         return;
-    if (SettingsSubmit::Alarm(Site(), i, ConstructSequence(), txtAlarmLabel->text()))
+    if (SettingsSubmit::Alarm(Site(), i, ConstructSequence(), txtAlarmLabel->text())) {
+        sent(i);
         cmdSeqSubmit->setEnabled(false);
+    }
 }
 
 void SequencesPage::cmdSeqSubmitAll_Click()
@@ -219,8 +281,22 @@ void SequencesPage::cmdSeqSubmitAll_Click()
     cmdSeqSubmitAll->setEnabled(false);
     const QString sequence = ConstructSequence();
     const QString label = txtAlarmLabel->text();
-    SettingsSubmit::AllSequences(Site(), shownAlarm(), sequence, label);
+    const int shown = shownAlarm();
+    // Every other alarm goes as the page holds it: a sequence and label read from a file, else
+    // the record's.
+    std::array<bool, AlarmCount> refused{};
+    for (int i = 0; i < AlarmCount; ++i)
+        refused[i] = i == shown ? !SettingsSubmit::AlarmRefusal(sequence, label).isEmpty()
+                                : !SettingsSubmit::AlarmRefusal(HeldSequence(i), HeldLabel(i)).isEmpty();
+    SettingsSubmit::AllSequences(Site(), shown, sequence, label, [this](int alarm) {
+        return std::pair{HeldSequence(alarm), HeldLabel(alarm)};
+    });
+    if (!Site().present())
+        return;
+    for (int i = 0; i < AlarmCount; ++i)
+        if (!refused[i])
+            sent(i);
     // The alarm shown was sent from the page unless it was refused.
-    if (SettingsSubmit::AlarmRefusal(sequence, label).isEmpty())
+    if (shown >= 0 && !refused[shown])
         cmdSeqSubmit->setEnabled(false);
 }

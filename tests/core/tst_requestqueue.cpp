@@ -620,7 +620,8 @@ private slots:
         const QStringList events = fx.eventMessages();
         QVERIFY2(events.contains(QStringLiteral("unit1:80 | Command dropped: Relay 2 on")), qPrintable(events.join('\n')));
         QVERIFY(events.contains(QStringLiteral("unit1:80 | Command dropped: Submit label 1")));
-        QVERIFY(events.contains(QStringLiteral("unit1:80 | Command dropped: newdata_sp=x")));
+        // A command queued without a comment is named by what it does, never by its query.
+        QVERIFY(events.contains(QStringLiteral("unit1:80 | Command dropped: unit command")));
         // The log-in comes again with the next poll; the command that was answered is not dropped.
         QCOMPARE(events.filter(QStringLiteral("Command dropped: ")).size(), 3);
         QVERIFY(!s.q->SubmitAllPending(INETThread::LabelsRun));

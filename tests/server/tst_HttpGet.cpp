@@ -60,10 +60,17 @@ void tst_HttpGet::encodeTarget_data()
 
     QTest::newRow("page") << "/setdata.htm&timestamp=20240131235959"
                           << QByteArray("/setdata.htm&timestamp=20240131235959");
-    QTest::newRow("alarm sequence bytes") << "/get.spi?newdata_sp=@A{|}^[]\\`~%@&cmd3_sp=0"
-                                          << QByteArray("/get.spi?newdata_sp=@A{|}^[]\\`~%@&cmd3_sp=0");
+    QTest::newRow("alarm sequence bytes") << "/get.spi?newdata_sp=@A{|}^[]\\`~@&cmd3_sp=0"
+                                          << QByteArray("/get.spi?newdata_sp=@A{|}^[]\\`~@&cmd3_sp=0");
+    // Every printable byte goes as it is but "%", which the unit would read as the start of an
+    // escape.
     QTest::newRow("all printable") << QString::fromLatin1("!\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~")
-                                   << QByteArray("!\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~");
+                                   << QByteArray("!\"#$%25&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~");
+    QTest::newRow("percent") << "/get.spi?newdata_sp=Tank %41"
+                             << QByteArray("/get.spi?newdata_sp=Tank%20%2541");
+    QTest::newRow("percent at the end")
+        << "/get.spi?newdata_sp=50%" << QByteArray("/get.spi?newdata_sp=50%25");
+    QTest::newRow("plus") << "/get.spi?newdata_sp=a+b" << QByteArray("/get.spi?newdata_sp=a+b");
     QTest::newRow("space") << "/get.spi?newdata_sp=Tank 1" << QByteArray("/get.spi?newdata_sp=Tank%201");
     QTest::newRow("controls") << QString("/a\tb\r\nc") + QChar(0x7F) + QChar(0)
                               << QByteArray("/a%09b%0D%0Ac%7F%00");

@@ -537,12 +537,17 @@ void tst_UnitSim::program()
     QCOMPARE(login.lineAt(1), QByteArray("3"));
     QCOMPARE(login.lineAt(2) + "." + login.lineAt(3), QByteArray("1.4"));
     QCOMPARE(page(port, "alarmdata.htm").elements().size(), 18);
+    // A new reader password is no more shown than the one presented.
+    command(port, "s3cret", "newdata_sp=n3wrdr&cmd2_sp=w");
+    QCOMPARE(page(port, "logindata.htm").lineAt(1), QByteArray("3"));
 
     p.terminate();
     QVERIFY(p.waitForFinished(5000));
     const QByteArray trace = p.readAllStandardError();
     QVERIFY(trace.contains("GET /get.spi?pw_sp=***&pwstat_sp=p&timestamp="));
+    QVERIFY(trace.contains("GET /get.spi?pw_sp=***&newdata_sp=***&cmd2_sp=w&timestamp="));
     QVERIFY(!trace.contains("s3cret"));
+    QVERIFY(!trace.contains("n3wrdr"));
 
     // a bad state file stops it with a message
     QVERIFY(f.open(QIODevice::WriteOnly));

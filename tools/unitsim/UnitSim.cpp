@@ -66,6 +66,8 @@ struct UnitSim::Private
     std::array<quint64, 6> relayGeneration{};
     QHash<QString, FaultEntry> faults;
     QList<Request> requests;
+    QList<quint64> requestSerials; // parallel to requests: each request's number of arrival
+    quint64 nextSerial = 0;
     QElapsedTimer clock;
 
     explicit Private(UnitSim *owner) : q(owner) { clock.start(); }
@@ -76,6 +78,8 @@ struct UnitSim::Private
     FaultEntry takeFault(const QString &page);
     UnitState served(const QString &page);
     void pulse(int relay);
+    // Writes the answer of request `serial` and notes when it went.
+    void answer(QTcpSocket *socket, quint64 serial, int status, const QByteArray &body);
     static void send(QTcpSocket *socket, int status, const QByteArray &body);
 };
 
@@ -207,6 +211,7 @@ QList<QByteArray> UnitSim::targets() const
 void UnitSim::clearRequests()
 {
     d->requests.clear();
+    d->requestSerials.clear();
 }
 
 void UnitSim::Private::accept()
@@ -278,25 +283,27 @@ void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head, bool t
         }
         r.page = QString::fromLatin1(r.target.mid(1, cut - 1));
     }
+    const quint64 serial = nextSerial++;
     requests.append(r);
+    requestSerials.append(serial);
     emit q->requestReceived(r);
 
     if (tooLarge) {
-        send(socket, 431, "Request too large\r\n");
+        answer(socket, serial, 431, "Request too large\r\n");
         return;
     }
     if (r.target.isEmpty() || !r.target.startsWith('/') || !line.mid(sp2 + 1).startsWith("HTTP/")) {
-        send(socket, 400, "Bad request\r\n");
+        answer(socket, serial, 400, "Bad request\r\n");
         return;
     }
     if (line.left(sp1) != "GET") {
-        send(socket, 405, "Only GET is served\r\n");
+        answer(socket, serial, 405, "Only GET is served\r\n");
         return;
     }
 
     const FaultEntry fault = takeFault(r.page);
     if (fault.mode == Fault::NotFound) {
-        send(socket, 404, "<html><body><h1>404 Not Found</h1></body></html>\r\n");
+        answer(socket, serial, 404, "<html><body><h1>404 Not Found</h1></body></html>\r\n");
         return;
     }
 
@@ -327,27 +334,40 @@ void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head, bool t
         }
         body = UnitPages::encodeLines(lines);
     } else {
-        send(socket, 404, "<html><body><h1>404 Not Found</h1></body></html>\r\n");
+        answer(socket, serial, 404, "<html><body><h1>404 Not Found</h1></body></html>\r\n");
         return;
     }
 
     switch (fault.mode) {
     case Fault::EmptyBody:
-        send(socket, 200, QByteArray());
+        answer(socket, serial, 200, QByteArray());
         break;
     case Fault::NoAnswer:
         break; // the socket stays open until the client gives up or stop() drops it
     case Fault::Delay: {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(qMax(0, fault.arg), q, [guard, status, body] {
+        QTimer::singleShot(qMax(0, fault.arg), q, [this, guard, serial, status, body] {
             if (guard)
-                send(guard, status, body);
+                answer(guard, serial, status, body);
         });
         break;
     }
     default:
-        send(socket, status, body);
+        answer(socket, serial, status, body);
     }
+}
+
+void UnitSim::Private::answer(QTcpSocket *socket, quint64 serial, int status, const QByteArray &body)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // The newest requests are at the end; a cleared log no longer holds the request.
+    for (qsizetype i = requestSerials.size() - 1; i >= 0; --i)
+        if (requestSerials[i] == serial) {
+            requests[i].answeredMsecs = clock.elapsed();
+            break;
+        }
+    send(socket, status, body);
 }
 
 FaultEntry UnitSim::Private::takeFault(const QString &page)

@@ -39,6 +39,9 @@ public:
         QString page;         // "vardata.htm", "get.spi", ...: the target up to "?" or the first "&"
         qint64 msecs = 0;     // arrival, in milliseconds since the simulator was created
         quint16 peerPort = 0; // the client's port, one per connection
+        // When the answer was written, on the same clock; -1 while none was (a silent fault, or a
+        // delayed answer still to come).
+        qint64 answeredMsecs = -1;
     };
 
     explicit UnitSim(QObject *parent = nullptr);

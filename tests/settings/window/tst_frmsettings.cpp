@@ -3,11 +3,15 @@
 // the firmware label, the layout, the sliding tabs and the scroll bar, the access restrictions of
 // every level, the display of the site record (sending nothing), the change tests of the boxes,
 // the Submit-all buttons' progress and end, a site that is gone or not found, and closing.
+#include "EmailSettings.h"
 #include "FormHelpers.h"
 #include "MainWindowHooks.h"
 #include "PageSlide.h"
 #include "SettingsCommands.h"
 #include "SettingsTestSupport.h"
+#include "frmSettings_Logging.h"
+#include "frmSettings_Notifications.h"
+#include "modLifecycle.h"
 #include "modWorkspace.h"
 
 #include <QComboBox>
@@ -606,6 +610,115 @@ private slots:
         frmSettings::Current()->close();
         QVERIFY(fx.main->lstDisplay->isEnabled());
         QVERIFY(fx.listShowsCore());
+    }
+
+    // The window follows its site, not the key it was opened with: a site whose key changes under
+    // it still receives the window's notification list and logging settings when it closes.
+    void closingStoresIntoTheSiteWhateverItsKey()
+    {
+        addSite(3);
+        frmSettings *w = open();
+        QVERIFY(w);
+        typeInto(w->Logging()->txtLogInt, QStringLiteral("15"));
+        UpdateLocation(Host2Index(key), QStringLiteral("unit9"), QStringLiteral("81"), QStringLiteral("adm"));
+        QCOMPARE(Host2Index(key), qint16(-1));
+        const QString moved = QStringLiteral("unit9:81");
+        QVERIFY(w->Site().present());
+        QCOMPARE(w->Site().key(), moved);
+        // A command goes out under the site's key now (once the site is logged in as admin again).
+        MeterAt(Host2Index(moved))->setAccLevel(3);
+        typeInto(box(QStringLiteral("txtLblR(0)")), QStringLiteral("Pump"));
+        QTest::mouseClick(button(QStringLiteral("cmdLblRSubmit(0)")), Qt::LeftButton);
+        QCOMPARE(queuedRequests(moved).filter(QStringLiteral("cmd2_sp=r")).size(), 1);
+        w->close();
+        QCOMPARE(LocationAt(Host2Index(moved))->Logging.LogInt, qint16(15));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // Update Location of the window's own site is refused while the window is open: it would
+    // connect the site again under the window. Other sites can be updated.
+    void updateLocationRefusedUnderTheWindow()
+    {
+        addSite(3);
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("adm"));
+        select(0);
+        // The site panel opened first, then the window: the panel's Update is refused.
+        fx.main->mnuUpdate->trigger();
+        QVERIFY(!fx.main->picLocation->isHidden());
+        QVERIFY(open());
+        fx.main->txtHost->setText(QStringLiteral("unit5"));
+        fx.main->txtPW->setText(QStringLiteral("adm"));
+        fx.main->cmdAddUpdate[1]->click();
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.texts.last(),
+                 QStringLiteral("The settings window of unit1:80 is open.  Close it before you "
+                                "update this location."));
+        QVERIFY(FindSiteRow(key));
+        QVERIFY(!FindSiteRow(QStringLiteral("unit5:80")));
+        // Cancelled, the panel leaves the site offline under the window.
+        fx.main->cmdAddUpdate[0]->click();
+        QVERIFY(!RowChecked(FindSiteRow(key)));
+        // From the menu, with the window open.
+        fx.main->mnuUpdate->trigger();
+        QCOMPARE(boxes.texts.size(), 2);
+        QVERIFY(fx.main->picLocation->isHidden());
+        QVERIFY(!RowChecked(FindSiteRow(key)));
+        // Another site is updated as ever.
+        select(1);
+        fx.main->mnuUpdate->trigger();
+        QVERIFY(!fx.main->picLocation->isHidden());
+        QCOMPARE(boxes.texts.size(), 2);
+        fx.main->cmdAddUpdate[0]->click();
+        frmSettings::Current()->close();
+    }
+
+    // A site that left the list while the window was open: closing tells which of the window's
+    // edits that closing stores were not stored (nothing when there were none).
+    void closingAfterTheSiteWentNamesTheUnstoredEdits_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<bool>("notifications");
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<QString>("told"); // empty: no message
+        const QString gone = QStringLiteral("unit1:80 is no longer in the site list.  ");
+        QTest::newRow("removed, nothing edited") << true << false << false << QString();
+        QTest::newRow("removed, logging edited")
+            << true << false << true
+            << gone + QStringLiteral("The logging settings of this window was not stored.");
+        QTest::newRow("workspace loaded, both edited")
+            << false << true << true
+            << gone + QStringLiteral(
+                          "The notification list and the logging settings of this window were not stored.");
+    }
+    void closingAfterTheSiteWentNamesTheUnstoredEdits()
+    {
+        QFETCH(bool, removed);
+        QFETCH(bool, notifications);
+        QFETCH(bool, logging);
+        QFETCH(QString, told);
+        EmailSettings.Emails[0] = QStringLiteral("ops@example.net") + QChar(8) + QStringLiteral("Ops") +
+                                  QChar(8) + QStringLiteral("Always");
+        addSite(3);
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("adm"));
+        select(0);
+        frmSettings *w = open();
+        QVERIFY(w);
+        if (notifications) {
+            w->Notifications()->AddNewRow = true;
+            w->Notifications()->mnuEmailAddr_Click(0);
+        }
+        if (logging)
+            typeInto(w->Logging()->txtLogDays, QStringLiteral("12"));
+        QVERIFY(ProcessWorkSpaceSave());
+        if (removed)
+            QVERIFY(DeleteLocation(Host2Index(key)));
+        else
+            QVERIFY(ProcessWorkSpaceLoad());
+        boxes.texts.clear();
+        w->close();
+        QCOMPARE(boxes.texts, told.isEmpty() ? QStringList() : QStringList{told});
+        if (!removed)
+            QCOMPARE(record()->Logging.LogDelInt, qint16(0));
     }
 };
 

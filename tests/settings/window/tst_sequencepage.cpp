@@ -61,7 +61,7 @@ class tst_SequencePage : public QObject
     {
         return QString::fromLatin1(bytes.split('\n').value(n - 1)).chopped(1);
     }
-    // What the window's boxes and check box show, and the record's alarms.
+    // What the window's boxes and check box show, and the alarms as the window holds them.
     QStringList windowState() const
     {
         QStringList out;
@@ -70,7 +70,7 @@ class tst_SequencePage : public QObject
             out << (key == UnitSettingsFile::StaticKey ? (check(name)->isChecked() ? "on" : "off") : box(name)->text());
         }
         for (int i = 0; i < 9; ++i)
-            out << fx.record()->AlarmSeq[i] << fx.record()->AlarmLabel[i];
+            out << page()->HeldSequence(i) << page()->HeldLabel(i);
         return out;
     }
 
@@ -347,6 +347,9 @@ private slots:
         QCOMPARE(windowState(), before);
         QCOMPARE(page()->txtAlarmLabel->text(), QStringLiteral("Mains Fail"));
         QVERIFY(boxes.texts.isEmpty());
+        // The record keeps what it held until the alarms are sent.
+        QCOMPARE(fx.record()->AlarmSeq[5], QStringLiteral("B@@@@@@@@@@"));
+        QCOMPARE(fx.record()->AlarmLabel[0], QStringLiteral("Other"));
 
         // Cancelled, or a file that is not there: nothing happens.
         typeInto(box(QStringLiteral("txtLblR(1)")), QStringLiteral("Fan"));
@@ -373,9 +376,11 @@ private slots:
         QCOMPARE(box(QStringLiteral("txtLblP(2)"))->text(), QStringLiteral("°C"));
         QVERIFY(check(QStringLiteral("chkStatIP"))->isChecked());
         QCOMPARE(box(QStringLiteral("txtStatIP(0)"))->text(), QStringLiteral("192"));
-        // The alarms are in the record and the page shows alarm 1; nothing reached the unit.
-        QCOMPARE(fx.record()->AlarmSeq[2], QStringLiteral("[K@]@@^@@@@"));
-        QCOMPARE(fx.record()->AlarmLabel[8], QStringLiteral("Alarm 9"));
+        // The alarms are held by the page, which shows alarm 1; the record and the unit have
+        // nothing of them yet.
+        QCOMPARE(page()->HeldSequence(2), QStringLiteral("[K@]@@^@@@@"));
+        QCOMPARE(fx.record()->AlarmSeq[2], QStringLiteral("@@@@@@@@@@@"));
+        QCOMPARE(page()->HeldLabel(8), QStringLiteral("Alarm 9"));
         QCOMPARE(shown(), QStringLiteral("1 5/100 0/0 0/0"));
         QCOMPARE(fx.record()->LowerAlarm[0].Tolerance, quint8(0));
         QVERIFY(!fx.record()->StaticIPEnabled);

@@ -1,14 +1,26 @@
 // The settings window with the whole program, the request server and a simulated unit: every
-// command reaches the unit byte for byte and the unit's next pages show the change; the Submit-all
-// runs arrive in their order; a newer value is never overtaken by an older one; closing the window
-// loses no queued command; the address and the passwords are followed by the site; the alarm
-// sequences reach the unit with every character as built, and come back with its alarm page.
+// command reaches the unit byte for byte and the unit's next pages show the change, a typed text
+// reaching the unit exactly as typed ("%" and "+" included); the Submit-all runs arrive in their
+// order; a newer value is never overtaken by an older one; closing the window loses no queued
+// command; the address and the passwords are followed by the site, and the window's edits follow
+// the site to its new address; no output of a session shows a password, not even of commands that
+// were dropped; the alarm sequences reach the unit with every character as built, and come back
+// with its alarm page; imported alarms wait as edits of the window, whatever the unit's alarm page
+// says meanwhile, until they are sent.
+#include "EmailSettings.h"
+#include "LogFormats.h"
 #include "SettingsTestSupport.h"
 #include "UnitPages.h"
+#include "UnitSettingsFile.h"
 #include "UnitSim.h"
+#include "frmSettings_Logging.h"
+#include "frmSettings_Notifications.h"
 #include "frmSettings_Sequences.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTreeWidget>
 
 namespace {
 // The commands the unit received (the log-in status requests aside), without their time stamps.
@@ -73,6 +85,17 @@ class tst_SettingsEndToEnd : public QObject
         MainForm()->mnuSettings->trigger();
         frmSettings *w = frmSettings::Current();
         return w && QTest::qWaitForWindowExposed(w) ? w : nullptr;
+    }
+    // The operator submits the static address 127.0.0.1 on the Connection page.
+    static void submitStaticLoopback()
+    {
+        for (int k = 0; k < 4; ++k)
+            typeInto(box(QStringLiteral("txtStatIP(%1)").arg(k)), QString::number(k == 0   ? 127
+                                                                                  : k == 3 ? 1
+                                                                                           : 0));
+        if (!check(QStringLiteral("chkStatIP"))->isChecked())
+            check(QStringLiteral("chkStatIP"))->click();
+        QTest::mouseClick(button(QStringLiteral("cmdIPSubmit")), Qt::LeftButton);
     }
     QString command(const QString &query, const QString &password = QStringLiteral("adm")) const
     {
@@ -443,13 +466,7 @@ private slots:
         QVERIFY(w);
         const QString oldKey = m_key;
         const QString newKey = QStringLiteral("127.0.0.1:") + QString::number(sim.port());
-        for (int k = 0; k < 4; ++k)
-            typeInto(box(QStringLiteral("txtStatIP(%1)").arg(k)), QString::number(k == 0   ? 127
-                                                                                  : k == 3 ? 1
-                                                                                           : 0));
-        if (!check(QStringLiteral("chkStatIP"))->isChecked())
-            check(QStringLiteral("chkStatIP"))->click();
-        QTest::mouseClick(button(QStringLiteral("cmdIPSubmit")), Qt::LeftButton);
+        submitStaticLoopback();
         QVERIFY(!control<QLabel>(QStringLiteral("lblUpdateIP"))->isHidden());
         QCOMPARE(fxLastEvent(oldKey), QStringLiteral("Command queued: IP is static and set to 127000000001"));
         // The command reaches the unit; then the site moves and the window loads again for it.
@@ -528,6 +545,236 @@ private slots:
                                      record()->AlarmLabel[3] == QLatin1String("High Water"),
                                  15000);
         QVERIFY(!fxHasErrorLines());
+    }
+
+    // Texts as typed reach the unit as typed: the unit decodes "%" and two hex digits, so a "%"
+    // goes as "%25"; it reads "+" as itself, so "+" goes as it is.
+    void typedTextsReachTheUnitAsTyped_data()
+    {
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<QString>("submitName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("wire"); // the value as it goes on the wire
+        const QString name = QStringLiteral("txtLblL(1)"), nameSubmit = QStringLiteral("cmdLblLSubmit(1)");
+        QTest::newRow("percent and hex digits")
+            << name << nameSubmit << "Tank %41" << QByteArray("Tank%20%2541");
+        QTest::newRow("percent at the end") << name << nameSubmit << "50%" << QByteArray("50%25");
+        QTest::newRow("plus") << name << nameSubmit << "a+b" << QByteArray("a+b");
+        QTest::newRow("degree sign") << "txtLblP(2)"
+                                     << "cmdLblPSubmit(2)" << QString::fromUtf8("\u00b0F")
+                                     << QByteArray("%B0F");
+        QTest::newRow("a blank") << name << nameSubmit << " " << QByteArray("%20");
+        QTest::newRow("reader password") << "txtAdminSet(2)"
+                                         << "cmdAdminSubmit(2)"
+                                         << "r%41d+x" << QByteArray("r%2541d+x");
+    }
+    void typedTextsReachTheUnitAsTyped()
+    {
+        QFETCH(QString, boxName);
+        QFETCH(QString, submitName);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, wire);
+        UnitSim sim;
+        QVERIFY(startAndOpen(sim));
+        sim.clearRequests();
+        typeInto(box(boxName), text);
+        QVERIFY(button(submitName)->isEnabled());
+        QTest::mouseClick(button(submitName), Qt::LeftButton);
+        const auto stored = [&] {
+            if (boxName == QLatin1String("txtLblL(1)"))
+                return sim.state().channels[0].name;
+            if (boxName == QLatin1String("txtLblP(2)"))
+                return sim.state().channels[2].units;
+            return sim.state().readerPassword;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), text, 10000);
+        QList<QByteArray> sent;
+        for (const UnitSim::Request &r : sim.requests())
+            if (r.target.contains("newdata_sp="))
+                sent << r.target.mid(r.target.indexOf("newdata_sp=") + 11).split('&').first();
+        QCOMPARE(sent, QList<QByteArray>{wire});
+    }
+
+    // A session that submits all three passwords, whose commands are then dropped: a slow settings
+    // page ends in an empty answer after the window was closed. Nothing the program writes (event
+    // list, status bar, error log, the files in its folder, the software log) holds a password.
+    // The request server's standard error goes nowhere; the unit's trace is checked in its own test.
+    void noOutputHoldsAPassword()
+    {
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        QVERIFY(connectSite(sim, QStringLiteral("adm")));
+        QSignalSpy statusSpy(EventList::instance(), &EventList::statusTextChanged);
+        LogSettings &log = record()->Logging;
+        log.LogFile = DataFolder + QStringLiteral("/password-session.html");
+        // The settings page the window asks for stays unanswered until its request times out; the
+        // commands typed meanwhile wait behind it, also when the window closes.
+        sim.setFault(QStringLiteral("setdata.htm"), UnitSim::Fault::NoAnswer);
+        sim.clearRequests();
+        frmSettings *w = open();
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !sim.requests().isEmpty() && sim.requests().last().page == QLatin1String("setdata.htm"), 5000);
+        typeInto(box(QStringLiteral("txtLblR(0)")), QStringLiteral("Pump"));
+        QTest::mouseClick(button(QStringLiteral("cmdLblRSubmit(0)")), Qt::LeftButton);
+        const QStringList secrets{QStringLiteral("Zq9secr"), QStringLiteral("Ct1secr"),
+                                  QStringLiteral("Rd2secr")};
+        for (int i = 0; i < 3; ++i) {
+            typeInto(box(QStringLiteral("txtAdminSet(%1)").arg(i)), secrets[i]);
+            QTest::mouseClick(button(QStringLiteral("cmdAdminSubmit(%1)").arg(i)), Qt::LeftButton);
+        }
+        w->close();
+        // The settings page's time-out empties the queue: the four commands are dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(eventListLines().filter(QStringLiteral("Command dropped: ")).size() >= 2,
+                                 15000);
+        QCOMPARE(sim.state().adminPassword, QStringLiteral("adm"));
+        sim.clearFaults();
+        // A software-log entry, and the site online again.
+        site()->cmdLogNow_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log.LogFile), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+
+        QStringList outputs = eventListLines();
+        for (const QList<QVariant> &changed : std::as_const(statusSpy))
+            outputs << changed.value(0).toString();
+        outputs << MainForm()->MsgBarPanel(QStringLiteral("log"))->text();
+        outputs << errorLogText();
+        QDirIterator files(ProgramFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            outputs << f.fileName() + QStringLiteral(": ") + QString::fromLatin1(bytes) +
+                           QString::fromUtf8(bytes);
+        }
+        QVERIFY(outputs.size() > 5);
+        for (const QString &out : std::as_const(outputs))
+            for (const QString &secret : secrets)
+                QVERIFY2(!out.contains(secret), qPrintable(out.left(300)));
+        // The dropped commands are named by what they did (equal messages in a row share a line).
+        QVERIFY(
+            eventListLines().contains(m_key + QStringLiteral(" | Command dropped: label changed to Pump")));
+        QVERIFY(eventListLines().contains(m_key + QStringLiteral(" | Command dropped: password submitted")));
+    }
+
+    // A completed move to the static address keeps the window's notification list and logging
+    // settings: closing for the reload stores them into the site, the window loads them again, and
+    // the last close stores them too.
+    void editsFollowTheSiteToItsNewAddress()
+    {
+        EmailSettings.Emails[0] = QStringLiteral("ops@example.net") + QChar(8) + QStringLiteral("Ops") +
+                                  QChar(8) + QStringLiteral("Always");
+        UnitSim sim;
+        frmSettings *w = startAndOpen(sim, QStringLiteral("127.1"));
+        QVERIFY(w);
+        const QString newKey = QStringLiteral("127.0.0.1:") + QString::number(sim.port());
+        NotificationsPage *n = w->Notifications();
+        n->AddNewRow = true;
+        n->mnuEmailAddr_Click(0);
+        QCOMPARE(n->lstChanEmails->topLevelItemCount(), 1);
+        typeInto(w->Logging()->txtLogInt, QStringLiteral("45"));
+        submitStaticLoopback();
+        QTRY_VERIFY_WITH_TIMEOUT(frmSettings::Current() && frmSettings::Current() != w, 15000);
+        m_key = newKey;
+        w = frmSettings::Current();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Settings for ") + newKey);
+        QCOMPARE(record()->Logging.LogInt, qint16(45));
+        QCOMPARE(record()->NotifyInfo[0],
+                 QStringLiteral("0") + QChar(8) + QStringLiteral("0") + QChar(8) + QStringLiteral("0"));
+        QCOMPARE(w->Notifications()->lstChanEmails->topLevelItemCount(), 1);
+        QCOMPARE(w->Logging()->txtLogInt->text(), QStringLiteral("45"));
+        typeInto(w->Logging()->txtLogDays, QStringLiteral("7"));
+        w->close();
+        QCOMPARE(record()->Logging.LogDelInt, qint16(7));
+        QVERIFY(!boxes.texts.join(QLatin1Char('\n')).contains(QLatin1String("no longer in the site list")));
+    }
+
+    // Imported alarms are edits of the window: the alarm page asked for at opening comes late from
+    // a slow unit and leaves them as they are; each alarm's Submit is open for them, Submit all
+    // sends all nine from the file, and only what is sent reaches the site record.
+    void importedAlarmsWaitUntilSent()
+    {
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        QVERIFY(connectSite(sim, QStringLiteral("adm")));
+        const std::array<QString, 9> unitSequences = record()->AlarmSeq;
+        const std::array<QString, 9> unitLabels = record()->AlarmLabel;
+        UnitSettingsFile::Contents file;
+        for (int i = 0; i < 9; ++i) {
+            file.sequences[i] = QStringLiteral("%1F%2g@@@@@@@").arg(QChar('A' + i)).arg(QChar('A' + i));
+            file.labels[i] = QStringLiteral("File alarm %1").arg(i + 1);
+            QVERIFY(file.sequences[i] != unitSequences[i]);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("alarms.txt"));
+        QVERIFY(UnitSettingsFile::Save(path, file, nullptr));
+        sim.setFault(QStringLiteral("alarmdata.htm"), UnitSim::Fault::Delay, 1500, 1);
+        sim.clearRequests();
+        const auto alarmPage = [&sim] {
+            for (const UnitSim::Request &r : sim.requests())
+                if (r.page == QLatin1String("alarmdata.htm"))
+                    return r;
+            return UnitSim::Request{};
+        };
+        frmSettings *w = open();
+        QVERIFY(w);
+        auto *p = qobject_cast<SequencesPage *>(w->page[3]);
+        FileDialogRecorder dialogs;
+        dialogs.install();
+        dialogs.answers << path;
+        QTest::mouseClick(w->cmdImport, Qt::LeftButton);
+        FileDialogRecorder::uninstall();
+        QCOMPARE(p->txtAlarmLabel->text(), QStringLiteral("File alarm 1"));
+        QVERIFY(p->cmdSeqSubmit->isEnabled());
+        QCOMPARE(record()->AlarmSeq, unitSequences);
+        // The unit's alarm page arrives after the import: the record has it, the window keeps the
+        // file's alarms.
+        QCOMPARE(alarmPage().answeredMsecs, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(alarmPage().answeredMsecs >= 0, 10000);
+        QTRY_VERIFY(site()->QueObj()->Queue().isEmpty());
+        QCOMPARE(record()->AlarmLabel, unitLabels);
+        QCOMPARE(p->txtAlarmLabel->text(), QStringLiteral("File alarm 1"));
+        p->cmbSeq->setCurrentIndex(4);
+        QCOMPARE(p->ConstructSequence(), file.sequences[4]);
+        QCOMPARE(p->txtAlarmLabel->text(), QStringLiteral("File alarm 5"));
+        QVERIFY(p->cmdSeqSubmit->isEnabled());
+        // Submit all: every alarm of the file reaches the unit, and the record follows.
+        QTest::mouseClick(p->cmdSeqSubmitAll, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(p->cmdSeqSubmitAll->isEnabled(), 20000);
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(sim.state().alarms[i].sequence, file.sequences[i]);
+            QCOMPARE(sim.state().alarms[i].label, file.labels[i]);
+        }
+        QCOMPARE(record()->AlarmSeq, file.sequences);
+        QVERIFY(!p->cmdSeqSubmit->isEnabled());
+    }
+
+    // Closing without sending leaves the record, and what the monitor window shows, as they were.
+    void importedAlarmsNotSentLeaveTheRecord()
+    {
+        UnitSim sim;
+        QVERIFY(startAndOpen(sim));
+        const std::array<QString, 9> labels = record()->AlarmLabel;
+        UnitSettingsFile::Contents file;
+        for (int i = 0; i < 9; ++i) {
+            file.sequences[i] = QString(11, QLatin1Char('@'));
+            file.labels[i] = QStringLiteral("Imported %1").arg(i + 1);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("alarms.txt"));
+        QVERIFY(UnitSettingsFile::Save(path, file, nullptr));
+        FileDialogRecorder dialogs;
+        dialogs.install();
+        dialogs.answers << path;
+        QTest::mouseClick(frmSettings::Current()->cmdImport, Qt::LeftButton);
+        FileDialogRecorder::uninstall();
+        frmSettings::Current()->close();
+        QCOMPARE(record()->AlarmLabel, labels);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->Display.record.AlarmLabel, labels, 10000);
+        QCOMPARE(sim.state().alarms[0].label, labels[0]);
     }
 
 private:

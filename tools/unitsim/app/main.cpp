@@ -52,18 +52,33 @@ bool parseFault(const QString &spec, QString *page, UnitSim::Fault *mode, int *a
     return ok;
 }
 
-// The request line with the password replaced, for the trace on standard error.
-QByteArray masked(const QByteArray &line)
+// Replaces every value of the parameter `name` (the text after it up to "&" or a blank).
+void maskValues(QByteArray &out, const QByteArray &name)
 {
-    QByteArray out = line;
-    qsizetype at = out.indexOf("pw_sp=");
+    qsizetype at = out.indexOf(name);
     while (at >= 0) {
-        const qsizetype from = at + 6;
+        const qsizetype from = at + name.size();
         qsizetype to = from;
         while (to < out.size() && out[to] != '&' && out[to] != ' ')
             ++to;
         out.replace(from, to - from, "***");
-        at = out.indexOf("pw_sp=", from + 3);
+        at = out.indexOf(name, from + 3);
+    }
+}
+
+// The request line with the passwords replaced, for the trace on standard error: the one presented
+// and, in a command that sets a password (cmd2_sp u, v or w), the new one.
+QByteArray masked(const QByteArray &line)
+{
+    QByteArray out = line;
+    maskValues(out, "pw_sp=");
+    for (const char *setsPassword : {"cmd2_sp=u", "cmd2_sp=v", "cmd2_sp=w"}) {
+        const qsizetype at = out.indexOf(setsPassword);
+        const qsizetype after = at + qsizetype(qstrlen(setsPassword));
+        if (at >= 0 && (after == out.size() || out[after] == '&' || out[after] == ' ')) {
+            maskValues(out, "newdata_sp=");
+            break;
+        }
     }
     return out;
 }

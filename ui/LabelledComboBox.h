@@ -1,0 +1,13 @@
+// A list of choices that assistive technology names by its caption: its accessible name, else the
+// label whose buddy it is, with the current choice as its value. Qt's own accessible interface of
+// a combo box gives the current choice as its name on this platform, so that a screen reader would
+// announce "Every week" where the list is "Auto-print (default printer)".
+#pragma once
+#include <QComboBox>
+
+class LabelledComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit LabelledComboBox(QWidget *parent = nullptr);
+};
