@@ -176,6 +176,13 @@ QString storedSecret(const QString &plain, const QString &kept, const QString &a
 {
     if (plain.isEmpty())
         return kept;
+    // An unchanged secret is written back as the file held it: a workspace saved without a change
+    // keeps its bytes, and a key that is unavailable now does not matter for it.
+    if (asRead.startsWith(QLatin1String(SecretMarker))) {
+        const SecretValue held = ReadSecret(asRead);
+        if (!held.unreadable && held.text == plain)
+            return asRead;
+    }
     const QString stored = ProtectSecret(plain);
     if (!stored.isEmpty())
         return stored;
@@ -415,7 +422,8 @@ BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
     put(WsKey::MainRect, data.mainRect ? rectText(data.mainRect) : rectText(WorkspaceRect{}));
     for (const WorkspaceSite &site : data.sites) {
         const LogSettings &log = site.Logging;
-        const QString password = storedSecret(site.accPW, site.accPWKept, site.accPWStored, site.key, built.notStored);
+        const QString password =
+            storedSecret(site.accPW, site.accPWKept, site.accPWStored, site.key, built.notStored);
         built.sitePasswords.push_back(password);
         put(WsKey::NewHost, site.key);
         put(WsKey::NotifyInfo, joinList(site.NotifyInfo));
@@ -439,10 +447,10 @@ BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
     }
 
     const EmailSettingsRecord &mail = data.email;
-    built.authUN =
-        storedSecret(mail.AuthUN, data.authUNKept, data.authUNStored, QStringLiteral("SMTP user name"), built.notStored);
-    built.authPW =
-        storedSecret(mail.AuthPW, data.authPWKept, data.authPWStored, QStringLiteral("SMTP password"), built.notStored);
+    built.authUN = storedSecret(mail.AuthUN, data.authUNKept, data.authUNStored,
+                                QStringLiteral("SMTP user name"), built.notStored);
+    built.authPW = storedSecret(mail.AuthPW, data.authPWKept, data.authPWStored,
+                                QStringLiteral("SMTP password"), built.notStored);
     put(WsKey::EmailML, joinList(mail.Emails));
     put(WsKey::SMTPServer, mail.SMTPServer);
     put(WsKey::SendersName, mail.SendersName);

@@ -2,6 +2,7 @@
 
 #include "AlarmSequence.h"
 #include "Ansi.h"
+#include "FileSave.h"
 #include "SettingsCommands.h"
 #include "modHelpers.h"
 #include "modMain.h"
@@ -116,7 +117,8 @@ bool readAlarms(LineReader &in, std::array<std::optional<QString>, 9> &into, con
 
 QString ProposedFile(const QString &siteKey)
 {
-    return MakeSafeFileName(ProgramFolder() + QLatin1Char('/') + siteKey + QStringLiteral(" Exported Settings.txt"));
+    return MakeSafeFileName(ProgramFolder() + QLatin1Char('/') + siteKey +
+                            QStringLiteral(" Exported Settings.txt"));
 }
 
 const QStringList &SettingKeys()
@@ -224,14 +226,11 @@ Imported Read(const QByteArray &bytes)
 
 bool Save(const QString &path, const Contents &contents, QString *error)
 {
-    QFile f(path);
-    const QByteArray bytes = Write(contents);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    // An earlier export of that name is replaced only once the new one is whole on the disk.
+    const FileSave::Result saved = FileSave::write(path, Write(contents));
+    if (!saved.ok() && error)
+        *error = saved.error;
+    return saved.ok();
 }
 
 std::optional<Imported> Load(const QString &path, QString *error)
