@@ -223,6 +223,26 @@ void reportUnreadableSecrets(const WorkspaceData &data)
     PrintMsg(QStringLiteral("ERROR"), text);
 }
 
+// Tells once per load which kinds of records the file holds that this program does not know: they
+// are skipped and the next save does not write them again.
+void reportUnknownRecords(const QString &path, const QByteArray &bytes)
+{
+    const UnknownRecords unknown = FindUnknownRecords(bytes);
+    if (unknown.count == 0)
+        return;
+    QString kinds = unknown.kinds.mid(0, 5).join(QStringLiteral(", "));
+    if (unknown.kinds.size() > 5)
+        kinds += QStringLiteral(" and %1 more kinds").arg(unknown.kinds.size() - 5);
+    const QString text =
+        QStringLiteral("The workspace file \"%1\" holds %2 record(s) of kinds this program does not "
+                       "know (%3); they were skipped and will not be saved again.")
+            .arg(path)
+            .arg(unknown.count)
+            .arg(kinds);
+    WriteErrorLog(text);
+    PrintMsg(QStringLiteral("ERROR"), text);
+}
+
 // Puts what one record read into the program. The current site is followed by its window, and the
 // window's element of the site table is looked up again at every record: a handler running between
 // two records may change the table.
@@ -425,6 +445,15 @@ bool ProcessWorkSpaceLoad()
     if (reason.isEmpty() && !LooksLikeWorkspace(bytes))
         reason = QStringLiteral("not a workspace file");
     if (reason.isEmpty()) {
+        // A damaged file is refused whole: what a cut or a changed length leaves would be read as
+        // other sites, and a save would then write that over what can still be recovered.
+        if (const auto damage = FindWorkspaceDamage(bytes))
+            reason = QStringLiteral("record %1 at byte %2 %3")
+                         .arg(damage->record)
+                         .arg(damage->offset)
+                         .arg(damage->what);
+    }
+    if (reason.isEmpty()) {
         // A file of more sites than the table can index is refused whole before anything of it is
         // built.
         const qsizetype sites = CountWorkspaceSites(bytes);
@@ -479,5 +508,6 @@ bool ProcessWorkSpaceLoad()
     g_pathInUse = absolutePath(path);
     UpdateMainCaption();
     reportUnreadableSecrets(data);
+    reportUnknownRecords(path, bytes);
     return true;
 }
