@@ -37,13 +37,14 @@ bool savedBlank(const QString &entry)
     return entry.startsWith(Sep);
 }
 
-// The recipient index of a tag, when it names one of the master entries.
+// The recipient index of a tag, when it names one of the master entries: its leading number
+// rounded, as the notification pass reads it, so that both take the same recipient.
 std::optional<int> recipientOf(const QString &tag)
 {
-    const double r = ReadNumber(tag);
+    const double r = RoundHalfEven(ReadNumber(tag));
     if (r < 0 || r > SlotCount - 1)
         return std::nullopt;
-    return int(RoundHalfEven(r));
+    return int(r);
 }
 } // namespace
 
@@ -94,7 +95,8 @@ QList<Row> LoadRows(Slots &entries, const MasterEmails &emails, const QStringLis
         Row row;
         row.wait = numberText(wait);
         row.tag = recipient;
-        const double e = ReadNumber(event);
+        // Rounded as the notification pass reads it: the row shows the event the pass tests.
+        const double e = RoundHalfEven(ReadNumber(event));
         if (e >= 0 && e < events.size())
             row.event = events[qsizetype(e)];
         showRecipient(row, entry);
