@@ -1268,9 +1268,26 @@ void frmMain::Form_QueryUnload()
     if (!self)
         return;
 
+    // What could not be written is told in a box before the window goes: the event list closes
+    // with it, and on a full disk the error log cannot take the message either.
+    QStringList notWritten;
+    const auto take = [&notWritten](int index) {
+        const EventListRow &row = EventList::instance()->rows().at(index);
+        if (row.src == QLatin1String("ERROR"))
+            notWritten << row.msg;
+    };
+    const QMetaObject::Connection appended = connect(EventList::instance(), &EventList::rowAppended, this,
+                                                     [take] { take(int(EventList::instance()->rows().size() - 1)); });
+    const QMetaObject::Connection changed = connect(EventList::instance(), &EventList::rowChanged, this, take);
     if (WorkspaceSave)
         WorkspaceSave();
     WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+    disconnect(appended);
+    disconnect(changed);
+    if (!notWritten.isEmpty())
+        MsgBox::show(MsgBox::Warning, AppTitle, notWritten.join(QStringLiteral("\r\n\r\n")));
+    if (!self)
+        return;
 
     // The sites, from the last to the first; each releases its request object, and its window goes.
     for (qsizetype i = Meters.size() - 1; i >= 0; --i)
