@@ -19,6 +19,7 @@
 #include "modPoll.h"
 #include "modSites.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -85,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Q_UNUSED(ready);
     const QByteArray bytes = fuzzBytes(data, size);
 
-    // A site whose password change is on its way to the unit.
+    // A site whose password change is on its way to the unit. The previous input's site, let go
+    // when the table was discarded, is deleted here: a fuzz run has no event loop that would.
     DiscardSiteTable();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CreateSiteTable();
     CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("oldpw"));
     const QString key = QStringLiteral("unit:80");

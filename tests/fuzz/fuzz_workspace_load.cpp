@@ -102,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Setup setup;
     const QByteArray bytes = fuzzBytes(data, size);
+    // The windows of the sites a load let go are deleted when the event loop comes round, which a
+    // fuzz run never does: the previous input's go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The workspace in use, as it was saved.
     writeBytes(setup.inUse, setup.inUseBytes);
