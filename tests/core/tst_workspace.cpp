@@ -6,6 +6,7 @@
 #include "CoreTestSupport.h"
 #include "DataProtection.h"
 #include "EmailSettings.h"
+#include "FileSave.h"
 #include "MainWindowHooks.h"
 #include "PeerText.h"
 #include "Twips.h"
@@ -712,6 +713,27 @@ private slots:
             1);
         QVERIFY(errorLogText().contains(QStringLiteral("[HOST.UNKNOWN], [host.logint]")));
         QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // Save As over another existing workspace: the file is not emptied first, and is replaced only by
+    // a save that succeeds.
+    void saveAsOverAnExistingFile()
+    {
+        const QString other = folder() + QStringLiteral("/other.qvw");
+        QVERIFY(writeRecords(other, {"[MainRect]", "[NEWHOST]other:1"}));
+        const QByteArray old = readBytes(other);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
+        WorkspaceFile = other;
+        ChooseWorkspaceFile(other);
+        FileSave::setFaultForTests([](const QString &) { return QStringLiteral("No space left on device"); });
+        const bool saved = ProcessWorkSpaceSave();
+        FileSave::setFaultForTests({});
+        QVERIFY(!saved);
+        QCOMPARE(readBytes(other), old);
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, other);
+        QVERIFY(readBytes(other).contains("unit1:80"));
+        QVERIFY(!readBytes(other).contains("other:1"));
     }
 
     void workspaceInUseThatBecameUnreadable()
