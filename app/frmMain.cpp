@@ -1276,9 +1276,11 @@ void frmMain::Form_QueryUnload()
         if (row.src == QLatin1String("ERROR"))
             notWritten << row.msg;
     };
-    const QMetaObject::Connection appended = connect(EventList::instance(), &EventList::rowAppended, this,
-                                                     [take] { take(int(EventList::instance()->rows().size() - 1)); });
-    const QMetaObject::Connection changed = connect(EventList::instance(), &EventList::rowChanged, this, take);
+    const QMetaObject::Connection appended =
+        connect(EventList::instance(), &EventList::rowAppended, this,
+                [take] { take(int(EventList::instance()->rows().size() - 1)); });
+    const QMetaObject::Connection changed =
+        connect(EventList::instance(), &EventList::rowChanged, this, take);
     if (WorkspaceSave)
         WorkspaceSave();
     WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);

@@ -260,8 +260,8 @@ private slots:
     // the window (and its event list) goes.
     void closingOnAFullDiskSaysWhatWasNotWritten()
     {
-        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"), QStringLiteral("500"),
-                                     SettingsFile));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                     QStringLiteral("500"), SettingsFile));
         const QByteArray settings = readAll(SettingsFile);
         fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
@@ -270,7 +270,8 @@ private slots:
         boxes.texts.clear();
         QVERIFY(fx.main->close());
         QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("The workspace could not be saved to \"")), qPrintable(boxes.texts[0]));
+        QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("The workspace could not be saved to \"")),
+                 qPrintable(boxes.texts[0]));
         QVERIFY(boxes.texts[0].contains(QStringLiteral("The options file \"") + SettingsFile +
                                         QStringLiteral("\" could not be written (No space left on device)")));
         QCOMPARE(readAll(SettingsFile), settings);
