@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < NotifyList::SlotCount; ++i) {
         if (read[size_t(i)] == entries[size_t(i)])
             continue;
-        const double recipient = ReadNumber(entries[size_t(i)].section(QChar(8), 0, 0));
+        const double recipient = RoundHalfEven(ReadNumber(entries[size_t(i)].section(QChar(8), 0, 0)));
         FUZZ_CHECK(read[size_t(i)].isEmpty() && recipient >= 0 && recipient <= NotifyList::SlotCount - 1 &&
-                       emails[size_t(RoundHalfEven(recipient))].startsWith(QChar(8)),
+                       emails[size_t(recipient)].startsWith(QChar(8)),
                    QStringLiteral("entry %1 changed: %2").arg(i).arg(fuzzShown(entries[size_t(i)].toUtf8())));
     }
 
