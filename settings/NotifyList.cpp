@@ -4,6 +4,8 @@
 #include "modConvert.h"
 #include "modMain.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace NotifyList {
@@ -21,6 +23,17 @@ std::array<QString, 3> fields(const QString &slot)
 QString numberText(const QString &text)
 {
     return NumberText(ReadNumber(text));
+}
+
+// The wait a row shows for an entry's wait field. A number too large even to hold (beyond the range
+// of a double) is shown and written back as the longest wait, as the notification pass holds it;
+// written as "inf" it would read back as 0 and mail the alarm at once.
+QString waitText(const QString &text)
+{
+    const double seconds = ReadNumber(text);
+    if (std::isfinite(seconds))
+        return NumberText(seconds);
+    return QString::number(seconds > 0 ? std::numeric_limits<qint16>::max() : 0);
 }
 
 // The address and window a row shows for a master entry.
@@ -93,7 +106,7 @@ QList<Row> LoadRows(Slots &entries, const MasterEmails &emails, const QStringLis
             continue;
         }
         Row row;
-        row.wait = numberText(wait);
+        row.wait = waitText(wait);
         row.tag = recipient;
         // Rounded as the notification pass reads it: the row shows the event the pass tests.
         const double e = RoundHalfEven(ReadNumber(event));
