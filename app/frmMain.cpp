@@ -9,6 +9,7 @@
 #include "RequestLink.h"
 #include "SMTPMailer.h"
 #include "SiteEvents.h"
+#include "SiteKey.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
@@ -192,16 +193,16 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
     v.portText = whole ? QString::number(*whole) : NumberText(number);
 
     const QString title = ProgramTitle();
-    if (number > 49151) {
+    if (number > MaxSitePort) {
         v.field = SitePanelVerdict::Port;
-        v.portText = QStringLiteral("49151");
+        v.portText = QString::number(MaxSitePort);
         v.icon = MsgBox::Critical;
         v.title = QStringLiteral("Incorrect port number");
         v.text = QStringLiteral("Port number must be less than 49151");
         return v;
     }
     // A port below 1 cannot be reached.
-    if (!whole || *whole < 1) {
+    if (!whole || *whole < MinSitePort) {
         v.field = SitePanelVerdict::Port;
         v.icon = MsgBox::Critical;
         v.title = QStringLiteral("Incorrect port number");
@@ -217,16 +218,13 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
         v.text = QStringLiteral("Host address cannot be blank.");
         return v;
     }
-    static const QString hostForbidden = QStringLiteral(":/\\?#@&=");
-    for (const QChar c : host) {
-        if (c.isSpace() || c.category() == QChar::Other_Control || hostForbidden.contains(c)) {
-            v.field = SitePanelVerdict::Host;
-            v.icon = MsgBox::Information;
-            v.title = title;
-            v.text = QStringLiteral("Host address cannot contain blanks or any of the characters "
-                                    ": / \\ ? # @ & =");
-            return v;
-        }
+    if (!HostTextAllowed(host)) {
+        v.field = SitePanelVerdict::Host;
+        v.icon = MsgBox::Information;
+        v.title = title;
+        v.text = QStringLiteral("Host address cannot contain blanks or any of the characters "
+                                ": / \\ ? # @ & =");
+        return v;
     }
     if (pw.size() < 3) {
         v.field = SitePanelVerdict::Password;
@@ -1066,9 +1064,9 @@ void frmMain::mnuLoad_Click()
         return;
     // Unsaved changes (the "*" in the caption) are not dropped without asking.
     if (WorkspaceModified) {
-        const MsgBox::StandardButton answer =
-            MsgBox::show(MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
-                         MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
+        const MsgBox::StandardButton answer = MsgBox::show(
+            MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
+            MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
         if (answer == MsgBox::Cancel)
             return;
         if (answer == MsgBox::Yes) {
@@ -1105,7 +1103,10 @@ void frmMain::mnuSaveAs_Click()
     if (file.isEmpty())
         return;
     WorkspaceFile = file;
-    if (!ClearFile(file))
+    // An existing file is replaced only by a save that succeeds; a new one is created empty here.
+    if (FileExists(file))
+        ChooseWorkspaceFile(file);
+    else if (!ClearFile(file))
         trap(75, QStringLiteral("Path/File access error"), "mnuSaveAs_Click", __LINE__);
     // A file that could not be created brings the dialog back.
     mnuSave_Click();
@@ -1302,9 +1303,28 @@ void frmMain::Form_QueryUnload()
     if (!self)
         return;
 
+    // What could not be written is told in a box before the window goes: the event list closes
+    // with it, and on a full disk the error log cannot take the message either.
+    QStringList notWritten;
+    const auto take = [&notWritten](int index) {
+        const EventListRow &row = EventList::instance()->rows().at(index);
+        if (row.src == QLatin1String("ERROR"))
+            notWritten << row.msg;
+    };
+    const QMetaObject::Connection appended =
+        connect(EventList::instance(), &EventList::rowAppended, this,
+                [take] { take(int(EventList::instance()->rows().size() - 1)); });
+    const QMetaObject::Connection changed =
+        connect(EventList::instance(), &EventList::rowChanged, this, take);
     if (WorkspaceSave)
         WorkspaceSave();
     WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+    disconnect(appended);
+    disconnect(changed);
+    if (!notWritten.isEmpty())
+        MsgBox::show(MsgBox::Warning, AppTitle, notWritten.join(QStringLiteral("\r\n\r\n")));
+    if (!self)
+        return;
 
     // The sites, from the last to the first; each releases its request object, and its window goes.
     for (qsizetype i = Meters.size() - 1; i >= 0; --i)

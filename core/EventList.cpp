@@ -1,10 +1,11 @@
 #include "EventList.h"
 
 #include "Ansi.h"
+#include "FileSave.h"
+#include "PeerText.h"
 #include "modHelpers.h"
 #include "modMain.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QTime>
 
@@ -30,8 +31,12 @@ EventList *EventList::instance()
     return list;
 }
 
-void EventList::print(const QString &src, const QString &msg, bool replaceLast)
+void EventList::print(const QString &srcText, const QString &msgText, bool replaceLast)
 {
+    // Sources and messages carry what units, mail servers and files sent: shown with their control
+    // characters escaped, they can neither break a row nor a line of the export.
+    const QString src = PeerText::printable(srcText);
+    const QString msg = PeerText::printable(msgText);
     m_status = msg.isEmpty() ? QString()
                              : FormatTime(QDateTime::currentDateTime(), QStringLiteral("HH:NN:SS")) +
                                    QStringLiteral(" [") + src + QStringLiteral("]: ") + msg;
@@ -59,20 +64,24 @@ void EventList::clear()
 
 bool EventList::exportTo(const QString &path) const
 {
-    if (!ClearFile(path)) {
-        trap(75, QStringLiteral("Path/File access error"), __LINE__);
-        return false;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        trap(75, QStringLiteral("Path/File access error"), __LINE__);
-        return false;
-    }
     QByteArray out;
     for (const EventListRow &row : m_rows)
-        out += Ansi::fromUnicode(row.time + QLatin1Char('\t') + row.src + QLatin1Char('\t') + row.msg) + "\r\n";
-    if (f.write(out) != out.size() || !f.flush()) {
+        out +=
+            Ansi::fromUnicode(row.time + QLatin1Char('\t') + row.src + QLatin1Char('\t') + row.msg) + "\r\n";
+    // The old file is replaced only once the whole list is on the disk.
+    const FileSave::Result saved = FileSave::write(path, out);
+    if (!saved.ok())
+        instance()->print(QStringLiteral("ERROR"),
+                          QStringLiteral("The event list could not be saved to \"") + path +
+                              QStringLiteral("\" (") + saved.error +
+                              QStringLiteral("); the file was left as it was."),
+                          false);
+    if (saved.stage == FileSave::Result::Write) {
         trap(61, QStringLiteral("Disk full"), __LINE__);
+        return false;
+    }
+    if (!saved.ok()) {
+        trap(75, QStringLiteral("Path/File access error"), __LINE__);
         return false;
     }
     return true;

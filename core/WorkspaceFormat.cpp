@@ -1,6 +1,8 @@
 #include "WorkspaceFormat.h"
 
 #include "Ansi.h"
+#include "PeerText.h"
+#include "SiteKey.h"
 #include "WorkspaceRecords.h"
 #include "modMain.h"
 
@@ -176,6 +178,13 @@ QString storedSecret(const QString &plain, const QString &kept, const QString &a
 {
     if (plain.isEmpty())
         return kept;
+    // An unchanged secret is written back as the file held it: a workspace saved without a change
+    // keeps its bytes, and a key that is unavailable now does not matter for it.
+    if (asRead.startsWith(QLatin1String(SecretMarker))) {
+        const SecretValue held = ReadSecret(asRead);
+        if (!held.unreadable && held.text == plain)
+            return asRead;
+    }
     const QString stored = ProtectSecret(plain);
     if (!stored.isEmpty())
         return stored;
@@ -197,7 +206,66 @@ template <typename Visit> void forEachKey(const QByteArray &bytes, Visit visit)
     }
 }
 
+// Walks the records of a file as they lie in its bytes, handing each one's number, offset and text
+// to `visit` until it returns false. Returns the damage that stopped the walk, if any.
+template <typename Visit> std::optional<WorkspaceDamage> walkRecords(const QByteArray &bytes, Visit visit)
+{
+    qsizetype offset = 0;
+    for (qsizetype record = 1; offset < bytes.size(); ++record) {
+        const qsizetype left = bytes.size() - offset;
+        if (left < 2)
+            return WorkspaceDamage{record, offset,
+                                   QStringLiteral("is cut off by the end of the file within its length")};
+        const qsizetype length =
+            qsizetype(quint8(bytes[offset])) + (qsizetype(quint8(bytes[offset + 1])) << 8) + 1;
+        if (length > left - 2)
+            return WorkspaceDamage{
+                record, offset,
+                QStringLiteral("runs past the end of the file (it says %1 bytes, %2 are left)")
+                    .arg(length)
+                    .arg(left - 2)};
+        if (!visit(record, offset, Ansi::toUnicode(bytes.mid(offset + 2, length))))
+            return std::nullopt;
+        offset += 2 + length;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<WorkspaceDamage> FindWorkspaceDamage(const QByteArray &bytes)
+{
+    std::optional<WorkspaceDamage> badKey;
+    const auto cut = walkRecords(bytes, [&badKey](qsizetype record, qsizetype offset, const QString &text) {
+        const auto split = SplitRecord(text);
+        if (!split || FindWorkspaceKey(split->key) != WsKey::NewHost || SiteKeyAllowed(split->value))
+            return true;
+        badKey = WorkspaceDamage{record, offset,
+                                 QStringLiteral("names the site \"%1\", which is no host:port")
+                                     .arg(PeerText::printable(split->value.left(80)))};
+        return false;
+    });
+    return badKey ? badKey : cut;
+}
+
+UnknownRecords FindUnknownRecords(const QByteArray &bytes)
+{
+    UnknownRecords unknown;
+    walkRecords(bytes, [&unknown](qsizetype, qsizetype, const QString &text) {
+        if (text.size() == 1 && text[0] == QChar(0))
+            return true; // the reader's end-of-file record
+        const auto split = SplitRecord(text);
+        if (split && FindWorkspaceKey(split->key))
+            return true;
+        ++unknown.count;
+        const QString kind =
+            split ? PeerText::printable(split->key.left(80)) : QStringLiteral("a record without a key");
+        if (!unknown.kinds.contains(kind))
+            unknown.kinds << kind;
+        return true;
+    });
+    return unknown;
+}
 
 QString WorkspaceKeyText(WsKey key)
 {
@@ -415,7 +483,8 @@ BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
     put(WsKey::MainRect, data.mainRect ? rectText(data.mainRect) : rectText(WorkspaceRect{}));
     for (const WorkspaceSite &site : data.sites) {
         const LogSettings &log = site.Logging;
-        const QString password = storedSecret(site.accPW, site.accPWKept, site.accPWStored, site.key, built.notStored);
+        const QString password =
+            storedSecret(site.accPW, site.accPWKept, site.accPWStored, site.key, built.notStored);
         built.sitePasswords.push_back(password);
         put(WsKey::NewHost, site.key);
         put(WsKey::NotifyInfo, joinList(site.NotifyInfo));
@@ -439,10 +508,10 @@ BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
     }
 
     const EmailSettingsRecord &mail = data.email;
-    built.authUN =
-        storedSecret(mail.AuthUN, data.authUNKept, data.authUNStored, QStringLiteral("SMTP user name"), built.notStored);
-    built.authPW =
-        storedSecret(mail.AuthPW, data.authPWKept, data.authPWStored, QStringLiteral("SMTP password"), built.notStored);
+    built.authUN = storedSecret(mail.AuthUN, data.authUNKept, data.authUNStored,
+                                QStringLiteral("SMTP user name"), built.notStored);
+    built.authPW = storedSecret(mail.AuthPW, data.authPWKept, data.authPWStored,
+                                QStringLiteral("SMTP password"), built.notStored);
     put(WsKey::EmailML, joinList(mail.Emails));
     put(WsKey::SMTPServer, mail.SMTPServer);
     put(WsKey::SendersName, mail.SendersName);

@@ -123,6 +123,28 @@ bool LooksLikeWorkspace(const QByteArray &bytes);
 // The number of sites a file names (its [NEWHOST] records), read without building anything.
 qsizetype CountWorkspaceSites(const QByteArray &bytes);
 
+// The first damage of a file that makes all of it unreadable: a record that the end of the file cuts
+// off (its two length bytes included), or a new-site record whose key is no site key as Hosts > Add
+// Location makes them ("host:port"). A length changed by a stray bit ends up in one of these: the
+// records after it no longer start where their length bytes are. Nothing for a whole file.
+struct WorkspaceDamage
+{
+    qsizetype record = 0; // counted from 1
+    qsizetype offset = 0; // the byte the record starts at, counted from 0
+    QString what;         // what is wrong with it, ready to follow "record N at byte M"
+};
+std::optional<WorkspaceDamage> FindWorkspaceDamage(const QByteArray &bytes);
+
+// The records of kinds the reader does not know (skipped when the file loads, and not written
+// again): how many there are, and each kind once, in the order met ("a record without a key" for a
+// text without a bracketed key).
+struct UnknownRecords
+{
+    qsizetype count = 0;
+    QStringList kinds;
+};
+UnknownRecords FindUnknownRecords(const QByteArray &bytes);
+
 // The file's bytes, and the stored form of each secret as it went into them.
 struct BuiltWorkspace
 {

@@ -23,7 +23,10 @@ bool FileExists(const QString &path)
     return info.exists() && info.isFile();
 }
 
-bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool FolderExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
 
 QString GetFileNamePart(const QString &path, int part)
 {
@@ -91,7 +94,10 @@ bool ClearFile(const QString &path)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
-QDateTime ZeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime ZeroDate()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
 
 QDateTime GetFileModifiedDate(const QString &path)
 {
@@ -109,5 +115,15 @@ QString ReadIniString(const QString &section, const QString &key, const QString 
 
 int WriteIniString(const QString &section, const QString &key, const QString &value, const QString &file)
 {
-    return IniFile::writeString(section, key, value, file.isEmpty() ? SettingsFile : file) ? 1 : 0;
+    const QString path = file.isEmpty() ? SettingsFile : file;
+    QString reason;
+    if (IniFile::writeString(section, key, value, path, &reason))
+        return 1;
+    // The file keeps what it held; the operator learns that the option was not stored.
+    const QString msg = QStringLiteral("The options file \"") + path +
+                        QStringLiteral("\" could not be written (") + reason +
+                        QStringLiteral("); it keeps the values it held before.");
+    PrintMsg(QStringLiteral("ERROR"), msg);
+    WriteErrorLog(msg);
+    return 0;
 }

@@ -1,5 +1,5 @@
-// File, text and INI helpers shared by the whole program (the window helpers are in ui/FormHelpers). Paths may use "\" or "/" as separator:
-// a path's separator is "\" when it holds one anywhere, else "/".
+// File, text and INI helpers shared by the whole program (the window helpers are in ui/FormHelpers). Paths
+// may use "\" or "/" as separator: a path's separator is "\" when it holds one anywhere, else "/".
 #pragma once
 #include <QDateTime>
 #include <QString>
@@ -26,7 +26,8 @@ bool ClearFile(const QString &path);
 QDateTime GetFileModifiedDate(const QString &path);
 QDateTime ZeroDate();
 
-// INI values; an empty file means SettingsFile. Values are cut to 254 characters.
+// INI values; an empty file means SettingsFile. Values are cut to 254 characters. A value that
+// cannot be written leaves the file as it was and is reported in the event list and the error log.
 QString ReadIniString(const QString &section, const QString &key, const QString &file = QString());
 int WriteIniString(const QString &section, const QString &key, const QString &value,
                    const QString &file = QString());

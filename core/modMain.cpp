@@ -3,6 +3,7 @@
 #include "Ansi.h"
 #include "AppFolder.h"
 #include "EventList.h"
+#include "PeerText.h"
 #include "ProgramInfo.h"
 #include "RequestLink.h"
 #include "SiteEvents.h"
@@ -12,8 +13,14 @@
 #include <QFile>
 #include <QStringList>
 
-QString ProgramFolder() { return AppFolder::programFolder(); }
-QString ProgramTitle() { return QString::fromUtf8(ProgramInfo::Title); }
+QString ProgramFolder()
+{
+    return AppFolder::programFolder();
+}
+QString ProgramTitle()
+{
+    return QString::fromUtf8(ProgramInfo::Title);
+}
 QString VersionText()
 {
     return QStringLiteral("%1.%2.%3")
@@ -21,7 +28,10 @@ QString VersionText()
         .arg(ProgramInfo::VersionMinor)
         .arg(ProgramInfo::VersionRevision);
 }
-QString MakeAppTitle() { return ProgramTitle() + QStringLiteral(" v") + VersionText(); }
+QString MakeAppTitle()
+{
+    return ProgramTitle() + QStringLiteral(" v") + VersionText();
+}
 
 namespace {
 constexpr qint64 ErrorLogLimit = 131072;
@@ -68,7 +78,10 @@ void InstallRequestServerReporter()
     });
 }
 
-QString ErrorLogFile() { return ProgramFolder() + QStringLiteral("/ErrorLog.txt"); }
+QString ErrorLogFile()
+{
+    return ProgramFolder() + QStringLiteral("/ErrorLog.txt");
+}
 
 QString ErrorMessage(int number, const QString &description, const QString &procedure, const QString &kind,
                      const QString &object, int line)
@@ -85,8 +98,10 @@ void TrapError(int number, const QString &description, const QString &procedure,
     WriteErrorLog(ErrorMessage(number, description, procedure, kind, object, line));
 }
 
-void WriteErrorLog(const QString &msg)
+void WriteErrorLog(const QString &text)
 {
+    // One message is one line of the log, whatever a unit, a server or a file put into it.
+    const QString msg = PeerText::printable(text);
     const QStringList words = msg.split(QLatin1Char(' '));
     if (words.size() >= 3) {
         const double code = ReadNumber(words[1]);
@@ -111,11 +126,12 @@ void WriteErrorLog(const QString &msg)
         if (!g_errorLogBoxOpen) {
             g_errorLogBoxOpen = true;
             SystemServices::shellOpen(old);
-            MsgBox::show(MsgBox::Information, ProgramTitle(),
-                         QStringLiteral("'ErrorLog.txt' is too large, indicating there's something wrong with the "
-                                        "software and/or its components.\r\n\r\nPlease email the contents of "
-                                        "'ErrorLog.txt' shown in the Notepad window to ") +
-                             QString::fromUtf8(ProgramInfo::CompanyName) + QStringLiteral("'s support team."));
+            MsgBox::show(
+                MsgBox::Information, ProgramTitle(),
+                QStringLiteral("'ErrorLog.txt' is too large, indicating there's something wrong with the "
+                               "software and/or its components.\r\n\r\nPlease email the contents of "
+                               "'ErrorLog.txt' shown in the Notepad window to ") +
+                    QString::fromUtf8(ProgramInfo::CompanyName) + QStringLiteral("'s support team."));
             g_errorLogBoxOpen = false;
         }
         if (!f.open(QIODevice::Append))
@@ -123,8 +139,8 @@ void WriteErrorLog(const QString &msg)
     }
     QByteArray out;
     if (f.size() == 0)
-        out += Ansi::fromUnicode(ProgramTitle() + QStringLiteral(" Error Log\r\n") + QString(20, QLatin1Char('=')) +
-                                 QStringLiteral("\r\n"));
+        out += Ansi::fromUnicode(ProgramTitle() + QStringLiteral(" Error Log\r\n") +
+                                 QString(20, QLatin1Char('=')) + QStringLiteral("\r\n"));
     out += Ansi::fromUnicode(VersionText() + QLatin1Char(' ') +
                              FormatTime(QDateTime::currentDateTime(), QStringLiteral("MMDDYY HHNN")) +
                              QLatin1Char(' ') + msg + QStringLiteral("\r\n"));

@@ -2,6 +2,7 @@
 
 #include "DataProtection.h"
 #include "EmailSettings.h"
+#include "FileSave.h"
 #include "MainWindowHooks.h"
 #include "SiteEvents.h"
 #include "SystemServices.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -35,6 +35,8 @@ bool g_loading = false;
 constexpr int RecordsPerYield = 8;
 // The file this program last loaded or saved as its workspace (absolute path); empty before.
 QString g_pathInUse;
+// A file the operator chose to save into (absolute path), its replacement confirmed; empty when none.
+QString g_pathChosen;
 // Protected SMTP credentials that this user cannot unprotect, written back as they were read.
 QString g_authUNKept;
 QString g_authPWKept;
@@ -90,7 +92,8 @@ bool mayWriteOver(const QString &path)
 {
     if (!FileExists(path))
         return false;
-    return absolutePath(path) == g_pathInUse || QFileInfo(path).size() == 0;
+    const QString absolute = absolutePath(path);
+    return absolute == g_pathInUse || absolute == g_pathChosen || QFileInfo(path).size() == 0;
 }
 
 // Where a save goes when WorkspaceFile is not to be written: "Untitled.qvw" in the data folder or the
@@ -101,7 +104,8 @@ bool mayWriteOver(const QString &path)
 // protects any other file that holds sites, and a file that is not a workspace at all.
 QString fallbackWorkspaceFile(bool savingSites)
 {
-    const QString lastSaved = absolutePath(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
+    const QString lastSaved =
+        absolutePath(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
     return GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"), [&](const QString &path) {
         if (!FileExists(path))
             return true;
@@ -215,6 +219,26 @@ void reportUnreadableSecrets(const WorkspaceData &data)
         names += QStringLiteral(" and ") + QString::number(fresh.size() - 5) + QStringLiteral(" more");
     const QString text = QStringLiteral("Stored passwords that this user cannot read were kept unchanged (") +
                          names + QStringLiteral("); enter them again where needed.");
+    WriteErrorLog(text);
+    PrintMsg(QStringLiteral("ERROR"), text);
+}
+
+// Tells once per load which kinds of records the file holds that this program does not know: they
+// are skipped and the next save does not write them again.
+void reportUnknownRecords(const QString &path, const QByteArray &bytes)
+{
+    const UnknownRecords unknown = FindUnknownRecords(bytes);
+    if (unknown.count == 0)
+        return;
+    QString kinds = unknown.kinds.mid(0, 5).join(QStringLiteral(", "));
+    if (unknown.kinds.size() > 5)
+        kinds += QStringLiteral(" and %1 more kinds").arg(unknown.kinds.size() - 5);
+    const QString text =
+        QStringLiteral("The workspace file \"%1\" holds %2 record(s) of kinds this program does not "
+                       "know (%3); they were skipped and will not be saved again.")
+            .arg(path)
+            .arg(unknown.count)
+            .arg(kinds);
     WriteErrorLog(text);
     PrintMsg(QStringLiteral("ERROR"), text);
 }
@@ -361,10 +385,9 @@ bool ProcessWorkSpaceSave()
     const BuiltWorkspace built = BuildWorkspaceBytes(gathered.data);
     const QByteArray &bytes = built.bytes;
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const FileSave::Result saved = FileSave::write(target, bytes);
+    if (!saved.ok()) {
+        const QString reason = saved.error;
         reportFailure(SaveSite, 75, reason, __LINE__,
                       QStringLiteral("The workspace could not be saved to \"") + target +
                           QStringLiteral("\" (") + reason +
@@ -381,17 +404,24 @@ bool ProcessWorkSpaceSave()
 
     WorkspaceFile = target;
     g_pathInUse = absolutePath(target);
+    g_pathChosen.clear();
     // A password that could not be stored leaves the workspace marked modified.
     WorkspaceModified = !built.notStored.isEmpty();
     UpdateMainCaption();
     if (!built.notStored.isEmpty())
-        reportFailure(SaveSite, 75, QStringLiteral("Passwords cannot be protected for this user"), __LINE__,
-                      QStringLiteral("The workspace was saved, but these passwords could not be protected for this "
-                                     "user and were not stored: ") +
-                          built.notStored.join(QStringLiteral(", ")) +
-                          QStringLiteral(". The file keeps the values it held before (see the key file ") +
-                          DataProtection::keyFilePath() + QStringLiteral(")."));
+        reportFailure(
+            SaveSite, 75, QStringLiteral("Passwords cannot be protected for this user"), __LINE__,
+            QStringLiteral("The workspace was saved, but these passwords could not be protected for this "
+                           "user and were not stored: ") +
+                built.notStored.join(QStringLiteral(", ")) +
+                QStringLiteral(". The file keeps the values it held before (see the key file ") +
+                DataProtection::keyFilePath() + QStringLiteral(")."));
     return true;
+}
+
+void ChooseWorkspaceFile(const QString &path)
+{
+    g_pathChosen = absolutePath(path);
 }
 
 bool ProcessWorkSpaceLoad()
@@ -414,6 +444,15 @@ bool ProcessWorkSpaceLoad()
     }
     if (reason.isEmpty() && !LooksLikeWorkspace(bytes))
         reason = QStringLiteral("not a workspace file");
+    if (reason.isEmpty()) {
+        // A damaged file is refused whole: what a cut or a changed length leaves would be read as
+        // other sites, and a save would then write that over what can still be recovered.
+        if (const auto damage = FindWorkspaceDamage(bytes))
+            reason = QStringLiteral("record %1 at byte %2 %3")
+                         .arg(damage->record)
+                         .arg(damage->offset)
+                         .arg(damage->what);
+    }
     if (reason.isEmpty()) {
         // A file of more sites than the table can index is refused whole before anything of it is
         // built.
@@ -469,5 +508,6 @@ bool ProcessWorkSpaceLoad()
     g_pathInUse = absolutePath(path);
     UpdateMainCaption();
     reportUnreadableSecrets(data);
+    reportUnknownRecords(path, bytes);
     return true;
 }

@@ -2,6 +2,7 @@
 // The bytes of the file are built and read by WorkspaceFormat; this module takes them from and
 // puts them into the site table, the monitor windows, the main list and the main window.
 #pragma once
+#include <QString>
 
 // Writes the workspace (leaving out a window marked "REMOVEME" or without a key, whose timers it
 // stops and which it hides) to WorkspaceFile when that file is the workspace in use (loaded or
@@ -13,6 +14,10 @@
 // be protected for this user does not stop the save: the file keeps the protected value it held
 // for it (or none), the event list and the error log name it, and the workspace stays modified.
 bool ProcessWorkSpaceSave();
+// The operator chose an existing file to save the workspace into and confirmed its replacement
+// (Save As): the next save may write over it, though it is not the workspace in use. The file itself
+// is not touched before that save, so a save that fails leaves it as it was.
+void ChooseWorkspaceFile(const QString &path);
 // Loads WorkspaceFile: unloads the current windows, rebuilds the site table and the main list from
 // the file, connects the sites stored as connected and enables the poll timer. False when the file
 // cannot be read, is not a workspace or names more sites than the table holds (MaxSites): the

@@ -169,9 +169,13 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
     m_site->LogCounter = qint16(m_site->LogCounter + 1);
     if (m_site->LogCounter >= m_site->LogInterval) {
         m_site->LogCounter = 0;
-        WriteLogEntry(key, entries); // may show a question box, during which anything can happen
+        const bool written =
+            WriteLogEntry(key, entries); // may show a question box, during which anything can happen
         if (!self)
             return TickEnd::Gone;
+        // A log that could not take its entry is neither delivered nor archived in this tick.
+        if (!written)
+            return TickEnd::Done;
     }
 
     const qint16 idx = m_site->CurrentSiteIndex();
@@ -187,7 +191,8 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
     if (!sizeDue && !emailDue && !printDue)
         return TickEnd::Done;
 
-    CloseHtmlLog(idx);
+    if (!CloseHtmlLog(idx))
+        return TickEnd::Done; // an HTML log without its closing line is not delivered yet
     m_delivery = {key,
                   log.LogFile,
                   printDue,
@@ -318,6 +323,5 @@ bool SoftwareLogCycle::SendLogInEmail(const QString &ext)
     // The subject is sent as stored: no variables are expanded in it.
     return SendMailMessage(QStringLiteral("LogSend"), es.SMTPServer, es.SMTPPort, es.SendersName,
                            es.SendersEmail, log.LogEmailAddr, log.LogEmailSubj, mail.body,
-                           EmailAuthentication(es), es.UseOutlook,
-                           mail.contentType);
+                           EmailAuthentication(es), es.UseOutlook, mail.contentType);
 }

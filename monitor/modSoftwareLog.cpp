@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 const QString ModuleName = QStringLiteral("modSoftwareLog");
@@ -28,15 +29,30 @@ void trap(int number, const QString &description, const QString &procedure, int 
     TrapError(number, description, procedure, QStringLiteral("Module"), ModuleName, line);
 }
 
-// Appends one line ended by CR LF (or the lines of one batch, joined by CR LF); the file is open
-// only for this write, so other programs may read the log in between.
-bool appendLine(const QString &path, const QString &text)
+// The sites whose log could not be written at the last try: a failure is told once per run of
+// failures, and again once an entry was written and the log fails anew.
+QSet<QString> &failingLogs()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+// Appends the text (one line, or the lines of one batch joined by CR LF) and CR LF; the file is open only for
+// this write, so other programs may read the log in between. The bytes go straight to the file, so a full
+// disk shows here; a part of the line that got in is cut off again, so the log never ends in half an entry.
+// The reason on failure.
+QString appendBytes(const QString &path, const QString &text)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return f.errorString();
+    const qint64 before = f.size();
     const QByteArray bytes = Ansi::fromUnicode(text) + "\r\n";
-    return f.write(bytes) == bytes.size();
+    if (f.write(bytes) == bytes.size() && f.flush())
+        return {};
+    const QString reason = f.errorString();
+    f.resize(before);
+    return reason.isEmpty() ? QStringLiteral("the line was not written whole") : reason;
 }
 
 // Local date and time as written, without the time-zone rules, as the log's time arithmetic uses it.
@@ -46,15 +62,32 @@ QDateTime wallClock(const QDateTime &t)
 }
 } // namespace
 
+bool AppendToSoftwareLog(const QString &siteKey, const QString &file, const QString &text)
+{
+    const QString reason = appendBytes(file, text);
+    if (reason.isEmpty()) {
+        failingLogs().remove(siteKey);
+        return true;
+    }
+    if (!failingLogs().contains(siteKey)) {
+        failingLogs().insert(siteKey);
+        const QString msg = QStringLiteral("The software log \"") + file +
+                            QStringLiteral("\" could not be written (") + reason +
+                            QStringLiteral("); its entries are lost until it can be written again.");
+        PrintMsg(siteKey, msg, false);
+        WriteErrorLog(siteKey + QStringLiteral(": ") + msg);
+    }
+    return false;
+}
 
-void WriteLogEntry(const QString &siteKey, int entries)
+bool WriteLogEntry(const QString &siteKey, int entries)
 {
     const QString proc = QStringLiteral("WriteLogEntry");
     qint16 idx = Host2Index(siteKey);
     LocationRecord *rec = LocationAt(idx);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
-        return;
+        return false;
     }
     if (rec->Logging.LogFile.isEmpty()) {
         PrintMsg(siteKey, QStringLiteral("Blank log file.  Default filename used."), false);
@@ -66,12 +99,21 @@ void WriteLogEntry(const QString &siteKey, int entries)
         if (!FileExists(file)) {
             // A new log begins with its header, also an empty one.
             if (!ClearFile(file)) {
+                // The operator is told here; the entry is lost, and the error log says so.
                 PrintMsg(siteKey, QStringLiteral("Unable to open ") + file, false);
-            } else {
-                if (rec->Logging.LogFormat[0].isEmpty() && IsLogFileHtml(idx))
-                    SetDefaultLogFormat(idx, 2);
-                if (!appendLine(file, ProcDynDataReplacements(idx, rec->Logging.LogFormat[0], DynVarTarget::LogDocument)))
-                    trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
+                trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
+                failingLogs().insert(siteKey);
+                return false;
+            }
+            if (rec->Logging.LogFormat[0].isEmpty() && IsLogFileHtml(idx))
+                SetDefaultLogFormat(idx, 2);
+            if (!AppendToSoftwareLog(
+                    siteKey, file,
+                    ProcDynDataReplacements(idx, rec->Logging.LogFormat[0], DynVarTarget::LogDocument))) {
+                // A log without its header is not left behind: the next entry starts it again.
+                if (QFileInfo(file).size() == 0)
+                    QFile::remove(file);
+                return false;
             }
         }
         if (!FileExists(file) || !IsLogFormatHtml(idx) || IsLogFileHtml(idx))
@@ -96,7 +138,7 @@ void WriteLogEntry(const QString &siteKey, int entries)
         idx = Host2Index(siteKey);
         rec = LocationAt(idx);
         if (!rec)
-            return;
+            return false;
         if (answer != MsgBox::Yes)
             break;
         if (!QFile::remove(rec->Logging.LogFile)) {
@@ -107,18 +149,21 @@ void WriteLogEntry(const QString &siteKey, int entries)
 
     // Entries of one batch are taken at the same moment: the same line, written in one append.
     const QString line = ProcDynDataReplacements(idx, rec->Logging.LogFormat[1], DynVarTarget::LogDocument);
-    if (!appendLine(rec->Logging.LogFile, QStringList(qMax(1, entries), line).join(QStringLiteral("\r\n"))))
-        trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
+    if (!AppendToSoftwareLog(siteKey, rec->Logging.LogFile,
+                             QStringList(qMax(1, entries), line).join(QStringLiteral("\r\n"))))
+        return false; // the archives stay as they are until an entry could be written
     DoDeleteOld(idx);
+    return true;
 }
 
-void CloseHtmlLog(qint16 idx)
+bool CloseHtmlLog(qint16 idx)
 {
     const LocationRecord *rec = LocationAt(idx);
-    if (!rec || !IsLogFileHtml(idx) || !IsLogFormatHtml(idx))
-        return;
-    if (!appendLine(rec->Logging.LogFile, QString::fromLatin1(HtmlLogClosing)))
-        trap(75, QStringLiteral("Path/File access error"), QStringLiteral("CloseHtmlLog"), __LINE__);
+    const SiteState *site = MeterAt(idx);
+    if (!rec || !site || !IsLogFileHtml(idx) || !IsLogFormatHtml(idx))
+        return true;
+    return AppendToSoftwareLog(site->HostPortIDx(), rec->Logging.LogFile,
+                               QString::fromLatin1(HtmlLogClosing));
 }
 
 QString ArchiveName(const QString &logFile, const QDateTime &time)

@@ -10,14 +10,20 @@
 
 #include <functional>
 
+// Every write into a software log goes through this: appends the text and CR LF to the file. A
+// failure leaves the file as it was and is told in the event list (under the site's key) and the
+// error log once, until an append for that site succeeds again. False when it was not written.
+bool AppendToSoftwareLog(const QString &siteKey, const QString &file, const QString &text);
 // Appends one entry (the line template expanded) to the log of the site with that key: a missing
 // file is created first with its header; an HTML log under another extension is moved to the
 // ".html" name (a question box decides about an existing file of that name). Old archives are then
 // deleted. The question box lets other events run: the site is looked up by its key again after it.
-// Several entries (those of one notification pass) go into the file in one write.
-void WriteLogEntry(const QString &siteKey, int entries = 1);
-// Appends the closing line to an HTML log (HTML templates and an HTML extension).
-void CloseHtmlLog(qint16 idx);
+// Several entries (those of one notification pass) go into the file in one write. False when the
+// entries could not be written; nothing is deleted then.
+bool WriteLogEntry(const QString &siteKey, int entries = 1);
+// Appends the closing line to an HTML log (HTML templates and an HTML extension); false when it
+// could not be written.
+bool CloseHtmlLog(qint16 idx);
 // The archive name of a log file at a time, without the counter that keeps it unique:
 // "<name> Archived Software Log MMDDYYYY HHNN.<ext>" in the log's folder.
 QString ArchiveName(const QString &logFile, const QDateTime &time);

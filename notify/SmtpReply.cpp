@@ -1,6 +1,16 @@
 #include "SmtpReply.h"
 
+#include "PeerText.h"
+
 namespace {
+// What is kept of a line that ends the dialogue: its first bytes, decoded as every reply line is,
+// whether the line was cut off while it came or arrived whole.
+constexpr qsizetype ShownBadLine = 200;
+QString badLineText(const QByteArray &line)
+{
+    return PeerText::fromUtf8(line.left(ShownBadLine));
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -40,11 +50,12 @@ std::optional<SmtpReply> SmtpReplyReader::next()
     for (;;) {
         const qsizetype eol = m_buffer.indexOf('\n');
         if (eol < 0) {
-            if (m_buffer.size() <= MaxLine)
+            // A line of MaxLine bytes may still be waiting for the LF after its CR.
+            if (m_buffer.size() - (m_buffer.endsWith('\r') ? 1 : 0) <= MaxLine)
                 return std::nullopt;
             // A line without end: the server is not speaking SMTP.
             SmtpReply bad;
-            bad.lines << QString::fromUtf8(m_buffer.left(200));
+            bad.lines << badLineText(m_buffer);
             m_broken = true;
             m_buffer.clear();
             m_lines.clear();
@@ -57,16 +68,15 @@ std::optional<SmtpReply> SmtpReplyReader::next()
         m_replySize += line.size() + 2;
         bool more = false;
         const int code = lineCode(line, &more);
-        const QString text = QString::fromUtf8(line.left(MaxLine));
         if (code < 0 || line.size() > MaxLine || m_replySize > MaxReply) {
             SmtpReply bad;
-            bad.lines << text.left(200);
+            bad.lines << badLineText(line);
             m_broken = true;
             m_buffer.clear();
             m_lines.clear();
             return bad;
         }
-        m_lines << text;
+        m_lines << PeerText::fromUtf8(line);
         if (more)
             continue;
         SmtpReply r;

@@ -14,8 +14,10 @@ struct SmtpReply
     // False for a line that is not a reply line (no three-digit code, or longer than the limits
     // below); the dialogue ends on it.
     bool valid = false;
-    int code = 0;      // the code of the last line
-    QStringList lines; // every line without its line end, codes included
+    int code = 0; // the code of the last line
+    // Every line without its line end, codes included; bytes that are no UTF-8 and control
+    // characters as visible escapes ("\x07"), so a line shows as it came.
+    QStringList lines;
 
     // The reply as the event list shows it: its lines joined by a blank.
     QString text() const { return lines.join(QLatin1Char(' ')); }

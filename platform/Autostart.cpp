@@ -1,8 +1,9 @@
 #include "Autostart.h"
 
+#include "FileSave.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -163,17 +164,13 @@ bool setValue(const QString &name, const QString &programPath, const QString &di
 {
     if (!QDir().mkpath(autostartFolder()))
         return false;
-    QSaveFile f(entryPath(name));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Version=1.0\n");
     text += QStringLiteral("Name=") + escapeString(displayName) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + execLine(programPath) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
-    f.write(text.toUtf8());
-    return f.commit();
+    return FileSave::write(entryPath(name), text.toUtf8()).ok();
 }
 
 bool deleteValue(const QString &name)

@@ -1,9 +1,10 @@
 #include "DataProtection.h"
 
 #include "AppFolder.h"
+#include "FileSave.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -15,13 +16,22 @@ bool initSodium()
     return ok;
 }
 
-std::optional<QByteArray> readKey()
+// What the key file holds: nothing when it is missing or cannot be read.
+std::optional<QByteArray> keyFileBytes()
 {
     QFile f(DataProtection::keyFilePath());
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray key = f.readAll();
-    if (key.size() != crypto_secretbox_KEYBYTES)
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> readKey()
+{
+    const auto key = keyFileBytes();
+    if (!key || key->size() != crypto_secretbox_KEYBYTES)
         return std::nullopt;
     return key;
 }
@@ -30,18 +40,20 @@ std::optional<QByteArray> readOrCreateKey()
 {
     if (auto key = readKey())
         return key;
-    if (QFile::exists(DataProtection::keyFilePath()))
-        return std::nullopt; // never replace a key that exists but cannot be read: its secrets would be lost
+    const QString path = DataProtection::keyFilePath();
+    // A key file that exists but cannot be used is never replaced: the values protected with it
+    // would be lost. An empty one holds no key that any value could have been protected with, so it
+    // counts as missing.
+    if (QFile::exists(path) && QFileInfo(path).size() != 0)
+        return std::nullopt;
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), size_t(key.size()));
-    QSaveFile f(DataProtection::keyFilePath());
-    if (!f.open(QIODevice::WriteOnly))
+    if (!FileSave::write(path, key, QFile::ReadOwner | QFile::WriteOwner).ok())
         return std::nullopt;
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    f.write(key);
-    if (!f.commit())
+    // A key is used only once the disk gives it back: a value protected with a key that did not
+    // reach the disk could never be read again.
+    if (keyFileBytes() != key)
         return std::nullopt;
-    QFile::setPermissions(DataProtection::keyFilePath(), QFile::ReadOwner | QFile::WriteOwner);
     return key;
 }
 
@@ -49,7 +61,10 @@ std::optional<QByteArray> readOrCreateKey()
 
 namespace DataProtection {
 
-QString keyFilePath() { return AppFolder::configFolder() + QStringLiteral("/protect.key"); }
+QString keyFilePath()
+{
+    return AppFolder::configFolder() + QStringLiteral("/protect.key");
+}
 
 QByteArray protect(const QByteArray &plain)
 {

@@ -1,9 +1,9 @@
 #include "IniFile.h"
 
 #include "Ansi.h"
+#include "FileSave.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -24,6 +24,25 @@ QByteArray contentsOf(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The contents of a file that is about to be rewritten: empty for a missing file, nothing for one
+// that exists but cannot be read (writing it anew would drop every other key it holds).
+std::optional<QByteArray> contentsToRewrite(const QString &file, QString *error)
+{
+    QFile f(file);
+    if (!f.exists())
+        return QByteArray();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // The section name of a "[name]" line, or a null string for any other line.
@@ -126,21 +145,29 @@ std::optional<QByteArray> withString(const QByteArray &contents, const QString &
     return Ansi::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
-QString readString(const QString &section, const QString &key, const QString &defaultValue, const QString &file)
+QString readString(const QString &section, const QString &key, const QString &defaultValue,
+                   const QString &file)
 {
     return readStringIn(contentsOf(file), section, key, defaultValue);
 }
 
-bool writeString(const QString &section, const QString &key, const QString &value, const QString &file)
+bool writeString(const QString &section, const QString &key, const QString &value, const QString &file,
+                 QString *error)
 {
-    const auto contents = withString(contentsOf(file), section, key, value);
-    if (!contents)
-        return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(*contents);
-    return out.commit();
+    QString reason;
+    const auto old = contentsToRewrite(file, &reason);
+    const auto contents = old ? withString(*old, section, key, value) : std::nullopt;
+    if (old && !contents)
+        reason = QStringLiteral("a line break cannot be stored in it");
+    if (contents) {
+        const FileSave::Result saved = FileSave::write(file, *contents);
+        if (saved.ok())
+            return true;
+        reason = saved.error;
+    }
+    if (error)
+        *error = reason;
+    return false;
 }
 
 } // namespace IniFile

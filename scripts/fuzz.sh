@@ -11,7 +11,8 @@
 # found (build-fuzz/corpus/<target>). An input on which a property fails or a sanitizer reports is
 # saved as build-fuzz/crashes/<target>/crash-*; once the fault is mended, copy it into
 # tests/fuzz/corpus/<target>/ so that CTest replays it from then on. Extra libFuzzer options can be
-# given in FUZZ_OPTIONS (for example FUZZ_OPTIONS="-jobs=3 -workers=3").
+# given in FUZZ_OPTIONS (for example FUZZ_OPTIONS="-jobs=3 -workers=3"). Each target runs with its
+# own longest input (-max_len, above the limits of its reader) and time limit per input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -35,12 +36,41 @@ if [ "$target" != all ] && ! printf '%s\n' "${targets[@]}" | grep -qx "$target";
 fi
 [ "$target" = all ] || targets=("$target")
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DQARN_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+# FUZZ_NO_BUILD=1 runs the targets as build-fuzz/ holds them (several runs side by side, one build).
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+  flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DQARN_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+fi
+
+# The longest input of each target lies above the largest limit its reader enforces, so that the
+# fuzzer reaches and passes every cap (a unit's page and an HTTP answer: 64 KB; an SMTP reply: 64 KB;
+# a message of the link: 1 MB; the settings file: 64 KB, its reader's limit; a workspace record:
+# 64 KB). -len_control=0 lets it try long inputs from the start instead of growing them slowly.
+max_len() {
+  case "$1" in
+    link_message) echo 1100000 ;;
+    settings_file) echo 300000 ;;
+    workspace|workspace_load) echo 200000 ;;
+    get_spi) echo 140000 ;;
+    base64) echo 20000 ;;
+    *) echo 70000 ;;
+  esac
+}
+# The time one input may take, in seconds. Every reader here handles its largest input in well under
+# a second even with the sanitizers (the slowest replay: about 0.2 s), so an input that takes longer is
+# a fault (a quadratic loop, a stall) and is kept like a crash. The margin is for a machine busy with
+# other work; the settings file's reader, once quadratic, gets a tighter bound.
+time_limit() {
+  case "$1" in
+    settings_file) echo 3 ;;
+    workspace_load) echo 20 ;;
+    *) echo 10 ;;
+  esac
+}
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -51,12 +81,18 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$crashes"
   echo "fuzz: $t for $seconds s"
   # shellcheck disable=SC2086 # FUZZ_OPTIONS holds separate options
-  if ! "build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -timeout="$(time_limit "$t")" -rss_limit_mb=2048 \
+      -max_len="$(max_len "$t")" -len_control=0 \
       -print_final_stats=1 -artifact_prefix="$crashes/" ${FUZZ_OPTIONS:-} \
       "$work" "tests/fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
     status=1
     echo "fuzz: $t found a fault; the input is in $crashes (log: build-fuzz/$t.log)" >&2
   fi
   grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs)" "build-fuzz/$t.log" || true
+  # The largest input the run kept for new coverage ("L: length/max_len" of its status lines), and
+  # the largest of its corpus.
+  reached=$(grep -oE ' L: [0-9]+/' "build-fuzz/$t.log" | tr -dc '0-9\n' | sort -n | tail -1)
+  largest=$(find "$work" "tests/fuzz/corpus/$t" -type f -printf '%s\n' | sort -n | tail -1)
+  echo "largest input: ${reached:-0} bytes reached, ${largest:-0} bytes in the corpus"
 done
 exit $status

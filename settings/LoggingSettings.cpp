@@ -1,6 +1,7 @@
 #include "LoggingSettings.h"
 
 #include "Ansi.h"
+#include "FileSave.h"
 #include "LogFormats.h"
 #include "modConvert.h"
 #include "modDynVars.h"
@@ -171,13 +172,10 @@ QString TestExpansion(qint16 idx, const QString &templateText)
 std::optional<QString> WriteTestFile(qint16 idx, const std::array<QString, 2> &templates, int upTo)
 {
     const QString path = TestFilePath(idx);
-    if (!ClearFile(path))
-        return std::nullopt;
     QByteArray bytes;
     for (int k = 0; k <= upTo && k < int(templates.size()); ++k)
         bytes += Ansi::fromUnicode(TestExpansion(idx, templates[size_t(k)])) + "\r\n";
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    if (!FileSave::write(path, bytes).ok())
         return std::nullopt;
     return path;
 }

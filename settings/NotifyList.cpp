@@ -4,6 +4,8 @@
 #include "modConvert.h"
 #include "modMain.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace NotifyList {
@@ -23,6 +25,17 @@ QString numberText(const QString &text)
     return NumberText(ReadNumber(text));
 }
 
+// The wait a row shows for an entry's wait field. A number too large even to hold (beyond the range
+// of a double) is shown and written back as the longest wait, as the notification pass holds it;
+// written as "inf" it would read back as 0 and mail the alarm at once.
+QString waitText(const QString &text)
+{
+    const double seconds = ReadNumber(text);
+    if (std::isfinite(seconds))
+        return NumberText(seconds);
+    return QString::number(seconds > 0 ? std::numeric_limits<qint16>::max() : 0);
+}
+
 // The address and window a row shows for a master entry.
 void showRecipient(Row &row, const QString &entry)
 {
@@ -37,13 +50,14 @@ bool savedBlank(const QString &entry)
     return entry.startsWith(Sep);
 }
 
-// The recipient index of a tag, when it names one of the master entries.
+// The recipient index of a tag, when it names one of the master entries: its leading number
+// rounded, as the notification pass reads it, so that both take the same recipient.
 std::optional<int> recipientOf(const QString &tag)
 {
-    const double r = ReadNumber(tag);
+    const double r = RoundHalfEven(ReadNumber(tag));
     if (r < 0 || r > SlotCount - 1)
         return std::nullopt;
-    return int(RoundHalfEven(r));
+    return int(r);
 }
 } // namespace
 
@@ -92,9 +106,10 @@ QList<Row> LoadRows(Slots &entries, const MasterEmails &emails, const QStringLis
             continue;
         }
         Row row;
-        row.wait = numberText(wait);
+        row.wait = waitText(wait);
         row.tag = recipient;
-        const double e = ReadNumber(event);
+        // Rounded as the notification pass reads it: the row shows the event the pass tests.
+        const double e = RoundHalfEven(ReadNumber(event));
         if (e >= 0 && e < events.size())
             row.event = events[qsizetype(e)];
         showRecipient(row, entry);

@@ -2,6 +2,7 @@
 
 #include "AlarmSequence.h"
 #include "Ansi.h"
+#include "FileSave.h"
 #include "SettingsCommands.h"
 #include "modHelpers.h"
 #include "modMain.h"
@@ -56,10 +57,26 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The line with every occurrence of tag taken out, again until none is left (taking one out can
+// join the text around it into another), in one pass: each character goes onto the result, and
+// whenever the result then ends with the tag, the tag comes off again. A tag ends with the only ">"
+// it holds, so two occurrences never overlap and the order of taking them out does not matter.
+QString withoutTag(const QString &line, const QString &tag)
+{
+    QString out;
+    out.reserve(line.size());
+    const QChar last = tag.back();
+    for (const QChar c : line) {
+        out += c;
+        if (c == last && out.endsWith(tag))
+            out.chop(tag.size());
+    }
+    return out;
+}
+
 // Value lines: a line counts when it carries its key and the separator anywhere; the value is the
-// line with every occurrence of that text taken out, again until none is left (taking one out can
-// join the text around it into another), so that the value written back reads back the same.
-// False at the end of the file.
+// line with every occurrence of that text taken out (withoutTag), so that the value written back
+// reads back the same. False at the end of the file.
 bool readValues(LineReader &in, const QStringList &keys, Imported &out)
 {
     for (const QString &key : keys) {
@@ -68,9 +85,7 @@ bool readValues(LineReader &in, const QStringList &keys, Imported &out)
             return false;
         const QString tag = key + Separator;
         if (line->contains(tag)) {
-            while (line->contains(tag))
-                line->remove(tag);
-            out.values.insert(key, *line);
+            out.values.insert(key, withoutTag(*line, tag));
         } else
             out.refused << QStringLiteral("Line %1: does not hold %2").arg(in.lineNumber()).arg(tag);
     }
@@ -116,7 +131,8 @@ bool readAlarms(LineReader &in, std::array<std::optional<QString>, 9> &into, con
 
 QString ProposedFile(const QString &siteKey)
 {
-    return MakeSafeFileName(ProgramFolder() + QLatin1Char('/') + siteKey + QStringLiteral(" Exported Settings.txt"));
+    return MakeSafeFileName(ProgramFolder() + QLatin1Char('/') + siteKey +
+                            QStringLiteral(" Exported Settings.txt"));
 }
 
 const QStringList &SettingKeys()
@@ -224,25 +240,47 @@ Imported Read(const QByteArray &bytes)
 
 bool Save(const QString &path, const Contents &contents, QString *error)
 {
-    QFile f(path);
-    const QByteArray bytes = Write(contents);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    // An earlier export of that name is replaced only once the new one is whole on the disk.
+    const FileSave::Result saved = FileSave::write(path, Write(contents));
+    if (!saved.ok() && error)
+        *error = saved.error;
+    return saved.ok();
+}
+
+QString LimitRefusal(const QByteArray &bytes)
+{
+    if (bytes.size() > MaxFileSize)
+        return QStringLiteral("it is larger than %1 KB").arg(MaxFileSize / 1024);
+    qsizetype start = 0;
+    for (qsizetype line = 1; start < bytes.size(); ++line) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        if (end - start > MaxLineLength)
+            return QStringLiteral("line %1 is longer than %2 characters").arg(line).arg(MaxLineLength);
+        start = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
     }
-    return true;
+    return {};
 }
 
 std::optional<Imported> Load(const QString &path, QString *error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](const QString &reason) {
         if (error)
-            *error = f.errorString();
+            *error = reason;
         return std::nullopt;
-    }
-    return Read(f.readAll());
+    };
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    // Never more than one byte beyond the limit is read.
+    const QByteArray bytes = f.read(MaxFileSize + 1);
+    if (f.error() != QFileDevice::NoError)
+        return fail(f.errorString());
+    const QString refused = LimitRefusal(bytes);
+    if (!refused.isEmpty())
+        return fail(path + QStringLiteral(" is no settings file: ") + refused);
+    return Read(bytes);
 }
 
 } // namespace UnitSettingsFile

@@ -27,8 +27,7 @@ inline constexpr int LineCount = 83;
 
 // The dialogs' filter, and the file the export proposes: in the program folder, the site key and
 // " Exported Settings.txt", made safe as a file name.
-inline const QString Filter =
-    QStringLiteral("Tollaven 2 Settings File (*.txt)|*.txt|All files (*.*)|*.*");
+inline const QString Filter = QStringLiteral("Tollaven 2 Settings File (*.txt)|*.txt|All files (*.*)|*.*");
 QString ProposedFile(const QString &siteKey);
 
 // The keys of the value lines, in file order: the settings (lines 1-37) and the labels (39-64).
@@ -62,7 +61,16 @@ struct Imported
 };
 Imported Read(const QByteArray &bytes);
 
-// Writing and reading the file; false (with the reason) when it cannot be written or read.
+// A real export is 83 lines, about 1.2 KB. A file larger than MaxFileSize or with a line longer
+// than MaxLineLength (its line end not counted) is no settings file: it is refused before any of it
+// is decoded, so that a crafted file can hold up nothing.
+inline constexpr qsizetype MaxFileSize = 64 * 1024;
+inline constexpr qsizetype MaxLineLength = 1024;
+// Why these bytes are refused by those limits; empty when they are within them.
+QString LimitRefusal(const QByteArray &bytes);
+
+// Writing and reading the file; false (with the reason) when it cannot be written, or cannot be read
+// or is beyond the limits above (the reason then names the file).
 bool Save(const QString &path, const Contents &contents, QString *error);
 std::optional<Imported> Load(const QString &path, QString *error);
 

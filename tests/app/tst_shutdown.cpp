@@ -3,16 +3,19 @@
 // so does any request-server child left over, while no other process is touched.
 #include "AppTestSupport.h"
 #include "EmailSettings.h"
+#include "FileSave.h"
 #include "IniFile.h"
 #include "RequestLink.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
+#include "modWorkspace.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <csignal>
@@ -20,6 +23,12 @@
 #include <unistd.h>
 
 namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool processAlive(qint64 pid)
 {
     if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
@@ -245,6 +254,28 @@ private slots:
         QVERIFY(clock.elapsed() >= 2000);
         QCOMPARE(saves, 1);
         QCOMPARE(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")), WorkspaceFile);
+    }
+
+    // On a full disk the files keep what they held, and a box says what could not be written before
+    // the window (and its event list) goes.
+    void closingOnAFullDiskSaysWhatWasNotWritten()
+    {
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                                     QStringLiteral("500"), SettingsFile));
+        const QByteArray settings = readAll(SettingsFile);
+        fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
+        FileSave::setFaultForTests([](const QString &) { return QStringLiteral("No space left on device"); });
+        const auto noFault = qScopeGuard([] { FileSave::setFaultForTests({}); });
+        boxes.texts.clear();
+        QVERIFY(fx.main->close());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("The workspace could not be saved to \"")),
+                 qPrintable(boxes.texts[0]));
+        QVERIFY(boxes.texts[0].contains(QStringLiteral("The options file \"") + SettingsFile +
+                                        QStringLiteral("\" could not be written (No space left on device)")));
+        QCOMPARE(readAll(SettingsFile), settings);
+        QVERIFY(!QFile::exists(WorkspaceFile));
     }
 
     void secondCloseDuringTheWaitIsIgnored()

@@ -126,6 +126,26 @@ private slots:
         QCOMPARE(changed.last().at(0).toString(), QString());
     }
 
+    // What a unit, a mail server or a file sent shows its control characters as escapes: in the
+    // rows, in the panel, in the export (one line a row) and in the error log (one line a message).
+    void peerTextIsShownPrintable()
+    {
+        PrintMsg(QStringLiteral("Pump\x07House"), QStringLiteral("Error: 554 no\r\nsuch\tuser\x1b[2J"));
+        QCOMPARE(rows(),
+                 QStringList{QStringLiteral("Pump\\x07House|Error: 554 no\\x0d\\x0asuch\\x09user\\x1b[2J")});
+        QVERIFY(EventList::instance()->statusText().endsWith(
+            QStringLiteral("[Pump\\x07House]: Error: 554 no\\x0d\\x0asuch\\x09user\\x1b[2J")));
+        const QString exported = ProgramFolder() + QStringLiteral("/events.txt");
+        QVERIFY(EventList::instance()->exportTo(exported));
+        QFile f(exported);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("\r\n"), 1);
+        QFile::remove(ErrorLogFile());
+        WriteErrorLog(QStringLiteral("unit says\r\nError 0 (forged) in procedure x"));
+        QVERIFY(errorLogText().contains(
+            QStringLiteral("unit says\\x0d\\x0aError 0 (forged) in procedure x\r\n")));
+    }
+
     void listKeepsTheLast101()
     {
         for (int i = 1; i <= 150; ++i)

@@ -4,13 +4,16 @@
 // removal end to end. The same with the real windows is tested in tests/app/tst_workspacewindows.
 #include "Base64.h"
 #include "CoreTestSupport.h"
-#include "WorkspaceTestFiles.h"
 #include "DataProtection.h"
 #include "EmailSettings.h"
+#include "FileSave.h"
 #include "MainWindowHooks.h"
+#include "PeerText.h"
 #include "Twips.h"
 #include "WinTimer.h"
+#include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
+#include "WorkspaceTestFiles.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
@@ -55,6 +58,51 @@ bool setImmutable(const QString &path, bool on)
     }
     ::close(fd);
     return ok;
+}
+
+// A workspace as the writer makes it: two sites with passwords and log settings, and e-mail
+// settings with credentials.
+QByteArray writtenWorkspace()
+{
+    WorkspaceData data;
+    data.mainRect = WorkspaceRect{1200, 900, 9000, 6000};
+    for (const char *key : {"site1:80", "site2:8081"}) {
+        WorkspaceSite site;
+        site.key = QString::fromLatin1(key);
+        site.accPW = QStringLiteral("pw of ") + site.key;
+        site.NotifyInfo[0] = QStringLiteral("1") + B + QStringLiteral("3") + B + QStringLiteral("60");
+        site.Logging.LogFile = QStringLiteral("/logs/") + site.key;
+        site.Logging.LogInt = 5;
+        site.Logging.LogAutoPrintDetails = {0, 3};
+        site.connected = true;
+        data.sites.push_back(site);
+    }
+    data.email.SMTPServer = QStringLiteral("smtp.example.invalid");
+    data.email.AuthUN = QStringLiteral("dXNlcg==");
+    data.email.AuthPW = QStringLiteral("c2VjcmV0");
+    return BuildWorkspaceBytes(data).bytes;
+}
+
+// The offset of each record of a file, and the file's size last.
+QList<qsizetype> recordOffsets(const QByteArray &bytes)
+{
+    QList<qsizetype> offsets;
+    qsizetype at = 0;
+    while (at + 2 <= bytes.size()) {
+        offsets << at;
+        at += 2 + 1 + qsizetype(quint8(bytes[at])) + (qsizetype(quint8(bytes[at + 1])) << 8);
+    }
+    offsets << bytes.size();
+    return offsets;
+}
+
+QByteArray framed(const QStringList &records)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    for (const QString &r : records)
+        WriteBinString(buf, r);
+    return buf.data();
 }
 
 } // namespace
@@ -147,9 +195,9 @@ private slots:
         QTest::newRow("site records before the first NEWHOST are skipped")
             << QStringList{"[HOST.LOGINT]5", "[NEWHOST]a:1"} << "logint"
             << "0";
-        QTest::newRow("empty and repeated keys are taken unchanged")
-            << QStringList{"[NEWHOST]a:1", "[NEWHOST]a:1", "[NEWHOST]"} << "sites"
-            << "3/3 [a:1,a:1,] rows [a:1,a:1,]";
+        QTest::newRow("repeated keys are taken unchanged")
+            << QStringList{"[NEWHOST]a:1", "[NEWHOST]a:1"} << "sites"
+            << "2/2 [a:1,a:1] rows [a:1,a:1]";
         QTest::newRow("records of a site in any order, e-mail keys anywhere")
             << QStringList{"[NEWHOST]a:1", "[SMTP.SMTPServer]s", "[HOST.LOGINT]7"} << "logint+server"
             << "7 s";
@@ -215,8 +263,7 @@ private slots:
         QTest::newRow("DETAILEDRECT empty width kept, height read")
             << QStringList{"[NEWHOST]a:1",
                            QStringLiteral("[HOST.DETAILEDRECT]100") + S + "200" + S + S + "3000"}
-            << "rect"
-            << QStringLiteral("7,13,%1,200").arg(Twips::toPixels(11050));
+            << "rect" << QStringLiteral("7,13,%1,200").arg(Twips::toPixels(11050));
         QTest::newRow("DETAILEDRECT negative left kept")
             << QStringList{"[NEWHOST]a:1",
                            QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
@@ -530,8 +577,9 @@ private slots:
         QVERIFY(boxes.texts[0].contains(bad));
         QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
         if (how == QLatin1String("too many sites"))
-            QVERIFY2(boxes.texts[0].contains(QStringLiteral("it names 32768 sites; at most 32767 are supported")),
-                     qPrintable(boxes.texts[0]));
+            QVERIFY2(
+                boxes.texts[0].contains(QStringLiteral("it names 32768 sites; at most 32767 are supported")),
+                qPrintable(boxes.texts[0]));
         QVERIFY(
             errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceLoad of Module modMain")));
         // The site list and the workspace in use stay.
@@ -547,6 +595,145 @@ private slots:
             QCOMPARE(readBytes(bad), badBytes);
         }
         QVERIFY(readBytes(good).contains("kept:1"));
+    }
+
+    // A damaged file is refused whole through the unreadable-file path, with the file and the first
+    // bad record named: nothing of it is loaded, it is not touched, and the next save goes to the
+    // workspace in use instead of over it.
+    void damagedWorkspaceIsRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason"); // empty: any record may be the first that shows it
+        const QByteArray whole = writtenWorkspace();
+        const QList<qsizetype> at = recordOffsets(whole);
+        QVERIFY(at.last() == whole.size() && at.size() > 40);
+        for (qsizetype r = 0; r + 1 < at.size(); ++r) {
+            const qsizetype o = at[r];
+            const int number = int(r + 1);
+            const quint16 length = quint16(quint8(whole[o]) | (quint8(whole[o + 1]) << 8));
+            for (int step : {+1, -1}) {
+                if (length == 0 && step < 0)
+                    continue;
+                QByteArray changed = whole;
+                changed[o] = char((length + step) & 0xFF);
+                changed[o + 1] = char(((length + step) >> 8) & 0xFF);
+                QTest::addRow("record %d length %+d", number, step) << changed << QString();
+            }
+            const QString cut = QStringLiteral("record %1 at byte %2 ").arg(number).arg(o);
+            // Without a whole record the first bytes are no workspace at all.
+            const QString none = QStringLiteral("not a workspace file");
+            QTest::addRow("cut within the length of record %d", number)
+                << whole.left(o + 1)
+                << (r == 0 ? none
+                           : cut + QStringLiteral("is cut off by the end of the file within its length"));
+            QTest::addRow("cut after the length of record %d", number)
+                << whole.left(o + 2)
+                << (r == 0 ? none : cut + QStringLiteral("runs past the end of the file"));
+            QTest::addRow("cut inside record %d", number)
+                << whole.left((o + 2 + at[r + 1]) / 2 + 1)
+                << cut + QStringLiteral("runs past the end of the file");
+            QTest::addRow("record %d one byte short", number)
+                << whole.left(at[r + 1] - 1) << cut + QStringLiteral("runs past the end of the file");
+        }
+        const QStringList records{"[MainRect]", "[NEWHOST]site1:80", "[HOST.CONNECTED]1", "[NEWHOST]%1",
+                                  "[HOST.CONNECTED]1"};
+        const qsizetype secondSite = framed(records.mid(0, 3)).size();
+        for (const QString &key :
+             {QStringLiteral("site2"), QString(), QStringLiteral("site2:"), QStringLiteral("site2:0"),
+              QStringLiteral("site2:49152"), QStringLiteral("site2:080"), QStringLiteral("site2:80\x10"),
+              QStringLiteral("site 2:80"), QStringLiteral("user@site2:80")}) {
+            QStringList bad = records;
+            bad[3] = bad[3].arg(key);
+            QTest::addRow("site key \"%s\"", qPrintable(PeerText::printable(key)))
+                << framed(bad)
+                << QStringLiteral("record 4 at byte %1 names the site \"%2\", which is no host:port")
+                       .arg(secondSite)
+                       .arg(PeerText::printable(key));
+        }
+    }
+    void damagedWorkspaceIsRefusedWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString good = folder() + QStringLiteral("/good.qvw");
+        QVERIFY(writeRecords(good, {"[MainRect]", "[NEWHOST]kept:1", "[HOST.CONNECTED]1"}));
+        WorkspaceFile = good;
+        QVERIFY(ProcessWorkSpaceLoad());
+
+        const QString bad = folder() + QStringLiteral("/damaged.qvw");
+        QVERIFY(writeBytes(bad, bytes));
+        WorkspaceFile = bad;
+        WorkspaceModified = true;
+        QVERIFY(!ProcessWorkSpaceLoad());
+        QCOMPARE(boxes.texts.size(), 1);
+        const QString told = boxes.texts[0];
+        const QString start =
+            QStringLiteral("The workspace file \"") + bad + QStringLiteral("\" could not be read (");
+        QVERIFY2(told.startsWith(start + (reason.isEmpty() ? QStringLiteral("record ") : reason)),
+                 qPrintable(told));
+        QVERIFY(told.endsWith(QStringLiteral("It was not loaded and will not be saved over.")));
+        QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
+
+        QCOMPARE(sitesText(), QStringLiteral("1/1 [kept:1] rows [kept:1]"));
+        QCOMPARE(WorkspaceFile, good);
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, good);
+        QCOMPARE(readBytes(bad), bytes);
+    }
+
+    // The same file whole loads, and saved without a change gives its bytes back.
+    void writtenWorkspaceSavesBackTheSameBytes()
+    {
+        const QByteArray whole = writtenWorkspace();
+        const QString path = folder() + QStringLiteral("/whole.qvw");
+        QVERIFY(writeBytes(path, whole));
+        WorkspaceFile = path;
+        mainRect = WindowRectParts{1200, 900, 9000, 6000};
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(sitesText(), QStringLiteral("2/2 [site1:80,site2:8081] rows [site1:80,site2:8081]"));
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(readBytes(path), whole);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // Records of kinds the program does not know are skipped, counted and named once.
+    void unknownRecordsAreNamed()
+    {
+        const QString path = folder() + QStringLiteral("/unknown.qvw");
+        QVERIFY(writeRecords(path, {"no key here", "[Other]1", "[NEWHOST]a:1", "[Other]2", "[HOST.UNKNOWN]1",
+                                    "[host.logint]9", "[HOST.LOGINT]7"}));
+        WorkspaceFile = path;
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(Locations.at(0).Logging.LogInt, qint16(7));
+        QCOMPARE(
+            countInEventList(QStringLiteral("ERROR | The workspace file \"") + path +
+                             QStringLiteral("\" holds 5 record(s) of kinds this program does not know (a "
+                                            "record without a key, [Other], [HOST.UNKNOWN], [host.logint]); "
+                                            "they were skipped and will not be saved again.")),
+            1);
+        QVERIFY(errorLogText().contains(QStringLiteral("[HOST.UNKNOWN], [host.logint]")));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // Save As over another existing workspace: the file is not emptied first, and is replaced only by
+    // a save that succeeds.
+    void saveAsOverAnExistingFile()
+    {
+        const QString other = folder() + QStringLiteral("/other.qvw");
+        QVERIFY(writeRecords(other, {"[MainRect]", "[NEWHOST]other:1"}));
+        const QByteArray old = readBytes(other);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
+        WorkspaceFile = other;
+        ChooseWorkspaceFile(other);
+        FileSave::setFaultForTests([](const QString &) { return QStringLiteral("No space left on device"); });
+        const bool saved = ProcessWorkSpaceSave();
+        FileSave::setFaultForTests({});
+        QVERIFY(!saved);
+        QCOMPARE(readBytes(other), old);
+        QVERIFY(ProcessWorkSpaceSave());
+        QCOMPARE(WorkspaceFile, other);
+        QVERIFY(readBytes(other).contains("unit1:80"));
+        QVERIFY(!readBytes(other).contains("other:1"));
     }
 
     void workspaceInUseThatBecameUnreadable()
@@ -749,8 +936,9 @@ private slots:
             QVERIFY(!saved.contains(secret.toLatin1()));
             QVERIFY(!saved.contains(Base64Encode(secret).toLatin1()));
         }
-        const QString told = QStringLiteral("The workspace was saved, but these passwords could not be protected "
-                                            "for this user and were not stored: a:80, b:80.");
+        const QString told =
+            QStringLiteral("The workspace was saved, but these passwords could not be protected "
+                           "for this user and were not stored: a:80, b:80.");
         QCOMPARE(countInEventList(told), 1);
         QVERIFY(errorLogText().contains(QStringLiteral("ProcessWorkSpaceSave")));
         QVERIFY(WorkspaceModified); // what was not stored is still to be saved

@@ -28,7 +28,8 @@ QString shown(const Outcome &o)
 
 bool operator==(const Outcome &a, const Outcome &b)
 {
-    return a.beforeClose == b.beforeClose && a.atClose == b.atClose && a.status == b.status && a.body == b.body;
+    return a.beforeClose == b.beforeClose && a.atClose == b.atClose && a.status == b.status &&
+           a.body == b.body;
 }
 
 template <typename Feed> Outcome read(Feed feed)
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         a.feed(QByteArrayView(bytes).first(split));
         return a.feed(QByteArrayView(bytes).sliced(split));
     });
-    FUZZ_CHECK(halves == whole, QStringLiteral("split at %1: %2; whole: %3").arg(split).arg(shown(halves), shown(whole)));
+    FUZZ_CHECK(halves == whole,
+               QStringLiteral("split at %1: %2; whole: %3").arg(split).arg(shown(halves), shown(whole)));
 
     if (bytes.size() <= 2048) {
         const Outcome bytewise = read([&](HttpAnswer &a) {
@@ -68,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 r = a.feed(QByteArrayView(bytes).sliced(i, 1));
             return r;
         });
-        FUZZ_CHECK(bytewise == whole, QStringLiteral("byte at a time: %1; whole: %2").arg(shown(bytewise), shown(whole)));
+        FUZZ_CHECK(bytewise == whole,
+                   QStringLiteral("byte at a time: %1; whole: %2").arg(shown(bytewise), shown(whole)));
     }
     return 0;
 }

@@ -22,15 +22,16 @@ const QString Default = QStringLiteral("(missing)");
 
 QString read(const QByteArray &contents, const QString &key)
 {
-    return IniFile::readStringIn(contents, key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1),
-                                 Default);
+    return IniFile::readStringIn(contents, key.section(QLatin1Char('/'), 0, 0),
+                                 key.section(QLatin1Char('/'), 1), Default);
 }
 
 // What a value reads back as: trimmed, and without one pair of surrounding quotes.
 QString expectedBack(const QString &value)
 {
     const QString v = value.trimmed();
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+        v.back() == v.front())
         return v.mid(1, v.size() - 2);
     return v;
 }
@@ -54,15 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto written = IniFile::withString(contents, section, name, value);
     if (!written) {
         // Refused: only a value that cannot be one line is.
-        FUZZ_CHECK(value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')), fuzzShown(Ansi::fromUnicode(value)));
+        FUZZ_CHECK(value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')),
+                   fuzzShown(Ansi::fromUnicode(value)));
         return 0;
     }
     const QByteArray after = *written;
-    const QString detail = QStringLiteral("%1 = %2 into %3").arg(key, fuzzShown(Ansi::fromUnicode(value)), fuzzShown(contents));
-    FUZZ_CHECK(read(after, key) == expectedBack(value), detail + QStringLiteral(" reads back as ") + read(after, key));
+    const QString detail =
+        QStringLiteral("%1 = %2 into %3").arg(key, fuzzShown(Ansi::fromUnicode(value)), fuzzShown(contents));
+    FUZZ_CHECK(read(after, key) == expectedBack(value),
+               detail + QStringLiteral(" reads back as ") + read(after, key));
     for (qsizetype i = 0; i < Keys.size(); ++i)
         if (Keys[i] != key)
             FUZZ_CHECK(read(after, Keys[i]) == before[i], detail + QStringLiteral(" changed ") + Keys[i]);
-    FUZZ_CHECK(IniFile::withString(after, section, name, value) == after, detail + QStringLiteral(" again changed the file"));
+    FUZZ_CHECK(IniFile::withString(after, section, name, value) == after,
+               detail + QStringLiteral(" again changed the file"));
     return 0;
 }

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(taken > 4 && before.endsWith(buffer), fuzzShown(before));
         FUZZ_CHECK(taken - 4 <= qsizetype(MaxMessage), fuzzShown(before));
         const QByteArray again = frame(message);
-        FUZZ_CHECK(again == before.left(taken),
-                   QStringLiteral("took %1, framed again %2").arg(fuzzShown(before.left(taken)), fuzzShown(again)));
+        FUZZ_CHECK(
+            again == before.left(taken),
+            QStringLiteral("took %1, framed again %2").arg(fuzzShown(before.left(taken)), fuzzShown(again)));
     }
     return 0;
 }

@@ -34,9 +34,10 @@ QString f(float v)
 // Every field a page can write, as one text.
 QString describe(const LocationRecord &r, qint16 accLevel)
 {
-    QStringList p{QString::number(accLevel), r.UnitName, QString::number(r.FirmwareMajor),
-                  QString::number(r.FirmwareMinor), QString::number(r.AlarmStateBits),
-                  QString::number(r.TempInCelsius), QString::number(r.StaticIPEnabled)};
+    QStringList p{QString::number(accLevel),         r.UnitName,
+                  QString::number(r.FirmwareMajor),  QString::number(r.FirmwareMinor),
+                  QString::number(r.AlarmStateBits), QString::number(r.TempInCelsius),
+                  QString::number(r.StaticIPEnabled)};
     for (bool b : r.AlarmMonEnabled)
         p << QString::number(b);
     for (const ChannelInfo &c : r.Channels)
@@ -114,12 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const qsizetype lines = raw.count(QLatin1String("\r\n")) + 1;
     if (raw.size() > MaxPageSize || lines > PageLineLimit(pageName()))
-        FUZZ_CHECK(!taken, QStringLiteral("a page of %1 lines and %2 characters was taken").arg(lines).arg(raw.size()));
+        FUZZ_CHECK(
+            !taken,
+            QStringLiteral("a page of %1 lines and %2 characters was taken").arg(lines).arg(raw.size()));
 
     QStringList errorsAgain;
     const bool takenAgain = store(raw, level, rec, errorsAgain);
     FUZZ_CHECK(takenAgain == taken, QStringLiteral("taken once: %1, again: %2").arg(taken).arg(takenAgain));
     FUZZ_CHECK(describe(rec, level) == once, QStringLiteral("a second reading changed the record"));
-    FUZZ_CHECK(errorsAgain == errors, errorsAgain.join(QLatin1Char('|')) + QStringLiteral(" vs ") + errors.join(QLatin1Char('|')));
+    FUZZ_CHECK(errorsAgain == errors,
+               errorsAgain.join(QLatin1Char('|')) + QStringLiteral(" vs ") + errors.join(QLatin1Char('|')));
     return 0;
 }

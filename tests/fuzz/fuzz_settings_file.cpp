@@ -1,7 +1,8 @@
-// The reader of settings export files. Properties: a value is taken only under a key of the file,
-// as one line without its key and separator; every alarm sequence and label taken passes the checks
-// that keep it off the unit otherwise (11 characters of codes a unit takes, labels of at most 14
-// characters without "&", "=", "#" or "?"); what was read, written as a file, is 83 lines and reads
+// The reader of settings export files. Properties: a file beyond the size or line limits is refused
+// before it is read, and every file within them has no line longer than the limit; a value is taken only
+// under a key of the file, as one line without its key and separator; every alarm sequence and label taken
+// passes the checks that keep it off the unit otherwise (11 characters of codes a unit takes, labels of at
+// most 14 characters without "&", "=", "#" or "?"); what was read, written as a file, is 83 lines and reads
 // back as the same values, sequences and labels with no line refused.
 #include "AlarmSequence.h"
 #include "FuzzSupport.h"
@@ -19,7 +20,8 @@ QStringList describe(const Imported &in)
 {
     QStringList out;
     for (const QString &key : SettingKeys() + LabelKeys())
-        out << key + (in.values.contains(key) ? QStringLiteral(" = ") + in.values.value(key) : QStringLiteral(" -"));
+        out << key + (in.values.contains(key) ? QStringLiteral(" = ") + in.values.value(key)
+                                              : QStringLiteral(" -"));
     for (size_t i = 0; i < in.sequences.size(); ++i)
         out << QStringLiteral("sequence %1 %2").arg(i + 1).arg(in.sequences[i].value_or(QStringLiteral("-")));
     for (size_t i = 0; i < in.labels.size(); ++i)
@@ -46,6 +48,16 @@ bool oneLine(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
+    const QString refusal = LimitRefusal(bytes);
+    if (!refusal.isEmpty()) {
+        // Refused, so never read: it must be beyond a limit indeed.
+        bool longLine = false;
+        for (const QByteArray &line : QByteArray(bytes).replace('\r', '\n').split('\n'))
+            longLine = longLine || line.size() > MaxLineLength;
+        FUZZ_CHECK(bytes.size() > MaxFileSize || longLine, refusal);
+        return 0;
+    }
+    FUZZ_CHECK(bytes.size() <= MaxFileSize, QStringLiteral("%1 bytes taken").arg(bytes.size()));
     const Imported read = Read(bytes);
 
     static const QSet<QString> keys = [] {
@@ -60,10 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (const auto &s : read.sequences)
         if (s)
-            FUZZ_CHECK(AlarmSequence::SequenceRefusal(*s).isEmpty(), QStringLiteral("sequence taken: ") + fuzzShown(s->toUtf8()));
+            FUZZ_CHECK(AlarmSequence::SequenceRefusal(*s).isEmpty(),
+                       QStringLiteral("sequence taken: ") + fuzzShown(s->toUtf8()));
     for (const auto &l : read.labels)
         if (l)
-            FUZZ_CHECK(AlarmSequence::LabelRefusal(*l).isEmpty(), QStringLiteral("label taken: ") + fuzzShown(l->toUtf8()));
+            FUZZ_CHECK(AlarmSequence::LabelRefusal(*l).isEmpty(),
+                       QStringLiteral("label taken: ") + fuzzShown(l->toUtf8()));
     for (const QString &why : read.refused)
         FUZZ_CHECK(why.startsWith(QLatin1String("Line ")), why);
 
@@ -81,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    written.count('\r') == LineCount && written.count('\n') == LineCount,
                QStringLiteral("not %1 lines: ").arg(LineCount) + fuzzShown(written, 400));
 
+    // What was written back is read back by the program, within its limits.
+    FUZZ_CHECK(LimitRefusal(written).isEmpty(), LimitRefusal(written));
     const Imported again = Read(written);
     FUZZ_CHECK(again.refused.isEmpty(), again.refused.join(u'\n'));
     Imported expected = read;

@@ -13,7 +13,10 @@ QString shown(const QList<SmtpReply> &replies)
 {
     QStringList out;
     for (const SmtpReply &r : replies)
-        out << QStringLiteral("%1 %2 [%3]").arg(r.valid ? "valid" : "invalid").arg(r.code).arg(r.lines.join('|'));
+        out << QStringLiteral("%1 %2 [%3]")
+                   .arg(r.valid ? "valid" : "invalid")
+                   .arg(r.code)
+                   .arg(r.lines.join('|'));
     return fuzzShown(out.join(QStringLiteral("; ")).toUtf8(), 200);
 }
 
@@ -37,8 +40,10 @@ QList<SmtpReply> read(const QList<QByteArrayView> &pieces)
         reader.append(piece.toByteArray());
         while (const std::optional<SmtpReply> reply = reader.next()) {
             FUZZ_CHECK(!invalidSeen, QStringLiteral("a reply after an invalid one: %1").arg(shown(replies)));
+            // A byte of the line becomes at most the four characters of its escape.
             for (const QString &line : reply->lines)
-                FUZZ_CHECK(line.size() <= SmtpReplyReader::MaxLine, QStringLiteral("a line of %1").arg(line.size()));
+                FUZZ_CHECK(line.size() <= 4 * SmtpReplyReader::MaxLine,
+                           QStringLiteral("a line of %1").arg(line.size()));
             invalidSeen = invalidSeen || !reply->valid;
             replies << *reply;
         }
@@ -66,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytewise << view.sliced(i, 1);
         const QList<SmtpReply> single = read(bytewise);
-        FUZZ_CHECK(same(single, whole), QStringLiteral("byte at a time: %1; whole: %2").arg(shown(single), shown(whole)));
+        FUZZ_CHECK(same(single, whole),
+                   QStringLiteral("byte at a time: %1; whole: %2").arg(shown(single), shown(whole)));
     }
     return 0;
 }

@@ -54,7 +54,8 @@ QStringList describe(const WorkspaceData &d)
             << QStringLiteral(" details ") + list(l.LogAutoPrintDetails) + QLatin1Char('/') +
                    list(l.LogAutoEmailDetails)
             << QStringLiteral(" mail ") + l.LogEmailAddr + QLatin1Char('/') + l.LogEmailSubj
-            << QStringLiteral(" format ") + list(l.LogFormat) << QStringLiteral(" symbols ") + list(l.LogAlarmSym)
+            << QStringLiteral(" format ") + list(l.LogFormat)
+            << QStringLiteral(" symbols ") + list(l.LogAlarmSym)
             << QStringLiteral(" markers %1").arg(l.LogAppendMarkers)
             << QStringLiteral(" password ") + s.accPW + QLatin1Char('/') + s.accPWKept
             << QStringLiteral(" connected %1 shown %2").arg(s.connected).arg(s.detailedOn)
@@ -62,9 +63,13 @@ QStringList describe(const WorkspaceData &d)
     }
     const EmailSettingsRecord &m = d.email;
     out << QStringLiteral("emails ") + list(m.Emails)
-        << QStringLiteral("smtp %1 %2 %3 %4").arg(m.SMTPServer).arg(m.SMTPPort).arg(m.ReqAuth).arg(m.UseOutlook)
-        << QStringLiteral("auth ") + m.AuthUN + QLatin1Char('/') + m.AuthPW + QLatin1Char('/') + d.authUNKept +
-               QLatin1Char('/') + d.authPWKept
+        << QStringLiteral("smtp %1 %2 %3 %4")
+               .arg(m.SMTPServer)
+               .arg(m.SMTPPort)
+               .arg(m.ReqAuth)
+               .arg(m.UseOutlook)
+        << QStringLiteral("auth ") + m.AuthUN + QLatin1Char('/') + m.AuthPW + QLatin1Char('/') +
+               d.authUNKept + QLatin1Char('/') + d.authPWKept
         << QStringLiteral("sender ") + m.SendersEmail + QLatin1Char('/') + m.SendersName
         << QStringLiteral("texts ") + m.Subject + QLatin1Char('/') + m.AdditionalMsg;
     return out;
@@ -74,7 +79,8 @@ QString firstDifference(const QStringList &a, const QStringList &b)
 {
     for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
         if (a[i] != b[i])
-            return QStringLiteral("read: %1\nwritten and read again: %2").arg(fuzzShown(a[i].toUtf8()), fuzzShown(b[i].toUtf8()));
+            return QStringLiteral("read: %1\nwritten and read again: %2")
+                .arg(fuzzShown(a[i].toUtf8()), fuzzShown(b[i].toUtf8()));
     return QStringLiteral("%1 lines read, %2 after writing").arg(a.size()).arg(b.size());
 }
 
@@ -90,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UnreadableSecrets(read);
 
     const auto written = BuildWorkspaceBytes(read);
-    FUZZ_CHECK(written.notStored.isEmpty(), QStringLiteral("secrets left unprotected: ") + written.notStored.join(u", "));
+    FUZZ_CHECK(written.notStored.isEmpty(),
+               QStringLiteral("secrets left unprotected: ") + written.notStored.join(u", "));
     const QStringList once = describe(read);
     const QStringList again = describe(ParseWorkspace(written.bytes));
     FUZZ_CHECK(again == once, firstDifference(once, again));

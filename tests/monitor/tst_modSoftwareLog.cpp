@@ -2,6 +2,7 @@
 // the extension rules, a new file with its header, the repair of an HTML log under another
 // extension, the closing line, archive names and the ageing of archives.
 #include "../core/CoreTestSupport.h"
+#include "../platform/FullDisk.h"
 #include "LogClock.h"
 #include "modHelpers.h"
 #include "modSoftwareLog.h"
@@ -323,6 +324,72 @@ private slots:
         QVERIFY(errorLogText().size() > before.size()); // the lost entry is in the error log
         QVERIFY(
             errorLogText().contains(QStringLiteral("in procedure WriteLogEntry of Module modSoftwareLog")));
+    }
+
+    // An entry that cannot be written is told once (event list and error log) until one is written
+    // again; the next failure after that is told anew.
+    void failedEntriesAreToldOncePerRun()
+    {
+        // A header larger than the error log, so that the limit stops the log and not the error log.
+        log().LogFormat = {QString(20000, QLatin1Char('h')), QStringLiteral("line")};
+        log().LogFile = path(QStringLiteral("site.txt"));
+        QVERIFY(WriteLogEntry(key())); // whatever ran before, the site's log is fine now
+        const QByteArray written = readAll(log().LogFile);
+        const QString told = key() + " | The software log \"" + log().LogFile + "\" could not be written (";
+        QFile::remove(ErrorLogFile());
+        {
+            const FileSizeLimit noRoom(written.size()); // the log cannot grow by a byte
+            QVERIFY(!WriteLogEntry(key()));
+            QVERIFY(!WriteLogEntry(key()));
+        }
+        QCOMPARE(events.size(), 1);
+        QVERIFY2(events[0].startsWith(told), qPrintable(events[0]));
+        QVERIFY(errorLogText().contains(key() + ": The software log \"" + log().LogFile));
+        QCOMPARE(readAll(log().LogFile), written);
+
+        QVERIFY(WriteLogEntry(key()));
+        QCOMPARE(readAll(log().LogFile), written + "line\r\n");
+        QCOMPARE(events.size(), 1);
+        {
+            const FileSizeLimit noRoom(written.size() + 6);
+            QVERIFY(!WriteLogEntry(key()));
+        }
+        QCOMPARE(events.size(), 2);
+        QVERIFY(events[1].startsWith(told));
+        QCOMPARE(readAll(log().LogFile), written + "line\r\n");
+    }
+
+    // On a full disk the log keeps what it had (an entry that got in only in part is cut off again)
+    // and its old archives stay until an entry could be written.
+    void fullDiskKeepsTheLogAndItsArchives()
+    {
+        FullDisk disk;
+        QString why;
+        if (!disk.mount(&why))
+            QSKIP(qPrintable(
+                QStringLiteral("No full disk to test on: ") + why +
+                QStringLiteral(". A limit on the file size covers the report of a failed entry.")));
+        // An entry longer than a page: the part that fits the log's last page gets in, the rest not.
+        log().LogFormat = {QStringLiteral("head"), QString(6000, QLatin1Char('e'))};
+        log().LogFile = disk.path() + QStringLiteral("/site.txt");
+        log().LogDelInt = 1;
+        QVERIFY(WriteLogEntry(key()));
+        const QByteArray before = readAll(log().LogFile);
+        const QString archive = disk.path() + QStringLiteral("/site Archived Software Log 01012026 0000.txt");
+        writeFile(archive, "old entries\r\n");
+        SetArchiveTimeReader([](const QString &) { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); });
+        QVERIFY(disk.fill());
+
+        QVERIFY(!WriteLogEntry(key()));
+        QCOMPARE(readAll(log().LogFile), before);
+        QVERIFY(QFile::exists(archive));
+        QCOMPARE(events.size(), 1);
+
+        disk.empty();
+        QVERIFY(WriteLogEntry(key()));
+        QCOMPARE(readAll(log().LogFile), before + QByteArray(6000, 'e') + "\r\n");
+        QVERIFY(!QFile::exists(archive));
+        disk.unmount();
     }
 
     void closingLine_data()

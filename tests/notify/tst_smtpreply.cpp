@@ -55,8 +55,19 @@ private slots:
         QTest::newRow("endless line without its end")
             << QByteArray(SmtpReplyReader::MaxLine + 1, 'x')
             << QStringList{"invalid|" + QString(200, QLatin1Char('x'))};
+        // Its first 200 bytes, whether the line came whole or was cut off while it came.
+        const QString e = QString::fromUtf8("\xc3\xa9");
+        QTest::newRow("too long in two-byte characters")
+            << QByteArray("250 ") + QByteArray("\xc3\xa9").repeated(2098) + "\r\n"
+            << QStringList{"invalid|250 " + e.repeated(98)};
+        QTest::newRow("longest line, its LF after the CR")
+            << QByteArray("250 ") + QByteArray(SmtpReplyReader::MaxLine - 4, 'x') + "\r\n"
+            << QStringList{"250|250 " + QString(SmtpReplyReader::MaxLine - 4, QLatin1Char('x'))};
+        QTest::newRow("bytes that are no UTF-8 and control characters")
+            << QByteArray("220 caf\xe9 \x07ready\r\n") << QStringList{"220|220 caf\\xe9 \\x07ready"};
     }
-    // The same replies whether the bytes come at once, one by one or in pieces of three.
+    // The same replies whether the bytes come at once, one by one, in pieces of three or in pieces that
+    // end just past the longest line.
     void replies()
     {
         QFETCH(QByteArray, bytes);
@@ -64,6 +75,7 @@ private slots:
         QCOMPARE(readAll(bytes, 0), replies);
         QCOMPARE(readAll(bytes, 1), replies);
         QCOMPARE(readAll(bytes, 3), replies);
+        QCOMPARE(readAll(bytes, SmtpReplyReader::MaxLine + 1), replies);
     }
 
     void aReplyTooLongInAllEnds()

@@ -3,6 +3,7 @@
 // rest still taken), files that end early, other line ends, and files that cannot be written or
 // read.
 #include "../core/CoreTestSupport.h"
+#include "FileSave.h"
 #include "UnitSettingsFile.h"
 
 namespace {
@@ -10,12 +11,12 @@ namespace {
 UnitSettingsFile::Contents golden()
 {
     UnitSettingsFile::Contents c;
-    const QStringList settings{"10", "11",  "12",  "13",  "90", "91", "92", "93", "5",   "6",    "7",
-                               "8",  "0",   "1",   "2",   "3",  "250", "251", "252", "253", "20", "21",
-                               "22", "23",  "2",   "3",   "4",  "5",  "1.8", "2",   "0.125", "-3.5",
-                               "on", "192", "168", "1",   "20"};
-    const QStringList labels{"Tank Farm", "Inlet",  "Outlet", "Température", "Level",  "Pump",   "Fan",
-                             "Siren",     "Valve",  "Heater", "Relay 6",     "Low 1",  "Low 2",  "Low 3",
+    const QStringList settings{"10",    "11",   "12", "13",  "90",  "91", "92",  "93",  "5",   "6",
+                               "7",     "8",    "0",  "1",   "2",   "3",  "250", "251", "252", "253",
+                               "20",    "21",   "22", "23",  "2",   "3",  "4",   "5",   "1.8", "2",
+                               "0.125", "-3.5", "on", "192", "168", "1",  "20"};
+    const QStringList labels{"Tank Farm", "Inlet",  "Outlet", "Température", "Level",  "Pump",    "Fan",
+                             "Siren",     "Valve",  "Heater", "Relay 6",     "Low 1",  "Low 2",   "Low 3",
                              "Low 4",     "High 1", "High 2", "High 3",      "High 4", "Service", "Beacon",
                              "Door",      "Gate",   "V",      "bar",         "°C"};
     for (int i = 0; i < settings.size(); ++i)
@@ -23,8 +24,9 @@ UnitSettingsFile::Contents golden()
     for (int i = 0; i < labels.size(); ++i)
         c.values.insert(UnitSettingsFile::LabelKeys()[i], labels[i]);
     c.sequences = {"AEAf@@@@@@@", "`V}RW|[N{\\@", "[K@]@@^@@@@", "@@@@@@@@@@@", "@@@@@@@@@@@",
-                   "@@@@@@@@@@@", "@@@@@@@@@@@", "@@@@@@@@@@@", "@@@@@@@@@@@"};
-    c.labels = {"Mains Fail", "Alarm 2", "Alarm 3", "Alarm 4", "Alarm 5", "Alarm 6", "Alarm 7", "Alarm 8", "Alarm 9"};
+                   "@@@@@@@@@@@", "@@@@@@@@@@@",  "@@@@@@@@@@@", "@@@@@@@@@@@"};
+    c.labels = {"Mains Fail", "Alarm 2", "Alarm 3", "Alarm 4", "Alarm 5",
+                "Alarm 6",    "Alarm 7", "Alarm 8", "Alarm 9"};
     return c;
 }
 
@@ -100,7 +102,8 @@ private slots:
         QFETCH(QString, control);
         QCOMPARE(UnitSettingsFile::SettingKeys().size(), 37);
         QCOMPARE(UnitSettingsFile::LabelKeys().size(), 26);
-        const QStringList order = UnitSettingsFile::SettingKeys() + QStringList{"LBLS"} + UnitSettingsFile::LabelKeys();
+        const QStringList order =
+            UnitSettingsFile::SettingKeys() + QStringList{"LBLS"} + UnitSettingsFile::LabelKeys();
         QCOMPARE(order.indexOf(key) + 1, line);
         QCOMPARE(UnitSettingsFile::ControlName(key), control);
     }
@@ -147,34 +150,39 @@ private slots:
         // A value line counts only with its own key; the line is used up all the same.
         QTest::newRow("wrong index") << 1 << QByteArray("seta1<%%>77") << "Line 1: does not hold seta0<%%>"
                                      << QStringList{"seta0"} << -1 << -1;
-        QTest::newRow("key in other case") << 33 << QByteArray("SETS<%%>on") << "Line 33: does not hold sets<%%>"
-                                           << QStringList{"sets"} << -1 << -1;
-        QTest::newRow("sequence of 10") << 67 << QByteArray("AEAf@@@@@@") << "Line 67: alarm sequence #2 not 11 characters"
-                                        << QStringList() << 1 << -1;
-        QTest::newRow("sequence of 12") << 66 << QByteArray("AEAf@@@@@@@@")
-                                        << "Line 66: alarm sequence #1 not 11 characters" << QStringList() << 0 << -1;
-        QTest::newRow("event beyond the list") << 68 << QByteArray("aEAf@@@@@@@")
-                                               << "Line 68: alarm sequence #3 no event of the list" << QStringList()
-                                               << 2 << -1;
-        QTest::newRow("action beyond the list") << 69 << QByteArray("@X@@@@@@@@@")
-                                                << "Line 69: alarm sequence #4 action 1 not of the list"
-                                                << QStringList() << 3 << -1;
+        QTest::newRow("key in other case")
+            << 33 << QByteArray("SETS<%%>on") << "Line 33: does not hold sets<%%>" << QStringList{"sets"}
+            << -1 << -1;
+        QTest::newRow("sequence of 10")
+            << 67 << QByteArray("AEAf@@@@@@") << "Line 67: alarm sequence #2 not 11 characters"
+            << QStringList() << 1 << -1;
+        QTest::newRow("sequence of 12")
+            << 66 << QByteArray("AEAf@@@@@@@@") << "Line 66: alarm sequence #1 not 11 characters"
+            << QStringList() << 0 << -1;
+        QTest::newRow("event beyond the list")
+            << 68 << QByteArray("aEAf@@@@@@@") << "Line 68: alarm sequence #3 no event of the list"
+            << QStringList() << 2 << -1;
+        QTest::newRow("action beyond the list")
+            << 69 << QByteArray("@X@@@@@@@@@") << "Line 69: alarm sequence #4 action 1 not of the list"
+            << QStringList() << 3 << -1;
         QTest::newRow("pause 3801") << 70 << QByteArray("@@}S@@@@@@@")
-                                    << "Line 70: alarm sequence #5 pause 1 outside 0 to 3800" << QStringList() << 4
-                                    << -1;
-        QTest::newRow("negative pause") << 71 << QByteArray("@@>@@@@@@@@")
-                                        << "Line 71: alarm sequence #6 pause 1 outside 0 to 3800" << QStringList()
-                                        << 5 << -1;
+                                    << "Line 70: alarm sequence #5 pause 1 outside 0 to 3800" << QStringList()
+                                    << 4 << -1;
+        QTest::newRow("negative pause")
+            << 71 << QByteArray("@@>@@@@@@@@") << "Line 71: alarm sequence #6 pause 1 outside 0 to 3800"
+            << QStringList() << 5 << -1;
         QTest::newRow("holds ?") << 72 << QByteArray("@@??@@@@@@@")
-                                 << "Line 72: alarm sequence #7 pause 1 outside 0 to 3800" << QStringList() << 6
-                                 << -1;
-        QTest::newRow("not ended by @") << 74 << QByteArray("AEAf@@@@@@A")
-                                        << "Line 74: alarm sequence #9 not ended by @" << QStringList() << 8 << -1;
+                                 << "Line 72: alarm sequence #7 pause 1 outside 0 to 3800" << QStringList()
+                                 << 6 << -1;
+        QTest::newRow("not ended by @")
+            << 74 << QByteArray("AEAf@@@@@@A") << "Line 74: alarm sequence #9 not ended by @" << QStringList()
+            << 8 << -1;
         QTest::newRow("label of 15") << 75 << QByteArray("Mains Failure 1")
-                                     << "Line 75: alarm label #1 longer than 14 characters" << QStringList() << -1
-                                     << 0;
-        QTest::newRow("label with &") << 83 << QByteArray("A&B") << "Line 83: alarm label #9 holds &, =, # or ?"
-                                      << QStringList() << -1 << 8;
+                                     << "Line 75: alarm label #1 longer than 14 characters" << QStringList()
+                                     << -1 << 0;
+        QTest::newRow("label with &")
+            << 83 << QByteArray("A&B") << "Line 83: alarm label #9 holds &, =, # or ?" << QStringList() << -1
+            << 8;
     }
     void damagedLinesAreRefused()
     {
@@ -224,6 +232,72 @@ private slots:
             QVERIFY(UnitSettingsFile::StaticOn(QString::fromLatin1(v)));
         for (const char *v : {"off", "x", "", " on"})
             QVERIFY(!UnitSettingsFile::StaticOn(QString::fromLatin1(v)));
+    }
+
+    // Nested keys come out as taking every occurrence out until none is left does, also on the
+    // longest line a file may hold.
+    void nestedKeysComeOut_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("nested deep") << QByteArray("seta0").repeated(113) + QByteArray("<%%>").repeated(113)
+                                     << "";
+        QTest::newRow("nested with text between")
+            << QByteArray("aseta0bseta0seta0<%%><%%>c<%%>d") << "aseta0bc<%%>d";
+        QTest::newRow("separator halves") << QByteArray("seta0<%seta0<%%>%>9") << "9";
+        QTest::newRow("another key's tag stays") << QByteArray("seta0<%%>seta1<%%>") << "seta1<%%>";
+    }
+    void nestedKeysComeOut()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, value);
+        QList<QByteArray> lines = goldenLines();
+        lines[0] = line;
+        QCOMPARE(UnitSettingsFile::Read(joined(lines)).values.value(QStringLiteral("seta0")), value);
+    }
+
+    // A file beyond the size or line limits is refused before it is read, naming the file.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        const QList<QByteArray> lines = goldenLines();
+        const QByteArray atLimit = "seta0<%%>" + QByteArray(1024 - 9, '7');
+        QList<QByteArray> longest = lines;
+        longest[0] = atLimit;
+        QTest::newRow("a line of 1024 characters") << joined(longest) << "";
+        longest[0] = atLimit + '7';
+        QTest::newRow("a line of 1025 characters")
+            << joined(longest) << "line 1 is longer than 1024 characters";
+        longest[0] = lines[0];
+        longest[40] = QByteArray(2000, 'x');
+        QTest::newRow("a long line further down, CR only")
+            << joined(longest).replace("\r\n", "\r") << "line 41 is longer than 1024 characters";
+        const QByteArray padded = joined(lines) + QByteArray(1000, 'p').append("\r\n").repeated(70);
+        QTest::newRow("64 KB") << padded.left(64 * 1024) << "";
+        QTest::newRow("a byte over 64 KB") << padded.left(64 * 1024 + 1) << "it is larger than 64 KB";
+        QTest::newRow("300 KB") << padded.repeated(5) << "it is larger than 64 KB";
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("crafted.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        QString error;
+        const auto in = UnitSettingsFile::Load(path, &error);
+        QCOMPARE(UnitSettingsFile::LimitRefusal(bytes), refusal);
+        if (refusal.isEmpty()) {
+            QVERIFY(in);
+            QCOMPARE(in->values.size(),
+                     UnitSettingsFile::SettingKeys().size() + UnitSettingsFile::LabelKeys().size());
+        } else {
+            QVERIFY(!in);
+            QCOMPARE(error, path + QStringLiteral(" is no settings file: ") + refusal);
+        }
     }
 
     void sectionsMustStandAlone()
@@ -303,12 +377,24 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), goldenBytes());
+        f.close();
         const auto in = UnitSettingsFile::Load(path, &error);
         QVERIFY(in && in->refused.isEmpty());
         compareValues(*in);
 
-        QVERIFY(!UnitSettingsFile::Save(dir.path() + QStringLiteral("/no/such/folder.txt"), golden(), &error));
+        QVERIFY(
+            !UnitSettingsFile::Save(dir.path() + QStringLiteral("/no/such/folder.txt"), golden(), &error));
         QVERIFY(!error.isEmpty());
+        // A save that fails at its end leaves the earlier export as it was.
+        FileSave::setFaultForTests([](const QString &) { return QStringLiteral("No space left on device"); });
+        UnitSettingsFile::Contents changed = golden();
+        changed.values.insert(QStringLiteral("seta0"), QStringLiteral("99"));
+        QVERIFY(!UnitSettingsFile::Save(path, changed, &error));
+        FileSave::setFaultForTests({});
+        QCOMPARE(error, QStringLiteral("No space left on device"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), goldenBytes());
+        f.close();
         error.clear();
         QVERIFY(!UnitSettingsFile::Load(dir.path() + QStringLiteral("/missing.txt"), &error));
         QVERIFY(!error.isEmpty());

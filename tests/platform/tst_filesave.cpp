@@ -1,0 +1,122 @@
+// The one way a whole file is written: on a full disk, with a failure the disk reports late, or
+// in a folder that cannot take a file, the old file stays byte for byte and nothing is left beside
+// it; a write that succeeds leaves exactly the new bytes, with the permissions asked for or those of
+// the old file.
+#include "FileSave.h"
+#include "FullDisk.h"
+
+#include <QScopeGuard>
+#include <QTest>
+
+namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+} // namespace
+
+class tst_FileSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("oldFile");
+        // Small writes stay in a buffer until the end; large ones reach the disk at once.
+        QTest::newRow("full disk, 88 bytes over an old file") << "full" << qsizetype(88) << true;
+        QTest::newRow("full disk, 88 bytes as a new file") << "full" << qsizetype(88) << false;
+        QTest::newRow("full disk, 100 KB over an old file") << "full" << qsizetype(100 * 1024) << true;
+        QTest::newRow("failure at the end, over an old file") << "seam" << qsizetype(88) << true;
+        QTest::newRow("failure at the end, as a new file") << "seam" << qsizetype(88) << false;
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(qsizetype, size);
+        QFETCH(bool, oldFile);
+        FullDisk disk;
+        QTemporaryDir plain;
+        QString dir = plain.path();
+        if (how == QLatin1String("full")) {
+            QString why;
+            if (!disk.mount(&why))
+                QSKIP(qPrintable(QStringLiteral("No full disk to test on: ") + why +
+                                 QStringLiteral(". The failure rows through the seam cover the same path.")));
+            dir = disk.path() + QStringLiteral("/files");
+            QVERIFY(QDir().mkpath(dir));
+        }
+        const QString path = dir + QStringLiteral("/Settings.ini");
+        const QByteArray old = "[QarnGUI]\r\nScanInterval=500\r\n";
+        if (oldFile)
+            QVERIFY(writeBytes(path, old));
+        if (how == QLatin1String("full")) {
+            QVERIFY(disk.fill());
+        } else {
+            FileSave::setFaultForTests(
+                [](const QString &) { return QStringLiteral("No space left on device"); });
+        }
+        const auto noFault = qScopeGuard([] { FileSave::setFaultForTests({}); });
+
+        const FileSave::Result saved = FileSave::write(path, QByteArray(size, 'n'));
+        QVERIFY(!saved.ok());
+        QCOMPARE(saved.stage, FileSave::Result::Write);
+        QVERIFY2(saved.error.contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(saved.error));
+        QCOMPARE(readBytes(path), oldFile ? old : QByteArray("(missing)"));
+        QCOMPARE(filesIn(dir), oldFile ? QStringList{QStringLiteral("Settings.ini")} : QStringList());
+
+        // Once there is room again, the same write goes through whole.
+        disk.empty();
+        FileSave::setFaultForTests({});
+        QVERIFY(FileSave::write(path, QByteArray(size, 'n')).ok());
+        QCOMPARE(readBytes(path), QByteArray(size, 'n'));
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("Settings.ini")});
+    }
+
+    void folderThatTakesNoFile()
+    {
+        QTemporaryDir dir;
+        const QString notAFolder = dir.filePath(QStringLiteral("file"));
+        QVERIFY(writeBytes(notAFolder, "x"));
+        const FileSave::Result saved = FileSave::write(notAFolder + QStringLiteral("/a.txt"), "bytes");
+        QCOMPARE(saved.stage, FileSave::Result::Open);
+        QVERIFY(!saved.error.isEmpty());
+        QCOMPARE(readBytes(notAFolder), QByteArray("x"));
+    }
+
+    void newContentsAndPermissions()
+    {
+        QTemporaryDir dir;
+        // A shorter file replaces a longer one whole, and keeps the old file's permissions.
+        const QString path = dir.filePath(QStringLiteral("ws.qvw"));
+        QVERIFY(writeBytes(path, QByteArray(5000, 'o')));
+        const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(path, shared));
+        QVERIFY(FileSave::write(path, "short").ok());
+        QCOMPARE(readBytes(path), QByteArray("short"));
+        QCOMPARE(QFile::permissions(path) & 0x7077, shared);
+
+        // A secret's file is the owner's alone from the start, also over a file others could read.
+        const auto own = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(FileSave::write(path, "secret", own).ok());
+        QCOMPARE(QFile::permissions(path) & 0x7077, own);
+        const QString key = dir.filePath(QStringLiteral("protect.key"));
+        QVERIFY(FileSave::write(key, QByteArray(32, 'k'), own).ok());
+        QCOMPARE(QFile::permissions(key) & 0x7077, own);
+        QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("protect.key"), QStringLiteral("ws.qvw")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FileSave)
+#include "tst_filesave.moc"
