@@ -61,6 +61,10 @@ AlarmEmailInfo GetAlarmEmailInfo(const QString &entry)
 {
     const QStringList f = entry.split(QChar(8));
     AlarmEmailInfo info;
+    // An entry whose recipient field is empty names nobody: the notification list neither shows it
+    // nor writes it back, so it must not mail the first recipient of the master list either.
+    if (f.value(0).isEmpty())
+        return info;
     info.RecipientIdx = entryField(f.value(0), -1, __LINE__);
     info.DelaySec = waitField(f.value(1), __LINE__);
     info.EventIdx = entryField(f.value(2), NoEmailEvent, __LINE__);
@@ -125,7 +129,8 @@ void NotificationPass::run(bool disconnecting)
         m_swept = true;
         const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
         for (size_t i = 0; i < m_alarmSent.size(); ++i)
-            if (!rec.NotifyInfo[i].isEmpty() && GetAlarmEmailInfo(rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
+            if (!rec.NotifyInfo[i].isEmpty() &&
+                GetAlarmEmailInfo(rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
                 m_alarmSent[i] = Armed;
     }
     const QPointer<NotificationPass> self(this);

@@ -89,10 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QList<NotifyList::Row> shownRows = NotifyList::LoadRows(one, emails, events);
         const AlarmEmailInfo info = GetAlarmEmailInfo(entries[size_t(i)]);
         if (shownRows.isEmpty()) {
-            // The pass reads an empty recipient field as recipient 0, where the list shows no
-            // entry; that reading is the pass's own and is not held to the list's here.
-            if (entries[size_t(i)].section(QChar(8), 0, 0).isEmpty())
-                continue;
             FUZZ_CHECK(entries[size_t(i)].isEmpty() || info.Email.isEmpty(),
                        QStringLiteral("entry %1 not shown, but the pass mails %2")
                            .arg(fuzzShown(entries[size_t(i)].toUtf8()), info.Email));

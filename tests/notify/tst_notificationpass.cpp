@@ -343,12 +343,13 @@ private slots:
     }
 
     // A recipient index outside the master list is logged and the entry has no recipient; so is
-    // an entry naming no event.
+    // an entry naming no event. An empty recipient field names nobody.
     void entriesThatCannotFire()
     {
         rec().NotifyInfo[0] = entry(20, 0, 0);
         rec().NotifyInfo[1] = entry(0, 0, 33);
         rec().NotifyInfo[2] = QStringLiteral("x\bsoon\b0"); // reads as recipient 0, delay 0
+        rec().NotifyInfo[3] = QStringLiteral("\b0\b0");     // names no recipient, as the list reads it
         tick();
         rec().LowerAlarm[0].Active = true;
         tick();
