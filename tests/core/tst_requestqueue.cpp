@@ -447,7 +447,7 @@ private slots:
         bool storedBefore = false;
         MsgBox::setHandler([&](MsgBox::Icon, const QString &, const QString &, MsgBox::StandardButtons) {
             storedBefore = LocationAt(0)->LowerAlarm[1].Tolerance == 2;
-            CreateSiteTable();
+            ProgramSiteTable().resetSites();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             rebuilt = true;
             return MsgBox::Ok;
@@ -463,7 +463,7 @@ private slots:
         QVERIFY(storedBefore);
         QCOMPARE(opened, QStringList{ProgramFolder() + QStringLiteral("/ErrorLog.old.txt")});
         QVERIFY(!q);
-        QVERIFY(SiteTableIsPlaceholderOnly());
+        QVERIFY(ProgramSiteTable().isPlaceholderOnly());
         QVERIFY(errorLogText().contains(QStringLiteral("Error 6 (Overflow)")));
         QFile::remove(ErrorLogFile());
         QFile::remove(ProgramFolder() + QStringLiteral("/ErrorLog.old.txt"));
@@ -548,8 +548,8 @@ private slots:
         QCOMPARE(fx.row(0), row);
         QVERIFY(RowChecked(row));
         QCOMPARE(RowIcon(row), QStringLiteral("red"));
-        QVERIFY(Meters[0]->Connected());
-        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unitB:80"));
+        QVERIFY(MeterAt(0)->Connected());
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unitB:80"));
     }
 
     // A move onto the key of another site is refused as a duplicate: the site keeps its key and is
@@ -563,21 +563,21 @@ private slots:
         a.q->SetAddressChangePending(ipCommand);
         answerCommand(a, ipCommand, QStringLiteral("OK"));
         QVERIFY(!a.q->IPChangePending());
-        QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("10.0.0.5:8080"));
-        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("192.168.1.20:8080"));
+        QCOMPARE(MeterAt(0)->HostPortIDx(), QStringLiteral("10.0.0.5:8080"));
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("192.168.1.20:8080"));
         QCOMPARE(Host2Index(QStringLiteral("10.0.0.5:8080")), qint16(0));
         QCOMPARE(Host2Index(QStringLiteral("192.168.1.20:8080")), qint16(1));
         QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.5:8080"));
         QCOMPARE(RowText(fx.row(1)), QStringLiteral("192.168.1.20:8080"));
         QVERIFY(RowChecked(fx.row(0)));
         QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->Connected());
         QVERIFY(fx.eventMessages().contains(
             QStringLiteral("10.0.0.5:8080 | 192.168.1.20 already exists in the list.  Host not added.")));
         // Each site's answers still land in its own record.
         answerPage(b, QStringLiteral("logindata.htm"), pageText({"x", "2", "2", "0"}));
-        QCOMPARE(Meters[1]->accLevel(), qint16(2));
-        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+        QCOMPARE(MeterAt(1)->accLevel(), qint16(2));
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
     }
 
     // The user's commands that an answer check drops with the queue are named in the event list,
