@@ -1073,10 +1073,17 @@ private slots:
         LocationAt(2)->Logging.LogInt = 77;
         MeterAt(2)->setWindowVisible(true);
         QPointer<SiteState> removed = MeterAt(1);
+        // The removal loads the workspace again: whoever held a site, the removed one or another,
+        // finds it gone; the sites of the new table are new objects.
+        QPointer<SiteState> other = MeterAt(2);
 
         QVERIFY(DeleteLocation(MeterAt(1)));
+        QVERIFY(!SiteInTable(removed) && !SiteInTable(other));
+        QVERIFY(MeterAt(1) != other);
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unit3:80"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!removed);
+        QVERIFY(!other);
         QCOMPARE(sitesText(), QStringLiteral("2/2 [unit1:80,unit3:80] rows [unit1:80,unit3:80]"));
         QVERIFY(!RowChecked(fx.row(0)) && !MeterAt(0)->Connected());
         QVERIFY(RowChecked(fx.row(1)) && MeterAt(1)->Connected());

@@ -48,6 +48,7 @@ class tst_modSoftwareLog : public QObject
     int prints = 0;
     QStringList questions;
     MsgBox::StandardButton answer = MsgBox::No;
+    std::function<void()> onQuestion; // runs while a question box is open
     int formatRefreshes = 0;
     SiteState *formatRefreshSite = nullptr;
 
@@ -73,6 +74,8 @@ private slots:
         MsgBox::setHandler(
             [this](MsgBox::Icon, const QString &title, const QString &text, MsgBox::StandardButtons) {
                 questions << title + " | " + text;
+                if (onQuestion)
+                    onQuestion();
                 return answer;
             });
         SetLogFormatChangedHandler([this](SiteState *site) {
@@ -91,6 +94,7 @@ private slots:
         prints = 0;
         questions.clear();
         answer = MsgBox::No;
+        onQuestion = nullptr;
         formatRefreshes = 0;
         formatRefreshSite = nullptr;
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
@@ -280,6 +284,43 @@ private slots:
         QCOMPARE(lines[0].startsWith("old html log"), keepsOldHtml);
         QCOMPARE(lines[0].startsWith("<html>"), !keepsOldHtml);
         QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
+    }
+
+    // The question box lets other events run. The site that asked keeps its entry when its key
+    // changes meanwhile; when the table was rebuilt meanwhile it takes none, and the entry never
+    // goes to the new table's site of the same key.
+    void siteHeldAcrossTheQuestion_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("key changed") << false;
+        QTest::newRow("table rebuilt") << true;
+    }
+    void siteHeldAcrossTheQuestion()
+    {
+        QFETCH(bool, rebuilt);
+        log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
+        log().LogFile = path(QStringLiteral("x.txt"));
+        writeFile(path(QStringLiteral("x.txt")), "old text log\r\n");
+        writeFile(path(QStringLiteral("x.html")), "old html log\r\n");
+        SiteState *asking = MeterAt(0);
+        onQuestion = [&] {
+            if (!rebuilt) {
+                asking->setHostPortIDx(QStringLiteral("10.0.0.77:80"));
+                return;
+            }
+            ProgramSiteTable().resetSites();
+            MeterAt(0)->setHostPortIDx(key());
+            log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
+            log().LogFile = path(QStringLiteral("new.html"));
+        };
+        QCOMPARE(WriteLogEntry(asking), !rebuilt);
+        QCOMPARE(questions.size(), 1);
+        const QList<QByteArray> lines = readAll(path(QStringLiteral("x.html"))).split('\n');
+        QCOMPARE(lines.size(), rebuilt ? 2 : 3);
+        QVERIFY(lines[0].startsWith("old html log"));
+        if (!rebuilt)
+            QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
+        QVERIFY(!FileExists(path(QStringLiteral("new.html"))));
     }
 
     void emptyHeaderOnHtmlFileGetsHtmlTemplates()
