@@ -336,6 +336,44 @@ private slots:
         QVERIFY(s.q->Queue().isEmpty());
     }
 
+    // Two sites of one key (a workspace file may hold them) each keep to their own: the password
+    // sent through a site's queue, the log-in it reads, the line that shows it, and the time-outs
+    // that disconnect it are the site's own.
+    void sitesOfOneKeyKeepToThemselves()
+    {
+        const Site first = addSite(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("first"));
+        // The second one as the workspace loader adds a site.
+        SiteState *twin = ProgramSiteTable().appendSite();
+        twin->setHostPortIDx(QStringLiteral("UNIT1:80"));
+        twin->setAccPW(QStringLiteral("second"));
+        ConnectLocation(AddSiteRow(twin, QStringLiteral("UNIT1:80")));
+        QVERIFY(twin->Connected());
+        const Site second{QStringLiteral("UNIT1:80"), twin->QueObj(),
+                          static_cast<ScriptedRequestObject *>(twin->QueObj()->LocationThread())};
+
+        second.q->AddQue(QStringLiteral("GET"), second.key, QStringLiteral("get.spi"), LoginQuery(), 5000,
+                         QString());
+        second.q->tmrQueProc_Timer();
+        QCOMPARE(second.ro->calls.last().request, QStringLiteral("pw_sp=second&pwstat_sp=p"));
+        second.ro->complete(QStringLiteral("OK"));
+        second.q->ClearQue(); // the values the completion asked for
+        answerPage(second, QStringLiteral("logindata.htm"), QStringLiteral("x\r\n3\r\n2\r\n0\r\n"));
+        QCOMPARE(twin->accLevel(), qint16(3));
+        QCOMPARE(first.meter()->accLevel(), qint16(0));
+        QCOMPARE(RowCell(&twin->Row, QStringLiteral("status")), QStringLiteral("Logged in as Admin"));
+        QCOMPARE(RowIcon(&twin->Row), QStringLiteral("green"));
+        QCOMPARE(status(first), QString());
+        QCOMPARE(RowIcon(FindSiteRow(first.key)), QStringLiteral("red"));
+
+        for (int i = 0; i < 5; ++i)
+            answerPage(second, QStringLiteral("lbldata.htm"), QString());
+        QVERIFY(!twin->Connected());
+        QCOMPARE(RowCell(&twin->Row, QStringLiteral("status")), QStringLiteral("No Response, disconnected."));
+        QVERIFY(first.meter()->Connected());
+        QVERIFY(RowChecked(FindSiteRow(first.key)));
+        QCOMPARE(status(first), QString());
+    }
+
     void invalidLoginDisconnects_data()
     {
         QTest::addColumn<bool>("force");
