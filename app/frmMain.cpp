@@ -1023,7 +1023,7 @@ void frmMain::mnuOpenLog_Click()
     const SiteState *site = SiteOfRow(row);
     if (!site)
         return;
-    const LocationRecord *rec = &site->Record;
+    const LocationRecord *rec = site->Record();
     // The path comes from the workspace file: only a plain file that is not a program is handed
     // to the desktop, so a workspace from elsewhere cannot start anything.
     const QString path = rec->Logging.LogFile;

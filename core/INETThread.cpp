@@ -355,7 +355,7 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
     SiteRow *row = RowOfSite(site);
     if (!row)
         return;
-    const auto &ip = site->Record.StaticIP;
+    const auto &ip = site->Record()->StaticIP;
     if (newHost.isEmpty())
         newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
     const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
@@ -478,7 +478,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
     if (!row)
         return;
     const QPointer<SiteState> meter(site);
-    LocationRecord *rec = &site->Record;
+    LocationRecord *rec = site->Record();
     // Errors met while reading the page are written once the record is no longer held.
     QStringList errors;
     const auto writeErrors = qScopeGuard([&errors] {

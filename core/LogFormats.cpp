@@ -35,9 +35,9 @@ std::function<void(SiteState *)> &formatChangedHandler()
 }
 
 // The record of a site that the table holds, else null.
-template <typename Site> auto recordOf(Site *site) -> decltype(&site->Record)
+template <typename Site> auto recordOf(Site *site) -> decltype(site->Record())
 {
-    return SiteInTable(site) ? &site->Record : nullptr;
+    return SiteInTable(site) ? site->Record() : nullptr;
 }
 
 } // namespace

@@ -81,7 +81,8 @@ const std::array<QString, 9> &SiteRow::cellKeys()
 }
 
 SiteState::SiteState(QObject *parent)
-    : QObject(parent), m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
+    : QObject(parent), m_record(std::make_unique<LocationRecord>()),
+      m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
 {
     Row.site = this;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class INETThread;
@@ -114,9 +115,11 @@ public:
     quint8 timeoutCnt() const { return m_timeoutCnt; }
     void setTimeoutCnt(quint8 n) { m_timeoutCnt = n; }
 
-    // What the unit reports on its pages and what the program keeps for the site (software-log
-    // settings, notification slots).
-    LocationRecord Record;
+    // The site's record: what the unit reports on its pages and what the program keeps for the
+    // site (software-log settings, notification slots). It goes when the site leaves its table, as
+    // the old table's records go at once when a workspace load builds the new one: null then.
+    LocationRecord *Record() { return m_record.get(); }
+    const LocationRecord *Record() const { return m_record.get(); }
 
     // The index of the site as the notification pass last saw it (0 until its first tick).
     qint16 SiteIDx = 0;
@@ -200,6 +203,7 @@ private:
 
     SiteTable *m_table = nullptr;
     qint16 m_tableIndex = -1;
+    std::unique_ptr<LocationRecord> m_record;
     bool m_loaded = false;
     bool m_unloading = false;
     qint16 m_accLevel = 0;

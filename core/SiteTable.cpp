@@ -43,9 +43,12 @@ void SiteTable::discardSites()
     m_sites.clear();
     m_byKey.clear();
     m_byLine.clear();
-    for (const QPointer<SiteState> &site : sites)
-        if (site)
+    for (const QPointer<SiteState> &site : sites) {
+        if (site) {
             site->m_table = nullptr;
+            site->m_record.reset();
+        }
+    }
     for (qsizetype i = sites.size() - 1; i >= 0; --i)
         if (sites[i])
             sites[i]->Unload();
@@ -74,7 +77,7 @@ SiteState *SiteTable::MeterAt(qint16 idx) const
 LocationRecord *SiteTable::LocationAt(qint16 idx) const
 {
     SiteState *site = MeterAt(idx);
-    return site ? &site->Record : nullptr;
+    return site ? site->Record() : nullptr;
 }
 
 qint16 SiteTable::Host2Index(const QString &key) const

@@ -37,8 +37,8 @@ public:
     // The element a new site takes: the placeholder while it is the only element, else a new one
     // at the end. Null when the placeholder is no longer there to take.
     SiteState *addSite();
-    // Takes every site out of the table and unloads them, from the last index down; the table is
-    // then empty (not even the placeholder).
+    // Takes every site out of the table (their records go at once) and unloads them, from the last
+    // index down; the table is then empty (not even the placeholder).
     void discardSites();
     // True while the table holds nothing but the keyless placeholder element 0.
     bool isPlaceholderOnly() const;

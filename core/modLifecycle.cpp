@@ -45,7 +45,7 @@ SiteState *CreateLocation(const QString &host, const QString &port, const QStrin
     SiteState *meter = table.addSite();
     if (!meter)
         return nullptr;
-    LocationRecord *rec = &meter->Record;
+    LocationRecord *rec = meter->Record();
     meter->setHostPortIDx(key);
     meter->setAccPW(pw);
     meter->setAccLevel(0);
@@ -153,7 +153,7 @@ void ConnectLocation(SiteRow *row)
     enablePollTimer(true);
     SetRowIcon(row, QStringLiteral("red"));
     meter->setConnected(true);
-    meter->SetLoggingParams(true, meter->Record.Logging.LogInt);
+    meter->SetLoggingParams(true, meter->Record()->Logging.LogInt);
     SetRowChecked(row, true);
 }
 

@@ -151,7 +151,7 @@ GatheredWorkspace gatherWorkspace()
         SiteState *meter = element;
         if (!meter)
             continue;
-        const LocationRecord *rec = &meter->Record;
+        const LocationRecord *rec = meter->Record();
         const QString key = meter->HostPortIDx();
         if (key.isEmpty() || key == QLatin1String("REMOVEME")) {
             if (meter->IsLoaded()) {
@@ -308,7 +308,7 @@ private:
         SiteState *window = m_site;
         if (!SiteInTable(window))
             return; // the site went away while other work ran between two records
-        LocationRecord *rec = &window->Record;
+        LocationRecord *rec = window->Record();
         switch (key) {
         case WsKey::AccPW:
             window->setAccPW(site.accPW);

@@ -179,7 +179,7 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
 
     if (!SiteInTable(m_site))
         return TickEnd::Done;
-    const LogSettings log = m_site->Record.Logging;
+    const LogSettings log = m_site->Record()->Logging;
     const bool emailDue = CheckDeliveryConditions(1, log.LogAutoEmail, log.LogAutoEmailDetails);
     const bool printDue = CheckDeliveryConditions(0, log.LogAutoPrint, log.LogAutoPrintDetails);
     if (!FileExists(log.LogFile))
@@ -287,7 +287,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
     case DeliveryEveryMonth:
         return atHour && now.date().day() == int(details[1]) + 1;
     case DeliveryAtSizeLimit: {
-        const LocationRecord *rec = SiteInTable(m_site) ? &m_site->Record : nullptr;
+        const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
         if (!rec) {
             trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("CheckDeliveryConditions"),
                  __LINE__);
@@ -307,7 +307,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
 
 bool SoftwareLogCycle::SendLogInEmail(const QString &ext)
 {
-    const LocationRecord *rec = SiteInTable(m_site) ? &m_site->Record : nullptr;
+    const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("SendLogInEmail"), __LINE__);
         return false;

@@ -61,7 +61,7 @@ QString ProcDynDataReplacements(const SiteState *site, const QString &templateTe
 {
     if (!SiteInTable(site))
         return {};
-    const LocationRecord *rec = &site->Record;
+    const LocationRecord *rec = site->Record();
     QString s = templateText;
     const bool html = IsLogFormatHtml(site);
     // Texts of the unit (and the operator's host) go into an HTML document only escaped.

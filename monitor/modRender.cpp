@@ -99,7 +99,7 @@ void UpdateData(SiteState *site, bool rowFlag)
         return;
     if (!SiteInTable(site))
         return;
-    const LocationRecord *rec = &site->Record;
+    const LocationRecord *rec = site->Record();
 
     if (rowFlag) {
         if (SiteRow *row = RowOfSite(site))

@@ -56,9 +56,9 @@ QString appendBytes(const QString &path, const QString &text)
 }
 
 // The record of a site that the table holds, else null.
-template <typename Site> auto recordOf(Site *site) -> decltype(&site->Record)
+template <typename Site> auto recordOf(Site *site) -> decltype(site->Record())
 {
-    return SiteInTable(site) ? &site->Record : nullptr;
+    return SiteInTable(site) ? site->Record() : nullptr;
 }
 
 // Local date and time as written, without the time-zone rules, as the log's time arithmetic uses it.

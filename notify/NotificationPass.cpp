@@ -126,7 +126,7 @@ void NotificationPass::run(bool disconnecting)
     if (disconnecting && !m_swept && m_site->RefreshSiteIDx()) {
         followEntries();
         m_swept = true;
-        const LocationRecord &rec = m_site->Record;
+        const LocationRecord &rec = *m_site->Record();
         for (size_t i = 0; i < m_alarmSent.size(); ++i)
             if (!rec.NotifyInfo[i].isEmpty() &&
                 GetAlarmEmailInfo(rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
@@ -154,7 +154,7 @@ void NotificationPass::run(bool disconnecting)
 
 void NotificationPass::followEntries()
 {
-    const LocationRecord &rec = m_site->Record;
+    const LocationRecord &rec = *m_site->Record();
     if (std::equal(m_entryOf.begin(), m_entryOf.end(), rec.NotifyInfo.begin()))
         return;
     std::array<std::optional<std::array<double, 3>>, SlotCount> before;
@@ -192,7 +192,7 @@ void NotificationPass::pass()
     int handled = 0;
     for (size_t i = 0; i < m_alarmSent.size(); ++i) {
         AlarmSentState &slot = m_alarmSent[i];
-        const LocationRecord &rec = m_site->Record;
+        const LocationRecord &rec = *m_site->Record();
         const QString &entry = rec.NotifyInfo[i];
         if (entry.isEmpty()) {
             slot.Triggered = true;
@@ -248,7 +248,7 @@ void NotificationPass::TestAlarmNOTPresent()
     // The entries may have been rewritten while the pass's log entries were taken.
     followEntries();
     m_swept = true;
-    const LocationRecord &rec = m_site->Record;
+    const LocationRecord &rec = *m_site->Record();
     const AlarmSiteView view = AlarmSiteView::of(*m_site, rec);
     for (size_t i = 0; i < m_alarmSent.size(); ++i) {
         AlarmSentState &slot = m_alarmSent[i];

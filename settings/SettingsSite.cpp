@@ -54,7 +54,7 @@ SiteRow *SettingsSite::row() const
 
 LocationRecord *SettingsSite::record() const
 {
-    return present() ? &m_state->Record : nullptr;
+    return present() ? m_state->Record() : nullptr;
 }
 
 SiteState *SettingsSite::state() const

@@ -220,7 +220,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < sites; ++i) {
         SiteState *site = i == 0 ? MeterAt(0) : ProgramSiteTable().appendSite();
         const QString key = QStringLiteral("10.%1.%2.%3:80").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
-        LocationRecord &rec = site->Record;
+        LocationRecord &rec = *site->Record();
         site->setHostPortIDx(key);
         rec.UnitName = QStringLiteral("Station %1").arg(i);
         rec.LowerAlarm[0].Name = QStringLiteral("Level low");

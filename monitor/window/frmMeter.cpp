@@ -404,7 +404,7 @@ void frmMeter::Relays_LeftClickLatch(qint16 bIndex)
 {
     // The relay's state is read from this window's own site while its table holds it: an index
     // remembered earlier may name another site after the table was rebuilt.
-    const LocationRecord *rec = SiteInTable(m_site) ? &m_site->Record : nullptr;
+    const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
     if (!rec || bIndex < 0 || bIndex > 5) {
         TrapError(9, QStringLiteral("Subscript out of range"), QStringLiteral("Relays_LeftClickLatch"),
                   QStringLiteral("Form"), FormName, __LINE__);

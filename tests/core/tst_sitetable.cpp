@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(table.LocationAt(0), first);
         QCOMPARE(first->UnitName, QStringLiteral("first"));
         QCOMPARE(table.siteCount(), 201);
-        QCOMPARE(table.LocationAt(200), &table.MeterAt(200)->Record);
+        QCOMPARE(table.LocationAt(200), table.MeterAt(200)->Record());
         // New records are empty.
         QCOMPARE(table.LocationAt(200)->UnitName, QString());
         QCOMPARE(table.LocationAt(200)->Logging.LogInt, qint16(0));
@@ -208,6 +208,7 @@ private slots:
         again->setHostPortIDx(QStringLiteral("new:80"));
         QVERIFY(held);
         QVERIFY(!SiteInTable(held));
+        QVERIFY(!held->Record()); // its record went with the old table
         QCOMPARE(table.indexOfSite(held), qint16(-1));
         QVERIFY(!RowOfSite(held));
         QCOMPARE(table.siteByKey(QStringLiteral("new:80")), again);

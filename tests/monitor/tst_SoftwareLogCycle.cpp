@@ -715,8 +715,8 @@ private slots:
     {
         SiteState *b = ProgramSiteTable().appendSite();
         b->setHostPortIDx(QStringLiteral("10.0.0.6:80"));
-        b->Record.Logging.LogFile = path(QStringLiteral("b.rtf"));
-        b->Record.Logging.LogSizeLimit = 10240;
+        b->Record()->Logging.LogFile = path(QStringLiteral("b.rtf"));
+        b->Record()->Logging.LogSizeLimit = 10240;
         SetDefaultLogFormat(b, 0);
         b->SiteIDx = 0; // what an earlier table had at this site's place
         b->LogInterval = 10;

@@ -637,9 +637,9 @@ private slots:
         if (keyTakenAgain) {
             SiteState *again = ProgramSiteTable().appendSite();
             again->setHostPortIDx(key());
-            again->Record.NotifyInfo[0] = entry(0, 0, 0);
-            again->Record.LowerAlarm[0].Active = true;
-            again->Record.AlarmMonEnabled.fill(true);
+            again->Record()->NotifyInfo[0] = entry(0, 0, 0);
+            again->Record()->LowerAlarm[0].Active = true;
+            again->Record()->AlarmMonEnabled.fill(true);
         }
         QVERIFY(old && oldPass);
         old->Display.gaugeEnabled.fill(true);

@@ -76,7 +76,7 @@ private slots:
         LogClock::setClock([now] { return now; });
         SiteState *site = ProgramSiteTable().appendSite();
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
-        LogSettings &log = site->Record.Logging;
+        LogSettings &log = site->Record()->Logging;
         log.LogFile = out.filePath(QStringLiteral("s.html"));
         SetDefaultLogFormat(site, 2);
         log.LogSizeLimit = 10240;
