@@ -249,7 +249,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
 
 // --- The window -------------------------------------------------------------------------------
 
-frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
+frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_sites(&ProgramSiteTable())
 {
     setObjectName(FormName);
     g_mainForm = this;
@@ -319,11 +319,11 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     connect(events, &SiteEvents::workspaceLoadFinished, this, [this] {
         m_listPaused = false;
         // The rows of the file, in the order of the table: each goes after the ones before it.
-        for (const QPointer<SiteState> &site : std::as_const(Meters))
+        for (const QPointer<SiteState> &site : m_sites->sites())
             if (site)
                 syncRow(site, true);
     });
-    for (const QPointer<SiteState> &site : std::as_const(Meters))
+    for (const QPointer<SiteState> &site : m_sites->sites())
         if (site && site->Row.present)
             syncRow(site);
     followEventList();
@@ -375,7 +375,7 @@ void frmMain::syncRow(SiteState *site, bool last)
         int position = lstDisplay->topLevelItemCount();
         if (!last) {
             position = 0;
-            for (const QPointer<SiteState> &s : std::as_const(Meters)) {
+            for (const QPointer<SiteState> &s : m_sites->sites()) {
                 if (s == site)
                     break;
                 if (s && s->Row.present && m_items.contains(s))
@@ -947,6 +947,7 @@ void frmMain::lstDisplay_ItemCheck(QTreeWidgetItem *item)
     if (!row)
         return;
     const QString key = RowText(row);
+    const QPointer<SiteState> site = SiteOfRow(row);
     if (item->checkState(0) == Qt::Checked)
         ConnectLocation(row);
     else
@@ -961,20 +962,20 @@ void frmMain::lstDisplay_ItemCheck(QTreeWidgetItem *item)
         if (RowCell(now, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
             SetRowCell(now, QStringLiteral("status"), QString());
     }
-    if (SiteState *meter = MeterAt(Host2Index(key)))
-        meter->setAccLevel(0);
+    if (SiteInTable(site))
+        site->setAccLevel(0);
 }
 
 void frmMain::mnuDetails_Click()
 {
     if (SiteRow *row = SelItem())
-        ShowMeterWindow(MeterAt(Host2Index(RowText(row))));
+        ShowMeterWindow(SiteOfRow(row));
 }
 
 void frmMain::mnuRemove_Click()
 {
     if (SiteRow *row = SelItem())
-        DeleteLocation(Host2Index(RowText(row)));
+        DeleteLocation(SiteOfRow(row));
 }
 
 void frmMain::mnuSettings_Click()
@@ -1010,7 +1011,7 @@ void frmMain::mnuEmails_Click()
 void frmMain::mnuLogNow_Click()
 {
     if (SiteRow *row = SelItem())
-        if (SiteState *meter = MeterAt(Host2Index(RowText(row))))
+        if (SiteState *meter = SiteOfRow(row))
             meter->cmdLogNow_Click();
 }
 
@@ -1019,9 +1020,10 @@ void frmMain::mnuOpenLog_Click()
     SiteRow *row = SelItem();
     if (!row)
         return;
-    const LocationRecord *rec = LocationAt(Host2Index(RowText(row)));
-    if (!rec)
+    const SiteState *site = SiteOfRow(row);
+    if (!site)
         return;
+    const LocationRecord *rec = site->Record();
     // The path comes from the workspace file: only a plain file that is not a program is handed
     // to the desktop, so a workspace from elsewhere cannot start anything.
     const QString path = rec->Logging.LogFile;
@@ -1232,7 +1234,7 @@ void frmMain::cmdAddUpdate_Click(int index)
             // The settings window may have been opened for the site while the panel was open.
             if (refuseUpdateUnderSettings(row))
                 return;
-            UpdateLocation(Host2Index(RowText(row)), txtHost->text(), txtPort->text(), txtPW->text());
+            UpdateLocation(SiteOfRow(row), txtHost->text(), txtPort->text(), txtPW->text());
         }
     } else if (!AddMode && ReconnectOnCancel) {
         // A site whose settings window was opened meanwhile stays offline: the window connects it
@@ -1327,8 +1329,9 @@ void frmMain::Form_QueryUnload()
         return;
 
     // The sites, from the last to the first; each releases its request object, and its window goes.
-    for (qsizetype i = Meters.size() - 1; i >= 0; --i)
-        if (SiteState *meter = Meters.value(i))
+    const QList<QPointer<SiteState>> sites = m_sites->sites();
+    for (qsizetype i = sites.size() - 1; i >= 0; --i)
+        if (SiteState *meter = sites[i])
             meter->Unload();
 
     Wait(2000);
@@ -1337,7 +1340,7 @@ void frmMain::Form_QueryUnload()
 
     EndRequestServer();
     KillProcess(ServerExeName);
-    DiscardSiteTable();
+    m_sites->discardSites();
     QApplication::restoreOverrideCursor();
 }
 

@@ -19,6 +19,7 @@
 class INETThread;
 class SMTPMailer;
 class SiteState;
+class SiteTable;
 struct SiteRow;
 class QAction;
 class QFrame;
@@ -179,6 +180,8 @@ private:
     QMap<QString, QIcon> m_icons;
     QMap<QString, QLabel *> m_panels;
     QPersistentModelIndex m_selItem;
+    // The site table the list shows.
+    SiteTable *m_sites = nullptr;
     QHash<const SiteState *, QTreeWidgetItem *> m_items;
     bool m_listPaused = false;
     bool m_closing = false;

@@ -87,8 +87,9 @@ void CreateDemoSites(const QList<DemoSite> &sites)
                       qMin(qMax(f->height(), 480), screen->availableGeometry().height()));
     }
     if (!sites.isEmpty()) {
+        // The site of the first line of the file (also when it was in the list already).
         const DemoSite &first = sites.first();
-        showBesideMainWindow(MeterAt(Host2Index(first.host + QLatin1Char(':') + first.port)), f);
+        showBesideMainWindow(ProgramSiteTable().siteByKey(first.host + QLatin1Char(':') + first.port), f);
     }
 }
 

@@ -98,7 +98,7 @@ bool Main(const QString &commandLine)
         return false;
     }
 
-    CreateSiteTable();
+    ProgramSiteTable().resetSites();
     ScanInterval = ReadScanIntervalSetting();
     ForceConnect = ReadForceConnectSetting();
 

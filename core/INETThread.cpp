@@ -3,6 +3,8 @@
 #include "PageParser.h"
 #include "RequestObject.h"
 #include "SiteEvents.h"
+#include "SiteState.h"
+#include "SiteTable.h"
 #include "WinTimer.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
@@ -33,7 +35,7 @@ void splitKey(const QString &key, QString &host, qint32 &port)
 }
 } // namespace
 
-INETThread::INETThread(QObject *parent) : QObject(parent)
+INETThread::INETThread(SiteState *site) : QObject(site), m_site(site)
 {
     m_tmrQueProc = new WinTimer(this, 150, false);
     m_tmrQueProc->setObjectName(QStringLiteral("tmrQueProc"));
@@ -52,6 +54,13 @@ INETThread::INETThread(QObject *parent) : QObject(parent)
 }
 
 INETThread::~INETThread() = default;
+
+SiteState *INETThread::siteOf(const QString &key) const
+{
+    if (!SiteInTable(m_site) || m_site->HostPortIDx().compare(key, Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return m_site;
+}
 
 void INETThread::ReleaseRequestObject()
 {
@@ -253,8 +262,8 @@ void INETThread::tmrQueProc_Timer()
     QString host;
     qint32 port = 0;
     splitKey(f[1], host, port);
-    const qint16 idx = Host2Index(SiteKey(host, port));
-    if (AppClosing || !isValidIDx(idx) || !m_locationThread)
+    const SiteState *site = siteOf(SiteKey(host, port));
+    if (AppClosing || !site || !m_locationThread)
         return; // the record stays at the head
     const qint32 timeOut = ToWhole<qint32>(ReadNumber(f[4])).value_or(0);
     // A refused call (the request object still busy) leaves the head to be offered again by the
@@ -262,10 +271,8 @@ void INETThread::tmrQueProc_Timer()
     if (f[0] != QLatin1String("GET")) {
         m_locationThread->HTTPReq_DOWNLOAD(host, port, f[2], timeOut);
     } else {
-        const SiteState *meter = MeterAt(idx);
-        const QString pw = meter ? meter->accPW() : QString();
-        m_locationThread->HTTPReq_GET(host, port, f[2],
-                                      QStringLiteral("pw_sp=") + pw + QLatin1Char('&') + f[3], timeOut);
+        m_locationThread->HTTPReq_GET(
+            host, port, f[2], QStringLiteral("pw_sp=") + site->accPW() + QLatin1Char('&') + f[3], timeOut);
     }
 }
 
@@ -284,25 +291,23 @@ void INETThread::tmrTimeOut_Timer()
         m_tmrQueProc->setEnabled(true);
 }
 
-bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow *item)
+bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, SiteRow *item)
 {
-    SiteState *meter = MeterAt(idx);
-    if (!meter || !item)
+    if (!SiteInTable(site) || !item)
         return false;
-    const QString key = RowText(item);
+    const QPointer<SiteState> meter(site);
     if (!sRawData.isEmpty()) {
         m_emptyCount = 0;
         meter->setTimeoutCnt(0);
         if (RowCell(item, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
-            doLogin(idx);
+            doLogin(meter);
         return true;
     }
     if (m_emptyCount == 32767) {
         trap(6, QStringLiteral("Overflow"), "CheckValidResponse", __LINE__);
-        // The error log may have shown a message box: find the site again.
-        meter = MeterAt(Host2Index(key));
-        item = FindSiteRow(key);
-        if (!meter || !item)
+        // The error log may have shown a message box: the site may have gone, or its row with it.
+        item = SiteInTable(meter) ? RowOfSite(meter) : nullptr;
+        if (!item)
             return false;
     } else {
         ++m_emptyCount;
@@ -319,8 +324,8 @@ bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow
         ClearQue();
     } else {
         DisconnectLocation(item);
-        NotifyLocationDisconnect(idx);
-        item = FindSiteRow(key); // the notification pass may yield
+        NotifyLocationDisconnect(meter);
+        item = RowOfSite(meter); // the notification pass may yield
     }
     SetRowCell(item, QStringLiteral("status"),
                QStringLiteral("No Response") +
@@ -328,16 +333,55 @@ bool INETThread::CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow
     return false;
 }
 
-void INETThread::endSubmitAllRuns(qint16 idx)
+void INETThread::endSubmitAllRuns(const SiteState *site)
 {
-    const SiteState *meter = MeterAt(idx);
-    const bool admin = meter && meter->accLevel() >= 3;
+    const bool admin = SiteInTable(site) && site->accLevel() >= 3;
     for (int run = 0; run < 3; ++run) {
         if (!m_submitAll[run])
             continue;
         m_submitAll[run] = false;
         emit submitAllRunEnded(static_cast<SubmitAllRun>(run), admin);
     }
+}
+
+void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lPort)
+{
+    m_ipChangePending = false;
+    m_ipChangeRequest.clear();
+    // The address the command sent: a settings page read while it was on its way may have put the
+    // unit's earlier address into the record.
+    QString newHost = m_ipChangeHost;
+    m_ipChangeHost.clear();
+    SiteRow *row = RowOfSite(site);
+    if (!row)
+        return;
+    const auto &ip = site->Record()->StaticIP;
+    if (newHost.isEmpty())
+        newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+    const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
+    const QPointer<SiteState> moving(site);
+    DisconnectLocation(row);
+    if (!SiteInTable(moving))
+        return;
+    if (moving->Table()->keyTakenByOther(newKey, moving)) {
+        // Another site has that key already: two sites with one key would have one record receive
+        // both units' answers. The site keeps its key, as a duplicate is refused when a site is
+        // created or updated.
+        PrintMsg(key, DuplicateHostMessage(newHost), false);
+        if (SiteRow *same = RowOfSite(moving))
+            ConnectLocation(same);
+        return;
+    }
+    moving->setHostPortIDx(newKey);
+    SetRowText(row, newKey);
+    Wait(1000);
+    // The site is followed whatever happened meanwhile; one that left the table is gone.
+    if (!SiteInTable(moving))
+        return;
+    if (SiteRow *moved = RowOfSite(moving))
+        ConnectLocation(moved);
+    if (ReloadSettingsWindowHook)
+        ReloadSettingsWindowHook(key, newKey);
 }
 
 void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,
@@ -352,9 +396,8 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
     const bool httpError = m_locationThread && m_locationThread->httpStatus() >= 400;
     const QString key = SiteKey(sHost, lPort);
     const QString query = StripPassword(sRequest);
-    QString siteKey = key;
-    qint16 idx = Host2Index(siteKey);
-    if (isValidIDx(idx)) {
+    const QPointer<SiteState> site = siteOf(key);
+    if (site) {
         // The other commands waiting behind this one: an answer check that empties the queue (the
         // site disconnected) drops them, and the user is told.
         const QList<WaitingCommand> waiting =
@@ -362,44 +405,9 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         // Address change carried by this command: the site moves to its static address with the
         // same port. A unit that moves may not answer, so the move does not depend on the answer.
         if (m_ipChangePending && query == m_ipChangeRequest) {
-            m_ipChangePending = false;
-            m_ipChangeRequest.clear();
-            // The address the command sent: a settings page read while it was on its way may have
-            // put the unit's earlier address into the record.
-            QString newHost = m_ipChangeHost;
-            m_ipChangeHost.clear();
-            SiteRow *row = FindSiteRow(siteKey);
-            const LocationRecord *rec = LocationAt(idx);
-            SiteState *meter = MeterAt(idx);
-            if (row && rec && meter) {
-                const auto &ip = rec->StaticIP;
-                if (newHost.isEmpty())
-                    newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
-                const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
-                DisconnectLocation(row);
-                if (KeyTakenByOther(newKey, idx)) {
-                    // Another site has that key already: two sites with one key would have one
-                    // record receive both units' answers. The site keeps its key, as a duplicate
-                    // is refused when a site is created or updated.
-                    PrintMsg(siteKey, DuplicateHostMessage(newHost), false);
-                    if (SiteRow *same = FindSiteRow(siteKey))
-                        ConnectLocation(same);
-                } else {
-                    meter->setHostPortIDx(newKey);
-                    SetRowText(row, newKey);
-                    siteKey = newKey;
-                    Wait(1000);
-                    if (!self)
-                        return;
-                    if (SiteRow *moved = FindSiteRow(siteKey))
-                        ConnectLocation(moved);
-                    if (ReloadSettingsWindowHook)
-                        ReloadSettingsWindowHook(key, newKey);
-                }
-                if (!self)
-                    return;
-            }
-            idx = Host2Index(siteKey);
+            moveToNewAddress(site, key, lPort);
+            if (!self)
+                return;
         }
         // New site password carried by this command: adopted only when the unit really answered.
         if (!m_pendingPassword.isEmpty() && query == m_passwordRequest) {
@@ -407,23 +415,23 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
             m_pendingPassword.clear();
             m_passwordRequest.clear();
             if (!sRawData.isEmpty() && !httpError) {
-                if (SiteState *meter = MeterAt(idx))
-                    meter->setAccPW(pw);
+                if (SiteInTable(site))
+                    site->setAccPW(pw);
             } else {
-                PrintMsg(siteKey, QStringLiteral("Password change failed.  The stored password was kept."),
-                         false);
+                PrintMsg(site ? site->HostPortIDx() : key,
+                         QStringLiteral("Password change failed.  The stored password was kept."), false);
             }
         }
-        if (isValidIDx(idx)) {
-            const bool valid = CheckValidResponse(sRawData, idx, FindSiteRow(siteKey));
+        if (SiteInTable(site)) {
+            const bool valid = CheckValidResponse(sRawData, site, RowOfSite(site));
             if (!self)
                 return;
             if (valid && m_lstQue.size() <= 2)
-                downloadData(idx);
+                downloadData(site);
             // The run ends with its last command, or when the queue was emptied under it.
             const bool dropped = reportDropped(waiting);
             if (m_lstQue.size() <= 1 || dropped)
-                endSubmitAllRuns(idx);
+                endSubmitAllRuns(site);
         }
     }
     // Only the completed record goes: the same command queued again after it is still to be sent.
@@ -439,22 +447,22 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
     answerArrived();
     const QPointer<INETThread> self(this);
     const QString key = SiteKey(sHost, lPort);
-    const qint16 idx = Host2Index(key);
-    if (!isValidIDx(idx)) {
+    SiteState *site = siteOf(key);
+    if (!site) {
         if (PageParser::IsPageName(sFile))
             ClearQue(sFile, key, sFile, QString());
     } else {
         const QList<WaitingCommand> waiting = WaitingCommands();
-        if (!CheckValidResponse(sRawData, idx, FindSiteRow(key))) {
+        if (!CheckValidResponse(sRawData, site, RowOfSite(site))) {
             if (!self)
                 return;
             // An empty answer (or a site without a row) empties the site's whole queue: the user's
             // commands in it are named, and the site's Submit-all runs end with it.
             ClearQue();
             reportDropped(waiting);
-            endSubmitAllRuns(idx);
+            endSubmitAllRuns(m_site);
         } else {
-            handlePage(sFile, sRawData, idx, key);
+            handlePage(sFile, sRawData, site);
             if (!self)
                 return; // the window went away while a message box was open
             ClearQue(sFile, key, sFile, QString());
@@ -463,14 +471,14 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
     m_tmrQueProc->setEnabled(true);
 }
 
-void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key)
+void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteState *site)
 {
     using namespace PageParser;
-    SiteRow *row = FindSiteRow(key);
-    SiteState *meter = MeterAt(idx);
-    LocationRecord *rec = LocationAt(idx);
-    if (!row || !meter || !rec)
+    SiteRow *row = RowOfSite(site);
+    if (!row)
         return;
+    const QPointer<SiteState> meter(site);
+    LocationRecord *rec = site->Record();
     // Errors met while reading the page are written once the record is no longer held.
     QStringList errors;
     const auto writeErrors = qScopeGuard([&errors] {
@@ -482,12 +490,12 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
     auto invalidPage = [&] {
         if (!ForceConnect) {
             DisconnectLocation(row);
-            NotifyLocationDisconnect(idx);
+            NotifyLocationDisconnect(meter);
         }
         const QString text =
             QStringLiteral("Invalid data received") +
             (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
-        if (SiteRow *r = FindSiteRow(key); r && RowCell(r, QStringLiteral("status")) != text)
+        if (SiteRow *r = RowOfSite(meter); r && RowCell(r, QStringLiteral("status")) != text)
             SetRowCell(r, QStringLiteral("status"), text);
     };
     if (sFile == LoginPage) {
@@ -503,7 +511,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
             SetRowCell(row, QStringLiteral("status"), QStringLiteral("Invalid PW. Disconnected."));
             if (!ForceConnect) {
                 DisconnectLocation(row);
-                NotifyLocationDisconnect(idx);
+                NotifyLocationDisconnect(meter);
             }
         } else {
             const QString text = QStringLiteral("Logged in as ") + AccessLevelText(meter->accLevel());
@@ -515,14 +523,14 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, qint1
         }
     } else if (sFile == ValuesPage) {
         if (StoreValuesPage(sRawData, *rec, &errors))
-            emit SiteEvents::instance()->recordChanged(idx, true);
+            emit SiteEvents::instance()->recordChanged(meter, true);
         else
             invalidPage();
     } else if (sFile == LabelsPage) {
         StoreLabelsPage(sRawData, *rec, &errors);
     } else if (sFile == SettingsPage) {
         if (StoreSettingsPage(sRawData, *rec, &errors))
-            emit SiteEvents::instance()->recordChanged(idx, false);
+            emit SiteEvents::instance()->recordChanged(meter, false);
     } else if (sFile == AlarmsPage) {
         StoreAlarmPage(sRawData, *rec, &errors);
     }

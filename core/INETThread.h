@@ -15,6 +15,7 @@
 #include <functional>
 
 struct SiteRow;
+class SiteState;
 class WinTimer;
 
 // Reloads the settings window on its Labels page after a site moved from oldKey to newKey (set by
@@ -25,7 +26,8 @@ class INETThread : public QObject
 {
     Q_OBJECT
 public:
-    explicit INETThread(QObject *parent = nullptr);
+    // The queue of a site, which owns it.
+    explicit INETThread(SiteState *site);
     ~INETThread() override;
 
     // Appends a request unless the identical record is queued; a comment is shown in the event
@@ -108,7 +110,11 @@ signals:
     void submitAllRunEnded(INETThread::SubmitAllRun run, bool enable);
 
 private:
-    bool CheckValidResponse(const QString &sRawData, qint16 idx, SiteRow *item);
+    // The queue's site when a record or an answer of this key is its own: the site is still in its
+    // table and has that key (without regard to case). A record queued before the site moved to
+    // another key, and the answer to one, belong to no site.
+    SiteState *siteOf(const QString &key) const;
+    bool CheckValidResponse(const QString &sRawData, SiteState *site, SiteRow *item);
     // The waiting commands without the record that begins with `except` (the command completing,
     // up to and including the separator after its query).
     QList<WaitingCommand> waitingCommands(const QString &except) const;
@@ -117,8 +123,13 @@ private:
     // written: it may hold a password.
     bool reportDropped(const QList<WaitingCommand> &before);
     void removeRecordAt(qsizetype i);
-    void handlePage(const QString &sFile, const QString &sRawData, qint16 idx, const QString &key);
-    void endSubmitAllRuns(qint16 idx);
+    void handlePage(const QString &sFile, const QString &sRawData, SiteState *site);
+    // The address change a completed command carried: the site moves to the address the command
+    // sent (without one, to the address in its record) with the same port and is connected again
+    // after 1000 ms; a key that another site has is refused. Waits: the caller checks that it still
+    // exists afterwards.
+    void moveToNewAddress(SiteState *site, const QString &key, qint32 lPort);
+    void endSubmitAllRuns(const SiteState *site);
     // An answer of the site's unit has come: the queue timer stops until the completion is handled.
     void answerArrived();
     void queueLengthChanged();
@@ -130,6 +141,7 @@ private:
     void removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
                      const QString &sRequest);
 
+    SiteState *m_site;
     QStringList m_lstQue;
     QStringList m_comments; // the comment each queued record was queued with, parallel to m_lstQue
     qint16 m_emptyCount = 0;

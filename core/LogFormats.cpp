@@ -1,8 +1,8 @@
 #include "LogFormats.h"
 
+#include "SiteState.h"
 #include "modHelpers.h"
 #include "modMain.h"
-#include "modSites.h"
 
 namespace {
 const QString TextLine = QStringLiteral(
@@ -28,10 +28,16 @@ void trap(int number, const QString &description, const QString &procedure, int 
     TrapError(number, description, procedure, QStringLiteral("Module"), QStringLiteral("modSoftwareLog"), line);
 }
 
-std::function<void(qint16)> &formatChangedHandler()
+std::function<void(SiteState *)> &formatChangedHandler()
 {
-    static std::function<void(qint16)> h;
+    static std::function<void(SiteState *)> h;
     return h;
+}
+
+// The record of a site that the table holds, else null.
+template <typename Site> auto recordOf(Site *site) -> decltype(site->Record())
+{
+    return SiteInTable(site) ? site->Record() : nullptr;
 }
 
 } // namespace
@@ -60,38 +66,38 @@ QString DefaultLogLine(int type)
     }
 }
 
-void SetDefaultLogFormat(qint16 idx, int type)
+void SetDefaultLogFormat(SiteState *site, int type)
 {
-    LocationRecord *rec = LocationAt(idx);
+    LocationRecord *rec = recordOf(site);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("SetDefaultLogFormat"), __LINE__);
     } else if (type == 0 || type == 1) {
-        if (IsLogFileHtml(idx))
+        if (IsLogFileHtml(site))
             rec->Logging.LogFile = ReplaceExtension(rec->Logging.LogFile, QStringLiteral(".rtf"));
         rec->Logging.LogFormat[0] = DefaultLogHeader(type);
         rec->Logging.LogFormat[1] = DefaultLogLine(type);
     } else if (type == 2) {
-        if (!IsLogFileHtml(idx))
+        if (!IsLogFileHtml(site))
             rec->Logging.LogFile = ReplaceExtension(rec->Logging.LogFile, QStringLiteral(".html"));
         rec->Logging.LogFormat[0] = HtmlHeader;
         rec->Logging.LogFormat[1] = HtmlLine;
     }
     if (formatChangedHandler())
-        formatChangedHandler()(idx);
+        formatChangedHandler()(site);
 }
 
-bool IsLogFileHtml(qint16 idx)
+bool IsLogFileHtml(const SiteState *site)
 {
-    const LocationRecord *rec = LocationAt(idx);
+    const LocationRecord *rec = recordOf(site);
     if (!rec)
         return false;
     const QString ext = GetFileNamePart(rec->Logging.LogFile, 2).toLower();
     return ext == QLatin1String("html") || ext == QLatin1String("htm");
 }
 
-bool IsLogFormatHtml(qint16 idx)
+bool IsLogFormatHtml(const SiteState *site)
 {
-    const LocationRecord *rec = LocationAt(idx);
+    const LocationRecord *rec = recordOf(site);
     return rec && rec->Logging.LogFormat[0].left(6).toLower() == QLatin1String("<html>");
 }
 
@@ -105,7 +111,7 @@ QString DefaultLogFileName(const QString &siteKey)
                             QStringLiteral(" Software Log.html"));
 }
 
-void SetLogFormatChangedHandler(std::function<void(qint16)> handler)
+void SetLogFormatChangedHandler(std::function<void(SiteState *)> handler)
 {
     formatChangedHandler() = std::move(handler);
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class SiteState;
+
 // Default templates of the formats 0 (text), 1 (comma-separated) and 2 (HTML); empty for any
 // other type.
 QString DefaultLogHeader(int type);
@@ -18,18 +20,20 @@ inline constexpr const char *HtmlLogClosing = "</table></body></html>";
 // Gives a site the text (0), CSV (1) or HTML (2) templates and adjusts the extension of its log
 // file path (".rtf" for text and CSV when it was an HTML one, ".html" for HTML when it was not);
 // no file on disk changes. Any other type changes nothing. In every case the settings window is
-// told, so that it shows the site's templates and path when it shows that site.
-void SetDefaultLogFormat(qint16 idx, int type);
-// The extension of the site's log file is "html" or "htm" in any letter case.
-bool IsLogFileHtml(qint16 idx);
-// The site's header template begins with "<html>" in any letter case.
-bool IsLogFormatHtml(qint16 idx);
+// told, so that it shows the site's templates and path when it shows that site. A site that the
+// table no longer holds is an error (logged).
+void SetDefaultLogFormat(SiteState *site, int type);
+// The extension of the site's log file is "html" or "htm" in any letter case (false for a site
+// that the table no longer holds).
+bool IsLogFileHtml(const SiteState *site);
+// The site's header template begins with "<html>" in any letter case (false likewise).
+bool IsLogFormatHtml(const SiteState *site);
 
 // The default log file of a site: the data folder and the key made safe as a file name, with
 // " Software Log.html", made unique.
 QString DefaultLogFileName(const QString &siteKey);
 // The settings window installs a handler while it is loaded; SetDefaultLogFormat calls it with the
-// site index, and the window refreshes its log boxes when it shows that site.
-void SetLogFormatChangedHandler(std::function<void(qint16 idx)> handler);
+// site, and the window refreshes its log boxes when it shows that site.
+void SetLogFormatChangedHandler(std::function<void(SiteState *site)> handler);
 // The path with its extension replaced by dotExt (the folder and the name stay).
 QString ReplaceExtension(const QString &path, const QString &dotExt);

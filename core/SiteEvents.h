@@ -20,9 +20,9 @@ signals:
     // A site was loaded: its queue and timers exist and its notification timer runs from now on.
     // Happens once per site element, at the first use of its queue, timers or display.
     void siteLoaded(SiteState *site);
-    // A page was stored into the record of site idx: UpdateData shows it (with the main-list row
-    // when rowFlag is set).
-    void recordChanged(qint16 idx, bool rowFlag);
+    // A page was stored into the site's record: UpdateData shows it (with the main-list row when
+    // rowFlag is set).
+    void recordChanged(SiteState *site, bool rowFlag);
     // The main window's caption: title, " [", the workspace file name, "*]" or "]".
     void mainCaptionChanged(const QString &caption);
     // A request queue's length changed.

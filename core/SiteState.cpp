@@ -2,6 +2,7 @@
 
 #include "INETThread.h"
 #include "SiteEvents.h"
+#include "SiteTable.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "modMain.h"
@@ -58,8 +59,14 @@ template <typename Change> void changeLine(SiteRow *row, Change change)
     const bool had = row->present;
     const QString old = row->text;
     change();
-    if (row->site && (had != row->present || old != row->text))
-        SiteRowChanged(row->site, had, old);
+    SiteTable *table = row->site ? row->site->Table() : nullptr;
+    if (table && (had != row->present || old != row->text))
+        table->lineChanged(row->site, had, old);
+}
+
+bool sameKey(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
@@ -74,13 +81,16 @@ const std::array<QString, 9> &SiteRow::cellKeys()
 }
 
 SiteState::SiteState(QObject *parent)
-    : QObject(parent), m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
+    : QObject(parent), m_record(std::make_unique<LocationRecord>()),
+      m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
 {
     Row.site = this;
 }
 
 SiteState::~SiteState()
 {
+    if (m_table)
+        m_table->forget(this);
     emit SiteEvents::instance()->siteDestroyed(this);
 }
 
@@ -143,12 +153,14 @@ void SiteState::setHostPortIDx(const QString &key)
         return;
     const QString old = m_hostPortIDx;
     m_hostPortIDx = key;
-    SiteKeyChanged(this, old);
+    if (m_table)
+        m_table->keyChanged(this, old);
 }
 
-qint16 SiteState::CurrentSiteIndex() const
+bool SiteState::RefreshSiteIDx()
 {
-    return Host2Index(m_hostPortIDx);
+    SiteIDx = m_table ? m_table->indexOfSite(this) : qint16(-1);
+    return SiteIDx >= 0;
 }
 
 void SiteState::setCaption(const QString &caption)
@@ -233,7 +245,7 @@ WinTimer *SiteState::tmrLogTMR()
 
 void SiteState::tmrProcessEmails_Timer()
 {
-    SiteIDx = Host2Index(m_hostPortIDx);
+    RefreshSiteIDx();
     emit notificationTick();
     emit SiteEvents::instance()->notificationTick(this);
 }
@@ -269,14 +281,41 @@ void SiteState::SetWindowRectTwips(const QRect &twips)
 
 SiteRow *FindSiteRow(const QString &key)
 {
-    SiteState *site = MeterAt(RowText2Index(key));
+    SiteState *site = ProgramSiteTable().siteByLine(key);
     return site ? &site->Row : nullptr;
 }
 
-SiteRow *AddSiteRow(qint16 idx, const QString &text)
+const SiteRow *RowOfSite(const SiteState *site)
 {
-    SiteState *site = MeterAt(idx);
-    if (!site)
+    const SiteTable *table = site ? site->Table() : nullptr;
+    if (!table)
+        return nullptr;
+    // Two sites of one key (a workspace file can hold them) each keep to their own line.
+    if (site->Row.present && sameKey(site->Row.text, site->HostPortIDx()))
+        return &site->Row;
+    const SiteState *found = table->siteByLine(site->HostPortIDx());
+    return found ? &found->Row : nullptr;
+}
+
+SiteRow *RowOfSite(SiteState *site)
+{
+    // Every line is a member of a site the table holds as a changeable object.
+    return const_cast<SiteRow *>(RowOfSite(static_cast<const SiteState *>(site)));
+}
+
+SiteState *SiteOfRow(const SiteRow *row)
+{
+    const SiteTable *table = row && row->site ? row->site->Table() : nullptr;
+    if (!table)
+        return nullptr;
+    if (sameKey(row->site->HostPortIDx(), row->text))
+        return row->site;
+    return table->siteByKey(row->text);
+}
+
+SiteRow *AddSiteRow(SiteState *site, const QString &text)
+{
+    if (!site || !site->Table())
         return nullptr;
     SiteRow &row = site->Row;
     changeLine(&row, [&] {

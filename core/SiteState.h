@@ -1,7 +1,7 @@
-// The state of one site besides its record: its key, unit password and access level, whether it is
-// connected, its poll and time-out counters, its request queue and its two timers (notifications,
-// software log), its line in the main list, what its monitor window shows (as data, so that it
-// holds while no window exists) and where that window stands.
+// One site: its record, its key, unit password and access level, whether it is connected, its
+// poll and time-out counters, its request queue and its two timers (notifications, software log),
+// its line in the main list, what its monitor window shows (as data, so that it holds while no
+// window exists) and where that window stands. The site table owns it.
 //
 // A site's monitor window is a view of this state, made only when it is first shown; other parts
 // of the program read and change the state here and learn of changes through its signals.
@@ -15,10 +15,12 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class INETThread;
 class SiteState;
+class SiteTable;
 class WinTimer;
 
 // A site's line in the main list: its text (the site key), its check box (connected), its small
@@ -101,9 +103,10 @@ public:
     QString StoredPW;
     bool Connected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
-    // The site's index in the table, as the table gave it (the table checks it before use).
-    qint16 TableIndex() const { return m_tableIndex; }
-    void setTableIndex(qint16 idx) { m_tableIndex = idx; }
+    // The table that holds the site; null once the site has left it (a workspace load, which a
+    // removal runs too, rebuilt the table, or the table was discarded). A site that left its
+    // table is gone for good: code that held it across a yield lets it be.
+    SiteTable *Table() const { return m_table; }
     // The site key "host:port"; setting it does not change the caption.
     QString HostPortIDx() const { return m_hostPortIDx; }
     void setHostPortIDx(const QString &key);
@@ -112,10 +115,17 @@ public:
     quint8 timeoutCnt() const { return m_timeoutCnt; }
     void setTimeoutCnt(quint8 n) { m_timeoutCnt = n; }
 
+    // The site's record: what the unit reports on its pages and what the program keeps for the
+    // site (software-log settings, notification slots). It goes when the site leaves its table, as
+    // the old table's records go at once when a workspace load builds the new one: null then.
+    LocationRecord *Record() { return m_record.get(); }
+    const LocationRecord *Record() const { return m_record.get(); }
+
     // The index of the site as the notification pass last saw it (0 until its first tick).
     qint16 SiteIDx = 0;
-    // The index of the site now, looked up from its key; -1 when the site is gone.
-    qint16 CurrentSiteIndex() const;
+    // Sets SiteIDx to the site's index in its table now (-1 once it has left the table); true
+    // while the table holds the site.
+    bool RefreshSiteIDx();
 
     // The software-log cycle's count and delivery times.
     qint16 LogInterval = 0;
@@ -188,9 +198,12 @@ signals:
     void unloading();
 
 private:
+    friend class SiteTable;
     void tmrProcessEmails_Timer();
 
+    SiteTable *m_table = nullptr;
     qint16 m_tableIndex = -1;
+    std::unique_ptr<LocationRecord> m_record;
     bool m_loaded = false;
     bool m_unloading = false;
     qint16 m_accLevel = 0;
@@ -208,6 +221,12 @@ private:
     WinTimer *m_tmrLogTMR = nullptr;
 };
 
+// The site is there: not null, and still held by its table.
+inline bool SiteInTable(const SiteState *site)
+{
+    return site && site->Table();
+}
+
 // The part of a site that a subsystem keeps with it: the site's direct child of type T, made with
 // the site as its parent at its first use, so that it lives as long as the site. Null for no site.
 template <typename T> T *SitePart(SiteState *site)
@@ -221,12 +240,20 @@ template <typename T> T *SitePart(SiteState *site)
 
 // --- The main list's lines ------------------------------------------------------------------
 // A row pointer is valid only until the next yield (a workspace load rebuilds the table): hold
-// the key and find the row again.
+// the site and find its row again.
 
-// The first line whose text equals key without regard to case; null when none does.
+// The first line of the program's site table whose text equals key without regard to case; null
+// when none does.
 SiteRow *FindSiteRow(const QString &key);
-// Gives the site of idx its line (text as given, unchecked, no icon, empty cells).
-SiteRow *AddSiteRow(qint16 idx, const QString &text);
+// The line of a site: the first line of its table whose text equals the site's key without regard
+// to case, its own line when that one does; null when none does or the site has left its table.
+SiteRow *RowOfSite(SiteState *site);
+const SiteRow *RowOfSite(const SiteState *site);
+// The site a line stands for: the first site of its table whose key equals the line's text without
+// regard to case, the line's own site when that one does; null when none does.
+SiteState *SiteOfRow(const SiteRow *row);
+// Gives the site its line (text as given, unchecked, no icon, empty cells).
+SiteRow *AddSiteRow(SiteState *site, const QString &text);
 // Takes a site's line out of the list.
 void RemoveSiteRow(SiteRow *row);
 QString RowText(const SiteRow *row);

@@ -34,25 +34,25 @@ QString DuplicateHostMessage(const QString &host)
     return host + QStringLiteral(" already exists in the list.  Host not added.");
 }
 
-void CreateLocation(const QString &host, const QString &port, const QString &pw)
+SiteState *CreateLocation(const QString &host, const QString &port, const QString &pw)
 {
+    SiteTable &table = ProgramSiteTable();
     const QString key = host + QLatin1Char(':') + portText(port);
-    if (KeyTakenByOther(key, -1)) {
+    if (table.keyTakenByOther(key, nullptr)) {
         MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
-        return;
+        return nullptr;
     }
-    const qint16 idx = SiteTableIsPlaceholderOnly() ? 0 : AppendSiteElement();
-    SiteState *meter = MeterAt(idx);
-    LocationRecord *rec = LocationAt(idx);
-    if (!meter || !rec)
-        return;
+    SiteState *meter = table.addSite();
+    if (!meter)
+        return nullptr;
+    LocationRecord *rec = meter->Record();
     meter->setHostPortIDx(key);
     meter->setAccPW(pw);
     meter->setAccLevel(0);
     meter->setTimeoutCnt(0);
     meter->setLblUpdateCounter(30);
 
-    SiteRow *row = AddSiteRow(idx, host + QLatin1Char(':') + port);
+    SiteRow *row = AddSiteRow(meter, host + QLatin1Char(':') + port);
     SetRowCell(row, QStringLiteral("status"), QString());
 
     LogSettings &log = rec->Logging;
@@ -68,25 +68,27 @@ void CreateLocation(const QString &host, const QString &port, const QString &pw)
     log.LogAutoEmailDetails = {0, 0};
     log.LogAlarmSym = {QStringLiteral("*"), QStringLiteral("#")};
     log.LogAppendMarkers = false;
-    SetDefaultLogFormat(idx, 2);
+    SetDefaultLogFormat(meter, 2);
 
+    const QPointer<SiteState> created(meter);
     ConnectLocation(row);
     WorkspaceModified = true;
     UpdateMainCaption();
     enablePollTimer(true);
+    return created;
 }
 
-void UpdateLocation(qint16 idx, const QString &host, const QString &port, const QString &pw)
+void UpdateLocation(SiteState *site, const QString &host, const QString &port, const QString &pw)
 {
-    SiteState *meter = MeterAt(idx);
-    if (!meter)
+    if (!SiteInTable(site))
         return;
+    const QPointer<SiteState> meter(site);
     const QString newKey = host + QLatin1Char(':') + portText(port);
-    if (KeyTakenByOther(newKey, idx)) {
+    if (site->Table()->keyTakenByOther(newKey, site)) {
         MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
         return;
     }
-    SiteRow *row = FindSiteRow(meter->HostPortIDx());
+    SiteRow *row = RowOfSite(meter);
     meter->setHostPortIDx(newKey);
     meter->setAccPW(pw);
     meter->setAccLevel(0);
@@ -96,18 +98,18 @@ void UpdateLocation(qint16 idx, const QString &host, const QString &port, const 
     if (row && RowChecked(row))
         DisconnectLocation(row);
     ConnectLocation(row);
-    if (SiteState *m = MeterAt(Host2Index(newKey)))
-        m->setLblUpdateCounter(30);
+    if (SiteInTable(meter))
+        meter->setLblUpdateCounter(30);
     WorkspaceModified = true;
     UpdateMainCaption();
 }
 
-bool DeleteLocation(qint16 idx)
+bool DeleteLocation(SiteState *site)
 {
-    if (idx < 0 || idx >= Meters.size() || !Meters[idx])
+    if (!SiteInTable(site))
         return false;
     enablePollTimer(false);
-    const QPointer<SiteState> meter = Meters[idx];
+    const QPointer<SiteState> meter(site);
     const QString key = meter->HostPortIDx();
     meter->setHostPortIDx(QStringLiteral("REMOVEME"));
     // The site is gone only once the workspace without it has been written; otherwise the old
@@ -117,7 +119,7 @@ bool DeleteLocation(qint16 idx)
             meter->setHostPortIDx(key);
             // The save may have stopped the window's timers: connect the site again when its row
             // says it is connected.
-            SiteRow *row = FindSiteRow(key);
+            SiteRow *row = RowOfSite(meter);
             if (row && RowChecked(row))
                 ConnectLocation(row);
         }
@@ -130,7 +132,8 @@ bool DeleteLocation(qint16 idx)
     if (!ProcessWorkSpaceLoad()) {
         // The file just written could not be read back: the site is already out of the file and
         // its window stopped, so its row goes as well and the other sites carry on.
-        RemoveSiteRow(FindSiteRow(key));
+        if (SiteInTable(meter))
+            RemoveSiteRow(&meter->Row);
         enablePollTimer(true);
     }
     return true;
@@ -138,9 +141,7 @@ bool DeleteLocation(qint16 idx)
 
 void ConnectLocation(SiteRow *row)
 {
-    const QString key = RowText(row);
-    const qint16 idx = Host2Index(key);
-    SiteState *meter = MeterAt(idx);
+    SiteState *meter = SiteOfRow(row);
     if (!row || !meter) {
         PrintMsg(QStringLiteral("ERROR"), QStringLiteral("Site not found in the list."), false);
         return;
@@ -152,15 +153,13 @@ void ConnectLocation(SiteRow *row)
     enablePollTimer(true);
     SetRowIcon(row, QStringLiteral("red"));
     meter->setConnected(true);
-    const LocationRecord *rec = LocationAt(idx);
-    meter->SetLoggingParams(true, rec ? rec->Logging.LogInt : 0);
+    meter->SetLoggingParams(true, meter->Record()->Logging.LogInt);
     SetRowChecked(row, true);
 }
 
 void DisconnectLocation(SiteRow *row)
 {
-    const qint16 idx = Host2Index(RowText(row));
-    SiteState *meter = MeterAt(idx);
+    SiteState *meter = SiteOfRow(row);
     if (!row || !meter)
         return;
     SetRowChecked(row, false);
@@ -172,10 +171,10 @@ void DisconnectLocation(SiteRow *row)
     meter->SetLoggingParams(false, 0);
 }
 
-void NotifyLocationDisconnect(qint16 idx)
+void NotifyLocationDisconnect(SiteState *site)
 {
-    if (SiteState *meter = MeterAt(idx))
-        meter->DisconnectNotify();
+    if (SiteInTable(site))
+        site->DisconnectNotify();
 }
 
 void UpdateMainCaption()

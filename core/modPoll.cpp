@@ -30,34 +30,32 @@ void tmrDownload_Timer()
     if (g_inPollTick)
         return;
     g_inPollTick = true;
-    if (PollIndex >= 0 && PollIndex < Meters.size()) {
-        const SiteState *visited = Meters[PollIndex];
-        SiteRow *row = visited ? FindSiteRow(visited->HostPortIDx()) : nullptr;
-        if (row && RowChecked(row)) {
-            const QString key = RowText(row);
-            const qint16 idx = Host2Index(key);
-            if (SiteState *site = MeterAt(idx)) {
-                if (site->accLevel() == 0) {
-                    if (!site->accPW().isEmpty())
-                        doLogin(idx);
-                    else
-                        PromptForPassword(key);
-                } else if (site->LblUpdateCounter() >= 30) {
-                    downloadLabels(idx);
-                    downloadSettings(idx);
-                    downloadAlarmData(idx);
-                    if (SiteState *s = MeterAt(idx))
-                        s->setLblUpdateCounter(0);
-                } else {
-                    downloadData(idx);
-                    if (SiteState *s = MeterAt(idx))
-                        s->setLblUpdateCounter(static_cast<qint16>(s->LblUpdateCounter() + 1));
-                }
+    const SiteTable &table = ProgramSiteTable();
+    SiteRow *row = RowOfSite(table.MeterAt(PollIndex));
+    if (row && RowChecked(row)) {
+        const QString key = RowText(row);
+        // The site the line stands for, held across the requests (a message may yield).
+        if (const QPointer<SiteState> site = SiteOfRow(row)) {
+            if (site->accLevel() == 0) {
+                if (!site->accPW().isEmpty())
+                    doLogin(site);
+                else
+                    PromptForPassword(key);
+            } else if (site->LblUpdateCounter() >= 30) {
+                downloadLabels(site);
+                downloadSettings(site);
+                downloadAlarmData(site);
+                if (SiteInTable(site))
+                    site->setLblUpdateCounter(0);
+            } else {
+                downloadData(site);
+                if (SiteInTable(site))
+                    site->setLblUpdateCounter(static_cast<qint16>(site->LblUpdateCounter() + 1));
             }
         }
     }
     ++PollIndex;
-    if (PollIndex > Meters.size() - 1)
+    if (PollIndex > table.siteCount() - 1)
         PollIndex = 0;
     g_inPollTick = false;
 }

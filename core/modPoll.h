@@ -10,7 +10,7 @@ class WinTimer;
 WinTimer *PollTimer();
 // Gives the poll timer a new interval in milliseconds.
 void ApplyPollInterval(int ms);
-// Index into Meters of the site the next tick visits.
+// Index into the program's site table of the site the next tick visits.
 inline qint16 PollIndex = 0;
 // One poll tick. A tick never runs inside another one.
 void tmrDownload_Timer();

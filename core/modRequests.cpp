@@ -3,8 +3,8 @@
 #include "INETThread.h"
 #include "MainWindowHooks.h"
 #include "PageParser.h"
+#include "SiteState.h"
 #include "modMain.h"
-#include "modSites.h"
 
 #include <QHash>
 
@@ -23,10 +23,10 @@ bool queueOnce(SiteState *meter, const QString &flag, const QString &file, const
     return true;
 }
 
-void queuePage(qint16 idx, const QString &page, const QString &comment)
+void queuePage(SiteState *site, const QString &page, const QString &comment)
 {
-    if (SiteState *meter = MeterAt(idx))
-        queueOnce(meter, page, page, QString(), comment);
+    if (SiteInTable(site))
+        queueOnce(site, page, page, QString(), comment);
 }
 } // namespace
 
@@ -71,48 +71,43 @@ QString CommandDescription(const QString &query)
     return QStringLiteral("unit command");
 }
 
-void doLogin(qint16 idx)
+void doLogin(SiteState *site)
 {
-    SiteState *meter = MeterAt(idx);
-    if (!meter)
+    if (!SiteInTable(site))
         return;
     const QString logIn = QStringLiteral("log in");
-    if (queueOnce(meter, QStringLiteral("GET"), QStringLiteral("get.spi"), LoginQuery(), logIn))
-        queueOnce(meter, PageParser::LoginPage, PageParser::LoginPage, QString(), logIn);
+    if (queueOnce(site, QStringLiteral("GET"), QStringLiteral("get.spi"), LoginQuery(), logIn))
+        queueOnce(site, PageParser::LoginPage, PageParser::LoginPage, QString(), logIn);
 }
 
-void downloadData(qint16 idx)
+void downloadData(SiteState *site)
 {
-    SiteState *meter = MeterAt(idx);
-    if (!meter)
-        return;
-    const SiteRow *row = FindSiteRow(meter->HostPortIDx());
+    const SiteRow *row = RowOfSite(site);
     if (!row || !RowChecked(row))
         return;
-    queueOnce(meter, PageParser::ValuesPage, PageParser::ValuesPage, QString(), QString());
+    queueOnce(site, PageParser::ValuesPage, PageParser::ValuesPage, QString(), QString());
 }
 
-void downloadLabels(qint16 idx)
+void downloadLabels(SiteState *site)
 {
-    queuePage(idx, PageParser::LabelsPage, QStringLiteral("download labels"));
+    queuePage(site, PageParser::LabelsPage, QStringLiteral("download labels"));
 }
 
-void downloadSettings(qint16 idx)
+void downloadSettings(SiteState *site)
 {
-    queuePage(idx, PageParser::SettingsPage, QStringLiteral("download settings"));
+    queuePage(site, PageParser::SettingsPage, QStringLiteral("download settings"));
 }
 
-void downloadAlarmData(qint16 idx)
+void downloadAlarmData(SiteState *site)
 {
-    SiteState *meter = MeterAt(idx);
-    if (!meter)
+    if (!SiteInTable(site))
         return;
-    if (meter->accLevel() < 1) {
-        PrintMsg(meter->HostPortIDx(), QStringLiteral("Not Logged in.  Data unavailable."), false);
+    if (site->accLevel() < 1) {
+        PrintMsg(site->HostPortIDx(), QStringLiteral("Not Logged in.  Data unavailable."), false);
         // The settings window shows an hourglass on the main window while its downloads are pending.
         RestoreNormalPointer();
         return;
     }
-    queueOnce(meter, PageParser::AlarmsPage, PageParser::AlarmsPage, QString(),
+    queueOnce(site, PageParser::AlarmsPage, PageParser::AlarmsPage, QString(),
               QStringLiteral("download alarms information"));
 }

@@ -4,8 +4,13 @@
 #include <QString>
 #include <QtGlobal>
 
+class SiteState;
+
+// Each request is for a site the table holds; for any other (null, or a site that left its table)
+// nothing is queued.
+
 // Log-in: the command "pwstat_sp=p" (the queue puts the password in front), then the login page.
-void doLogin(qint16 idx);
+void doLogin(SiteState *site);
 // The query of the log-in command.
 QString LoginQuery();
 // What a unit command does, in words that hold none of its values ("password submitted", "label
@@ -13,8 +18,8 @@ QString LoginQuery();
 // its query may hold a password or another secret.
 QString CommandDescription(const QString &query);
 // The values page, only for a site whose main-list row exists and is checked.
-void downloadData(qint16 idx);
-void downloadLabels(qint16 idx);
-void downloadSettings(qint16 idx);
+void downloadData(SiteState *site);
+void downloadLabels(SiteState *site);
+void downloadSettings(SiteState *site);
 // The alarm settings, only while the site is logged in.
-void downloadAlarmData(qint16 idx);
+void downloadAlarmData(SiteState *site);

@@ -134,9 +134,10 @@ GatheredWorkspace gatherWorkspace()
     // Open windows write where they stand into their sites.
     emit SiteEvents::instance()->aboutToSaveWorkspace();
 
+    const SiteTable &table = ProgramSiteTable();
     // Connected is the check box of the first row whose text equals the key without regard to case.
     QHash<QString, bool> checked;
-    for (const QPointer<SiteState> &site : std::as_const(Meters)) {
+    for (const QPointer<SiteState> &site : table.sites()) {
         if (!site || !site->Row.present)
             continue;
         const QString key = RowText(&site->Row).toCaseFolded();
@@ -144,11 +145,13 @@ GatheredWorkspace gatherWorkspace()
             checked.insert(key, RowChecked(&site->Row));
     }
 
-    for (qsizetype i = 0; i < Meters.size(); ++i) {
-        SiteState *meter = Meters[i];
-        const LocationRecord *rec = LocationAt(qint16(i));
-        if (!meter || !rec)
+    // A copy of the list: the windows hidden here are told so through signals.
+    const QList<QPointer<SiteState>> sites = table.sites();
+    for (const QPointer<SiteState> &element : sites) {
+        SiteState *meter = element;
+        if (!meter)
             continue;
+        const LocationRecord *rec = meter->Record();
         const QString key = meter->HostPortIDx();
         if (key.isEmpty() || key == QLatin1String("REMOVEME")) {
             if (meter->IsLoaded()) {
@@ -243,9 +246,8 @@ void reportUnknownRecords(const QString &path, const QByteArray &bytes)
     PrintMsg(QStringLiteral("ERROR"), text);
 }
 
-// Puts what one record read into the program. The current site is followed by its window, and the
-// window's element of the site table is looked up again at every record: a handler running between
-// two records may change the table.
+// Puts what one record read into the program. The current site is held, and checked at every
+// record: a handler running between two records may rebuild the table.
 class LoadTarget
 {
 public:
@@ -280,8 +282,9 @@ public:
         for (const auto &[site, tag] : m_tags)
             if (site)
                 connect.insert(site, tag == QLatin1String("1"));
-        for (qsizetype i = 0; i < Meters.size(); ++i) {
-            SiteState *site = Meters[i];
+        const QList<QPointer<SiteState>> sites = ProgramSiteTable().sites();
+        for (const QPointer<SiteState> &element : sites) {
+            SiteState *site = element;
             if (!site || !site->Row.present)
                 continue;
             if (connect.value(site, false))
@@ -294,24 +297,18 @@ public:
 private:
     void startSite(const QString &key)
     {
-        m_index = AppendSiteElement();
-        m_site = MeterAt(m_index);
-        if (m_site)
-            m_site->setHostPortIDx(key);
-        AddSiteRow(m_index, key);
+        m_site = ProgramSiteTable().appendSite();
+        m_site->setHostPortIDx(key);
+        AddSiteRow(m_site, key);
         m_tags.emplace_back(m_site, QString());
     }
 
     void applySite(const WorkspaceSite &site, WsKey key, const AppliedRecord &applied)
     {
         SiteState *window = m_site;
-        // The element of the site, found again at every record: the index found last time is
-        // checked first, so a table left alone costs no search.
-        if (window && MeterAt(m_index) != window)
-            m_index = qint16(Meters.indexOf(window));
-        LocationRecord *rec = window ? LocationAt(m_index) : nullptr;
-        if (!window || !rec)
+        if (!SiteInTable(window))
             return; // the site went away while other work ran between two records
+        LocationRecord *rec = window->Record();
         switch (key) {
         case WsKey::AccPW:
             window->setAccPW(site.accPW);
@@ -340,7 +337,6 @@ private:
     }
 
     QPointer<SiteState> m_site;
-    qint16 m_index = -1;
     // Each site the file added, with its tag: "1" or "0" from [HOST.CONNECTED], empty without one.
     std::vector<std::pair<QPointer<SiteState>, QString>> m_tags;
 };
@@ -466,7 +462,8 @@ bool ProcessWorkSpaceLoad()
     }
 
     const LoadingFlag loading;
-    DiscardSiteTable();
+    SiteTable &table = ProgramSiteTable();
+    table.discardSites();
     EmailSettings = DefaultEmailSettings();
     g_authUNKept.clear();
     g_authPWKept.clear();
@@ -496,13 +493,13 @@ bool ProcessWorkSpaceLoad()
 
     if (AppClosing) {
         // The program closed meanwhile: what was built is let go with the rest.
-        DiscardSiteTable();
+        table.discardSites();
         return false;
     }
 
     target.connectTaggedRows();
-    if (Meters.isEmpty())
-        CreateSiteTable();
+    if (table.siteCount() == 0)
+        table.resetSites();
     PollTimer()->setEnabled(true);
     WorkspaceModified = false;
     g_pathInUse = absolutePath(path);

@@ -9,7 +9,6 @@
 #include "SiteState.h"
 #include "modHelpers.h"
 #include "modMain.h"
-#include "modSites.h"
 #include "modSoftwareLog.h"
 
 #include <QFile>
@@ -163,14 +162,14 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
 {
     const QPointer<SoftwareLogCycle> self(this);
     const QString key = m_site->HostPortIDx();
-    if (!isValidIDx(m_site->CurrentSiteIndex()))
+    if (!SiteInTable(m_site))
         return TickEnd::Done;
 
     m_site->LogCounter = qint16(m_site->LogCounter + 1);
     if (m_site->LogCounter >= m_site->LogInterval) {
         m_site->LogCounter = 0;
         const bool written =
-            WriteLogEntry(key, entries); // may show a question box, during which anything can happen
+            WriteLogEntry(m_site, entries); // may show a question box, during which anything can happen
         if (!self)
             return TickEnd::Gone;
         // A log that could not take its entry is neither delivered nor archived in this tick.
@@ -178,11 +177,9 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
             return TickEnd::Done;
     }
 
-    const qint16 idx = m_site->CurrentSiteIndex();
-    const LocationRecord *rec = LocationAt(idx);
-    if (!rec)
+    if (!SiteInTable(m_site))
         return TickEnd::Done;
-    const LogSettings log = rec->Logging;
+    const LogSettings log = m_site->Record()->Logging;
     const bool emailDue = CheckDeliveryConditions(1, log.LogAutoEmail, log.LogAutoEmailDetails);
     const bool printDue = CheckDeliveryConditions(0, log.LogAutoPrint, log.LogAutoPrintDetails);
     if (!FileExists(log.LogFile))
@@ -191,13 +188,13 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
     if (!sizeDue && !emailDue && !printDue)
         return TickEnd::Done;
 
-    if (!CloseHtmlLog(idx))
+    if (!CloseHtmlLog(m_site))
         return TickEnd::Done; // an HTML log without its closing line is not delivered yet
     m_delivery = {key,
                   log.LogFile,
                   printDue,
                   emailDue,
-                  IsLogFormatHtml(idx),
+                  IsLogFormatHtml(m_site),
                   GetFileNamePart(log.LogFile, 0),
                   GetFileNamePart(log.LogFile, 2).toLower()};
     // A log can be megabytes long: it is read and decoded away from the UI thread, and the polls of
@@ -259,8 +256,7 @@ bool SoftwareLogCycle::finishDelivery()
             WriteErrorLog(msg);
         }
     }
-    const qint16 idx = m_site->CurrentSiteIndex();
-    if (isValidIDx(idx))
+    if (SiteInTable(m_site))
         ArchiveLogFile(m_delivery.file);
     return true;
 }
@@ -291,7 +287,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
     case DeliveryEveryMonth:
         return atHour && now.date().day() == int(details[1]) + 1;
     case DeliveryAtSizeLimit: {
-        const LocationRecord *rec = LocationAt(m_site->CurrentSiteIndex());
+        const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
         if (!rec) {
             trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("CheckDeliveryConditions"),
                  __LINE__);
@@ -311,7 +307,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
 
 bool SoftwareLogCycle::SendLogInEmail(const QString &ext)
 {
-    const LocationRecord *rec = LocationAt(m_site->CurrentSiteIndex());
+    const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("SendLogInEmail"), __LINE__);
         return false;

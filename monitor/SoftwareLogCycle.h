@@ -1,12 +1,14 @@
-// The software-log cycle of one site. Each tick of the site's log timer (once a minute) counts toward the site's log interval and writes an entry when it is reached; every tick
-// then checks the print and e-mail schedules and the size limit, and when one of them is due it
-// closes an HTML log, prints and/or e-mails it and archives it. "Log Now" writes an entry at once.
+// The software-log cycle of one site. Each tick of the site's log timer (once a minute) counts toward the
+// site's log interval and writes an entry when it is reached; every tick then checks the print and e-mail
+// schedules and the size limit, and when one of them is due it closes an HTML log, prints and/or e-mails it
+// and archives it. "Log Now" writes an entry at once.
 //
 // A tick never runs inside another tick of the same site: a tick or a "Log Now" that arrives
 // while one runs (a question box lets other events run, the log is read or printed) is carried out
 // right after it. A delivery does not hold up the program: the log is read and printed away from
-// the UI thread, and the tick goes on when that work has ended (print counted, e-mail, archive). The site is found by its key at each use, so a rebuilt site table never sends
-// the entry to another site.
+// the UI thread, and the tick goes on when that work has ended (print counted, e-mail, archive). The
+// cycle works on its own site, and only while the site's table holds it: a rebuilt site table never
+// sends the entry to another site.
 #pragma once
 #include <QList>
 #include <QObject>
@@ -48,8 +50,8 @@ class SoftwareLogCycle : public QObject
 {
     Q_OBJECT
 public:
-    // The site's key finds it in the table; its LogInterval, LogCounter, LastPrinted and
-    // LastEmailed are the cycle's count and delivery times.
+    // The site's LogInterval, LogCounter, LastPrinted and LastEmailed are the cycle's count and
+    // delivery times.
     explicit SoftwareLogCycle(SiteState *site);
 
     // The cycle of a site, made at its first use; it lives as long as the site.

@@ -1,9 +1,9 @@
 #include "modDynVars.h"
 
 #include "LogClock.h"
+#include "SiteState.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
-#include "modSites.h"
 #include "modSoftwareLog.h"
 
 namespace {
@@ -57,27 +57,18 @@ QString valueForm(const LocationRecord &rec, size_t i, bool html, bool escape)
 }
 } // namespace
 
-QString ProcDynDataReplacements(qint16 idx, const QString &templateText, DynVarTarget target)
+QString ProcDynDataReplacements(const SiteState *site, const QString &templateText, DynVarTarget target)
 {
-    if (!isValidIDx(idx))
+    if (!SiteInTable(site))
         return {};
-    const LocationRecord *rec = LocationAt(idx);
-    const SiteState *meter = MeterAt(idx);
-    if (!rec)
-        return {};
+    const LocationRecord *rec = site->Record();
     QString s = templateText;
-    const bool html = IsLogFormatHtml(idx);
+    const bool html = IsLogFormatHtml(site);
     // Texts of the unit (and the operator's host) go into an HTML document only escaped.
     const bool escape = html && target == DynVarTarget::LogDocument;
     auto text = [escape](const QString &t) { return escape ? t.toHtmlEscaped() : t; };
 
-    if (meter) {
-        s.replace(QStringLiteral("%sitename"), text(meter->HostPortIDx()));
-    } else {
-        TrapError(91, QStringLiteral("Object variable or With block variable not set"),
-                  QStringLiteral("ProcDynDataReplacements"), QStringLiteral("Module"),
-                  QStringLiteral("modMain"), __LINE__);
-    }
+    s.replace(QStringLiteral("%sitename"), text(site->HostPortIDx()));
     s.replace(QStringLiteral("%timestamp"), FormatTime(LogClock::now(), QStringLiteral("MM/DD/YY HH:NN:SS")));
     for (size_t n = 1; n <= 4; ++n)
         s.replace(QStringLiteral("%mtrname") + QString::number(n), text(rec->Channels[n - 1].Name));

@@ -2,6 +2,8 @@
 #pragma once
 #include <QString>
 
+class SiteState;
+
 // Where an expanded text goes: into the site's software log (an HTML document when the site's log
 // format is HTML) or anywhere else (e-mail subjects and bodies, which are plain text).
 enum class DynVarTarget { Text, LogDocument };
@@ -12,6 +14,7 @@ enum class DynVarTarget { Text, LogDocument };
 // site's header template is HTML the values take their HTML forms (coloured dots, the alarm
 // background). Texts that come from the unit (names, units) and the site key are escaped for HTML
 // only when the result goes into an HTML log document; elsewhere they stay as they are.
-// "%alarmname" and any unknown text stay unchanged. An invalid index gives the empty text.
-QString ProcDynDataReplacements(qint16 idx, const QString &templateText,
+// "%alarmname" and any unknown text stay unchanged. A site that its table no longer holds (or none)
+// gives the empty text.
+QString ProcDynDataReplacements(const SiteState *site, const QString &templateText,
                                 DynVarTarget target = DynVarTarget::Text);

@@ -1,8 +1,8 @@
 #include "modRender.h"
 
+#include "SiteState.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
-#include "modSites.h"
 
 std::optional<quint8> GaugeThreshold(int channelIndex, quint8 tolerance)
 {
@@ -93,19 +93,16 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
 
 } // namespace
 
-void UpdateData(qint16 idx, bool rowFlag)
+void UpdateData(SiteState *site, bool rowFlag)
 {
     if (AppClosing)
         return;
-    if (!isValidIDx(idx))
+    if (!SiteInTable(site))
         return;
-    SiteState *site = MeterAt(idx);
-    const LocationRecord *rec = LocationAt(idx);
-    if (!site || !rec)
-        return;
+    const LocationRecord *rec = site->Record();
 
     if (rowFlag) {
-        if (SiteRow *row = FindSiteRow(site->HostPortIDx()))
+        if (SiteRow *row = RowOfSite(site))
             updateRow(*rec, row);
     }
 

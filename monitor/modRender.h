@@ -7,10 +7,12 @@
 
 #include <optional>
 
+class SiteState;
+
 // Called after the values page (with the row) and after the settings page (window only). Does
-// nothing while the program closes or for an index outside the site table. Only the cells whose
-// text changed are written.
-void UpdateData(qint16 idx, bool rowFlag);
+// nothing while the program closes or for a site that its table no longer holds. Only the cells
+// whose text changed are written.
+void UpdateData(SiteState *site, bool rowFlag);
 
 // The threshold of a gauge for a limit alarm: the tolerance (percent) times 2.55, or times 1.2 on
 // the third channel (channel index 2), to the nearest whole number with halves to even; empty when

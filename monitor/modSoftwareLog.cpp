@@ -2,11 +2,11 @@
 
 #include "Ansi.h"
 #include "LogClock.h"
+#include "SiteState.h"
 #include "SystemServices.h"
 #include "modDynVars.h"
 #include "modHelpers.h"
 #include "modMain.h"
-#include "modSites.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +55,12 @@ QString appendBytes(const QString &path, const QString &text)
     return reason.isEmpty() ? QStringLiteral("the line was not written whole") : reason;
 }
 
+// The record of a site that the table holds, else null.
+template <typename Site> auto recordOf(Site *site) -> decltype(site->Record())
+{
+    return SiteInTable(site) ? site->Record() : nullptr;
+}
+
 // Local date and time as written, without the time-zone rules, as the log's time arithmetic uses it.
 QDateTime wallClock(const QDateTime &t)
 {
@@ -80,15 +86,16 @@ bool AppendToSoftwareLog(const QString &siteKey, const QString &file, const QStr
     return false;
 }
 
-bool WriteLogEntry(const QString &siteKey, int entries)
+bool WriteLogEntry(SiteState *site, int entries)
 {
     const QString proc = QStringLiteral("WriteLogEntry");
-    qint16 idx = Host2Index(siteKey);
-    LocationRecord *rec = LocationAt(idx);
+    LocationRecord *rec = recordOf(site);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
         return false;
     }
+    const QPointer<SiteState> writing(site);
+    const QString siteKey = site->HostPortIDx();
     if (rec->Logging.LogFile.isEmpty()) {
         PrintMsg(siteKey, QStringLiteral("Blank log file.  Default filename used."), false);
         rec->Logging.LogFile = DefaultLogFileName(siteKey);
@@ -105,18 +112,18 @@ bool WriteLogEntry(const QString &siteKey, int entries)
                 failingLogs().insert(siteKey);
                 return false;
             }
-            if (rec->Logging.LogFormat[0].isEmpty() && IsLogFileHtml(idx))
-                SetDefaultLogFormat(idx, 2);
+            if (rec->Logging.LogFormat[0].isEmpty() && IsLogFileHtml(site))
+                SetDefaultLogFormat(site, 2);
             if (!AppendToSoftwareLog(
                     siteKey, file,
-                    ProcDynDataReplacements(idx, rec->Logging.LogFormat[0], DynVarTarget::LogDocument))) {
+                    ProcDynDataReplacements(site, rec->Logging.LogFormat[0], DynVarTarget::LogDocument))) {
                 // A log without its header is not left behind: the next entry starts it again.
                 if (QFileInfo(file).size() == 0)
                     QFile::remove(file);
                 return false;
             }
         }
-        if (!FileExists(file) || !IsLogFormatHtml(idx) || IsLogFileHtml(idx))
+        if (!FileExists(file) || !IsLogFormatHtml(site) || IsLogFileHtml(site))
             break;
         // HTML entries under another extension: the log moves to the ".html" name.
         PrintMsg(siteKey,
@@ -134,9 +141,8 @@ bool WriteLogEntry(const QString &siteKey, int entries)
                            "press NO to ignore, at which case, new log entries will be appended to existing "
                            ".html file."),
             MsgBox::Yes | MsgBox::No);
-        // The box let other events run: the site may have moved in the table or gone.
-        idx = Host2Index(siteKey);
-        rec = LocationAt(idx);
+        // The box let other events run: the site may have gone.
+        rec = recordOf(writing.data());
         if (!rec)
             return false;
         if (answer != MsgBox::Yes)
@@ -148,19 +154,18 @@ bool WriteLogEntry(const QString &siteKey, int entries)
     }
 
     // Entries of one batch are taken at the same moment: the same line, written in one append.
-    const QString line = ProcDynDataReplacements(idx, rec->Logging.LogFormat[1], DynVarTarget::LogDocument);
+    const QString line = ProcDynDataReplacements(site, rec->Logging.LogFormat[1], DynVarTarget::LogDocument);
     if (!AppendToSoftwareLog(siteKey, rec->Logging.LogFile,
                              QStringList(qMax(1, entries), line).join(QStringLiteral("\r\n"))))
         return false; // the archives stay as they are until an entry could be written
-    DoDeleteOld(idx);
+    DoDeleteOld(site);
     return true;
 }
 
-bool CloseHtmlLog(qint16 idx)
+bool CloseHtmlLog(const SiteState *site)
 {
-    const LocationRecord *rec = LocationAt(idx);
-    const SiteState *site = MeterAt(idx);
-    if (!rec || !site || !IsLogFileHtml(idx) || !IsLogFormatHtml(idx))
+    const LocationRecord *rec = recordOf(site);
+    if (!rec || !IsLogFileHtml(site) || !IsLogFormatHtml(site))
         return true;
     return AppendToSoftwareLog(site->HostPortIDx(), rec->Logging.LogFile,
                                QString::fromLatin1(HtmlLogClosing));
@@ -174,10 +179,10 @@ QString ArchiveName(const QString &logFile, const QDateTime &time)
            (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
 }
 
-void DoArchive(qint16 idx)
+void DoArchive(const SiteState *site)
 {
     const QString proc = QStringLiteral("DoArchive");
-    const LocationRecord *rec = LocationAt(idx);
+    const LocationRecord *rec = recordOf(site);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
         return;
@@ -204,10 +209,10 @@ void ArchiveLogFile(const QString &file)
         trap(75, QStringLiteral("Path/File access error"), proc, __LINE__);
 }
 
-void DoDeleteOld(qint16 idx)
+void DoDeleteOld(const SiteState *site)
 {
     const QString proc = QStringLiteral("DoDeleteOld");
-    const LocationRecord *rec = LocationAt(idx);
+    const LocationRecord *rec = recordOf(site);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
         return;

@@ -116,7 +116,7 @@ const QStringList &EmailEventTexts()
 AlarmSiteView AlarmSiteView::of(const SiteState &site, const LocationRecord &record)
 {
     const QString key = site.HostPortIDx();
-    const SiteRow *row = FindSiteRow(key);
+    const SiteRow *row = RowOfSite(&site);
     return {record, site.Display, key, row != nullptr, RowChecked(row), site.timeoutCnt()};
 }
 

@@ -10,7 +10,6 @@
 #include "modConvert.h"
 #include "modDynVars.h"
 #include "modMain.h"
-#include "modSites.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -124,10 +123,10 @@ void NotificationPass::run(bool disconnecting)
     // the workspace loads): its slots have been handled since the load, and no sweep has armed its
     // "Disconnected" entries yet. They are armed here, so that the drop is mailed as it is for a
     // site that had run a pass.
-    if (disconnecting && !m_swept && refreshSiteIndex()) {
+    if (disconnecting && !m_swept && m_site->RefreshSiteIDx()) {
         followEntries();
         m_swept = true;
-        const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+        const LocationRecord &rec = *m_site->Record();
         for (size_t i = 0; i < m_alarmSent.size(); ++i)
             if (!rec.NotifyInfo[i].isEmpty() &&
                 GetAlarmEmailInfo(rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
@@ -155,7 +154,7 @@ void NotificationPass::run(bool disconnecting)
 
 void NotificationPass::followEntries()
 {
-    const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+    const LocationRecord &rec = *m_site->Record();
     if (std::equal(m_entryOf.begin(), m_entryOf.end(), rec.NotifyInfo.begin()))
         return;
     std::array<std::optional<std::array<double, 3>>, SlotCount> before;
@@ -183,22 +182,17 @@ void NotificationPass::followEntries()
     std::copy(rec.NotifyInfo.begin(), rec.NotifyInfo.end(), m_entryOf.begin());
 }
 
-bool NotificationPass::refreshSiteIndex()
-{
-    m_site->SiteIDx = Host2Index(m_site->HostPortIDx());
-    return MeterAt(m_site->SiteIDx) == m_site;
-}
-
 void NotificationPass::pass()
 {
-    if (!refreshSiteIndex())
+    // A site that its table no longer holds is not tested (its index is -1 then).
+    if (!m_site->RefreshSiteIDx())
         return;
     followEntries();
     const QPointer<NotificationPass> self(this);
     int handled = 0;
     for (size_t i = 0; i < m_alarmSent.size(); ++i) {
         AlarmSentState &slot = m_alarmSent[i];
-        const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+        const LocationRecord &rec = *m_site->Record();
         const QString &entry = rec.NotifyInfo[i];
         if (entry.isEmpty()) {
             slot.Triggered = true;
@@ -232,14 +226,14 @@ void NotificationPass::pass()
         ++handled;
         if (isDuringValidTime(info.TimeWindow))
             sendAlarmEmail(info, result.AlarmName);
-        if (!self || !refreshSiteIndex())
+        if (!self || !m_site->RefreshSiteIDx())
             return;
     }
     if (handled > 0) {
         // Each handled entry takes its software-log entry; those of one pass are written in one
         // batch.
         m_site->TakeLogEntries(handled);
-        if (!self || !refreshSiteIndex())
+        if (!self || !m_site->RefreshSiteIDx())
             return;
         // The site was dropped while the entries waited: the disconnecting pass that follows
         // takes over the sweep.
@@ -254,7 +248,7 @@ void NotificationPass::TestAlarmNOTPresent()
     // The entries may have been rewritten while the pass's log entries were taken.
     followEntries();
     m_swept = true;
-    const LocationRecord &rec = *LocationAt(m_site->SiteIDx);
+    const LocationRecord &rec = *m_site->Record();
     const AlarmSiteView view = AlarmSiteView::of(*m_site, rec);
     for (size_t i = 0; i < m_alarmSent.size(); ++i) {
         AlarmSentState &slot = m_alarmSent[i];
@@ -269,12 +263,11 @@ void NotificationPass::TestAlarmNOTPresent()
 void NotificationPass::sendAlarmEmail(const AlarmEmailInfo &info, const QString &alarmName)
 {
     const EmailSettingsRecord &es = EmailSettings;
-    const qint16 idx = m_site->SiteIDx;
     // The alarm name goes in first, so that variables inside a unit's label expand too. The mail
     // is plain text: nothing is HTML-escaped, and the mail client cleans the subject line.
     const auto expand = [&](QString text) {
         text.replace(QStringLiteral("%alarmname"), alarmName, Qt::CaseSensitive);
-        return ProcDynDataReplacements(idx, text, DynVarTarget::Text);
+        return ProcDynDataReplacements(m_site, text, DynVarTarget::Text);
     };
     const QString body = QStringLiteral("http://") + m_site->HostPortIDx() + QStringLiteral("\r\n\r\n") +
                          expand(es.AdditionalMsg);

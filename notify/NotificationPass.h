@@ -76,8 +76,6 @@ private:
     void run(bool disconnecting);
     // Moves the slot states along with their entries when the site's entries were rewritten.
     void followEntries();
-    // The site's index refreshed from its key; false when the site is no longer in the table.
-    bool refreshSiteIndex();
     void pass();
     void TestAlarmNOTPresent();
     void sendAlarmEmail(const AlarmEmailInfo &info, const QString &alarmName);

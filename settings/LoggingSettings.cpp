@@ -159,22 +159,22 @@ QString MissingLogMessage(const QString &boxText)
                           "archiving/emailing/printing.");
 }
 
-QString TestFilePath(qint16 idx)
+QString TestFilePath(const SiteState *site)
 {
-    return DataFolder + (IsLogFileHtml(idx) ? QStringLiteral("/test.htm") : QStringLiteral("/test.txt"));
+    return DataFolder + (IsLogFileHtml(site) ? QStringLiteral("/test.htm") : QStringLiteral("/test.txt"));
 }
 
-QString TestExpansion(qint16 idx, const QString &templateText)
+QString TestExpansion(const SiteState *site, const QString &templateText)
 {
-    return ProcDynDataReplacements(idx, templateText, DynVarTarget::LogDocument);
+    return ProcDynDataReplacements(site, templateText, DynVarTarget::LogDocument);
 }
 
-std::optional<QString> WriteTestFile(qint16 idx, const std::array<QString, 2> &templates, int upTo)
+std::optional<QString> WriteTestFile(const SiteState *site, const std::array<QString, 2> &templates, int upTo)
 {
-    const QString path = TestFilePath(idx);
+    const QString path = TestFilePath(site);
     QByteArray bytes;
     for (int k = 0; k <= upTo && k < int(templates.size()); ++k)
-        bytes += Ansi::fromUnicode(TestExpansion(idx, templates[size_t(k)])) + "\r\n";
+        bytes += Ansi::fromUnicode(TestExpansion(site, templates[size_t(k)])) + "\r\n";
     if (!FileSave::write(path, bytes).ok())
         return std::nullopt;
     return path;

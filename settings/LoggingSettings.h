@@ -12,6 +12,8 @@
 #include <array>
 #include <optional>
 
+class SiteState;
+
 namespace LoggingSettings {
 
 // --- Delivery schedules -------------------------------------------------------------------------
@@ -82,12 +84,13 @@ QString MissingLogMessage(const QString &boxText);
 
 // The test file of the templates: "test.htm" in the data folder for a site whose log file is an
 // HTML file, else "test.txt".
-QString TestFilePath(qint16 idx);
+QString TestFilePath(const SiteState *site);
 // Writes the test file: the templates 0 to upTo, each expanded for the site and ended by CR LF.
 // Returns the file written, or nothing when the file cannot be written (nothing is written then).
-std::optional<QString> WriteTestFile(qint16 idx, const std::array<QString, 2> &templates, int upTo);
+std::optional<QString> WriteTestFile(const SiteState *site, const std::array<QString, 2> &templates,
+                                     int upTo);
 // The template expanded for the site as the test file holds it.
-QString TestExpansion(qint16 idx, const QString &templateText);
+QString TestExpansion(const SiteState *site, const QString &templateText);
 // The title of the message that shows the expansion when the test file cannot be written.
 inline const QString TestFileLockedTitle = QStringLiteral("Unable to save to test file.  File is locked.");
 

@@ -25,26 +25,24 @@ void SettingsSite::bind(const QString &key)
 {
     m_key = key;
     disconnect(m_runEnded);
-    m_state = MeterAt(Host2Index(key));
+    m_state = ProgramSiteTable().siteByKey(key);
     if (m_state)
         m_runEnded =
             connect(m_state->QueObj(), &INETThread::submitAllRunEnded, this, &SettingsSite::runEnded);
 }
 
-qint16 SettingsSite::index() const
+bool SettingsSite::present() const
 {
     const SiteState *site = m_state.data();
-    if (!site || site->IsUnloading() || site->HostPortIDx() == LeavingKey)
-        return -1;
-    const qint16 idx = IndexOfSite(site);
-    if (idx >= 0)
-        m_key = site->HostPortIDx();
-    return idx;
+    if (!SiteInTable(site) || site->IsUnloading() || site->HostPortIDx() == LeavingKey)
+        return false;
+    m_key = site->HostPortIDx();
+    return true;
 }
 
 QString SettingsSite::key() const
 {
-    index(); // brings the key up to date while the site is there
+    present(); // brings the key up to date while the site is there
     return m_key;
 }
 
@@ -56,7 +54,7 @@ SiteRow *SettingsSite::row() const
 
 LocationRecord *SettingsSite::record() const
 {
-    return LocationAt(index());
+    return present() ? m_state->Record() : nullptr;
 }
 
 SiteState *SettingsSite::state() const
@@ -115,7 +113,8 @@ bool SettingsSite::sendAddressChange(const UnitCommand &command, const QString &
 bool SettingsSite::refuseAddressOfOther(const QString &newHost) const
 {
     const QString newKey = SiteKey(newHost, key().section(QLatin1Char(':'), -1).toInt());
-    if (!KeyTakenByOther(newKey, index()))
+    const SiteState *site = state();
+    if (!site || !site->Table()->keyTakenByOther(newKey, site))
         return false;
     // As a duplicate is refused when a site is created or updated.
     MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(newHost));

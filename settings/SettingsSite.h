@@ -24,14 +24,15 @@ class SettingsSite : public QObject
 public:
     explicit SettingsSite(QObject *parent = nullptr);
 
-    // Holds the site that has this key now (none when no site has it).
+    // Holds the site that has this key now in the program's site table (none when no site has it).
     void bind(const QString &key);
     // The site's key now; once the site is gone, the last key it had.
     QString key() const;
 
-    // The site's index now; -1 when it is gone.
-    qint16 index() const;
-    bool present() const { return index() >= 0; }
+    // The site is there: its table still holds it, it is not being let go, and it is not marked
+    // for removal.
+    bool present() const;
+    // The site's record and the site itself while it is there; else null.
     LocationRecord *record() const;
     SiteState *state() const;
     // The access level of the site's last log-in (0 when the site is gone).
@@ -50,7 +51,8 @@ public:
     // through, or that makes the new admin password the site's log-in password.
     bool sendAddressChange(const UnitCommand &command, const QString &newHost);
     // True, with the box that refuses a duplicate host shown, when the site on this port at
-    // newHost would have the key of another site of the list: the unit must not be moved there.
+    // newHost would have the key of another site of its list: the unit must not be moved there.
+    // Asked only while the site is there (false otherwise).
     bool refuseAddressOfOther(const QString &newHost) const;
     bool sendAdminPassword(const UnitCommand &command, const QString &password);
 

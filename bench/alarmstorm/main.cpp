@@ -214,14 +214,13 @@ int main(int argc, char *argv[])
         EmailSettings.Emails[size_t(r)] = QStringLiteral("ops%1@plant.test\bOps %1\bAlways").arg(r);
 
     // The sites, connected one after another as a workspace load connects them.
-    CreateSiteTable();
+    ProgramSiteTable().resetSites();
     QElapsedTimer setup;
     setup.start();
     for (int i = 0; i < sites; ++i) {
-        const qint16 idx = i == 0 ? 0 : AppendSiteElement();
+        SiteState *site = i == 0 ? MeterAt(0) : ProgramSiteTable().appendSite();
         const QString key = QStringLiteral("10.%1.%2.%3:80").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
-        SiteState *site = MeterAt(idx);
-        LocationRecord &rec = *LocationAt(idx);
+        LocationRecord &rec = *site->Record();
         site->setHostPortIDx(key);
         rec.UnitName = QStringLiteral("Station %1").arg(i);
         rec.LowerAlarm[0].Name = QStringLiteral("Level low");
@@ -235,8 +234,8 @@ int main(int argc, char *argv[])
         log.LogInt = 180;
         log.LogDelInt = 30;
         log.LogSizeLimit = 10240;
-        SetDefaultLogFormat(idx, 0);
-        ConnectLocation(AddSiteRow(idx, key));
+        SetDefaultLogFormat(site, 0);
+        ConnectLocation(AddSiteRow(site, key));
         // Shown as the unit's values page shows it: the gauges enabled.
         site->Display.gaugeEnabled.fill(true);
         site->Display.ledExtEnabled.fill(true);
@@ -309,6 +308,6 @@ int main(int argc, char *argv[])
     std::printf("longest UI stall while the mail drained: %.1f ms\n", drainStall);
     SetEmailClient(nullptr);
     server.stop();
-    DiscardSiteTable();
+    ProgramSiteTable().discardSites();
     return doneAt >= 0 ? 0 : 2;
 }

@@ -55,9 +55,11 @@ void fillRecord(LocationRecord &r)
 // A log of about `bytes` bytes: the expanded header and as many expanded rows as fit.
 qint64 writeLog(const QString &path, qint64 bytes)
 {
-    const LogSettings &log = Locations[0].Logging;
-    const QByteArray header = ProcDynDataReplacements(0, log.LogFormat[0], DynVarTarget::LogDocument).toLatin1() + "\r\n";
-    const QByteArray row = ProcDynDataReplacements(0, log.LogFormat[1], DynVarTarget::LogDocument).toLatin1() + "\r\n";
+    const LogSettings &log = LocationAt(0)->Logging;
+    const QByteArray header =
+        ProcDynDataReplacements(MeterAt(0), log.LogFormat[0], DynVarTarget::LogDocument).toLatin1() + "\r\n";
+    const QByteArray row =
+        ProcDynDataReplacements(MeterAt(0), log.LogFormat[1], DynVarTarget::LogDocument).toLatin1() + "\r\n";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return -1;
@@ -89,13 +91,13 @@ int main(int argc, char *argv[])
     const QString pdf = home.filePath("log.pdf");
     Print::setPdfOutput(pdf);
 
-    CreateSiteTable();
-    SiteState *site = Meters[0];
+    ProgramSiteTable().resetSites();
+    SiteState *site = MeterAt(0);
     site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
-    LocationRecord &rec = Locations[0];
+    LocationRecord &rec = (*LocationAt(0));
     fillRecord(rec);
     rec.Logging.LogFile = DataFolder + QStringLiteral("/10.0.0.5_80 Software Log.html");
-    SetDefaultLogFormat(0, 2);
+    SetDefaultLogFormat(MeterAt(0), 2);
     rec.Logging.LogSizeLimit = 32767; // only the print schedule is due
     rec.Logging.LogAutoPrint = 1;     // every hour: due while nothing was printed yet
     site->LogInterval = 180;
@@ -170,6 +172,6 @@ int main(int argc, char *argv[])
     std::sort(stalls.begin(), stalls.end());
     std::printf("longest UI stall: median %.1f ms, worst %.1f ms (target below 100 ms)\n", stalls[stalls.size() / 2],
                 stalls.back());
-    DiscardSiteTable();
+    ProgramSiteTable().discardSites();
     return 0;
 }

@@ -176,7 +176,7 @@ int main(int argc, char *argv[])
     SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
     DataFolder = ProgramFolder() + QStringLiteral("/data");
     QDir().mkpath(DataFolder);
-    CreateSiteTable();
+    ProgramSiteTable().resetSites();
     auto *main = new frmMain();
     if (qEnvironmentVariableIsEmpty("BENCH_HIDDEN"))
         main->show();
@@ -214,7 +214,7 @@ int main(int argc, char *argv[])
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf("file %lld bytes, %lld sites after the last load\n", QFileInfo(WorkspaceFile).size(),
-                qlonglong(Meters.size()));
+                qlonglong(ProgramSiteTable().siteCount()));
     std::printf("save: median %.1f ms (cpu %.1f ms), worst %.1f ms; peak resident %ld KB (%ld KB above the "
                 "start of the step)\n",
                 median(saveMs), median(saveCpu), *std::max_element(saveMs.begin(), saveMs.end()), savePeak,
@@ -231,8 +231,8 @@ int main(int argc, char *argv[])
                 "the sites)\n",
                 small, large, large / small);
 
-    DiscardSiteTable();
+    ProgramSiteTable().discardSites();
     delete main;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return Meters.size() == 0 ? 0 : 1;
+    return ProgramSiteTable().siteCount() == 0 ? 0 : 1;
 }

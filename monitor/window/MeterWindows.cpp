@@ -40,7 +40,9 @@ void InstallMeterWindows()
         return;
     installed = true;
     QObject::connect(SiteEvents::instance(), &SiteEvents::windowVisibleChanged, SiteEvents::instance(), &follow);
-    for (const QPointer<SiteState> &site : std::as_const(Meters))
+    // The sites of the program's table whose windows are to be shown already.
+    const QList<QPointer<SiteState>> sites = ProgramSiteTable().sites();
+    for (const QPointer<SiteState> &site : sites)
         if (site && site->WindowVisible())
             follow(site, true);
 }

@@ -7,12 +7,12 @@
 #include "LED.h"
 #include "RelayBox.h"
 #include "SiteEvents.h"
+#include "SiteState.h"
 #include "WinColor.h"
 #include "WorkspaceRecords.h"
 #include "modConvert.h"
 #include "modMain.h"
 #include "modRender.h"
-#include "modSites.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -278,11 +278,6 @@ void frmMeter::Form_Resize()
     }
 }
 
-qint16 frmMeter::CurrentSiteIndex() const
-{
-    return m_site ? m_site->CurrentSiteIndex() : -1;
-}
-
 Channel *frmMeter::CH(int index) const
 {
     return index >= 0 && index < int(m_ch.size()) ? m_ch[index] : nullptr;
@@ -407,10 +402,9 @@ void frmMeter::queueRelayCommand(const QString &query, const QString &comment)
 
 void frmMeter::Relays_LeftClickLatch(qint16 bIndex)
 {
-    // The relay's state is read from this window's own site, looked up by its key now: an index
+    // The relay's state is read from this window's own site while its table holds it: an index
     // remembered earlier may name another site after the table was rebuilt.
-    const qint16 idx = CurrentSiteIndex();
-    const LocationRecord *rec = LocationAt(idx);
+    const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
     if (!rec || bIndex < 0 || bIndex > 5) {
         TrapError(9, QStringLiteral("Subscript out of range"), QStringLiteral("Relays_LeftClickLatch"),
                   QStringLiteral("Form"), FormName, __LINE__);

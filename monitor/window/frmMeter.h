@@ -26,8 +26,6 @@ public:
     ~frmMeter() override;
 
     SiteState *Site() const { return m_site; }
-    // The index of the window's site now, looked up from its key; -1 when the site is gone.
-    qint16 CurrentSiteIndex() const;
 
     // The gauges of channels 1-4 (index 0-3), the custom LEDs and the external inputs (index 0-1);
     // null for an index out of range.

@@ -854,11 +854,13 @@ void frmEmailList::cmdDynVarEmailInsert_Click(int index)
 
 void frmEmailList::cmdTestDynEmailData_Click(int index)
 {
-    // Without a site there is nothing to take the values from.
-    if (SiteTableIsPlaceholderOnly() || !isValidIDx(0))
+    // The values are those of the first site of the list; without a site there is nothing to take
+    // them from.
+    const SiteState *first = ProgramSiteTable().firstSite();
+    if (!first)
         return;
     const QString text = index == 0 ? txtEmailSubject->text() : txtEmailMoreOpt->toPlainText();
-    MsgBox::show(MsgBox::NoIcon, ProgramTitle(), ProcDynDataReplacements(0, text));
+    MsgBox::show(MsgBox::NoIcon, ProgramTitle(), ProcDynDataReplacements(first, text));
 }
 
 void frmEmailList::cmdEMailSetupTest_Click()

@@ -90,8 +90,8 @@ frmSettings *frmSettings::Open(const QString &siteKey)
     auto *w = new frmSettings(siteKey);
     g_current = w;
     // A site given default log formats while the window shows it: the page shows them.
-    SetLogFormatChangedHandler([](qint16 idx) {
-        if (g_current && g_current->m_site.index() == idx && g_current->m_logging)
+    SetLogFormatChangedHandler([](SiteState *site) {
+        if (g_current && site && g_current->m_site.state() == site && g_current->m_logging)
             g_current->m_logging->ShowLogFormat();
     });
     w->Form_Load();
@@ -291,8 +291,7 @@ void frmSettings::Form_Load()
     m_site.takeOffline();
     setWindowTitle(QStringLiteral("Settings for ") + m_openKey);
     SetFormBackColor(this, WinColor::FormBack);
-    const qint16 idx = m_site.index();
-    if (!isValidIDx(idx)) {
+    if (!m_site.present()) {
         MsgBox::show(MsgBox::Critical, ProgramTitle(),
                      QStringLiteral("Unable to locate database for this host."));
         RestoreNormalPointer();
@@ -307,8 +306,8 @@ void frmSettings::Form_Load()
 
     for (SettingsPage *p : page)
         p->Form_Load();
-    downloadSettings(m_site.index());
-    downloadAlarmData(m_site.index());
+    downloadSettings(m_site.state());
+    downloadAlarmData(m_site.state());
     SetAdminRestrictions();
     DisplaySettings();
     RestoreNormalPointer();

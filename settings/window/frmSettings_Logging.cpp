@@ -548,10 +548,10 @@ void LoggingPage::cmdClearLog_Click()
 
 void LoggingPage::cmdLogFormatDefault_Click(int index)
 {
-    const qint16 idx = Site().index();
-    if (idx < 0)
+    SiteState *site = Site().state();
+    if (!site)
         return;
-    SetDefaultLogFormat(idx, index);
+    SetDefaultLogFormat(site, index);
     PrintMsg(QStringLiteral("Settings"),
              QStringLiteral("Log filename and/or its extension may have changed."));
 }
@@ -568,15 +568,15 @@ void LoggingPage::InsertPicked(int index, const QString &caption)
 
 void LoggingPage::cmdTestDynLogData_Click(int index)
 {
-    const qint16 idx = Site().index();
-    if (idx < 0)
+    const SiteState *site = Site().state();
+    if (!site)
         return;
     const std::array<QString, 2> templates{txtLogFormat[0]->toPlainText(), txtLogFormat[1]->toPlainText()};
-    if (const auto written = LoggingSettings::WriteTestFile(idx, templates, index))
+    if (const auto written = LoggingSettings::WriteTestFile(site, templates, index))
         SystemServices::shellOpen(*written);
     else
         MsgBox::show(MsgBox::NoIcon, LoggingSettings::TestFileLockedTitle,
-                     LoggingSettings::TestExpansion(idx, templates[size_t(index)]));
+                     LoggingSettings::TestExpansion(site, templates[size_t(index)]));
 }
 
 void LoggingPage::chkAppendMarkers_Click()

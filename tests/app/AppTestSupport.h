@@ -67,7 +67,7 @@ struct MainFixture : SiteFixture
     }
     void tearDown()
     {
-        DiscardSiteTable();
+        ProgramSiteTable().discardSites();
         delete main;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SiteFixture::tearDown();
@@ -147,7 +147,7 @@ inline void EndProgram()
 {
     if (frmMain *f = MainForm())
         delete f;
-    DiscardSiteTable();
+    ProgramSiteTable().discardSites();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SingleInstance::release();
 }

@@ -124,7 +124,7 @@ private slots:
         // The status bar shows the length of the queue that changed last; the settings window
         // follows its own site's queue itself.
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        INETThread *q = Meters[0]->QueObj();
+        INETThread *q = MeterAt(0)->QueObj();
         UpdateQueueInformation(5, q);
         QCOMPARE(qsize(), QStringLiteral("Que: 5 "));
         UpdateQueueInformation(1, q);
@@ -135,7 +135,7 @@ private slots:
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         const QString key = QStringLiteral("unit1:80");
-        INETThread *q = Meters[0]->QueObj();
+        INETThread *q = MeterAt(0)->QueObj();
         q->AddQue(QStringLiteral("lbldata.htm"), key, QStringLiteral("lbldata.htm"), QString(), 5000,
                   QStringLiteral("download labels"));
         QCOMPARE(qsize(), QStringLiteral("Que: 1 "));

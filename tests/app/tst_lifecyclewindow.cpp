@@ -59,9 +59,9 @@ private slots:
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant2.qvw]"));
 
         // Updated, the line shows the new key; refused, it stays.
-        UpdateLocation(0, QStringLiteral("unit9"), QStringLiteral("90"), QStringLiteral("pw9"));
+        UpdateLocation(MeterAt(0), QStringLiteral("unit9"), QStringLiteral("90"), QStringLiteral("pw9"));
         QCOMPARE(fx.item(0)->text(0), QStringLiteral("unit9:90"));
-        UpdateLocation(0, QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw"));
+        UpdateLocation(MeterAt(0), QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw"));
         QCOMPARE(fx.item(0)->text(0), QStringLiteral("unit9:90"));
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(fx.listShowsCore());
@@ -83,16 +83,16 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         DisconnectLocation(fx.row(0));
         SetRowCell(fx.row(0), QStringLiteral("status"), statusBefore);
-        Meters[0]->setAccLevel(3);
+        MeterAt(0)->setAccLevel(3);
         fx.item(0)->setCheckState(0, Qt::Checked); // as the operator's click does
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->Connected());
         QVERIFY(RowChecked(fx.row(0)));
         QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
         QCOMPARE(RowCell(fx.row(0), QStringLiteral("status")), statusAfter);
-        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
         QVERIFY(fx.listShowsCore());
         fx.item(0)->setCheckState(0, Qt::Unchecked);
-        QVERIFY(!Meters[0]->Connected());
+        QVERIFY(!MeterAt(0)->Connected());
         QVERIFY(!RowChecked(fx.row(0)));
         QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("black"));
     }
@@ -100,18 +100,18 @@ private slots:
     void disconnectDisablesLogNowOfAShownWindow()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        QPointer<frmMeter> w = ShowMeterWindow(Meters[0]);
+        QPointer<frmMeter> w = ShowMeterWindow(MeterAt(0));
         QVERIFY(w);
         w->cmdLogNow()->setEnabled(true);
         DisconnectLocation(fx.row(0));
         QVERIFY(!w->cmdLogNow()->isEnabled());
-        QVERIFY(!Meters[0]->Display.logNowEnabled);
+        QVERIFY(!MeterAt(0)->Display.logNowEnabled);
     }
 
     void closeBoxLetsTheMonitorWindowGo()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        QPointer<SiteState> site = Meters[0].data();
+        QPointer<SiteState> site = MeterAt(0);
         QPointer<frmMeter> m = ShowMeterWindow(site);
         QVERIFY(m);
         QVERIFY(m->isVisible());
@@ -142,15 +142,15 @@ private slots:
     {
         CreateLocation(QStringLiteral("unitA"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unitB"), QStringLiteral("80"), QStringLiteral("pw"));
-        Locations[0].Relay[2].IsOn = 1;
-        Locations[1].Relay[2].IsOn = 0;
-        frmMeter *a = ShowMeterWindow(Meters[0]);
-        frmMeter *b = ShowMeterWindow(Meters[1]);
+        LocationAt(0)->Relay[2].IsOn = 1;
+        LocationAt(1)->Relay[2].IsOn = 0;
+        frmMeter *a = ShowMeterWindow(MeterAt(0));
+        frmMeter *b = ShowMeterWindow(MeterAt(1));
         QVERIFY(a && b);
-        INETThread *q = Meters[1]->QueObj();
+        INETThread *q = MeterAt(1)->QueObj();
         // Site B has not had its notification tick: its remembered index still names site A. The
         // latch reads B's own relay.
-        QCOMPARE(Meters[1]->SiteIDx, qint16(0));
+        QCOMPARE(MeterAt(1)->SiteIDx, qint16(0));
         b->Relays_LeftClickLatch(2);
         a->Relays_LeftClickLatch(2);
         b->Relays_LeftClickMom(0);
@@ -164,8 +164,8 @@ private slots:
                                   S + "5000",
                               "GET" + S + "unitB:80" + S + "get.spi" + S + "param_sp=1&param2_sp=1&cmd_sp=v" +
                                   S + "5000"}));
-        QCOMPARE(Meters[0]->QueObj()->Queue(), QStringList{"GET" + S + "unitA:80" + S + "get.spi" + S +
-                                                           "param_sp=2&cmd_sp=o" + S + "5000"});
+        QCOMPARE(MeterAt(0)->QueObj()->Queue(), QStringList{"GET" + S + "unitA:80" + S + "get.spi" + S +
+                                                            "param_sp=2&cmd_sp=o" + S + "5000"});
         const QStringList log = fx.eventMessages();
         for (const char *m :
              {"unitB:80 | Command queued: latch relay #3", "unitA:80 | Command queued: unlatch relay #3",

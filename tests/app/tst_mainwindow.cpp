@@ -507,21 +507,21 @@ private slots:
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuDetails->trigger();
         // The site of the current row is shown in a window; the other site has none.
-        QVERIFY(Meters[1]->WindowVisible());
-        QVERIFY(MeterWindow(Meters[1]) && MeterWindow(Meters[1])->isVisible());
-        QVERIFY(!Meters[0]->WindowVisible());
-        QVERIFY(!MeterWindow(Meters[0]));
-        Meters[1]->setWindowVisible(false);
-        QVERIFY(!MeterWindow(Meters[1]));
+        QVERIFY(MeterAt(1)->WindowVisible());
+        QVERIFY(MeterWindow(MeterAt(1)) && MeterWindow(MeterAt(1))->isVisible());
+        QVERIFY(!MeterAt(0)->WindowVisible());
+        QVERIFY(!MeterWindow(MeterAt(0)));
+        MeterAt(1)->setWindowVisible(false);
+        QVERIFY(!MeterWindow(MeterAt(1)));
 
         QWidget *vp = fx.main->lstDisplay->viewport();
         const QPoint p = fx.main->lstDisplay->visualItemRect(item(0)).center();
         QTest::mouseClick(vp, Qt::LeftButton, {}, p);
         QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
-        QVERIFY(Meters[0]->WindowVisible());
-        QVERIFY(MeterWindow(Meters[0]) && MeterWindow(Meters[0])->isVisible());
-        QVERIFY(!Meters[1]->WindowVisible());
-        Meters[0]->setWindowVisible(false);
+        QVERIFY(MeterAt(0)->WindowVisible());
+        QVERIFY(MeterWindow(MeterAt(0)) && MeterWindow(MeterAt(0))->isVisible());
+        QVERIFY(!MeterAt(1)->WindowVisible());
+        MeterAt(0)->setWindowVisible(false);
     }
 
     void viewLogOpensOnlyAPlainFile()
@@ -529,7 +529,7 @@ private slots:
         addSites(1);
         fx.main->lstDisplay->setCurrentItem(item(0));
         emit fx.main->mnuLocations->aboutToShow();
-        LogSettings &log = Locations[0].Logging;
+        LogSettings &log = LocationAt(0)->Logging;
         // A missing file: nothing is opened.
         log.LogFile = ProgramFolder() + QStringLiteral("/missing log.html");
         fx.main->mnuOpenLog->trigger();
@@ -605,46 +605,46 @@ private slots:
         QWidget *vp = fx.main->lstDisplay->viewport();
         QVERIFY(RowChecked(r));
         QVERIFY(shownChecked(0));
-        Meters[0]->setAccLevel(3);
+        MeterAt(0)->setAccLevel(3);
         QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, item(0)));
         QVERIFY(!RowChecked(r));
         QVERIFY(!shownChecked(0));
-        QVERIFY(!Meters[0]->Connected());
+        QVERIFY(!MeterAt(0)->Connected());
         QCOMPARE(RowIcon(r), QStringLiteral("black"));
         QVERIFY(showsIcon(0, QStringLiteral("black")));
-        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
 
         SetRowCell(r, QStringLiteral("status"), status);
         QCOMPARE(item(0)->text(statusColumn), status);
-        Meters[0]->setAccLevel(2);
+        MeterAt(0)->setAccLevel(2);
         QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, item(0)));
         QVERIFY(RowChecked(r));
         QVERIFY(shownChecked(0));
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->Connected());
         QCOMPARE(RowIcon(r), QStringLiteral("red"));
         QVERIFY(showsIcon(0, QStringLiteral("red")));
         QCOMPARE(RowCell(r, QStringLiteral("status")), after);
         QCOMPARE(item(0)->text(statusColumn), after);
-        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
     }
 
     void changesOfTheProgramDoNotRunTheCheckBoxHandler()
     {
         addSites(1);
         SiteRow *r = row(0);
-        Meters[0]->setAccLevel(3);
+        MeterAt(0)->setAccLevel(3);
         // Cells of the row written by the program, which the list then shows, and other data of
         // the line are not a tick.
         SetRowCell(r, QStringLiteral("name"), QStringLiteral("Pump"));
         QCOMPARE(item(0)->text(GetColumnIndex(fx.main->lstDisplay, QStringLiteral("name"))),
                  QStringLiteral("Pump"));
         item(0)->setToolTip(0, QStringLiteral("Pump House"));
-        QCOMPARE(Meters[0]->accLevel(), qint16(3));
-        QVERIFY(Meters[0]->Connected());
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(3));
+        QVERIFY(MeterAt(0)->Connected());
         SetRowChecked(r, false);
         QVERIFY(!shownChecked(0));
-        QVERIFY(Meters[0]->Connected()); // the program's own change connects nothing and cuts nothing
-        QCOMPARE(Meters[0]->accLevel(), qint16(3));
+        QVERIFY(MeterAt(0)->Connected()); // the program's own change connects nothing and cuts nothing
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(3));
     }
 
     void mousePressSetsTheCurrentRowAndRightButtonPopsUpTheHostsMenu()

@@ -48,13 +48,13 @@ private slots:
         QCOMPARE(fx.main->SelItem(), r1);
         QVERIFY(fx.main->picLocation->isVisible());
         QVERIFY(!RowChecked(r1)); // taken offline until the panel is closed
-        QVERIFY(!Meters[0]->Connected());
+        QVERIFY(!MeterAt(0)->Connected());
         QCOMPARE(fx.main->txtHost->text(), QStringLiteral("unit1"));
         QCOMPARE(fx.main->txtPort->text(), QStringLiteral("80"));
         QCOMPARE(fx.main->txtPW->text(), QString());
         QVERIFY(fx.main->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
         QVERIFY(fx.main->ReconnectOnCancel);
-        QVERIFY(Meters[0]->QueObj()->Queue().isEmpty());
+        QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
         QVERIFY(fx.listShowsCore());
         // The second password-less site waits while the panel is open.
         fx.main->tmrDownload_Timer(); // the window's tick is the core's
@@ -64,7 +64,7 @@ private slots:
         fx.main->cmdAddUpdate[0]->click();
         QVERIFY(!fx.main->picLocation->isVisible());
         QVERIFY(RowChecked(r1));
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->Connected());
         tmrDownload_Timer(); // index 0 again: the panel comes back for the first site
         QCOMPARE(fx.main->SelItem(), r1);
         QVERIFY(fx.main->picLocation->isVisible());
@@ -88,17 +88,17 @@ private slots:
         fx.main->show();
         WorkspaceFile = path;
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Meters[0]->accPW(), QString());
-        QCOMPARE(Meters[0]->KeptPW, damaged);
+        QCOMPARE(MeterAt(0)->accPW(), QString());
+        QCOMPARE(MeterAt(0)->KeptPW, damaged);
         PollIndex = 0;
         tmrDownload_Timer();
         QVERIFY(!fx.main->picLocation->isHidden());
         QCOMPARE(fx.main->txtHost->text(), QStringLiteral("far"));
-        QVERIFY(!Meters[0]->Connected());  // offline until the panel is confirmed or cancelled
+        QVERIFY(!MeterAt(0)->Connected()); // offline until the panel is confirmed or cancelled
         fx.main->cmdAddUpdate[0]->click(); // cancel: the site is connected again, still without password
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->Connected());
         QVERIFY(RowChecked(FindSiteRow(QStringLiteral("far:80"))));
-        QCOMPARE(Meters[0]->KeptPW, damaged);
+        QCOMPARE(MeterAt(0)->KeptPW, damaged);
         QFile::remove(path);
     }
 };

@@ -46,11 +46,11 @@ private slots:
     {
         EmailSettings = server.programSettings(QStringLiteral("desk@plant.test"));
 
-        SiteState *site = Meters[0];
+        SiteState *site = MeterAt(0);
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
-        LogSettings &log = Locations[0].Logging;
+        LogSettings &log = LocationAt(0)->Logging;
         log.LogFile = DataFolder + QStringLiteral("/pump.rtf");
-        SetDefaultLogFormat(0, 0);
+        SetDefaultLogFormat(MeterAt(0), 0);
         log.LogInt = 1;
         log.LogAutoEmail = 1; // every hour: the first delivery is due at once
         log.LogEmailAddr = QStringLiteral("ops@plant.test");
@@ -80,12 +80,12 @@ private slots:
         EmailSettings = server.programSettings(QStringLiteral("desk@plant.test"));
         EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
 
-        SiteState *site = Meters[0];
+        SiteState *site = MeterAt(0);
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
         site->Load();
         site->setCaption(QStringLiteral("Pump House [10.0.0.5:80]"));
         site->Display.ledCustEnabled.fill(true);
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.CustomLED[0].Name = QStringLiteral("Service");
         rec.NotifyInfo[0] = QStringLiteral("0\b0\b26"); // ops, at once, "Custom 1 ON"
         const qsizetype before = server.received().size();

@@ -212,8 +212,8 @@ private slots:
         otherChild.waitForFinished();
 
         // The site table is erased, the size limits are gone and the pointer is back.
-        QVERIFY(Meters.isEmpty());
-        QVERIFY(Locations.empty());
+        QVERIFY((ProgramSiteTable().siteCount() == 0));
+        QVERIFY(!LocationAt(0));
         fx.main->resize(200, 100);
         QCOMPARE(fx.main->size(), QSize(200, 100));
         QVERIFY(!QApplication::overrideCursor());

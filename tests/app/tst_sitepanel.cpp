@@ -207,7 +207,7 @@ private slots:
             QVERIFY(m()->lstDisplay->isEnabled());
             const QString key = host + QLatin1Char(':') + portAfter;
             QVERIFY(FindSiteRow(key));
-            QCOMPARE(Meters[Host2Index(key)]->accPW(), pw);
+            QCOMPARE(MeterAt(Host2Index(key))->accPW(), pw);
             QVERIFY(RowChecked(FindSiteRow(key)));
             // The operator sees the new site's line, ticked.
             QCOMPARE(fx.rowCount(), 1);
@@ -277,7 +277,7 @@ private slots:
         QTest::keyClick(m()->txtPW, Qt::Key_Return);
         QVERIFY(!m()->picLocation->isVisible());
         QVERIFY(FindSiteRow(QStringLiteral("unit:8081")));
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pwd"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pwd"));
     }
 
     void enterInThePasswordRunsTheChecksToo()
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(fx.rowCount(), 1);
         QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.6:8081"));
         QCOMPARE(fx.item(0)->text(0), QStringLiteral("10.0.0.6:8081"));
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("new"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("new"));
         QVERIFY(RowChecked(fx.row(0))); // a confirmed update connects the site
         QCOMPARE(fx.item(0)->checkState(0), Qt::Checked);
     }
@@ -332,7 +332,7 @@ private slots:
         m()->cmdAddUpdate[0]->click();
         QCOMPARE(RowChecked(fx.row(0)), connected);
         QCOMPARE(fx.item(0)->checkState(0), connected ? Qt::Checked : Qt::Unchecked);
-        QCOMPARE(Meters[0]->Connected(), connected);
+        QCOMPARE(MeterAt(0)->Connected(), connected);
         QVERIFY(!m()->picLocation->isVisible());
         QVERIFY(m()->lstDisplay->isEnabled());
     }
@@ -375,7 +375,7 @@ private slots:
         fill(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
         m()->cmdAddUpdate[1]->click();
         QVERIFY(m()->txtPW->styleSheet().isEmpty());
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pwd"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pwd"));
     }
 
     void labelsAndTabOrder()

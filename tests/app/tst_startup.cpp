@@ -42,7 +42,7 @@ private slots:
     {
         if (frmMain *f = MainForm())
             delete f;
-        DiscardSiteTable();
+        ProgramSiteTable().discardSites();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SingleInstance::release();
         WorkspaceFile.clear();
@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(ScanInterval, qint16(300));
         QVERIFY(ForceConnect);
         QCOMPARE(WorkspaceFile, path);
-        QCOMPARE(Meters.size(), 1);
-        QVERIFY(SiteTableIsPlaceholderOnly());
+        QCOMPARE(ProgramSiteTable().siteCount(), 1);
+        QVERIFY(ProgramSiteTable().isPlaceholderOnly());
         frmMain *f2 = MainForm();
         QVERIFY(f2 && f2->isVisible());
         QCOMPARE(f2->tmrDownload->interval(), 300);
@@ -172,7 +172,7 @@ private slots:
 
         QVERIFY(Main(QStringLiteral(" -uninstall")));
         QVERIFY(!MainForm());
-        QVERIFY(Meters.isEmpty());
+        QVERIFY((ProgramSiteTable().siteCount() == 0));
         frmUninstallOpt *w = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *u = qobject_cast<frmUninstallOpt *>(top))

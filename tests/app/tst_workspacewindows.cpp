@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [rules.qvw]"));
         QVERIFY(boxes.texts.isEmpty());
 
-        SiteState *site = Meters.at(0);
+        SiteState *site = MeterAt(0);
         QString actual;
         if (probe == QLatin1String("mainrect")) {
             actual = pixels(fx.main->frameGeometry());
@@ -131,13 +131,13 @@ private slots:
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QStringLiteral("pw three"));
         DisconnectLocation(FindSiteRow(QStringLiteral("unit2:81")));
-        QPointer<frmMeter> shown = ShowMeterWindow(Meters[2]);
+        QPointer<frmMeter> shown = ShowMeterWindow(MeterAt(2));
         QVERIFY(shown);
         shown->move(120, 45);
         shown->resize(500, 250);
         const QString shownFrame = pixels(shown->frameGeometry()); // the outer frame is what is kept
         // A window shown and closed again is not shown after the load.
-        QPointer<frmMeter> closed = ShowMeterWindow(Meters[0]);
+        QPointer<frmMeter> closed = ShowMeterWindow(MeterAt(0));
         QVERIFY(closed);
         closed->close();
         fx.main->move(30, 40);
@@ -159,9 +159,9 @@ private slots:
         QCOMPARE(fx.rowCount(), 3);
         QVERIFY(fx.item(0)->checkState(0) == Qt::Checked);
         QVERIFY(fx.item(1)->checkState(0) == Qt::Unchecked);
-        QVERIFY(!MeterWindow(Meters[0]));
-        QVERIFY(!MeterWindow(Meters[1]));
-        frmMeter *again = MeterWindow(Meters[2]);
+        QVERIFY(!MeterWindow(MeterAt(0)));
+        QVERIFY(!MeterWindow(MeterAt(1)));
+        frmMeter *again = MeterWindow(MeterAt(2));
         QVERIFY(again);
         QVERIFY(again->isVisible());
         QCOMPARE(pixels(again->frameGeometry()), shownFrame);
@@ -208,7 +208,7 @@ private slots:
                                     QStringLiteral("[HOST.DETAILEDRECT]1500") + S + "750" + S + "9000" + S + "4500"}));
         WorkspaceFile = path;
         QVERIFY(ProcessWorkSpaceLoad());
-        frmMeter *w = MeterWindow(Meters[0]);
+        frmMeter *w = MeterWindow(MeterAt(0));
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto minimiseAndRestore = [w] {
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(w->size(), QSize(500, 250));
         QVERIFY(ProcessWorkSpaceSave());
         QVERIFY(ProcessWorkSpaceLoad());
-        w = MeterWindow(Meters[0]);
+        w = MeterWindow(MeterAt(0));
         QVERIFY(w && QTest::qWaitForWindowExposed(w));
         QCOMPARE(pixels(w->frameGeometry()), chosen);
     }
@@ -244,23 +244,23 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("p1"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("p2"));
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));
-        QPointer<frmMeter> removedWindow = ShowMeterWindow(Meters[1]);
-        QPointer<frmMeter> keptWindow = ShowMeterWindow(Meters[2]);
+        QPointer<frmMeter> removedWindow = ShowMeterWindow(MeterAt(1));
+        QPointer<frmMeter> keptWindow = ShowMeterWindow(MeterAt(2));
         keptWindow->move(60, 70);
         const QPoint keptAt = keptWindow->frameGeometry().topLeft();
 
-        QVERIFY(DeleteLocation(1));
+        QVERIFY(DeleteLocation(MeterAt(1)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!removedWindow);
         QCOMPARE(fx.rowCount(), 2);
         QCOMPARE(fx.item(0)->text(0), QStringLiteral("unit1:80"));
         QCOMPARE(fx.item(1)->text(0), QStringLiteral("unit3:80"));
         // The kept site's window is shown again where it stood.
-        frmMeter *w = MeterWindow(Meters[1]);
+        frmMeter *w = MeterWindow(MeterAt(1));
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->frameGeometry().topLeft(), keptAt);
         QCOMPARE(w->windowTitle(), QStringLiteral("unit3:80"));
-        QVERIFY(!MeterWindow(Meters[0]));
+        QVERIFY(!MeterWindow(MeterAt(0)));
         QVERIFY(!readBytes(path).contains("unit2"));
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [removal.qvw]"));
     }

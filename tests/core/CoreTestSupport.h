@@ -169,11 +169,11 @@ struct SiteFixture
         PollTimer()->setInterval(0);
         PollTimer()->setEnabled(true);
         EventList::instance()->clear();
-        CreateSiteTable();
+        ProgramSiteTable().resetSites();
     }
     void tearDown()
     {
-        DiscardSiteTable();
+        ProgramSiteTable().discardSites();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppClosing = false;
         ForceConnect = false;
@@ -183,13 +183,13 @@ struct SiteFixture
     static int rowCount()
     {
         int n = 0;
-        for (const auto &s : std::as_const(Meters))
+        for (const auto &s : ProgramSiteTable().sites())
             n += s && s->Row.present ? 1 : 0;
         return n;
     }
     static SiteRow *row(int i)
     {
-        for (const auto &s : std::as_const(Meters))
+        for (const auto &s : ProgramSiteTable().sites())
             if (s && s->Row.present && i-- == 0)
                 return &s->Row;
         return nullptr;
@@ -225,7 +225,7 @@ inline bool StartCore(int scanInterval)
     if (!IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
                               QString::number(scanInterval), SettingsFile))
         return false;
-    CreateSiteTable();
+    ProgramSiteTable().resetSites();
     ScanInterval = ReadScanIntervalSetting();
     ForceConnect = ReadForceConnectSetting();
     PollIndex = 0;
@@ -238,6 +238,6 @@ inline bool StartCore(int scanInterval)
 inline void EndCore()
 {
     PollTimer()->setInterval(0);
-    DiscardSiteTable();
+    ProgramSiteTable().discardSites();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

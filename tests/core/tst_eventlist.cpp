@@ -162,8 +162,8 @@ private slots:
         // the settings window's Submit-all buttons show it, see tests/app/tst_eventlistwindow).
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
-        INETThread *q = Meters[0]->QueObj();
-        INETThread *other = Meters[1]->QueObj();
+        INETThread *q = MeterAt(0)->QueObj();
+        INETThread *other = MeterAt(1)->QueObj();
         q->SetSubmitAllPending(INETThread::LabelsRun, true);
         QSignalSpy announced(SiteEvents::instance(), &SiteEvents::queueLengthChanged);
         UpdateQueueInformation(5, q);
@@ -177,7 +177,7 @@ private slots:
         }
         // The queue's own changes are announced the same way.
         announced.clear();
-        q->AddQue(QStringLiteral("vardata.htm"), Meters[0]->HostPortIDx(), QStringLiteral("vardata.htm"),
+        q->AddQue(QStringLiteral("vardata.htm"), MeterAt(0)->HostPortIDx(), QStringLiteral("vardata.htm"),
                   QString(), 5000, QString());
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced[0].at(0).value<qint16>(), qint16(q->Queue().size()));

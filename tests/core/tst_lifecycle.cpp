@@ -34,19 +34,19 @@ private slots:
         WorkspaceFile = QStringLiteral("/sites/plant.qvw");
         QSignalSpy caption(SiteEvents::instance(), &SiteEvents::mainCaptionChanged);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
-        QCOMPARE(Meters.size(), 1);
-        QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("unit1:80"));
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw1"));
-        QCOMPARE(Meters[0]->accLevel(), qint16(0));
-        QCOMPARE(Meters[0]->LblUpdateCounter(), qint16(30));
-        QVERIFY(Meters[0]->Connected());
-        QVERIFY(Meters[0]->tmrProcessEmails()->isEnabled());
-        QCOMPARE(Meters[0]->tmrLogTMR()->isEnabled(), true); // log interval 180
-        QCOMPARE(Meters[0]->LogInterval, qint16(180));
+        QCOMPARE(ProgramSiteTable().siteCount(), 1);
+        QCOMPARE(MeterAt(0)->HostPortIDx(), QStringLiteral("unit1:80"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pw1"));
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
+        QCOMPARE(MeterAt(0)->LblUpdateCounter(), qint16(30));
+        QVERIFY(MeterAt(0)->Connected());
+        QVERIFY(MeterAt(0)->tmrProcessEmails()->isEnabled());
+        QCOMPARE(MeterAt(0)->tmrLogTMR()->isEnabled(), true); // log interval 180
+        QCOMPARE(MeterAt(0)->LogInterval, qint16(180));
         QCOMPARE(fx.rowCount(), 1);
         SiteRow *r = fx.row(0);
         QCOMPARE(RowText(r), QStringLiteral("unit1:80"));
-        QCOMPARE(r->site, Meters[0].data());
+        QCOMPARE(r->site, MeterAt(0));
         QVERIFY(RowChecked(r));
         QCOMPARE(RowIcon(r), QStringLiteral("red"));
         QCOMPARE(RowCell(r, QStringLiteral("status")), QString());
@@ -57,8 +57,8 @@ private slots:
         QCOMPARE(caption.last().at(0).toString(), MainCaption());
 
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw2"));
-        QCOMPARE(Meters.size(), 2);
-        QCOMPARE(Locations.size(), size_t(2));
+        QCOMPARE(ProgramSiteTable().siteCount(), 2);
+        QVERIFY(LocationAt(1) && !LocationAt(2)); // each site with its record
         QCOMPARE(Host2Index(QStringLiteral("unit2:8080")), qint16(1));
         QCOMPARE(fx.rowCount(), 2);
         WorkspaceModified = false;
@@ -76,7 +76,7 @@ private slots:
         QFile existing(DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
         QFile::remove(existing.fileName());
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
-        const LogSettings &l = Locations[0].Logging;
+        const LogSettings &l = LocationAt(0)->Logging;
         QCOMPARE(l.LogFile, DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
         QCOMPARE(l.LogInt, qint16(180));
         QCOMPARE(l.LogDelInt, qint16(0));
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("81"), QStringLiteral("pw1"));
-        QCOMPARE(Locations[1].Logging.LogFile, DataFolder + QStringLiteral("/unit1_81 Software Log.html"));
+        QCOMPARE(LocationAt(1)->Logging.LogFile, DataFolder + QStringLiteral("/unit1_81 Software Log.html"));
         QFile::remove(existing.fileName());
     }
 
@@ -119,13 +119,13 @@ private slots:
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
         WorkspaceModified = false;
         CreateLocation(host, port, QStringLiteral("other"));
-        QCOMPARE(Meters.size(), 2);
+        QCOMPARE(ProgramSiteTable().siteCount(), 2);
         QCOMPARE(fx.rowCount(), 2);
         QVERIFY(!WorkspaceModified);
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Notification")});
         QCOMPARE(boxes.texts,
                  QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
-        QCOMPARE(Meters[Host2Index(host + ":" + QString::number(port.toInt()))]->accPW(),
+        QCOMPARE(MeterAt(Host2Index(host + ":" + QString::number(port.toInt())))->accPW(),
                  QStringLiteral("pw"));
     }
 
@@ -150,21 +150,21 @@ private slots:
         QFETCH(bool, accepted);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
-        UpdateLocation(0, host, port, QStringLiteral("newpw"));
+        UpdateLocation(MeterAt(0), host, port, QStringLiteral("newpw"));
         const QString key = host + QLatin1Char(':') + port;
         if (accepted) {
             QVERIFY(boxes.texts.isEmpty());
-            QCOMPARE(Meters[0]->HostPortIDx(), key);
+            QCOMPARE(MeterAt(0)->HostPortIDx(), key);
             QCOMPARE(RowText(fx.row(0)), key);
-            QCOMPARE(Meters[0]->accPW(), QStringLiteral("newpw"));
+            QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("newpw"));
         } else {
             QCOMPARE(boxes.texts,
                      QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
-            QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("unit1:80"));
+            QCOMPARE(MeterAt(0)->HostPortIDx(), QStringLiteral("unit1:80"));
             QCOMPARE(RowText(fx.row(0)), QStringLiteral("unit1:80"));
-            QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw"));
+            QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pw"));
         }
-        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unit2:81"));
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unit2:81"));
     }
 
     void updateReconnects_data()
@@ -177,7 +177,7 @@ private slots:
     {
         QFETCH(bool, wasConnected);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        SiteState *m = Meters[0];
+        SiteState *m = MeterAt(0);
         m->setAccLevel(3);
         m->setTimeoutCnt(2);
         m->setLblUpdateCounter(5);
@@ -186,8 +186,8 @@ private slots:
                             QStringLiteral("a=1"), 5000, QString());
         if (!wasConnected)
             DisconnectLocation(fx.row(0));
-        Locations[0].Logging.LogFile = QStringLiteral("old.html");
-        UpdateLocation(0, QStringLiteral("unit9"), QStringLiteral("90"), QStringLiteral("pw9"));
+        LocationAt(0)->Logging.LogFile = QStringLiteral("old.html");
+        UpdateLocation(MeterAt(0), QStringLiteral("unit9"), QStringLiteral("90"), QStringLiteral("pw9"));
         QVERIFY(m->QueObj()->Queue().isEmpty());
         QCOMPARE(m->accLevel(), qint16(0));
         QCOMPARE(m->timeoutCnt(), quint8(0));
@@ -198,13 +198,13 @@ private slots:
         QVERIFY(m->Connected());
         QVERIFY(WorkspaceModified);
         // The record keeps everything else.
-        QCOMPARE(Locations[0].Logging.LogFile, QStringLiteral("old.html"));
+        QCOMPARE(LocationAt(0)->Logging.LogFile, QStringLiteral("old.html"));
     }
 
     void connectAndDisconnect()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        SiteState *m = Meters[0];
+        SiteState *m = MeterAt(0);
         m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
                             QStringLiteral("a=1"), 5000, QString());
         m->Display.logNowEnabled = true; // as a shown record leaves it
@@ -224,7 +224,7 @@ private slots:
         PollTimer()->setEnabled(false);
         ConnectLocation(fx.row(0));
         ConnectLocation(fx.row(0));
-        QCOMPARE(Meters.size(), 1);
+        QCOMPARE(ProgramSiteTable().siteCount(), 1);
         QVERIFY(RowChecked(fx.row(0)));
         QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
         QCOMPARE(m->accLevel(), qint16(0));
@@ -240,7 +240,7 @@ private slots:
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         // A line whose text is no site's key.
-        SiteRow *stray = AddSiteRow(AppendSiteElement(), QStringLiteral("stray:1"));
+        SiteRow *stray = AddSiteRow(ProgramSiteTable().appendSite(), QStringLiteral("stray:1"));
         QVERIFY(stray);
         ConnectLocation(stray);
         QVERIFY(fx.eventMessages().contains(QStringLiteral("ERROR | Site not found in the list.")));
@@ -261,18 +261,18 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
         PollTimer()->setEnabled(true);
-        QVERIFY(!DeleteLocation(1));
-        QCOMPARE(Meters.size(), 2);
-        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unit2:81"));
+        QVERIFY(!DeleteLocation(MeterAt(1)));
+        QCOMPARE(ProgramSiteTable().siteCount(), 2);
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unit2:81"));
         QCOMPARE(Host2Index(QStringLiteral("REMOVEME")), qint16(-1));
         QCOMPARE(fx.rowCount(), 2);
         QVERIFY(RowChecked(fx.row(1)));
-        QVERIFY(Meters[1]->Connected());
-        QVERIFY(Meters[1]->tmrProcessEmails()->isEnabled());
+        QVERIFY(MeterAt(1)->Connected());
+        QVERIFY(MeterAt(1)->tmrProcessEmails()->isEnabled());
         QVERIFY(PollTimer()->isEnabled());
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].contains(QStringLiteral("unit2:81")));
-        QVERIFY(!DeleteLocation(5));
+        QVERIFY(!DeleteLocation(MeterAt(5)));
         QCOMPARE(boxes.texts.size(), 1);
     }
 
@@ -281,7 +281,7 @@ private slots:
         // The caption is the key given at the load; hiding the window (its close box) leaves the
         // site connected with its timers running.
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        QPointer<SiteState> m = Meters[0].data();
+        QPointer<SiteState> m = MeterAt(0);
         QCOMPARE(m->Caption(), QStringLiteral("unit1:80"));
         m->setWindowVisible(true);
         QVERIFY(m->WindowVisible());

@@ -44,7 +44,7 @@ private slots:
     void fullDownloadAtEvery31stPoll()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
-        SiteState *m = Meters[0];
+        SiteState *m = MeterAt(0);
         INETThread *q = m->QueObj();
         // Not logged in: the log-in is queued.
         tmrDownload_Timer();
@@ -74,8 +74,8 @@ private slots:
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("pw"));
         DisconnectLocation(FindSiteRow(QStringLiteral("unit2:80")));
         for (int i = 0; i < 3; ++i) {
-            Meters[i]->setAccLevel(2);
-            Meters[i]->setLblUpdateCounter(0);
+            MeterAt(i)->setAccLevel(2);
+            MeterAt(i)->setLblUpdateCounter(0);
         }
         QList<qint16> order;
         for (int tick = 0; tick < 6; ++tick) {
@@ -84,10 +84,10 @@ private slots:
         }
         QCOMPARE(order, (QList<qint16>{0, 1, 2, 0, 1, 2}));
         // Each connected site was visited twice; the unchecked one gets nothing.
-        QCOMPARE(Meters[0]->LblUpdateCounter(), qint16(2));
-        QCOMPARE(Meters[1]->LblUpdateCounter(), qint16(0));
-        QCOMPARE(Meters[2]->LblUpdateCounter(), qint16(2));
-        QCOMPARE(pages(Meters[1]->QueObj()), QString());
+        QCOMPARE(MeterAt(0)->LblUpdateCounter(), qint16(2));
+        QCOMPARE(MeterAt(1)->LblUpdateCounter(), qint16(0));
+        QCOMPARE(MeterAt(2)->LblUpdateCounter(), qint16(2));
+        QCOMPARE(pages(MeterAt(1)->QueObj()), QString());
         // A smaller table after a rebuild is caught up: one idle tick, then index 0.
         PollIndex = 7;
         tmrDownload_Timer();
@@ -99,15 +99,15 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             CreateLocation(QStringLiteral("unit%1").arg(i), QStringLiteral("80"), QStringLiteral("pw"));
         for (int i = 0; i < 3; ++i) {
-            Meters[i]->setAccLevel(1);
-            Meters[i]->setLblUpdateCounter(0);
+            MeterAt(i)->setAccLevel(1);
+            MeterAt(i)->setLblUpdateCounter(0);
         }
         PollTimer()->setInterval(200);
         QTest::qWait(1900); // about 9 ticks: 3 per site
         PollTimer()->setEnabled(false);
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(Meters[i]->LblUpdateCounter() >= 2 && Meters[i]->LblUpdateCounter() <= 4,
-                     qPrintable(QString::number(Meters[i]->LblUpdateCounter())));
+            QVERIFY2(MeterAt(i)->LblUpdateCounter() >= 2 && MeterAt(i)->LblUpdateCounter() <= 4,
+                     qPrintable(QString::number(MeterAt(i)->LblUpdateCounter())));
     }
 
     void siteWithoutPasswordAsksForIt()
@@ -124,13 +124,13 @@ private slots:
             tmrDownload_Timer();
         SetPasswordPromptHook({});
         QCOMPARE(prompted, (QStringList{QStringLiteral("unit1:80"), QStringLiteral("unit3:82")}));
-        QVERIFY(Meters[0]->QueObj()->Queue().isEmpty());
-        QVERIFY(Meters[2]->QueObj()->Queue().isEmpty());
-        QCOMPARE(pages(Meters[1]->QueObj()), QStringLiteral("pwstat_sp=p,logindata.htm"));
+        QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
+        QVERIFY(MeterAt(2)->QueObj()->Queue().isEmpty());
+        QCOMPARE(pages(MeterAt(1)->QueObj()), QStringLiteral("pwstat_sp=p,logindata.htm"));
         // Without a main window the prompt goes nowhere and the tick goes on.
         tmrDownload_Timer();
         QCOMPARE(PollIndex, qint16(1));
-        QVERIFY(Meters[0]->QueObj()->Queue().isEmpty());
+        QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
     }
 };
 

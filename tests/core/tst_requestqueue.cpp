@@ -336,6 +336,44 @@ private slots:
         QVERIFY(s.q->Queue().isEmpty());
     }
 
+    // Two sites of one key (a workspace file may hold them) each keep to their own: the password
+    // sent through a site's queue, the log-in it reads, the line that shows it, and the time-outs
+    // that disconnect it are the site's own.
+    void sitesOfOneKeyKeepToThemselves()
+    {
+        const Site first = addSite(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("first"));
+        // The second one as the workspace loader adds a site.
+        SiteState *twin = ProgramSiteTable().appendSite();
+        twin->setHostPortIDx(QStringLiteral("UNIT1:80"));
+        twin->setAccPW(QStringLiteral("second"));
+        ConnectLocation(AddSiteRow(twin, QStringLiteral("UNIT1:80")));
+        QVERIFY(twin->Connected());
+        const Site second{QStringLiteral("UNIT1:80"), twin->QueObj(),
+                          static_cast<ScriptedRequestObject *>(twin->QueObj()->LocationThread())};
+
+        second.q->AddQue(QStringLiteral("GET"), second.key, QStringLiteral("get.spi"), LoginQuery(), 5000,
+                         QString());
+        second.q->tmrQueProc_Timer();
+        QCOMPARE(second.ro->calls.last().request, QStringLiteral("pw_sp=second&pwstat_sp=p"));
+        second.ro->complete(QStringLiteral("OK"));
+        second.q->ClearQue(); // the values the completion asked for
+        answerPage(second, QStringLiteral("logindata.htm"), QStringLiteral("x\r\n3\r\n2\r\n0\r\n"));
+        QCOMPARE(twin->accLevel(), qint16(3));
+        QCOMPARE(first.meter()->accLevel(), qint16(0));
+        QCOMPARE(RowCell(&twin->Row, QStringLiteral("status")), QStringLiteral("Logged in as Admin"));
+        QCOMPARE(RowIcon(&twin->Row), QStringLiteral("green"));
+        QCOMPARE(status(first), QString());
+        QCOMPARE(RowIcon(FindSiteRow(first.key)), QStringLiteral("red"));
+
+        for (int i = 0; i < 5; ++i)
+            answerPage(second, QStringLiteral("lbldata.htm"), QString());
+        QVERIFY(!twin->Connected());
+        QCOMPARE(RowCell(&twin->Row, QStringLiteral("status")), QStringLiteral("No Response, disconnected."));
+        QVERIFY(first.meter()->Connected());
+        QVERIFY(RowChecked(FindSiteRow(first.key)));
+        QCOMPARE(status(first), QString());
+    }
+
     void invalidLoginDisconnects_data()
     {
         QTest::addColumn<bool>("force");
@@ -447,7 +485,7 @@ private slots:
         bool storedBefore = false;
         MsgBox::setHandler([&](MsgBox::Icon, const QString &, const QString &, MsgBox::StandardButtons) {
             storedBefore = LocationAt(0)->LowerAlarm[1].Tolerance == 2;
-            CreateSiteTable();
+            ProgramSiteTable().resetSites();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             rebuilt = true;
             return MsgBox::Ok;
@@ -463,7 +501,7 @@ private slots:
         QVERIFY(storedBefore);
         QCOMPARE(opened, QStringList{ProgramFolder() + QStringLiteral("/ErrorLog.old.txt")});
         QVERIFY(!q);
-        QVERIFY(SiteTableIsPlaceholderOnly());
+        QVERIFY(ProgramSiteTable().isPlaceholderOnly());
         QVERIFY(errorLogText().contains(QStringLiteral("Error 6 (Overflow)")));
         QFile::remove(ErrorLogFile());
         QFile::remove(ProgramFolder() + QStringLiteral("/ErrorLog.old.txt"));
@@ -548,8 +586,8 @@ private slots:
         QCOMPARE(fx.row(0), row);
         QVERIFY(RowChecked(row));
         QCOMPARE(RowIcon(row), QStringLiteral("red"));
-        QVERIFY(Meters[0]->Connected());
-        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("unitB:80"));
+        QVERIFY(MeterAt(0)->Connected());
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unitB:80"));
     }
 
     // A move onto the key of another site is refused as a duplicate: the site keeps its key and is
@@ -563,21 +601,21 @@ private slots:
         a.q->SetAddressChangePending(ipCommand);
         answerCommand(a, ipCommand, QStringLiteral("OK"));
         QVERIFY(!a.q->IPChangePending());
-        QCOMPARE(Meters[0]->HostPortIDx(), QStringLiteral("10.0.0.5:8080"));
-        QCOMPARE(Meters[1]->HostPortIDx(), QStringLiteral("192.168.1.20:8080"));
+        QCOMPARE(MeterAt(0)->HostPortIDx(), QStringLiteral("10.0.0.5:8080"));
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("192.168.1.20:8080"));
         QCOMPARE(Host2Index(QStringLiteral("10.0.0.5:8080")), qint16(0));
         QCOMPARE(Host2Index(QStringLiteral("192.168.1.20:8080")), qint16(1));
         QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.5:8080"));
         QCOMPARE(RowText(fx.row(1)), QStringLiteral("192.168.1.20:8080"));
         QVERIFY(RowChecked(fx.row(0)));
         QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->Connected());
         QVERIFY(fx.eventMessages().contains(
             QStringLiteral("10.0.0.5:8080 | 192.168.1.20 already exists in the list.  Host not added.")));
         // Each site's answers still land in its own record.
         answerPage(b, QStringLiteral("logindata.htm"), pageText({"x", "2", "2", "0"}));
-        QCOMPARE(Meters[1]->accLevel(), qint16(2));
-        QCOMPARE(Meters[0]->accLevel(), qint16(0));
+        QCOMPARE(MeterAt(1)->accLevel(), qint16(2));
+        QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
     }
 
     // The user's commands that an answer check drops with the queue are named in the event list,

@@ -1,5 +1,7 @@
-// The site table and its lookups.
+// The site table: its elements, the placeholder, its lookups, and what a holder of a site sees when
+// the site leaves the table.
 #include "CoreTestSupport.h"
+#include "SiteTable.h"
 #include "WinTimer.h"
 
 #include <algorithm>
@@ -10,25 +12,34 @@ class tst_SiteTable : public QObject
     ScriptedFactory factory;
 private slots:
     void initTestCase() { factory.install(); }
-    void cleanup()
-    {
-        DiscardSiteTable();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void placeholder()
     {
-        CreateSiteTable();
-        QCOMPARE(Meters.size(), 1);
-        QCOMPARE(Locations.size(), size_t(1));
-        QVERIFY(SiteTableIsPlaceholderOnly());
-        QCOMPARE(Host2Index(QString()), qint16(0));
-        QVERIFY(isValidIDx(0));
-        QVERIFY(!isValidIDx(1));
-        QVERIFY(!isValidIDx(-1));
-        // The site state exists but is not loaded: no request object was created.
-        QVERIFY(!Meters[0]->IsLoaded());
+        SiteTable table;
+        table.resetSites();
+        QCOMPARE(table.siteCount(), 1);
+        QVERIFY(table.LocationAt(0));
+        QVERIFY(table.isPlaceholderOnly());
+        QVERIFY(!table.firstSite());
+        QCOMPARE(table.Host2Index(QString()), qint16(0));
+        QVERIFY(table.isValidIDx(0));
+        QVERIFY(!table.isValidIDx(1));
+        QVERIFY(!table.isValidIDx(-1));
+        // The site exists but is not loaded: no request object was created.
+        QVERIFY(!table.MeterAt(0)->IsLoaded());
         QVERIFY(factory.objects.isEmpty());
+        QCOMPARE(table.MeterAt(0)->Table(), &table);
+        // The first site takes the placeholder's element; every other one is appended.
+        SiteState *first = table.addSite();
+        QCOMPARE(first, table.MeterAt(0));
+        first->setHostPortIDx(QStringLiteral("a:1"));
+        QVERIFY(!table.isPlaceholderOnly());
+        QCOMPARE(table.firstSite(), first);
+        SiteState *second = table.addSite();
+        QCOMPARE(table.siteCount(), 2);
+        QCOMPARE(table.indexOfSite(second), qint16(1));
+        QCOMPARE(table.firstSite(), first);
     }
 
     void host2Index_data()
@@ -49,99 +60,188 @@ private slots:
     void host2Index()
     {
         QFETCH(QStringList, keys);
-        CreateSiteTable();
+        SiteTable table;
+        table.resetSites();
         for (int i = 0; i < keys.size(); ++i) {
-            const qint16 idx = i == 0 ? 0 : AppendSiteElement();
-            QCOMPARE(idx, qint16(i));
-            Meters[idx]->setHostPortIDx(keys[i]);
+            SiteState *site = i == 0 ? table.MeterAt(0) : table.appendSite();
+            QCOMPARE(table.indexOfSite(site), qint16(i));
+            site->setHostPortIDx(keys[i]);
         }
         QFETCH(QString, lookup);
         QFETCH(int, index);
-        QCOMPARE(int(Host2Index(lookup)), index);
-        QVERIFY(isValidIDx(qint16(keys.size() - 1)));
-        QVERIFY(!isValidIDx(qint16(keys.size())));
+        QCOMPARE(int(table.Host2Index(lookup)), index);
+        QCOMPARE(table.siteByKey(lookup), table.MeterAt(qint16(index)));
+        QVERIFY(table.isValidIDx(qint16(keys.size() - 1)));
+        QVERIFY(!table.isValidIDx(qint16(keys.size())));
     }
 
-    // The lookups are kept as maps: they must stay true through every change of a key or a line, a
-    // rebuilt table, and a table changed behind their back.
+    // The lookups are kept as maps: they must stay true through every change of a key or a line and
+    // a rebuilt table.
     void lookupsFollowChanges()
     {
-        CreateSiteTable();
-        Meters[0]->setHostPortIDx(QStringLiteral("a:1"));
-        AddSiteRow(0, QStringLiteral("a:1"));
+        ProgramSiteTable().resetSites();
+        SiteTable &table = ProgramSiteTable();
+        SiteState *a = table.MeterAt(0);
+        a->setHostPortIDx(QStringLiteral("a:1"));
+        AddSiteRow(a, QStringLiteral("a:1"));
         for (const char *key : {"b:2", "c:3", "B:2"}) {
-            const qint16 idx = AppendSiteElement();
-            Meters[idx]->setHostPortIDx(QString::fromLatin1(key));
-            AddSiteRow(idx, QString::fromLatin1(key));
+            SiteState *site = table.appendSite();
+            site->setHostPortIDx(QString::fromLatin1(key));
+            AddSiteRow(site, QString::fromLatin1(key));
         }
-        QCOMPARE(Host2Index(QStringLiteral("b:2")), qint16(1));
-        QVERIFY(KeyTakenByOther(QStringLiteral("b:2"), 1)); // index 3 has it too
-        QVERIFY(!KeyTakenByOther(QStringLiteral("c:3"), 2));
-        QVERIFY(KeyTakenByOther(QStringLiteral("C:3"), -1));
+        SiteState *b = table.MeterAt(1), *c = table.MeterAt(2), *twin = table.MeterAt(3);
+        QCOMPARE(table.Host2Index(QStringLiteral("b:2")), qint16(1));
+        QVERIFY(table.keyTakenByOther(QStringLiteral("b:2"), b)); // index 3 has it too
+        QVERIFY(!table.keyTakenByOther(QStringLiteral("c:3"), c));
+        QVERIFY(table.keyTakenByOther(QStringLiteral("C:3"), nullptr));
 
         // A key moves: the old key finds the twin, the new one this site.
-        Meters[1]->setHostPortIDx(QStringLiteral("d:4"));
-        QCOMPARE(Host2Index(QStringLiteral("b:2")), qint16(3));
-        QCOMPARE(Host2Index(QStringLiteral("D:4")), qint16(1));
-        QVERIFY(!KeyTakenByOther(QStringLiteral("b:2"), 3));
+        b->setHostPortIDx(QStringLiteral("d:4"));
+        QCOMPARE(table.Host2Index(QStringLiteral("b:2")), qint16(3));
+        QCOMPARE(table.Host2Index(QStringLiteral("D:4")), qint16(1));
+        QCOMPARE(table.siteByKey(QStringLiteral("D:4")), b);
+        QVERIFY(!table.keyTakenByOther(QStringLiteral("b:2"), twin));
+        // A key taken back by a lower index is found before the twin again.
+        b->setHostPortIDx(QStringLiteral("B:2"));
+        QCOMPARE(table.siteByKey(QStringLiteral("b:2")), b);
+        b->setHostPortIDx(QStringLiteral("d:4"));
 
         // Lines are found by their own text, which may differ from the key.
-        QCOMPARE(FindSiteRow(QStringLiteral("B:2")), &Meters[1]->Row);
-        SetRowText(&Meters[1]->Row, QStringLiteral("d:4"));
-        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &Meters[3]->Row);
-        QCOMPARE(FindSiteRow(QStringLiteral("d:4")), &Meters[1]->Row);
-        SetRowCell(&Meters[2]->Row, QStringLiteral("host"), QStringLiteral("e:5"));
-        QCOMPARE(FindSiteRow(QStringLiteral("e:5")), &Meters[2]->Row);
+        QCOMPARE(FindSiteRow(QStringLiteral("B:2")), &b->Row);
+        SetRowText(&b->Row, QStringLiteral("d:4"));
+        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &twin->Row);
+        QCOMPARE(FindSiteRow(QStringLiteral("d:4")), &b->Row);
+        SetRowCell(&c->Row, QStringLiteral("host"), QStringLiteral("e:5"));
+        QCOMPARE(FindSiteRow(QStringLiteral("e:5")), &c->Row);
         QVERIFY(!FindSiteRow(QStringLiteral("c:3")));
-        RemoveSiteRow(&Meters[3]->Row);
+        RemoveSiteRow(&twin->Row);
         QVERIFY(!FindSiteRow(QStringLiteral("b:2")));
-        QCOMPARE(Host2Index(QStringLiteral("b:2")), qint16(3)); // the site keeps its key
-        AddSiteRow(3, QStringLiteral("B:2"));
-        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &Meters[3]->Row);
-
-        // A table changed behind the lookups' back is found out and looked at afresh.
-        Meters.swapItemsAt(0, 2);
-        QCOMPARE(Host2Index(QStringLiteral("a:1")), qint16(2));
-        QCOMPARE(Host2Index(QStringLiteral("e:5")), qint16(-1));
-        QCOMPARE(FindSiteRow(QStringLiteral("e:5")), &Meters[0]->Row);
-        Meters.swapItemsAt(0, 2);
+        QCOMPARE(table.Host2Index(QStringLiteral("b:2")), qint16(3)); // the site keeps its key
+        AddSiteRow(twin, QStringLiteral("B:2"));
+        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &twin->Row);
 
         // A rebuilt table starts its lookups again.
-        CreateSiteTable();
-        QCOMPARE(Host2Index(QStringLiteral("a:1")), qint16(-1));
-        QCOMPARE(Host2Index(QString()), qint16(0));
+        table.resetSites();
+        QCOMPARE(table.Host2Index(QStringLiteral("a:1")), qint16(-1));
+        QCOMPARE(table.Host2Index(QString()), qint16(0));
         QVERIFY(!FindSiteRow(QStringLiteral("a:1")));
+        table.discardSites();
+    }
+
+    // A line and a site find each other by key and text, each site its own when two share a key.
+    void rowsAndSitesOfOneKey()
+    {
+        SiteTable table;
+        table.resetSites();
+        SiteState *first = table.MeterAt(0);
+        SiteState *second = table.appendSite();
+        SiteState *stray = table.appendSite();
+        for (SiteState *s : {first, second}) {
+            s->setHostPortIDx(QStringLiteral("host:80"));
+            AddSiteRow(s, QStringLiteral("HOST:80"));
+        }
+        QCOMPARE(RowOfSite(first), &first->Row);
+        QCOMPARE(RowOfSite(second), &second->Row);
+        QCOMPARE(SiteOfRow(&second->Row), second);
+        // A line whose site has another key stands for the site that has its text.
+        AddSiteRow(stray, QStringLiteral("host:80"));
+        QCOMPARE(SiteOfRow(&stray->Row), first);
+        SetRowText(&stray->Row, QStringLiteral("stray:1"));
+        QVERIFY(!SiteOfRow(&stray->Row));
+        // A site without a line of its key has none; a site out of its table has none either.
+        QVERIFY(!RowOfSite(stray));
+        table.discardSites();
+        QVERIFY(!RowOfSite(first));
+        QVERIFY(!SiteOfRow(&first->Row));
     }
 
     void recordsStayInPlaceWhileTheTableGrows()
     {
-        CreateSiteTable();
-        LocationRecord *first = LocationAt(0);
+        SiteTable table;
+        table.resetSites();
+        LocationRecord *first = table.LocationAt(0);
         first->UnitName = QStringLiteral("first");
         for (int i = 0; i < 200; ++i)
-            AppendSiteElement();
-        QCOMPARE(LocationAt(0), first);
+            table.appendSite();
+        QCOMPARE(table.LocationAt(0), first);
         QCOMPARE(first->UnitName, QStringLiteral("first"));
-        QCOMPARE(Locations.size(), size_t(Meters.size()));
+        QCOMPARE(table.siteCount(), 201);
+        QCOMPARE(table.LocationAt(200), table.MeterAt(200)->Record());
         // New records are empty.
-        QCOMPARE(LocationAt(200)->UnitName, QString());
-        QCOMPARE(LocationAt(200)->Logging.LogInt, qint16(0));
+        QCOMPARE(table.LocationAt(200)->UnitName, QString());
+        QCOMPARE(table.LocationAt(200)->Logging.LogInt, qint16(0));
     }
 
     void discardUnloadsSites()
     {
-        CreateSiteTable();
-        AppendSiteElement();
-        Meters[1]->QueObj(); // loads the site and creates its request object
+        SiteTable table;
+        table.resetSites();
+        table.appendSite();
+        table.MeterAt(1)->QueObj(); // loads the site and creates its request object
         QCOMPARE(factory.objects.size(), 1);
-        QPointer<SiteState> w = Meters[1].data();
-        DiscardSiteTable();
-        QVERIFY(Meters.isEmpty());
-        QVERIFY(!isValidIDx(0));
-        QCOMPARE(Host2Index(QString()), qint16(-1));
+        QPointer<SiteState> w = table.MeterAt(1);
+        table.discardSites();
+        QCOMPARE(table.siteCount(), 0);
+        QVERIFY(!table.isValidIDx(0));
+        QCOMPARE(table.Host2Index(QString()), qint16(-1));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
         QVERIFY(factory.objects.first().isNull());
+    }
+
+    // Whoever holds a site across a yield finds it gone once it left its table, and still there,
+    // under its new key, after a key change.
+    void holdersOfASite()
+    {
+        SiteTable table;
+        table.resetSites();
+        QPointer<SiteState> held = table.addSite();
+        held->setHostPortIDx(QStringLiteral("old:80"));
+        held->setHostPortIDx(QStringLiteral("new:80"));
+        QVERIFY(SiteInTable(held));
+        QCOMPARE(table.siteByKey(QStringLiteral("NEW:80")), held.data());
+        QVERIFY(!table.siteByKey(QStringLiteral("old:80")));
+
+        // The table rebuilt (a workspace load): a new site of the same key is another site.
+        table.resetSites();
+        SiteState *again = table.addSite();
+        again->setHostPortIDx(QStringLiteral("new:80"));
+        QVERIFY(held);
+        QVERIFY(!SiteInTable(held));
+        QVERIFY(!held->Record()); // its record went with the old table
+        QCOMPARE(table.indexOfSite(held), qint16(-1));
+        QVERIFY(!RowOfSite(held));
+        QCOMPARE(table.siteByKey(QStringLiteral("new:80")), again);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!held);
+
+        // A site deleted while the table still holds it (the shutdown unloads before it discards)
+        // leaves an empty element and no entry in the lookups.
+        QPointer<SiteState> unloaded = again;
+        again->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!unloaded);
+        QCOMPARE(table.siteCount(), 1);
+        QVERIFY(table.isValidIDx(0));
+        QVERIFY(!table.MeterAt(0));
+        QVERIFY(!table.LocationAt(0));
+        QCOMPARE(table.Host2Index(QStringLiteral("new:80")), qint16(-1));
+        QVERIFY(table.isPlaceholderOnly());
+    }
+
+    // A table let go unloads what it still holds.
+    void destroyedTableUnloadsItsSites()
+    {
+        QPointer<SiteState> held;
+        int unloaded = 0;
+        {
+            SiteTable table;
+            table.resetSites();
+            held = table.appendSite();
+            connect(held, &SiteState::unloading, this, [&unloaded] { ++unloaded; });
+        }
+        QCOMPARE(unloaded, 1);
+        QVERIFY(!held);
     }
 
     // Sites loaded together (a workspace of any size) run their notification passes at points
@@ -157,12 +257,13 @@ private slots:
     {
         QFETCH(int, sites);
         QFETCH(int, widestGapMs);
-        CreateSiteTable();
+        SiteTable table;
+        table.resetSites();
         std::vector<int> phases;
         for (int i = 0; i < sites; ++i) {
-            const qint16 idx = i == 0 ? 0 : AppendSiteElement();
-            MeterAt(idx)->setHostPortIDx(QStringLiteral("10.0.%1.%2:80").arg(i / 256).arg(i % 256));
-            WinTimer *t = MeterAt(idx)->tmrProcessEmails();
+            SiteState *site = i == 0 ? table.MeterAt(0) : table.appendSite();
+            site->setHostPortIDx(QStringLiteral("10.0.%1.%2:80").arg(i / 256).arg(i % 256));
+            WinTimer *t = site->tmrProcessEmails();
             QCOMPARE(t->interval(), 10000);
             QVERIFY(t->isRunning());
             phases.push_back(t->phase());

@@ -120,14 +120,17 @@ class tst_Workspace : public QObject
     QString sitesText() const
     {
         QStringList keys;
-        for (const auto &m : Meters)
+        int records = 0;
+        for (const auto &m : ProgramSiteTable().sites()) {
             keys << (m ? m->HostPortIDx() : QStringLiteral("null"));
+            records += LocationAt(qint16(keys.size() - 1)) ? 1 : 0;
+        }
         QStringList rows;
         for (int i = 0; i < fx.rowCount(); ++i)
             rows << RowText(fx.row(i));
         return QStringLiteral("%1/%2 [%3] rows [%4]")
-            .arg(Meters.size())
-            .arg(Locations.size())
+            .arg(ProgramSiteTable().siteCount())
+            .arg(records)
             .arg(keys.join(QLatin1Char(',')), rows.join(QLatin1Char(',')));
     }
     QString emailText() const
@@ -320,8 +323,8 @@ private slots:
                                                    "ProcessWorkSpaceLoad of Module modMain"))
                 ? QStringLiteral(" overflow")
                 : QString();
-        const LocationRecord &rec = Locations.at(0);
-        SiteState *meter = Meters.at(0);
+        const LocationRecord &rec = (*LocationAt(0));
+        SiteState *meter = MeterAt(0);
         QString actual;
         if (probe == QLatin1String("sites"))
             actual = sitesText();
@@ -374,7 +377,7 @@ private slots:
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QStringLiteral("pw three"));
         DisconnectLocation(FindSiteRow(QStringLiteral("unit2:81")));
-        LogSettings &l = Locations[2].Logging;
+        LogSettings &l = LocationAt(2)->Logging;
         l.LogFile = QStringLiteral("/logs/unit3.csv");
         l.LogInt = 15;
         l.LogFormat = {QStringLiteral("head"), QStringLiteral("%mtrval1")};
@@ -388,12 +391,12 @@ private slots:
         l.LogAutoEmailDetails = {23, 27};
         l.LogAlarmSym = {QStringLiteral("v"), QStringLiteral("^")};
         l.LogAppendMarkers = true;
-        Locations[2].NotifyInfo[19] = QStringLiteral("1") + B + "60" + B + "32";
-        QPointer<SiteState> shown = Meters[2].data();
+        LocationAt(2)->NotifyInfo[19] = QStringLiteral("1") + B + "60" + B + "32";
+        QPointer<SiteState> shown = MeterAt(2);
         shown->setWindowVisible(true);
         shown->setWindowFrame(QRect(120, 45, 510, 280)); // the outer frame is what is kept
         const QString shownFrame = pixels(shown->WindowFrame());
-        QPointer<SiteState> hidden = Meters[0].data();
+        QPointer<SiteState> hidden = MeterAt(0);
         hidden->setWindowFrame(QRect(5, 6, 300, 200)); // placed but not shown: not kept
         mainRect = WindowRectParts{Twips::fromPixels(30), Twips::fromPixels(40), Twips::fromPixels(800),
                                    Twips::fromPixels(400)};
@@ -429,27 +432,27 @@ private slots:
 
         QCOMPARE(sitesText(),
                  QStringLiteral("3/3 [unit1:80,unit2:81,unit3:82] rows [unit1:80,unit2:81,unit3:82]"));
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw one"));
-        QCOMPARE(Meters[1]->accPW(), QString());
-        QCOMPARE(Meters[2]->accPW(), QStringLiteral("pw three"));
-        QVERIFY(RowChecked(fx.row(0)) && Meters[0]->Connected());
-        QVERIFY(!RowChecked(fx.row(1)) && !Meters[1]->Connected());
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pw one"));
+        QCOMPARE(MeterAt(1)->accPW(), QString());
+        QCOMPARE(MeterAt(2)->accPW(), QStringLiteral("pw three"));
+        QVERIFY(RowChecked(fx.row(0)) && MeterAt(0)->Connected());
+        QVERIFY(!RowChecked(fx.row(1)) && !MeterAt(1)->Connected());
         QCOMPARE(RowIcon(fx.row(1)), QStringLiteral("black"));
-        QVERIFY(RowChecked(fx.row(2)) && Meters[2]->Connected());
-        QCOMPARE(Meters[2]->LogInterval, qint16(15));
-        QVERIFY(!Meters[0]->WindowVisible());
-        QVERIFY(!Meters[1]->WindowVisible());
-        QVERIFY(Meters[2]->WindowVisible());
-        QCOMPARE(pixels(Meters[2]->WindowFrame()), shownFrame);
+        QVERIFY(RowChecked(fx.row(2)) && MeterAt(2)->Connected());
+        QCOMPARE(MeterAt(2)->LogInterval, qint16(15));
+        QVERIFY(!MeterAt(0)->WindowVisible());
+        QVERIFY(!MeterAt(1)->WindowVisible());
+        QVERIFY(MeterAt(2)->WindowVisible());
+        QCOMPARE(pixels(MeterAt(2)->WindowFrame()), shownFrame);
         // A site whose window was not shown keeps no place: its window would open where it opens
         // by default.
-        QCOMPARE(pixels(Meters[0]->WindowFrame()),
+        QCOMPARE(pixels(MeterAt(0)->WindowFrame()),
                  QStringLiteral("0,0,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300)));
         QCOMPARE(appliedMainRects.size(), 1);
         QCOMPARE(partsText(appliedMainRects[0]),
                  partsText(WindowRectParts{Twips::fromPixels(30), Twips::fromPixels(40),
                                            Twips::fromPixels(800), Twips::fromPixels(400)}));
-        const LogSettings &r = Locations[2].Logging;
+        const LogSettings &r = LocationAt(2)->Logging;
         QCOMPARE(r.LogFile, log.LogFile);
         QCOMPARE(r.LogInt, qint16(15));
         QCOMPARE(r.LogFormat, log.LogFormat);
@@ -463,8 +466,8 @@ private slots:
         QCOMPARE(r.LogAutoEmailDetails, (std::array<quint8, 2>{23, 27}));
         QCOMPARE(r.LogAlarmSym, log.LogAlarmSym);
         QVERIFY(r.LogAppendMarkers);
-        QCOMPARE(Locations[2].NotifyInfo[19], QStringLiteral("1") + B + "60" + B + "32");
-        QCOMPARE(Locations[0].Logging.LogInt, qint16(180)); // site defaults of creation were stored
+        QCOMPARE(LocationAt(2)->NotifyInfo[19], QStringLiteral("1") + B + "60" + B + "32");
+        QCOMPARE(LocationAt(0)->Logging.LogInt, qint16(180)); // site defaults of creation were stored
         QCOMPARE(EmailSettings.Emails, mail.Emails);
         QCOMPARE(emailText(), QStringLiteral("smtp.y.z|465|S|Me|me@y.z"));
         QCOMPARE(EmailSettings.AuthUN, mail.AuthUN);
@@ -585,7 +588,7 @@ private slots:
         // The site list and the workspace in use stay.
         QCOMPARE(WorkspaceFile, good);
         QCOMPARE(sitesText(), QStringLiteral("1/1 [kept:1] rows [kept:1]"));
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->Connected());
         QVERIFY(WorkspaceModified);
 
         QVERIFY(ProcessWorkSpaceSave());
@@ -704,7 +707,7 @@ private slots:
                                     "[host.logint]9", "[HOST.LOGINT]7"}));
         WorkspaceFile = path;
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Locations.at(0).Logging.LogInt, qint16(7));
+        QCOMPARE(LocationAt(0)->Logging.LogInt, qint16(7));
         QCOMPARE(
             countInEventList(QStringLiteral("ERROR | The workspace file \"") + path +
                              QStringLiteral("\" holds 5 record(s) of kinds this program does not know (a "
@@ -877,12 +880,13 @@ private slots:
         EmailSettings.AuthUN = Base64Encode(QStringLiteral("Mail-User-2"));
         EmailSettings.AuthPW = Base64Encode(QStringLiteral("Mail-Secret-3"));
         // An overlong text is cut, and that is logged.
-        Locations[0].Logging.LogFormat[0] = QString(70000, QLatin1Char('h'));
+        LocationAt(0)->Logging.LogFormat[0] = QString(70000, QLatin1Char('h'));
         QVERIFY(ProcessWorkSpaceSave());
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Locations[0].Logging.LogFormat[0].size() + QStringLiteral("[HOST.LOGFORMAT]").size(), 65536);
+        QCOMPARE(LocationAt(0)->Logging.LogFormat[0].size() + QStringLiteral("[HOST.LOGFORMAT]").size(),
+                 65536);
         QVERIFY(errorLogText().contains(QStringLiteral("WriteBinString")));
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("Unit-Secret-1"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("Unit-Secret-1"));
 
         const QString file = QString::fromLatin1(readBytes(path));
         const QString log = errorLogText();
@@ -922,10 +926,10 @@ private slots:
         };
         auto restore = qScopeGuard(restoreKey);
 
-        Meters[0]->setAccPW(QStringLiteral("New-Secret-A"));
-        Meters[1]->setAccPW(QStringLiteral("New-Secret-B"));
-        Locations[0].Logging.LogInt = 45;
-        Locations[1].Logging.LogInt = 60;
+        MeterAt(0)->setAccPW(QStringLiteral("New-Secret-A"));
+        MeterAt(1)->setAccPW(QStringLiteral("New-Secret-B"));
+        LocationAt(0)->Logging.LogInt = 45;
+        LocationAt(1)->Logging.LogInt = 60;
         WorkspaceModified = true;
         QVERIFY(ProcessWorkSpaceSave());
         const QByteArray saved = readBytes(path);
@@ -948,9 +952,9 @@ private slots:
         restore.dismiss();
         restoreKey();
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("pw a"));
-        QCOMPARE(Meters[1]->accPW(), QString());
-        QCOMPARE(Locations[0].Logging.LogInt, qint16(45));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pw a"));
+        QCOMPARE(MeterAt(1)->accPW(), QString());
+        QCOMPARE(LocationAt(0)->Logging.LogInt, qint16(45));
     }
 
     void olderFormIsSavedProtected()
@@ -960,7 +964,7 @@ private slots:
                                     "[SMTP.AuthUN]" + Base64Encode(Base64Encode("olduser"))}));
         WorkspaceFile = path;
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("unitpw"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("unitpw"));
         QCOMPARE(EmailSettings.AuthUN, Base64Encode("olduser"));
         QVERIFY(ProcessWorkSpaceSave());
         const QByteArray saved = readBytes(path);
@@ -969,7 +973,7 @@ private slots:
         QVERIFY(!saved.contains(Base64Encode("unitpw").toLatin1()));
         QVERIFY(!saved.contains(Base64Encode(Base64Encode("olduser")).toLatin1()));
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("unitpw"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("unitpw"));
         QCOMPARE(EmailSettings.AuthUN, Base64Encode("olduser"));
     }
 
@@ -984,8 +988,8 @@ private slots:
         QFile::remove(ErrorLogFile());
         WorkspaceFile = path;
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Meters[0]->accPW(), QString());
-        QCOMPARE(Meters[0]->KeptPW, damaged);
+        QCOMPARE(MeterAt(0)->accPW(), QString());
+        QCOMPARE(MeterAt(0)->KeptPW, damaged);
         QCOMPARE(EmailSettings.AuthPW, QString());
         const QString told = QStringLiteral("Stored passwords that this user cannot read were kept unchanged "
                                             "(far:80, SMTP password)");
@@ -1000,8 +1004,8 @@ private slots:
         tmrDownload_Timer();
         SetPasswordPromptHook({});
         QCOMPARE(prompted, QStringList{QStringLiteral("far:80")});
-        QVERIFY(Meters[0]->QueObj()->Queue().isEmpty());
-        QVERIFY(Meters[0]->Connected());
+        QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
+        QVERIFY(MeterAt(0)->Connected());
 
         // Saved and loaded again: written back unchanged, and not told a second time.
         PrintMsg(QStringLiteral("test"), QStringLiteral("between two loads"));
@@ -1010,16 +1014,16 @@ private slots:
         QVERIFY(readBytes(path).contains((QStringLiteral("[HOST.ACCPW]") + damaged).toLatin1()));
         QVERIFY(readBytes(path).contains((QStringLiteral("[SMTP.AuthPW]") + foreign).toLatin1()));
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Meters[0]->KeptPW, damaged);
+        QCOMPARE(MeterAt(0)->KeptPW, damaged);
         QCOMPARE(countInEventList(told), 1);
         QCOMPARE(errorLogText().count(told), 1);
 
         // A password entered by the user replaces the kept value.
-        UpdateLocation(0, QStringLiteral("far"), QStringLiteral("80"), QStringLiteral("typed"));
+        UpdateLocation(MeterAt(0), QStringLiteral("far"), QStringLiteral("80"), QStringLiteral("typed"));
         QVERIFY(ProcessWorkSpaceSave());
         QVERIFY(!readBytes(path).contains(damaged.toLatin1()));
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("typed"));
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("typed"));
     }
 
     void eventsRunBetweenRecords()
@@ -1050,9 +1054,9 @@ private slots:
         QVERIFY(!nestedSave);
         QVERIFY(!nestedLoad);
         QCOMPARE(readBytes(path), before);
-        QCOMPARE(Meters.size(), 20);
+        QCOMPARE(ProgramSiteTable().siteCount(), 20);
         for (int i = 0; i < 20; ++i)
-            QVERIFY(Meters[i]->Connected() && RowChecked(fx.row(i)));
+            QVERIFY(MeterAt(i)->Connected() && RowChecked(fx.row(i)));
         for (const auto &o : factory.objects)
             QVERIFY(!o || o->calls.isEmpty());
     }
@@ -1066,30 +1070,37 @@ private slots:
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("p2"));
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));
         DisconnectLocation(FindSiteRow(QStringLiteral("unit1:80")));
-        Locations[2].Logging.LogInt = 77;
-        Meters[2]->setWindowVisible(true);
-        QPointer<SiteState> removed = Meters[1].data();
+        LocationAt(2)->Logging.LogInt = 77;
+        MeterAt(2)->setWindowVisible(true);
+        QPointer<SiteState> removed = MeterAt(1);
+        // The removal loads the workspace again: whoever held a site, the removed one or another,
+        // finds it gone; the sites of the new table are new objects.
+        QPointer<SiteState> other = MeterAt(2);
 
-        QVERIFY(DeleteLocation(1));
+        QVERIFY(DeleteLocation(MeterAt(1)));
+        QVERIFY(!SiteInTable(removed) && !SiteInTable(other));
+        QVERIFY(MeterAt(1) != other);
+        QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unit3:80"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!removed);
+        QVERIFY(!other);
         QCOMPARE(sitesText(), QStringLiteral("2/2 [unit1:80,unit3:80] rows [unit1:80,unit3:80]"));
-        QVERIFY(!RowChecked(fx.row(0)) && !Meters[0]->Connected());
-        QVERIFY(RowChecked(fx.row(1)) && Meters[1]->Connected());
-        QCOMPARE(Meters[0]->accPW(), QStringLiteral("p1"));
-        QCOMPARE(Meters[1]->accPW(), QStringLiteral("p3"));
-        QCOMPARE(Locations[1].Logging.LogInt, qint16(77));
-        QVERIFY(Meters[1]->WindowVisible());
-        QVERIFY(!Meters[0]->WindowVisible());
+        QVERIFY(!RowChecked(fx.row(0)) && !MeterAt(0)->Connected());
+        QVERIFY(RowChecked(fx.row(1)) && MeterAt(1)->Connected());
+        QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("p1"));
+        QCOMPARE(MeterAt(1)->accPW(), QStringLiteral("p3"));
+        QCOMPARE(LocationAt(1)->Logging.LogInt, qint16(77));
+        QVERIFY(MeterAt(1)->WindowVisible());
+        QVERIFY(!MeterAt(0)->WindowVisible());
         QVERIFY(!readBytes(path).contains("unit2"));
         QVERIFY(PollTimer()->isEnabled());
         QVERIFY(!WorkspaceModified);
         QVERIFY(boxes.texts.isEmpty());
 
-        QVERIFY(DeleteLocation(0));
-        QVERIFY(DeleteLocation(0));
+        QVERIFY(DeleteLocation(MeterAt(0)));
+        QVERIFY(DeleteLocation(MeterAt(0)));
         QCOMPARE(sitesText(), QStringLiteral("1/1 [] rows []"));
-        QVERIFY(SiteTableIsPlaceholderOnly());
+        QVERIFY(ProgramSiteTable().isPlaceholderOnly());
         QVERIFY(!readBytes(path).contains("[NEWHOST]"));
     }
 };

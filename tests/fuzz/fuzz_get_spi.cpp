@@ -88,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // A site whose password change is on its way to the unit. The previous input's site, let go
     // when the table was discarded, is deleted here: a fuzz run has no event loop that would.
-    DiscardSiteTable();
+    ProgramSiteTable().discardSites();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CreateSiteTable();
+    ProgramSiteTable().resetSites();
     CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("oldpw"));
     const QString key = QStringLiteral("unit:80");
     INETThread *queue = MeterAt(Host2Index(key))->QueObj();

@@ -49,7 +49,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 QString sitesText()
 {
     QStringList keys;
-    for (const auto &m : std::as_const(Meters))
+    for (const auto &m : ProgramSiteTable().sites())
         keys << (m ? m->HostPortIDx() : QStringLiteral("-"));
     return keys.join(QLatin1Char(','));
 }
@@ -78,7 +78,7 @@ struct Setup
                                            g_mainRect[i] = parts[i];
                                });
         PollTimer()->setInterval(0);
-        CreateSiteTable();
+        ProgramSiteTable().resetSites();
         // The workspace in use before each input: one site, as the program saved it.
         inUse = folder + QStringLiteral("/in-use.qvw");
         writeBytes(inUse, QByteArray());

@@ -17,7 +17,7 @@ inline QString unitPage(const UnitState &s, const QString &name)
 
 inline void readUnit(const UnitState &s)
 {
-    LocationRecord &rec = Locations[0];
+    LocationRecord &rec = (*LocationAt(0));
     QVERIFY(PageParser::StoreLabelsPage(unitPage(s, PageParser::LabelsPage), rec));
     QVERIFY(PageParser::StoreSettingsPage(unitPage(s, PageParser::SettingsPage), rec));
     QVERIFY(PageParser::StoreAlarmPage(unitPage(s, PageParser::AlarmsPage), rec));

@@ -76,8 +76,8 @@ class tst_SoftwareLogCycle : public QObject
     std::function<void()> onQuestion;
 
     static QString key() { return QStringLiteral("10.0.0.5:80"); }
-    static SiteState *site() { return Meters[0]; }
-    static LogSettings &log() { return Locations[0].Logging; }
+    static SiteState *site() { return MeterAt(0); }
+    static LogSettings &log() { return LocationAt(0)->Logging; }
     static SoftwareLogCycle *cycle() { return SoftwareLogCycle::of(site()); }
     QString path(const QString &name) const { return dir.filePath(name); }
     QStringList archives() const
@@ -103,7 +103,7 @@ class tst_SoftwareLogCycle : public QObject
     void useFormat(int type, const QString &fileName)
     {
         log().LogFile = path(fileName);
-        SetDefaultLogFormat(0, qint16(type));
+        SetDefaultLogFormat(MeterAt(0), qint16(type));
     }
 
 private slots:
@@ -150,9 +150,9 @@ private slots:
         });
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(f));
-        CreateSiteTable();
+        ProgramSiteTable().resetSites();
         site()->setHostPortIDx(key());
-        LocationRecord &r = Locations[0];
+        LocationRecord &r = (*LocationAt(0));
         r.Channels[0].Name = QStringLiteral("Inlet");
         r.Channels[0].ValueFormat = QStringLiteral("0.00");
         log().LogSizeLimit = 10240;
@@ -177,7 +177,7 @@ private slots:
         mailer = nullptr;
         const int messages = printedMessages;
         const qsizetype rows = events.size();
-        DiscardSiteTable();
+        ProgramSiteTable().discardSites();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(messages, rows); // no message of the test went past the event list
     }
@@ -710,17 +710,17 @@ private slots:
         QVERIFY(FileExists(file));
     }
 
-    // The cycle finds its site by the site's key, whatever index the site last saw.
+    // The cycle works on its own site, whatever index the site last saw.
     void siteFoundByKey()
     {
-        const qint16 b = AppendSiteElement();
-        Meters[b]->setHostPortIDx(QStringLiteral("10.0.0.6:80"));
-        Locations[b].Logging.LogFile = path(QStringLiteral("b.rtf"));
-        Locations[b].Logging.LogSizeLimit = 10240;
+        SiteState *b = ProgramSiteTable().appendSite();
+        b->setHostPortIDx(QStringLiteral("10.0.0.6:80"));
+        b->Record()->Logging.LogFile = path(QStringLiteral("b.rtf"));
+        b->Record()->Logging.LogSizeLimit = 10240;
         SetDefaultLogFormat(b, 0);
-        Meters[b]->SiteIDx = 0; // what an earlier table had at this site's place
-        Meters[b]->LogInterval = 10;
-        Meters[b]->cmdLogNow_Click();
+        b->SiteIDx = 0; // what an earlier table had at this site's place
+        b->LogInterval = 10;
+        b->cmdLogNow_Click();
         QVERIFY(!FileExists(log().LogFile));
         QVERIFY(readAll(path(QStringLiteral("b.rtf"))).contains("\r\n10.0.0.6:80 03/10/26 09:05:04 "));
     }

@@ -20,7 +20,7 @@ class tst_modDynVars : public QObject
     Q_OBJECT
 
     // Site 1 of two: its index differs from 0, so a mix-up of sites shows.
-    static LocationRecord &site() { return Locations[1]; }
+    static LocationRecord &site() { return (*LocationAt(1)); }
 
     void fillSite(bool html, bool markers)
     {
@@ -62,15 +62,15 @@ private slots:
     }
     void init()
     {
-        CreateSiteTable();
-        AppendSiteElement();
-        Meters[0]->setHostPortIDx(QStringLiteral("10.0.0.9:81"));
-        Meters[1]->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
-        Locations[0].Channels[0].Name = QStringLiteral("WRONG SITE");
+        ProgramSiteTable().resetSites();
+        ProgramSiteTable().appendSite();
+        MeterAt(0)->setHostPortIDx(QStringLiteral("10.0.0.9:81"));
+        MeterAt(1)->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        LocationAt(0)->Channels[0].Name = QStringLiteral("WRONG SITE");
     }
     void cleanupTestCase()
     {
-        DiscardSiteTable();
+        ProgramSiteTable().discardSites();
         LogClock::setClock({});
     }
 
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QString, templ);
         QFETCH(QString, expected);
         fillSite(html, markers);
-        QCOMPARE(ProcDynDataReplacements(1, templ), expected);
+        QCOMPARE(ProcDynDataReplacements(MeterAt(1), templ), expected);
     }
 
     // The time stamp is written with the user's date and time separators.
@@ -145,7 +145,7 @@ private slots:
         QFETCH(QString, expected);
         fillSite(false, false);
         QLocale::setDefault(locale);
-        const QString text = ProcDynDataReplacements(1, QStringLiteral("%sitename %timestamp"));
+        const QString text = ProcDynDataReplacements(MeterAt(1), QStringLiteral("%sitename %timestamp"));
         QLocale::setDefault(QLocale::c());
         QCOMPARE(text, QStringLiteral("10.0.0.5:80 ") + expected);
     }
@@ -177,7 +177,8 @@ private slots:
         site().Channels[0].Units = QStringLiteral("<u>");
         site().ExtInput[0].Name = QStringLiteral("<i>");
         site().CustomLED[0].Name = QStringLiteral("x\"y");
-        QCOMPARE(ProcDynDataReplacements(1, QStringLiteral("%mtrname1|%extname1|%mtrval1|%custname1"),
+        QCOMPARE(ProcDynDataReplacements(MeterAt(1),
+                                         QStringLiteral("%mtrname1|%extname1|%mtrval1|%custname1"),
                                          DynVarTarget(target)),
                  expected);
     }
@@ -200,7 +201,7 @@ private slots:
         fillSite(false, false);
         site().Logging.LogFormat[0] = header;
         site().Logging.LogFile = QStringLiteral("/tmp/x.txt"); // the extension plays no part
-        QCOMPARE(ProcDynDataReplacements(1, QStringLiteral("%extval1")), expected);
+        QCOMPARE(ProcDynDataReplacements(MeterAt(1), QStringLiteral("%extval1")), expected);
     }
 
     // A name holding a later variable has it expanded (the steps see what earlier ones inserted),
@@ -210,7 +211,7 @@ private slots:
         fillSite(false, false);
         site().Channels[0].Name = QStringLiteral("%relaystates");
         site().Channels[1].Name = QStringLiteral("%mtrname2");
-        QCOMPARE(ProcDynDataReplacements(1, QStringLiteral("%mtrname1 %mtrname2")),
+        QCOMPARE(ProcDynDataReplacements(MeterAt(1), QStringLiteral("%mtrname1 %mtrname2")),
                  QStringLiteral("1,0,1,0,0,0 %mtrname2"));
     }
 
@@ -223,8 +224,8 @@ private slots:
     void invalidIndexGivesEmptyText()
     {
         QFETCH(int, idx);
-        QCOMPARE(ProcDynDataReplacements(qint16(idx), QStringLiteral("no variables")), QString());
-        QCOMPARE(ProcDynDataReplacements(qint16(idx), QStringLiteral("%sitename")), QString());
+        QCOMPARE(ProcDynDataReplacements(MeterAt(idx), QStringLiteral("no variables")), QString());
+        QCOMPARE(ProcDynDataReplacements(MeterAt(idx), QStringLiteral("%sitename")), QString());
     }
 };
 

@@ -66,9 +66,9 @@ private slots:
     void init()
     {
         fx.setUp();
-        site = Meters[0];
+        site = MeterAt(0);
         site->setHostPortIDx(Key);
-        AddSiteRow(0, Key);
+        AddSiteRow(MeterAt(0), Key);
         site->setConnected(true);
         site->setAccLevel(3);
         QFile::remove(ErrorLogFile());
@@ -122,7 +122,7 @@ private slots:
             s.channels[3].raw = 0;
         }
         readUnit(s);
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         const QStringList columns{"name", "ch1", "ch2", "ch3", "ch4", "cust", "ext", "relays"};
         QStringList got;
         for (const QString &c : columns)
@@ -130,8 +130,8 @@ private slots:
         QCOMPARE(got, cells);
         QCOMPARE(cell(QStringLiteral("status")), QString());
         // A relay byte other than 1 is written as it stands in the row.
-        Locations[0].Relay[4].IsOn = 2;
-        UpdateData(0, true);
+        LocationAt(0)->Relay[4].IsOn = 2;
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("relays")).split(QStringLiteral(", ")).value(4), QStringLiteral("2"));
     }
 
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(enabledFlags(site->Display), QStringLiteral("g0000 c00 e00 r0 a0 l0"));
         QSignalSpy rendered(site, &SiteState::rendered);
         QSignalSpy captions(site, &SiteState::captionChanged);
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
 
         QCOMPARE(rendered.count(), 1);
         QCOMPARE(captions.count(), 1);
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(thresholdList(site->Display.lowerThreshold), (QList<int>{64, 26, 60, 26}));
         QCOMPARE(site->Caption(), QStringLiteral("North Pump House [10.0.0.5:80]"));
         QVERIFY(site->Display.rendered && site->Display.resetSinceRender);
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QVERIFY(!site->Display.resetSinceRender);
         QCOMPARE(enabledFlags(site->Display), QStringLiteral("g1011 c11 e11 r1 a1 l1"));
     }
@@ -182,13 +182,13 @@ private slots:
     {
         readUnit(UnitState::defaults());
         QSignalSpy rendered(site, &SiteState::rendered);
-        emit SiteEvents::instance()->recordChanged(0, true);
+        emit SiteEvents::instance()->recordChanged(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
         QCOMPARE(cell(QStringLiteral("ch1")), QStringLiteral("12.01 V"));
         QCOMPARE(site->Caption(), QStringLiteral("North Pump House [10.0.0.5:80]"));
         QCOMPARE(rendered.count(), 1);
-        Locations[0].UnitName = QStringLiteral("Renamed");
-        emit SiteEvents::instance()->recordChanged(0, false);
+        LocationAt(0)->UnitName = QStringLiteral("Renamed");
+        emit SiteEvents::instance()->recordChanged(MeterAt(0), false);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
         QCOMPARE(site->Caption(), QStringLiteral("Renamed [10.0.0.5:80]"));
         QCOMPARE(rendered.count(), 2);
@@ -225,16 +225,16 @@ private slots:
 
     void overflowingToleranceKeepsThreshold()
     {
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.LowerAlarm[0].Tolerance = 10;
         rec.UnitName = QStringLiteral("Before");
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QCOMPARE(thresholdList(site->Display.lowerThreshold).value(0), 26);
         rec.LowerAlarm[0].Tolerance = 101;
         rec.UnitName = QStringLiteral("After");
         rec.Channels[3].RawValue = 77;
         QSignalSpy rendered(site, &SiteState::rendered);
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QCOMPARE(thresholdList(site->Display.lowerThreshold).value(0), 26);
         // The rest is shown all the same.
         QCOMPARE(site->Caption(), QStringLiteral("After [10.0.0.5:80]"));
@@ -256,21 +256,21 @@ private slots:
         QSignalSpy rendered(site, &SiteState::rendered);
 
         AppClosing = true;
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         AppClosing = false;
         QCOMPARE(cell(QStringLiteral("name")), QString());
         QCOMPARE(site->Caption(), caption);
         QVERIFY(!site->Display.relaysEnabled);
         QCOMPARE(rendered.count(), 0);
 
-        UpdateData(1, true);
-        UpdateData(-1, true);
+        UpdateData(MeterAt(1), true);
+        UpdateData(MeterAt(-1), true);
         QCOMPARE(cell(QStringLiteral("name")), QString());
         QCOMPARE(rendered.count(), 0);
 
         // Not connected: only the row.
         site->setConnected(false);
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
         QCOMPARE(site->Caption(), caption);
         QVERIFY(!site->Display.gaugeEnabled[0]);
@@ -279,8 +279,8 @@ private slots:
 
         // After a settings page (no row flag) the row keeps its cells.
         site->setConnected(true);
-        Locations[0].UnitName = QStringLiteral("Renamed");
-        UpdateData(0, false);
+        LocationAt(0)->UnitName = QStringLiteral("Renamed");
+        UpdateData(MeterAt(0), false);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
         QCOMPARE(site->Caption(), QStringLiteral("Renamed [10.0.0.5:80]"));
         QCOMPARE(rendered.count(), 1);
@@ -289,8 +289,8 @@ private slots:
         // made later shows it).
         RemoveSiteRow(FindSiteRow(Key));
         QVERIFY(!FindSiteRow(Key));
-        Locations[0].UnitName = QStringLiteral("No Row");
-        UpdateData(0, true);
+        LocationAt(0)->UnitName = QStringLiteral("No Row");
+        UpdateData(MeterAt(0), true);
         QCOMPARE(site->Caption(), QStringLiteral("No Row [10.0.0.5:80]"));
         QCOMPARE(rendered.count(), 2);
         QVERIFY(site->Display.gaugeEnabled[0]);
@@ -301,7 +301,7 @@ private slots:
     void shownRecordIsTheLastShown()
     {
         readUnit(UnitState::defaults());
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         const ShownRecord &shown = site->Display.record;
         QCOMPARE(shown.Channels[0].Name, QStringLiteral("Mains Supply"));
         QCOMPARE(shown.Channels[1].RawValue, quint8(136));
@@ -310,19 +310,19 @@ private slots:
 
         site->setConnected(false);
         site->ResetLocation();
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.Channels[0].Name = QStringLiteral("Renamed");
         rec.Channels[1].RawValue = 7;
         rec.Channels[1].ScaledValue = 0.68f;
         rec.AlarmStateBits = 3;
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("ch2")), QStringLiteral("0.68 V"));
         QCOMPARE(shown.Channels[0].Name, QStringLiteral("Mains Supply"));
         QCOMPARE(shown.Channels[1].RawValue, quint8(136));
         QCOMPARE(shown.AlarmStateBits, 0);
 
         site->setConnected(true);
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QCOMPARE(shown.Channels[0].Name, QStringLiteral("Renamed"));
         QCOMPARE(shown.Channels[1].RawValue, quint8(7));
         QCOMPARE(shown.AlarmStateBits, 3);
@@ -332,16 +332,16 @@ private slots:
     void unchangedRecordChangesNothing()
     {
         readUnit(UnitState::defaults());
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QSignalSpy cells(site, &SiteState::rowChanged);
         QSignalSpy captions(site, &SiteState::captionChanged);
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cells.count(), 0);
         QCOMPARE(captions.count(), 0);
 
-        Locations[0].Channels[1].RawValue = 200;
-        Locations[0].Channels[1].ScaledValue = 19.53f;
-        UpdateData(0, true);
+        LocationAt(0)->Channels[1].RawValue = 200;
+        LocationAt(0)->Channels[1].ScaledValue = 19.53f;
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cells.count(), 1);
         QCOMPARE(cell(QStringLiteral("ch2")), QStringLiteral("19.53 V"));
         QCOMPARE(captions.count(), 0);
@@ -349,9 +349,9 @@ private slots:
 
     void unitNamesStayPlainText()
     {
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.UnitName = QStringLiteral("<b>Tank</b> & Co");
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("name")), rec.UnitName);
         QCOMPARE(site->Caption(), QStringLiteral("<b>Tank</b> & Co [10.0.0.5:80]"));
     }
@@ -360,12 +360,12 @@ private slots:
     {
         // Readings are single-precision values, written as they read: 1.005 shows as 1.01, with
         // the user's decimal separator; the scale ends have one decimal.
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.Channels[0].ScaledValue = 1.005f;
         rec.Channels[0].ValueFormat = QStringLiteral("0.00");
         rec.Channels[0].Units = QStringLiteral("V");
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         const QString scaleMin = ReadingText(-0.05f, QStringLiteral("0.0"));
         const QString scaleMax = ReadingText(2.25f, QStringLiteral("0.0"));
         QLocale::setDefault(QLocale::c());

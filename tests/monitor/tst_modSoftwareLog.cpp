@@ -48,11 +48,12 @@ class tst_modSoftwareLog : public QObject
     int prints = 0;
     QStringList questions;
     MsgBox::StandardButton answer = MsgBox::No;
+    std::function<void()> onQuestion; // runs while a question box is open
     int formatRefreshes = 0;
-    qint16 formatRefreshIdx = -1;
+    SiteState *formatRefreshSite = nullptr;
 
     static const QString key() { return QStringLiteral("10.0.0.5:80"); }
-    static LogSettings &log() { return Locations[0].Logging; }
+    static LogSettings &log() { return LocationAt(0)->Logging; }
     QString path(const QString &name) const { return dir.filePath(name); }
 
 private slots:
@@ -73,11 +74,13 @@ private slots:
         MsgBox::setHandler(
             [this](MsgBox::Icon, const QString &title, const QString &text, MsgBox::StandardButtons) {
                 questions << title + " | " + text;
+                if (onQuestion)
+                    onQuestion();
                 return answer;
             });
-        SetLogFormatChangedHandler([this](qint16 idx) {
+        SetLogFormatChangedHandler([this](SiteState *site) {
             ++formatRefreshes;
-            formatRefreshIdx = idx;
+            formatRefreshSite = site;
         });
         AppTitle = MakeAppTitle();
         DataFolder = path(QStringLiteral("data"));
@@ -91,13 +94,14 @@ private slots:
         prints = 0;
         questions.clear();
         answer = MsgBox::No;
+        onQuestion = nullptr;
         formatRefreshes = 0;
-        formatRefreshIdx = -1;
+        formatRefreshSite = nullptr;
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(f));
-        CreateSiteTable();
-        Meters[0]->setHostPortIDx(key());
-        LocationRecord &r = Locations[0];
+        ProgramSiteTable().resetSites();
+        MeterAt(0)->setHostPortIDx(key());
+        LocationRecord &r = (*LocationAt(0));
         const QStringList names{"Inlet", "Outlet", "Temp", "Level"};
         const QStringList units{"V", "A",
                                 QString::fromUtf8("\xC2\xB0"
@@ -126,7 +130,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        DiscardSiteTable();
+        ProgramSiteTable().discardSites();
         LogClock::setClock({});
         MsgBox::setHandler({});
         SetLogFormatChangedHandler({});
@@ -192,12 +196,12 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QByteArray, expected);
         log().LogFile = path(fileName);
-        SetDefaultLogFormat(0, qint16(type));
+        SetDefaultLogFormat(MeterAt(0), qint16(type));
         QCOMPARE(log().LogFile, path(fileName));
-        WriteLogEntry(key());
+        WriteLogEntry(MeterAt(0));
         g_now = g_now.addSecs(60);
-        WriteLogEntry(key());
-        CloseHtmlLog(0);
+        WriteLogEntry(MeterAt(0));
+        CloseHtmlLog(MeterAt(0));
         QCOMPARE(readAll(path(fileName)), expected);
         QVERIFY(events.isEmpty());
     }
@@ -232,13 +236,13 @@ private slots:
         QFETCH(QString, line);
         log().LogFile = path(before);
         log().LogFormat = {QStringLiteral("my header"), QStringLiteral("my line")};
-        SetDefaultLogFormat(0, qint16(type));
+        SetDefaultLogFormat(MeterAt(0), qint16(type));
         QCOMPARE(log().LogFile, path(after));
         QCOMPARE(log().LogFormat[1], line);
         QCOMPARE(log().LogFormat[0], type == 5 ? QStringLiteral("my header") : DefaultLogHeader(type));
         QVERIFY(!QFile::exists(path(before)) && !QFile::exists(path(after))); // nothing on disk
         QCOMPARE(formatRefreshes, 1); // the settings window is told for every type
-        QCOMPARE(formatRefreshIdx, qint16(0));
+        QCOMPARE(formatRefreshSite, MeterAt(0));
     }
 
     // An HTML log under another extension moves to the ".html" name; the old file stays.
@@ -262,7 +266,7 @@ private slots:
         writeFile(path(QStringLiteral("x.txt")), "old text log\r\n");
         if (htmlExists)
             writeFile(path(QStringLiteral("x.html")), "old html log\r\n");
-        WriteLogEntry(key());
+        WriteLogEntry(MeterAt(0));
 
         QCOMPARE(log().LogFile, path(QStringLiteral("x.html")));
         QCOMPARE(readAll(path(QStringLiteral("x.txt"))), QByteArray("old text log\r\n"));
@@ -282,11 +286,48 @@ private slots:
         QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
     }
 
+    // The question box lets other events run. The site that asked keeps its entry when its key
+    // changes meanwhile; when the table was rebuilt meanwhile it takes none, and the entry never
+    // goes to the new table's site of the same key.
+    void siteHeldAcrossTheQuestion_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("key changed") << false;
+        QTest::newRow("table rebuilt") << true;
+    }
+    void siteHeldAcrossTheQuestion()
+    {
+        QFETCH(bool, rebuilt);
+        log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
+        log().LogFile = path(QStringLiteral("x.txt"));
+        writeFile(path(QStringLiteral("x.txt")), "old text log\r\n");
+        writeFile(path(QStringLiteral("x.html")), "old html log\r\n");
+        SiteState *asking = MeterAt(0);
+        onQuestion = [&] {
+            if (!rebuilt) {
+                asking->setHostPortIDx(QStringLiteral("10.0.0.77:80"));
+                return;
+            }
+            ProgramSiteTable().resetSites();
+            MeterAt(0)->setHostPortIDx(key());
+            log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
+            log().LogFile = path(QStringLiteral("new.html"));
+        };
+        QCOMPARE(WriteLogEntry(asking), !rebuilt);
+        QCOMPARE(questions.size(), 1);
+        const QList<QByteArray> lines = readAll(path(QStringLiteral("x.html"))).split('\n');
+        QCOMPARE(lines.size(), rebuilt ? 2 : 3);
+        QVERIFY(lines[0].startsWith("old html log"));
+        if (!rebuilt)
+            QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
+        QVERIFY(!FileExists(path(QStringLiteral("new.html"))));
+    }
+
     void emptyHeaderOnHtmlFileGetsHtmlTemplates()
     {
         log().LogFile = path(QStringLiteral("y.html"));
         log().LogFormat = {QString(), QStringLiteral("%sitename user line")};
-        WriteLogEntry(key());
+        WriteLogEntry(MeterAt(0));
         QCOMPARE(log().LogFormat[0], DefaultLogHeader(2));
         QCOMPARE(log().LogFormat[1], DefaultLogLine(2));
         const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
@@ -300,7 +341,7 @@ private slots:
         log().LogFormat = {QString(), QStringLiteral("%sitename")};
         const QString taken = DataFolder + QStringLiteral("/10.0.0.5_80 Software Log.html");
         writeFile(taken, "someone else's\r\n");
-        WriteLogEntry(key());
+        WriteLogEntry(MeterAt(0));
         QCOMPARE(events, QStringList{key() + " | Blank log file.  Default filename used."});
         QCOMPARE(log().LogFile, DataFolder + QStringLiteral("/10.0.0.5_80 Software Log (1).html"));
         QVERIFY(FileExists(log().LogFile));
@@ -319,7 +360,7 @@ private slots:
         log().LogFile = path(QStringLiteral("no/such/folder/z.rtf"));
         log().LogFormat = {QString(), DefaultLogLine(0)};
         const QString before = errorLogText();
-        WriteLogEntry(key());
+        WriteLogEntry(MeterAt(0));
         QCOMPARE(events, QStringList{key() + " | Unable to open " + log().LogFile});
         QVERIFY(errorLogText().size() > before.size()); // the lost entry is in the error log
         QVERIFY(
@@ -333,26 +374,26 @@ private slots:
         // A header larger than the error log, so that the limit stops the log and not the error log.
         log().LogFormat = {QString(20000, QLatin1Char('h')), QStringLiteral("line")};
         log().LogFile = path(QStringLiteral("site.txt"));
-        QVERIFY(WriteLogEntry(key())); // whatever ran before, the site's log is fine now
+        QVERIFY(WriteLogEntry(MeterAt(0))); // whatever ran before, the site's log is fine now
         const QByteArray written = readAll(log().LogFile);
         const QString told = key() + " | The software log \"" + log().LogFile + "\" could not be written (";
         QFile::remove(ErrorLogFile());
         {
             const FileSizeLimit noRoom(written.size()); // the log cannot grow by a byte
-            QVERIFY(!WriteLogEntry(key()));
-            QVERIFY(!WriteLogEntry(key()));
+            QVERIFY(!WriteLogEntry(MeterAt(0)));
+            QVERIFY(!WriteLogEntry(MeterAt(0)));
         }
         QCOMPARE(events.size(), 1);
         QVERIFY2(events[0].startsWith(told), qPrintable(events[0]));
         QVERIFY(errorLogText().contains(key() + ": The software log \"" + log().LogFile));
         QCOMPARE(readAll(log().LogFile), written);
 
-        QVERIFY(WriteLogEntry(key()));
+        QVERIFY(WriteLogEntry(MeterAt(0)));
         QCOMPARE(readAll(log().LogFile), written + "line\r\n");
         QCOMPARE(events.size(), 1);
         {
             const FileSizeLimit noRoom(written.size() + 6);
-            QVERIFY(!WriteLogEntry(key()));
+            QVERIFY(!WriteLogEntry(MeterAt(0)));
         }
         QCOMPARE(events.size(), 2);
         QVERIFY(events[1].startsWith(told));
@@ -373,20 +414,20 @@ private slots:
         log().LogFormat = {QStringLiteral("head"), QString(6000, QLatin1Char('e'))};
         log().LogFile = disk.path() + QStringLiteral("/site.txt");
         log().LogDelInt = 1;
-        QVERIFY(WriteLogEntry(key()));
+        QVERIFY(WriteLogEntry(MeterAt(0)));
         const QByteArray before = readAll(log().LogFile);
         const QString archive = disk.path() + QStringLiteral("/site Archived Software Log 01012026 0000.txt");
         writeFile(archive, "old entries\r\n");
         SetArchiveTimeReader([](const QString &) { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); });
         QVERIFY(disk.fill());
 
-        QVERIFY(!WriteLogEntry(key()));
+        QVERIFY(!WriteLogEntry(MeterAt(0)));
         QCOMPARE(readAll(log().LogFile), before);
         QVERIFY(QFile::exists(archive));
         QCOMPARE(events.size(), 1);
 
         disk.empty();
-        QVERIFY(WriteLogEntry(key()));
+        QVERIFY(WriteLogEntry(MeterAt(0)));
         QCOMPARE(readAll(log().LogFile), before + QByteArray(6000, 'e') + "\r\n");
         QVERIFY(!QFile::exists(archive));
         disk.unmount();
@@ -410,7 +451,7 @@ private slots:
         log().LogFile = path(fileName);
         log().LogFormat = {DefaultLogHeader(type), DefaultLogLine(type)};
         writeFile(log().LogFile, "entry\r\n");
-        CloseHtmlLog(0);
+        CloseHtmlLog(MeterAt(0));
         QCOMPARE(readAll(log().LogFile),
                  closed ? QByteArray("entry\r\n</table></body></html>\r\n") : "entry\r\n");
     }
@@ -421,12 +462,12 @@ private slots:
         QCOMPARE(ArchiveName(log().LogFile, g_now),
                  path(QStringLiteral("a Archived Software Log 03072026 0905.html")));
         writeFile(log().LogFile, "first\r\n");
-        DoArchive(0);
+        DoArchive(MeterAt(0));
         writeFile(log().LogFile, "second\r\n");
         g_now = g_now.addSecs(30); // the same minute
-        DoArchive(0);
+        DoArchive(MeterAt(0));
         writeFile(log().LogFile, "third\r\n");
-        DoArchive(0);
+        DoArchive(MeterAt(0));
         QCOMPARE(log().LogFile, path(QStringLiteral("a.html"))); // the setting keeps its name
         QVERIFY(!QFile::exists(log().LogFile));
         QCOMPARE(readAll(path(QStringLiteral("a Archived Software Log 03072026 0905.html"))),
@@ -441,7 +482,7 @@ private slots:
     {
         log().LogFile = path(QStringLiteral("gone.html"));
         const QString before = errorLogText();
-        DoArchive(0);
+        DoArchive(MeterAt(0));
         QVERIFY(errorLogText().size() > before.size());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
@@ -488,7 +529,7 @@ private slots:
             writeFile(path(name), "x");
             setModified(path(name), g_now.addSecs(-age));
         }
-        DoDeleteOld(0);
+        DoDeleteOld(MeterAt(0));
         QStringList left = QDir(dir.path()).entryList(QDir::Files);
         left.sort();
         remaining.sort();
@@ -505,7 +546,7 @@ private slots:
         writeFile(old, "x");
         SetArchiveTimeReader(
             [&](const QString &p) { return p == unreadable ? QDateTime() : g_now.addDays(-3); });
-        DoDeleteOld(0);
+        DoDeleteOld(MeterAt(0));
         QVERIFY(QFile::exists(unreadable));
         QVERIFY(!QFile::exists(old));
         QVERIFY(errorLogText().contains(QStringLiteral("cannot be read; the archive is kept.")));
@@ -520,7 +561,7 @@ private slots:
         const QString old = path(QStringLiteral("a Archived Software Log 03052026 0800.rtf"));
         writeFile(old, "x");
         setModified(old, g_now.addSecs(-25 * 3600));
-        WriteLogEntry(key());
+        WriteLogEntry(MeterAt(0));
         QVERIFY(!QFile::exists(old));
         QVERIFY(QFile::exists(log().LogFile));
     }
@@ -550,8 +591,8 @@ private slots:
         QFETCH(bool, formatHtml);
         log().LogFile = path(file);
         log().LogFormat[0] = header;
-        QCOMPARE(IsLogFileHtml(0), fileHtml);
-        QCOMPARE(IsLogFormatHtml(0), formatHtml);
+        QCOMPARE(IsLogFileHtml(MeterAt(0)), fileHtml);
+        QCOMPARE(IsLogFormatHtml(MeterAt(0)), formatHtml);
     }
 };
 

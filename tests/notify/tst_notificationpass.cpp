@@ -63,7 +63,7 @@ class tst_NotificationPass : public QObject
     static QString key() { return QStringLiteral("10.0.0.5:80"); }
     // The site under test stands at index 1, behind the table's placeholder.
     static SiteState *site() { return MeterAt(1); }
-    static LocationRecord &rec() { return Locations[1]; }
+    static LocationRecord &rec() { return (*LocationAt(1)); }
     static NotificationPass *pass() { return NotificationPass::of(site()); }
 
     // One pass ten seconds after the one before.
@@ -85,7 +85,7 @@ class tst_NotificationPass : public QObject
     {
         site()->setTimeoutCnt(0); // the third time-out in a row resets the count before the drop
         DisconnectLocation(FindSiteRow(key()));
-        NotifyLocationDisconnect(Host2Index(key()));
+        NotifyLocationDisconnect(MeterAt(Host2Index(key())));
     }
 
 private slots:
@@ -116,11 +116,11 @@ private slots:
         EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
         EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\b22:00 - 06:00");
 
-        const qint16 idx = AppendSiteElement();
-        QCOMPARE(idx, qint16(1));
+        SiteState *added = ProgramSiteTable().appendSite();
+        QCOMPARE(ProgramSiteTable().indexOfSite(added), qint16(1));
         site()->setHostPortIDx(key());
         site()->Load();
-        SiteRow *row = AddSiteRow(idx, key());
+        SiteRow *row = AddSiteRow(added, key());
         SetRowChecked(row, true);
         site()->setConnected(true);
         showConnected();
@@ -413,7 +413,7 @@ private slots:
         rec().LowerAlarm[0].Name = QStringLiteral("Tank %sitename <low> & dry");
         rec().CustomLED[0].IsOn = true;
         rec().Channels[0].Name = QStringLiteral("Inlet");
-        SetDefaultLogFormat(1, htmlLog ? 2 : 0);
+        SetDefaultLogFormat(MeterAt(1), htmlLog ? 2 : 0);
         EmailSettings.SMTPPort = 2525;
         EmailSettings.SendersName = QStringLiteral("Plant Desk");
         EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
@@ -490,7 +490,7 @@ private slots:
         rec().LowerAlarm[0].Active = true;
         DisconnectLocation(FindSiteRow(key()));
         site()->setTimeoutCnt(quint8(timeOuts));
-        NotifyLocationDisconnect(Host2Index(key()));
+        NotifyLocationDisconnect(MeterAt(Host2Index(key())));
         QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
         QVERIFY(mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
     }
@@ -503,15 +503,15 @@ private slots:
         tick();
         site()->setTimeoutCnt(1);
         DisconnectLocation(FindSiteRow(key()));
-        NotifyLocationDisconnect(1);
+        NotifyLocationDisconnect(MeterAt(1));
         QCOMPARE(mail->messages.size(), 1);
         QVERIFY(pass()->AlarmSent()[0].Triggered);
-        NotifyLocationDisconnect(1);
+        NotifyLocationDisconnect(MeterAt(1));
         QCOMPARE(mail->messages.size(), 1);
         site()->setTimeoutCnt(0);
-        NotifyLocationDisconnect(1); // the sweep arms it (after its slot was skipped)
+        NotifyLocationDisconnect(MeterAt(1)); // the sweep arms it (after its slot was skipped)
         QCOMPARE(mail->messages.size(), 1);
-        NotifyLocationDisconnect(1);
+        NotifyLocationDisconnect(MeterAt(1));
         QCOMPARE(mail->messages.size(), 2);
     }
 
@@ -609,7 +609,7 @@ private slots:
         rec().LowerAlarm[0].Active = true;
         QPointer<NotificationPass> p = pass();
         const auto c = connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this, [] {
-            CreateSiteTable();
+            ProgramSiteTable().resetSites();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
         tick();
@@ -633,13 +633,13 @@ private slots:
         tick();
         QPointer<SiteState> old = site();
         QPointer<NotificationPass> oldPass = pass();
-        CreateSiteTable(); // the old element unloads
+        ProgramSiteTable().resetSites(); // the old element unloads
         if (keyTakenAgain) {
-            const qint16 idx = AppendSiteElement();
-            MeterAt(idx)->setHostPortIDx(key());
-            Locations[size_t(idx)].NotifyInfo[0] = entry(0, 0, 0);
-            Locations[size_t(idx)].LowerAlarm[0].Active = true;
-            Locations[size_t(idx)].AlarmMonEnabled.fill(true);
+            SiteState *again = ProgramSiteTable().appendSite();
+            again->setHostPortIDx(key());
+            again->Record()->NotifyInfo[0] = entry(0, 0, 0);
+            again->Record()->LowerAlarm[0].Active = true;
+            again->Record()->AlarmMonEnabled.fill(true);
         }
         QVERIFY(old && oldPass);
         old->Display.gaugeEnabled.fill(true);

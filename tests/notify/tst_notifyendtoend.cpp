@@ -89,7 +89,7 @@ private slots:
         site->tmrProcessEmails()->setInterval(PassMs);
         LocationRecord &rec = *LocationAt(idx);
         rec.Logging.LogFile = DataFolder + QStringLiteral("/pump.rtf");
-        SetDefaultLogFormat(idx, 0);
+        SetDefaultLogFormat(MeterAt(idx), 0);
         rec.NotifyInfo[0] = QStringLiteral("0\b2\b0");    // ops, 2 s, "Lower ON (CH1)"
         rec.NotifyInfo[1] = QStringLiteral("1\b0\b0");    // night (window closed), at once
         rec.NotifyInfo[2] = QStringLiteral("0\b600\b32"); // ops, "Disconnected" (no wait when dropped)

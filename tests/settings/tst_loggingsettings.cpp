@@ -185,7 +185,7 @@ private slots:
         old.write("an older, longer test file\r\n");
         old.close();
         const auto written = LoggingSettings::WriteTestFile(
-            Host2Index(key), {QStringLiteral("H %sitename"), QStringLiteral("L %mtrname1")}, upTo);
+            MeterAt(Host2Index(key)), {QStringLiteral("H %sitename"), QStringLiteral("L %mtrname1")}, upTo);
         QCOMPARE(written.value_or(QString()), path);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -198,9 +198,9 @@ private slots:
         record()->Logging.LogFile = DataFolder + QStringLiteral("/x.html");
         // A folder stands where the test file would go.
         QVERIFY(QDir().mkpath(DataFolder + QStringLiteral("/test.htm")));
-        QVERIFY(
-            !LoggingSettings::WriteTestFile(Host2Index(key), {QStringLiteral("H %sitename"), QString()}, 1));
-        QCOMPARE(LoggingSettings::TestExpansion(Host2Index(key), QStringLiteral("H %sitename")),
+        QVERIFY(!LoggingSettings::WriteTestFile(MeterAt(Host2Index(key)),
+                                                {QStringLiteral("H %sitename"), QString()}, 1));
+        QCOMPARE(LoggingSettings::TestExpansion(MeterAt(Host2Index(key)), QStringLiteral("H %sitename")),
                  QStringLiteral("H unit1:80"));
         QVERIFY(!QFile::exists(DataFolder + QStringLiteral("/test.txt")));
     }

@@ -550,7 +550,7 @@ private slots:
         s.bind(key);
         QVERIFY(s.present());
         if (removed) {
-            QVERIFY(DeleteLocation(Host2Index(key)));
+            QVERIFY(DeleteLocation(MeterAt(Host2Index(key))));
             QCOMPARE(Host2Index(key), qint16(-1));
         } else {
             QVERIFY(ProcessWorkSpaceSave());

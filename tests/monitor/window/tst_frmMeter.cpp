@@ -58,7 +58,7 @@ class tst_frmMeter : public QObject
     // A site record with names everywhere, shown while connected.
     void render()
     {
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.UnitName = QStringLiteral("Tank Farm");
         for (int i = 0; i < 4; ++i) {
             rec.Channels[i].Name = QStringLiteral("Gauge %1").arg(i + 1);
@@ -75,7 +75,7 @@ class tst_frmMeter : public QObject
         rec.AlarmLabel[4] = QStringLiteral("Mains Fail");
         rec.AlarmStateBits = 16;
         site->setConnected(true);
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
     }
 
 private slots:
@@ -83,9 +83,9 @@ private slots:
     void init()
     {
         fx.setUp();
-        site = Meters[0];
+        site = MeterAt(0);
         site->setHostPortIDx(Key);
-        AddSiteRow(0, Key);
+        AddSiteRow(MeterAt(0), Key);
     }
     void cleanup() { fx.tearDown(); }
 
@@ -169,8 +169,8 @@ private slots:
         frmMeter *meter = shown();
         QVERIFY(meter);
         render();
-        Locations[0].Relay[4].IsLocked = 1;
-        UpdateData(0, false);
+        LocationAt(0)->Relay[4].IsLocked = 1;
+        UpdateData(MeterAt(0), false);
         site->setAccLevel(qint16(open ? 0 : 3)); // from the other state
         site->setAccLevel(qint16(level));
         QCOMPARE(site->accLevel(), qint16(level));
@@ -185,7 +185,7 @@ private slots:
         // A reset closes every row whatever the level; the next rendering opens them again.
         site->ResetLocation();
         QVERIFY(!rowButton(meter, "cmdRelayLatch", 0)->isEnabled());
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QCOMPARE(rowButton(meter, "cmdRelayLatch", 0)->isEnabled(), open);
     }
 
@@ -322,8 +322,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         QVERIFY(guard.isNull());
-        Meters.clear();
-        Locations.clear();
+        ProgramSiteTable().discardSites();
     }
 
     void positionKeptForWorkspace()

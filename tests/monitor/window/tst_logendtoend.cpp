@@ -74,12 +74,11 @@ private slots:
     {
         const QDateTime now(QDate(2026, 3, 10), QTime(9, 5, 4));
         LogClock::setClock([now] { return now; });
-        const qint16 idx = AppendSiteElement();
-        SiteState *site = MeterAt(idx);
+        SiteState *site = ProgramSiteTable().appendSite();
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
-        LogSettings &log = Locations[size_t(idx)].Logging;
+        LogSettings &log = site->Record()->Logging;
         log.LogFile = out.filePath(QStringLiteral("s.html"));
-        SetDefaultLogFormat(idx, 2);
+        SetDefaultLogFormat(site, 2);
         log.LogSizeLimit = 10240;
         log.LogAutoPrint = 1;
         site->LogInterval = 1;

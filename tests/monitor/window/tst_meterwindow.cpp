@@ -143,7 +143,7 @@ class tst_meterwindow : public QObject
     // A record with names everywhere and alarms, relays, lamps and lights in use.
     static void fillRecord(int variant)
     {
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.UnitName = QStringLiteral("Tank Farm %1").arg(variant);
         for (int i = 0; i < 4; ++i) {
             ChannelInfo &c = rec.Channels[i];
@@ -185,9 +185,9 @@ private slots:
     void init()
     {
         fx.setUp();
-        site = Meters[0];
+        site = MeterAt(0);
         site->setHostPortIDx(Key);
-        AddSiteRow(0, Key);
+        AddSiteRow(MeterAt(0), Key);
         site->setConnected(true);
         site->setAccLevel(3);
         QFile::remove(ErrorLogFile());
@@ -224,9 +224,9 @@ private slots:
         s.alarmStateBits = 5;
         s.alarms[1].sequence = QStringLiteral("BAAf@@@@@@@");
         readUnit(s);
-        Locations[0].Relay[5].IsOn = 2;
+        LocationAt(0)->Relay[5].IsOn = 2;
         site->ResetLocation();
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         if (madeAfter) {
             QVERIFY(!MeterWindow(site));
             meter = shown();
@@ -315,8 +315,8 @@ private slots:
         QFETCH(QString, lights);
         frmMeter *meter = shown();
         QVERIFY(meter);
-        Locations[0].AlarmStateBits = bits;
-        UpdateData(0, false);
+        LocationAt(0)->AlarmStateBits = bits;
+        UpdateData(MeterAt(0), false);
         QString got;
         for (int k = 0; k < 9; ++k)
             got += meter->AlarmStates()->alarmState(k) ? QLatin1Char('1') : QLatin1Char('0');
@@ -327,18 +327,18 @@ private slots:
     {
         frmMeter *meter = shown();
         QVERIFY(meter);
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.AlarmSeq[0] = QStringLiteral("AEAf@@@@@@@");
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QVERIFY(meter->AlarmStates()->alarmEnabled(0));
         rec.AlarmSeq[0] = QStringLiteral("@EAf@@@@@@"); // 10 characters: not a sequence
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QVERIFY(meter->AlarmStates()->alarmEnabled(0));
         rec.AlarmSeq[0] = QStringLiteral("@EAf@@@@@@@"); // trigger "Disabled"
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QVERIFY(!meter->AlarmStates()->alarmEnabled(0));
         rec.AlarmSeq[0] = QString();
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QVERIFY(!meter->AlarmStates()->alarmEnabled(0));
     }
 
@@ -347,15 +347,15 @@ private slots:
     {
         frmMeter *meter = shown();
         QVERIFY(meter);
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.LowerAlarm[0].Tolerance = 10;
         rec.UnitName = QStringLiteral("Before");
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QCOMPARE(int(meter->CH(0)->meterLower()), 26);
         rec.LowerAlarm[0].Tolerance = 101;
         rec.UnitName = QStringLiteral("After");
         rec.Channels[3].RawValue = 77;
-        UpdateData(0, false);
+        UpdateData(MeterAt(0), false);
         QCOMPARE(int(meter->CH(0)->meterLower()), 26);
         // The rest of the window is drawn all the same.
         QCOMPARE(meter->windowTitle(), QStringLiteral("After [10.0.0.5:80]"));
@@ -384,14 +384,14 @@ private slots:
         QCOMPARE(title, Key);
 
         AppClosing = true;
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         AppClosing = false;
         QCOMPARE(meter->windowTitle(), title);
         QVERIFY(!meter->Relays()->Enabled());
 
         // Not connected: only the row.
         site->setConnected(false);
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
         QCOMPARE(meter->windowTitle(), title);
         QVERIFY(!meter->CH(0)->Enabled());
@@ -399,16 +399,16 @@ private slots:
 
         // After a settings page (no row flag) the window is drawn.
         site->setConnected(true);
-        Locations[0].UnitName = QStringLiteral("Renamed");
-        UpdateData(0, false);
+        LocationAt(0)->UnitName = QStringLiteral("Renamed");
+        UpdateData(MeterAt(0), false);
         QCOMPARE(meter->windowTitle(), QStringLiteral("Renamed [10.0.0.5:80]"));
 
         // A site whose row is missing still gets its window drawn.
         RemoveSiteRow(FindSiteRow(Key));
-        Locations[0].UnitName = QStringLiteral("No Row");
+        LocationAt(0)->UnitName = QStringLiteral("No Row");
         const int renders = meter->CH(0)->renderCount();
-        Locations[0].Channels[0].RawValue = 3;
-        UpdateData(0, true);
+        LocationAt(0)->Channels[0].RawValue = 3;
+        UpdateData(MeterAt(0), true);
         QCOMPARE(meter->windowTitle(), QStringLiteral("No Row [10.0.0.5:80]"));
         QVERIFY(meter->CH(0)->renderCount() > renders);
         QCOMPARE(int(meter->CH(0)->meterValue()), 3);
@@ -416,9 +416,9 @@ private slots:
         // A site without a window is shown all the same: the window made later shows it.
         site->setWindowVisible(false);
         QVERIFY(!MeterWindow(site));
-        Locations[0].UnitName = QStringLiteral("Hidden");
-        Locations[0].Channels[0].RawValue = 4;
-        UpdateData(0, true);
+        LocationAt(0)->UnitName = QStringLiteral("Hidden");
+        LocationAt(0)->Channels[0].RawValue = 4;
+        UpdateData(MeterAt(0), true);
         QVERIFY(!MeterWindow(site));
         meter = shown();
         QVERIFY(meter);
@@ -433,7 +433,7 @@ private slots:
         frmMeter *meter = shown();
         QVERIFY(meter);
         readUnit(UnitState::defaults());
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QSignalSpy cells(fx.main->lstDisplay->model(), &QAbstractItemModel::dataChanged);
         auto counts = [meter] {
             QList<int> n;
@@ -446,14 +446,14 @@ private slots:
         };
         const QList<int> renders = counts();
         QVERIFY(renders[0] > 0);
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cells.count(), 0);
         QCOMPARE(counts(), renders);
 
         // One changed reading writes its own cell and redraws its own gauge only.
-        Locations[0].Channels[1].RawValue = 200;
-        Locations[0].Channels[1].ScaledValue = 19.53f;
-        UpdateData(0, true);
+        LocationAt(0)->Channels[1].RawValue = 200;
+        LocationAt(0)->Channels[1].ScaledValue = 19.53f;
+        UpdateData(MeterAt(0), true);
         QCOMPARE(cells.count(), 1);
         QCOMPARE(cell(QStringLiteral("ch2")), QStringLiteral("19.53 V"));
         const QList<int> after = counts();
@@ -465,11 +465,11 @@ private slots:
     {
         frmMeter *meter = shown();
         QVERIFY(meter);
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.UnitName = QStringLiteral("<b>Tank</b> & Co");
         rec.LowerAlarm[0].Name = QStringLiteral("<img src=\"/etc/x.png\">Low");
         rec.UpperAlarm[0].Name = QStringLiteral("High & <Dry>");
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QCOMPARE(meter->windowTitle(), QStringLiteral("<b>Tank</b> & Co [10.0.0.5:80]"));
         // A tooltip that would be taken as markup is shown as the very text the unit sent.
         QTextDocument shownTip;
@@ -484,14 +484,14 @@ private slots:
         // gauge, with the user's decimal separator.
         frmMeter *meter = shown();
         QVERIFY(meter);
-        LocationRecord &rec = Locations[0];
+        LocationRecord &rec = (*LocationAt(0));
         rec.Channels[0].ScaledValue = 1.005f;
         rec.Channels[0].ValueFormat = QStringLiteral("0.00");
         rec.Channels[0].Units = QStringLiteral("V");
         rec.Channels[0].ScaleMin = -0.05f;
         rec.Channels[0].ScaleMax = 2.25f;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         QLocale::setDefault(QLocale::c());
         QCOMPARE(cell(QStringLiteral("ch1")), QStringLiteral("1,01 V"));
         QCOMPARE(meter->CH(0)->meterValueLabel(), QStringLiteral("1,01"));
@@ -529,11 +529,11 @@ private slots:
             const int n = parts.value(1).toInt();
             if (what == QLatin1String("show")) {
                 fillRecord(n);
-                UpdateData(0, true);
+                UpdateData(MeterAt(0), true);
             } else if (what == QLatin1String("row")) {
                 fillRecord(n);
                 site->setConnected(false);
-                UpdateData(0, true);
+                UpdateData(MeterAt(0), true);
                 site->setConnected(true);
             } else if (what == QLatin1String("disconnect")) {
                 site->setConnected(false);
@@ -543,9 +543,9 @@ private slots:
             } else if (what == QLatin1String("level")) {
                 site->setAccLevel(qint16(n));
             } else if (what == QLatin1String("overflow")) {
-                Locations[0].LowerAlarm[1].Tolerance = 200;
-                Locations[0].Channels[1].RawValue = 9;
-                UpdateData(0, false);
+                LocationAt(0)->LowerAlarm[1].Tolerance = 200;
+                LocationAt(0)->Channels[1].RawValue = 9;
+                UpdateData(MeterAt(0), false);
             }
         }
         const QStringList expected = shownState(open);
@@ -575,7 +575,7 @@ private slots:
     {
         QFETCH(bool, byClose);
         fillRecord(1);
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         site->ResetLocation();
         site->SetWindowRectTwips(QRect(1500, 1500, 9000, 4500));
         site->SetLoggingParams(true, 5);
@@ -598,7 +598,7 @@ private slots:
         QCOMPARE(meterWindowCount(), 0);
 
         fillRecord(2);
-        UpdateData(0, true);
+        UpdateData(MeterAt(0), true);
         site->ResetLocation();
         site->setAccLevel(1);
         site->SetWindowRectTwips(QRect(3000, 1500, 9000, 4500));

@@ -87,8 +87,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!frmEmailList::Current());
         MessageBoxRecorder::uninstall();
-        DiscardSiteTable();
-        CreateSiteTable();
+        ProgramSiteTable().discardSites();
+        ProgramSiteTable().resetSites();
     }
 
     void loadFillsTheWindow()
@@ -540,7 +540,7 @@ private slots:
                     .hasMatch());
         w->txtEmailMoreOpt->setPlainText(QStringLiteral("Level %mtrval1"));
         QTest::mouseClick(w->cmdTestDynEmailData[1], Qt::LeftButton);
-        QCOMPARE(boxes.texts.last(), ProcDynDataReplacements(0, QStringLiteral("Level %mtrval1")));
+        QCOMPARE(boxes.texts.last(), ProcDynDataReplacements(MeterAt(0), QStringLiteral("Level %mtrval1")));
         QVERIFY(mailer.messages.isEmpty());
     }
 

@@ -593,7 +593,7 @@ private slots:
         QVERIFY(open());
         QVERIFY(ProcessWorkSpaceSave());
         if (removed)
-            QVERIFY(DeleteLocation(Host2Index(key)));
+            QVERIFY(DeleteLocation(MeterAt(Host2Index(key))));
         else
             QVERIFY(ProcessWorkSpaceLoad());
         QVERIFY(frmSettings::Current());
@@ -620,7 +620,8 @@ private slots:
         frmSettings *w = open();
         QVERIFY(w);
         typeInto(w->Logging()->txtLogInt, QStringLiteral("15"));
-        UpdateLocation(Host2Index(key), QStringLiteral("unit9"), QStringLiteral("81"), QStringLiteral("adm"));
+        UpdateLocation(MeterAt(Host2Index(key)), QStringLiteral("unit9"), QStringLiteral("81"),
+                       QStringLiteral("adm"));
         QCOMPARE(Host2Index(key), qint16(-1));
         const QString moved = QStringLiteral("unit9:81");
         QVERIFY(w->Site().present());
@@ -711,7 +712,7 @@ private slots:
             typeInto(w->Logging()->txtLogDays, QStringLiteral("12"));
         QVERIFY(ProcessWorkSpaceSave());
         if (removed)
-            QVERIFY(DeleteLocation(Host2Index(key)));
+            QVERIFY(DeleteLocation(MeterAt(Host2Index(key))));
         else
             QVERIFY(ProcessWorkSpaceLoad());
         boxes.texts.clear();

@@ -1,0 +1,153 @@
+#include "SiteTable.h"
+
+#include "SiteEvents.h"
+#include "SiteState.h"
+
+#include <algorithm>
+
+SiteTable::SiteTable(QObject *parent) : QObject(parent) {}
+
+SiteTable::~SiteTable()
+{
+    discardSites();
+}
+
+void SiteTable::resetSites()
+{
+    discardSites();
+    appendSite();
+}
+
+SiteState *SiteTable::appendSite()
+{
+    auto *site = new SiteState(this);
+    site->m_table = this;
+    site->m_tableIndex = static_cast<qint16>(m_sites.size());
+    m_sites.append(site);
+    addToLookup(m_byKey, site->HostPortIDx(), site);
+    if (site->Row.present)
+        addToLookup(m_byLine, site->Row.text, site);
+    emit SiteEvents::instance()->siteAdded(site);
+    return site;
+}
+
+SiteState *SiteTable::addSite()
+{
+    return isPlaceholderOnly() ? m_sites[0].data() : appendSite();
+}
+
+void SiteTable::discardSites()
+{
+    // The table is emptied first, so that nothing reached while a site unloads finds it.
+    const QList<QPointer<SiteState>> sites = m_sites;
+    m_sites.clear();
+    m_byKey.clear();
+    m_byLine.clear();
+    for (const QPointer<SiteState> &site : sites) {
+        if (site) {
+            site->m_table = nullptr;
+            site->m_record.reset();
+        }
+    }
+    for (qsizetype i = sites.size() - 1; i >= 0; --i)
+        if (sites[i])
+            sites[i]->Unload();
+}
+
+bool SiteTable::isPlaceholderOnly() const
+{
+    return m_sites.size() == 1 && (!m_sites[0] || m_sites[0]->HostPortIDx().isEmpty());
+}
+
+SiteState *SiteTable::firstSite() const
+{
+    return m_sites.isEmpty() || isPlaceholderOnly() ? nullptr : m_sites[0].data();
+}
+
+bool SiteTable::isValidIDx(qint16 idx) const
+{
+    return idx >= 0 && idx < m_sites.size();
+}
+
+SiteState *SiteTable::MeterAt(qint16 idx) const
+{
+    return isValidIDx(idx) ? m_sites[idx].data() : nullptr;
+}
+
+LocationRecord *SiteTable::LocationAt(qint16 idx) const
+{
+    SiteState *site = MeterAt(idx);
+    return site ? site->Record() : nullptr;
+}
+
+qint16 SiteTable::Host2Index(const QString &key) const
+{
+    return indexOfSite(siteByKey(key));
+}
+
+qint16 SiteTable::indexOfSite(const SiteState *site) const
+{
+    return site && site->m_table == this ? site->m_tableIndex : qint16(-1);
+}
+
+SiteState *SiteTable::siteByKey(const QString &key) const
+{
+    return firstInLookup(m_byKey, key);
+}
+
+bool SiteTable::keyTakenByOther(const QString &key, const SiteState *self) const
+{
+    const QList<SiteState *> sites = m_byKey.value(key.toCaseFolded());
+    return std::any_of(sites.begin(), sites.end(), [self](const SiteState *s) { return s != self; });
+}
+
+SiteState *SiteTable::siteByLine(const QString &text) const
+{
+    return firstInLookup(m_byLine, text);
+}
+
+void SiteTable::keyChanged(SiteState *site, const QString &oldKey)
+{
+    removeFromLookup(m_byKey, oldKey, site);
+    addToLookup(m_byKey, site->HostPortIDx(), site);
+}
+
+void SiteTable::lineChanged(SiteState *site, bool hadLine, const QString &oldText)
+{
+    if (hadLine)
+        removeFromLookup(m_byLine, oldText, site);
+    if (site->Row.present)
+        addToLookup(m_byLine, site->Row.text, site);
+}
+
+void SiteTable::forget(SiteState *site)
+{
+    removeFromLookup(m_byKey, site->HostPortIDx(), site);
+    if (site->Row.present)
+        removeFromLookup(m_byLine, site->Row.text, site);
+}
+
+void SiteTable::addToLookup(Lookup &map, const QString &text, SiteState *site)
+{
+    QList<SiteState *> &sites = map[text.toCaseFolded()];
+    const auto before = [](const SiteState *a, const SiteState *b) {
+        return a->m_tableIndex < b->m_tableIndex;
+    };
+    sites.insert(std::lower_bound(sites.begin(), sites.end(), site, before), site);
+}
+
+void SiteTable::removeFromLookup(Lookup &map, const QString &text, SiteState *site)
+{
+    const auto it = map.find(text.toCaseFolded());
+    if (it == map.end())
+        return;
+    it->removeOne(site);
+    if (it->isEmpty())
+        map.erase(it);
+}
+
+SiteState *SiteTable::firstInLookup(const Lookup &map, const QString &text)
+{
+    const auto it = map.constFind(text.toCaseFolded());
+    return it == map.constEnd() ? nullptr : it->first();
+}
