@@ -10,6 +10,7 @@
 #include "SMTPMailer.h"
 #include "SiteEvents.h"
 #include "SiteKey.h"
+#include "SiteListModel.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
@@ -46,6 +47,7 @@
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -71,12 +73,6 @@ constexpr Box CaptionBox{60, 60, 945, 195};
 constexpr Box LabelBoxes[3] = {{60, 360, 990, 195}, {60, 720, 330, 195}, {60, 1080, 735, 195}};
 constexpr Box FieldBoxes[3] = {{1200, 300, 2955, 315}, {3180, 660, 975, 315}, {2640, 1020, 1515, 315}};
 constexpr Box ButtonBoxes[2] = {{1560, 1500, 1275, 435}, {2880, 1500, 1275, 435}};
-
-// The check state the program last knew for a row: a change of the item that leaves it alone is
-// not the operator's tick.
-constexpr int KnownCheckRole = Qt::UserRole + 2;
-// The site whose row a line shows.
-constexpr int SiteRole = Qt::UserRole + 3;
 
 int px(int twips)
 {
@@ -125,19 +121,19 @@ std::function<const SiteState *()> &settingsSiteQuery()
 
 // The settings window is open for the site of this row: the site is offline under it until the
 // window closes.
-bool editedInSettingsWindow(const SiteRow *row)
+bool editedInSettingsWindow(const SiteLine *row)
 {
     const SiteState *edited = settingsSiteQuery() ? settingsSiteQuery()() : nullptr;
     return row && edited && row->site == edited;
 }
 
 // True, with a message, when the settings window is open for the site of this row.
-bool refuseUpdateUnderSettings(const SiteRow *row)
+bool refuseUpdateUnderSettings(const SiteLine *row)
 {
     if (!editedInSettingsWindow(row))
         return false;
     MsgBox::show(MsgBox::Information, ProgramTitle(),
-                 QStringLiteral("The settings window of ") + RowText(row) +
+                 QStringLiteral("The settings window of ") + LineText(row) +
                      QStringLiteral(" is open.  Close it before you update this location."));
     return true;
 }
@@ -304,28 +300,10 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_sites(&ProgramSiteTab
                 f->applyOuterRect(parts);
         });
 
-    // The lists and the caption follow the site core.
+    // The event list and the caption follow the site core.
     SiteEvents *events = SiteEvents::instance();
-    connect(events, &SiteEvents::rowChanged, this, [this](SiteState *site) { syncRow(site); });
-    connect(events, &SiteEvents::siteUnloading, this, &frmMain::dropRow);
-    connect(events, &SiteEvents::siteDestroyed, this, &frmMain::dropRow);
     connect(events, &SiteEvents::mainCaptionChanged, this, &QWidget::setWindowTitle);
     connect(events, &SiteEvents::queueLengthChanged, this, &frmMain::UpdateQueueInformation);
-    connect(events, &SiteEvents::workspaceLoadStarted, this, [this] {
-        // While a file loads, the list takes its rows once the file is read: laying the list out again
-        // whenever events run between two records would make a load of many sites slow.
-        m_listPaused = true;
-    });
-    connect(events, &SiteEvents::workspaceLoadFinished, this, [this] {
-        m_listPaused = false;
-        // The rows of the file, in the order of the table: each goes after the ones before it.
-        for (const QPointer<SiteState> &site : m_sites->sites())
-            if (site)
-                syncRow(site, true);
-    });
-    for (const QPointer<SiteState> &site : m_sites->sites())
-        if (site && site->Row.present)
-            syncRow(site);
     followEventList();
     if (!MainCaption().isEmpty())
         setWindowTitle(MainCaption());
@@ -346,73 +324,38 @@ frmMain::~frmMain()
 
 // --- The lists follow the core ------------------------------------------------------------------
 
-QTreeWidgetItem *frmMain::ItemOf(const SiteRow *row) const
+QModelIndex frmMain::IndexOf(const SiteLine *line) const
 {
-    return row ? m_items.value(row->site) : nullptr;
+    const int row = line ? m_siteList->rowOf(line->site) : -1;
+    return row < 0 ? QModelIndex() : m_siteList->index(row, 0);
 }
 
-SiteRow *frmMain::RowOf(const QTreeWidgetItem *item) const
+SiteLine *frmMain::LineAt(const QModelIndex &index) const
 {
-    if (!item)
-        return nullptr;
-    auto *site = reinterpret_cast<SiteState *>(item->data(0, SiteRole).value<quintptr>());
-    return site && m_items.value(site) == item ? &site->Row : nullptr;
+    SiteState *site = index.isValid() ? m_siteList->siteAt(index.row()) : nullptr;
+    return site ? &site->Line : nullptr;
 }
 
-void frmMain::syncRow(SiteState *site, bool last)
+void frmMain::buildSiteList(QWidget *parent)
 {
-    const SiteRow &row = site->Row;
-    if (!row.present) {
-        dropRow(site);
-        return;
-    }
-    if (m_listPaused)
-        return;
-    const QSignalBlocker block(lstDisplay);
-    QTreeWidgetItem *item = m_items.value(site);
-    if (!item) {
-        // The rows stand in the order of the site table.
-        int position = lstDisplay->topLevelItemCount();
-        if (!last) {
-            position = 0;
-            for (const QPointer<SiteState> &s : m_sites->sites()) {
-                if (s == site)
-                    break;
-                if (s && s->Row.present && m_items.contains(s))
-                    ++position;
-            }
-        }
-        item = new QTreeWidgetItem();
-        item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-        item->setData(0, SiteRole, QVariant::fromValue(reinterpret_cast<quintptr>(site)));
-        lstDisplay->insertTopLevelItem(position, item);
-        m_items.insert(site, item);
-    }
-    if (item->text(0) != row.text)
-        item->setText(0, row.text);
-    const Qt::CheckState check = row.checked ? Qt::Checked : Qt::Unchecked;
-    if (item->checkState(0) != check || item->data(0, KnownCheckRole).isNull()) {
-        item->setCheckState(0, check);
-        item->setData(0, KnownCheckRole, int(check));
-    }
-    if (item->data(0, Qt::UserRole + 1).toString() != row.icon) {
-        item->setData(0, Qt::UserRole + 1, row.icon);
-        item->setIcon(0, imgStatus(row.icon));
-    }
-    const auto &keys = SiteRow::cellKeys();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const int col = GetColumnIndex(lstDisplay, keys[i]);
-        if (col >= 0 && item->text(col) != row.cells[i])
-            item->setText(col, row.cells[i]);
-    }
-}
-
-void frmMain::dropRow(const SiteState *site)
-{
-    if (QTreeWidgetItem *item = m_items.take(site)) {
-        const QSignalBlocker block(lstDisplay);
-        delete item;
-    }
+    m_siteList = new SiteListModel(
+        m_sites, [this](const QString &key) { return imgStatus(key); }, this);
+    lstDisplay = new QTreeView(parent);
+    lstDisplay->setObjectName(QStringLiteral("lstDisplay"));
+    lstDisplay->setRootIsDecorated(false);
+    lstDisplay->setUniformRowHeights(true);
+    lstDisplay->setItemsExpandable(false);
+    lstDisplay->setIconSize(QSize(16, 16));
+    lstDisplay->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstDisplay->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstDisplay->setFont(QFont(QStringLiteral("Verdana"), 9));
+    lstDisplay->setModel(m_siteList);
+    lstDisplay->header()->setStretchLastSection(false);
+    for (int i = 0; i < SiteListModel::ColumnCount; ++i)
+        lstDisplay->setColumnWidth(i, px(SiteListModel::columnTwips(i)));
+    connect(m_siteList, &SiteListModel::checkToggled, this, &frmMain::lstDisplay_ItemCheck);
+    lstDisplay->viewport()->installEventFilter(this);
+    lstDisplay->installEventFilter(this);
 }
 
 void frmMain::followEventList()
@@ -488,45 +431,7 @@ void frmMain::buildControls()
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("frmMainClient"));
 
-    lstDisplay = new QTreeWidget(central);
-    lstDisplay->setObjectName(QStringLiteral("lstDisplay"));
-    lstDisplay->setRootIsDecorated(false);
-    lstDisplay->setUniformRowHeights(true);
-    lstDisplay->setIconSize(QSize(16, 16));
-    lstDisplay->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstDisplay->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstDisplay->setFont(QFont(QStringLiteral("Verdana"), 9));
-    struct Column
-    {
-        const char *key;
-        const char *caption;
-        int twips;
-    };
-    static const Column columns[] = {
-        {"host", "Host:Port", 2450}, {"name", "Name", 1650},    {"ch1", "CH1", 1500},
-        {"ch2", "CH2", 1500},        {"ch3", "CH3", 1500},      {"ch4", "CH4", 1500},
-        {"cust", "Custom", 1000},    {"ext", "External", 1000}, {"relays", "Relay States", 1650},
-        {"status", "Status", 3060}};
-    lstDisplay->setColumnCount(int(std::size(columns)));
-    QStringList captions;
-    for (const Column &c : columns)
-        captions << QString::fromLatin1(c.caption);
-    lstDisplay->setHeaderLabels(captions);
-    lstDisplay->header()->setStretchLastSection(false);
-    for (int i = 0; i < int(std::size(columns)); ++i) {
-        SetColumnKey(lstDisplay, i, QString::fromLatin1(columns[i].key));
-        lstDisplay->setColumnWidth(i, px(columns[i].twips));
-    }
-    connect(lstDisplay, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
-        if (column != 0 || !item)
-            return;
-        const int known = item->data(0, KnownCheckRole).toInt();
-        if (known == int(item->checkState(0)))
-            return; // not a change of the check box
-        lstDisplay_ItemCheck(item);
-    });
-    lstDisplay->viewport()->installEventFilter(this);
-    lstDisplay->installEventFilter(this);
+    buildSiteList(central);
 
     lstLog = new QTreeWidget(central);
     lstLog->setObjectName(QStringLiteral("lstLog"));
@@ -729,29 +634,26 @@ void frmMain::buildMenus()
 
 // --- Current row ------------------------------------------------------------------------------
 
-SiteRow *frmMain::SelItem() const
+SiteLine *frmMain::SelItem() const
 {
-    if (!m_selItem.isValid())
-        return nullptr;
-    return RowOf(lstDisplay->itemFromIndex(m_selItem));
+    return m_selItem.isValid() ? LineAt(m_selItem) : nullptr;
 }
 
-void frmMain::SetSelItem(const SiteRow *row)
+void frmMain::SetSelItem(const SiteLine *row)
 {
-    QTreeWidgetItem *item = ItemOf(row);
-    m_selItem = item ? QPersistentModelIndex(lstDisplay->indexFromItem(item)) : QPersistentModelIndex();
+    m_selItem = QPersistentModelIndex(IndexOf(row));
 }
 
 void frmMain::SelItemChanged()
 {
-    const QList<QTreeWidgetItem *> selected = lstDisplay->selectedItems();
-    SetSelItem(selected.isEmpty() ? nullptr : RowOf(selected.first()));
-    SiteRow *row = SelItem();
+    const QModelIndexList selected = lstDisplay->selectionModel()->selectedRows();
+    SetSelItem(selected.isEmpty() ? nullptr : LineAt(selected.first()));
+    SiteLine *row = SelItem();
     const bool set = row != nullptr;
     for (QAction *a : {mnuUpdate, mnuRemove, mnuConnect, mnuSettings, mnuLogNow, mnuDetails})
         a->setEnabled(set);
     if (set)
-        mnuConnect->setText(RowChecked(row) ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+        mnuConnect->setText(LineChecked(row) ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
 }
 
 // --- Event list -------------------------------------------------------------------------------
@@ -787,7 +689,7 @@ void frmMain::Form_Load()
     resize(px(StartWidth), px(StartHeight));
     SetFormBackColor(this, WinColor::FormBack);
     // The lists keep the system's colours for their rows.
-    for (QTreeWidget *list : {lstDisplay, lstLog})
+    for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *>{lstDisplay, lstLog})
         list->setPalette(QApplication::palette(list));
 
     // A workspace that could not be loaded leaves an empty, unmodified list under its name.
@@ -817,9 +719,9 @@ void frmMain::Form_Load()
             UpdateMainCaption();
         }
     }
-    if (lstDisplay->topLevelItemCount() > 0) {
-        lstDisplay->setCurrentItem(lstDisplay->topLevelItem(0));
-        SetSelItem(RowOf(lstDisplay->topLevelItem(0)));
+    if (m_siteList->rowCount() > 0) {
+        lstDisplay->setCurrentIndex(m_siteList->index(0, 0));
+        SetSelItem(LineAt(m_siteList->index(0, 0)));
     }
     SelItemChanged();
     SetResizeLimits(this, true, MinWidth, MinHeight, 0, 0);
@@ -868,10 +770,11 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(event);
             SetSelItem(nullptr);
-            QTreeWidgetItem *row = lstDisplay->itemAt(me->position().toPoint());
-            if (lstDisplay->topLevelItemCount() > 0 && row) {
-                SetSelItem(RowOf(row));
-                lstDisplay->setCurrentItem(row);
+            const QModelIndex at = lstDisplay->indexAt(me->position().toPoint());
+            const QModelIndex row = at.isValid() ? at.siblingAtColumn(0) : QModelIndex();
+            if (row.isValid()) {
+                SetSelItem(LineAt(row));
+                lstDisplay->setCurrentIndex(row);
             }
             SelItemChanged();
             if (me->button() == Qt::RightButton) {
@@ -879,7 +782,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             // A press beside the rows keeps the selection as it is.
-            return row == nullptr;
+            return !row.isValid();
         }
         if (type == QEvent::MouseButtonDblClick) {
             mnuDetails_Click();
@@ -931,7 +834,7 @@ void frmMain::AskForPassword(const QString &rowKey)
 {
     if (picLocation->isVisible())
         return;
-    SetSelItem(FindSiteRow(rowKey));
+    SetSelItem(FindSiteLine(rowKey));
     mnuUpdate_Click();
     if (txtPW->isVisible()) {
         txtPW->setFocus();
@@ -941,41 +844,35 @@ void frmMain::AskForPassword(const QString &rowKey)
 
 // --- Site list handlers -----------------------------------------------------------------------
 
-void frmMain::lstDisplay_ItemCheck(QTreeWidgetItem *item)
+void frmMain::lstDisplay_ItemCheck(SiteState *site, bool checked)
 {
-    SiteRow *row = RowOf(item);
-    if (!row)
+    SiteLine *line = site && site->Line.present ? &site->Line : nullptr;
+    if (!line)
         return;
-    const QString key = RowText(row);
-    const QPointer<SiteState> site = SiteOfRow(row);
-    if (item->checkState(0) == Qt::Checked)
-        ConnectLocation(row);
+    const QString key = LineText(line);
+    const QPointer<SiteState> held = SiteOfLine(line);
+    if (checked)
+        ConnectLocation(line);
     else
-        DisconnectLocation(row);
-    if (SiteRow *now = FindSiteRow(key)) {
-        if (QTreeWidgetItem *shown = ItemOf(now)) {
-            // The line shows what the site now is; the operator's tick has been taken.
-            syncRow(now->site);
-            const QSignalBlocker block(lstDisplay);
-            shown->setData(0, KnownCheckRole, int(shown->checkState(0)));
-        }
-        if (RowCell(now, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
-            SetRowCell(now, QStringLiteral("status"), QString());
+        DisconnectLocation(line);
+    if (SiteLine *now = FindSiteLine(key)) {
+        if (LineStatus(now).contains(QLatin1String("Timed Out")))
+            SetLineStatus(now, QString());
     }
-    if (SiteInTable(site))
-        site->setAccLevel(0);
+    if (SiteInTable(held))
+        held->setAccLevel(0);
 }
 
 void frmMain::mnuDetails_Click()
 {
-    if (SiteRow *row = SelItem())
-        ShowMeterWindow(SiteOfRow(row));
+    if (SiteLine *row = SelItem())
+        ShowMeterWindow(SiteOfLine(row));
 }
 
 void frmMain::mnuRemove_Click()
 {
-    if (SiteRow *row = SelItem())
-        DeleteLocation(SiteOfRow(row));
+    if (SiteLine *row = SelItem())
+        DeleteLocation(SiteOfLine(row));
 }
 
 void frmMain::mnuSettings_Click()
@@ -1010,17 +907,17 @@ void frmMain::mnuEmails_Click()
 
 void frmMain::mnuLogNow_Click()
 {
-    if (SiteRow *row = SelItem())
-        if (SiteState *meter = SiteOfRow(row))
+    if (SiteLine *row = SelItem())
+        if (SiteState *meter = SiteOfLine(row))
             meter->cmdLogNow_Click();
 }
 
 void frmMain::mnuOpenLog_Click()
 {
-    SiteRow *row = SelItem();
+    SiteLine *row = SelItem();
     if (!row)
         return;
-    const SiteState *site = SiteOfRow(row);
+    const SiteState *site = SiteOfLine(row);
     if (!site)
         return;
     const LocationRecord *rec = site->Record();
@@ -1042,7 +939,7 @@ void frmMain::mnuOpenLog_Click()
 
 void frmMain::mnuConnect_Click()
 {
-    SiteRow *row = SelItem();
+    SiteLine *row = SelItem();
     if (!row)
         return;
     if (mnuConnect->text() == QLatin1String("Disconnect"))
@@ -1174,11 +1071,11 @@ void frmMain::mnuAdd_Click()
 
 void frmMain::mnuUpdate_Click()
 {
-    SiteRow *row = SelItem();
+    SiteLine *row = SelItem();
     if (!row || refuseUpdateUnderSettings(row))
         return;
-    const QString key = RowText(row);
-    if (RowChecked(row)) {
+    const QString key = LineText(row);
+    if (LineChecked(row)) {
         DisconnectLocation(row);
         ReconnectOnCancel = true;
     } else {
@@ -1230,16 +1127,16 @@ void frmMain::cmdAddUpdate_Click(int index)
         }
         if (AddMode) {
             CreateLocation(txtHost->text(), txtPort->text(), txtPW->text());
-        } else if (SiteRow *row = SelItem()) {
+        } else if (SiteLine *row = SelItem()) {
             // The settings window may have been opened for the site while the panel was open.
             if (refuseUpdateUnderSettings(row))
                 return;
-            UpdateLocation(SiteOfRow(row), txtHost->text(), txtPort->text(), txtPW->text());
+            UpdateLocation(SiteOfLine(row), txtHost->text(), txtPort->text(), txtPW->text());
         }
     } else if (!AddMode && ReconnectOnCancel) {
         // A site whose settings window was opened meanwhile stays offline: the window connects it
         // again when it closes.
-        if (SiteRow *row = SelItem(); row && !editedInSettingsWindow(row))
+        if (SiteLine *row = SelItem(); row && !editedInSettingsWindow(row))
             ConnectLocation(row);
     }
     closePanel();

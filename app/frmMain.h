@@ -1,8 +1,9 @@
 // The main window: the site list lstDisplay (one row per site: text = site key, check box =
 // connected, small icon = link state), the event list lstLog, the status bar MsgBar, the menus that
 // run every site and workspace command, and the site panel picLocation with which a site is added
-// or its host, port and password changed. The lists show the site core's rows and event list
-// (SiteState::Row, EventList) and follow their changes; the poll timer tmrDownload is the core's.
+// or its host, port and password changed. The site list is a view of the site table's lines
+// (SiteListModel), the event list follows the core's EventList; the poll timer tmrDownload is the
+// core's.
 #pragma once
 #include <QHash>
 #include <QIcon>
@@ -20,7 +21,7 @@ class INETThread;
 class SMTPMailer;
 class SiteState;
 class SiteTable;
-struct SiteRow;
+struct SiteLine;
 class QAction;
 class QFrame;
 class QLabel;
@@ -28,8 +29,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
+class SiteListModel;
 class WinTimer;
 
 class frmMain : public QMainWindow
@@ -39,7 +41,7 @@ public:
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
 
-    QTreeWidget *lstDisplay = nullptr;
+    QTreeView *lstDisplay = nullptr;
     QTreeWidget *lstLog = nullptr;
     QStatusBar *MsgBar = nullptr;
     WinTimer *tmrDownload = nullptr;
@@ -98,11 +100,13 @@ public:
     QLabel *MsgBarPanel(const QString &key) const { return m_panels.value(key); }
 
     // The current row of the site list, on which the site commands act; null when none.
-    SiteRow *SelItem() const;
-    void SetSelItem(const SiteRow *row);
-    // The list line that shows a site's row, and the row a line shows; null when none.
-    QTreeWidgetItem *ItemOf(const SiteRow *row) const;
-    SiteRow *RowOf(const QTreeWidgetItem *item) const;
+    SiteLine *SelItem() const;
+    void SetSelItem(const SiteLine *row);
+    // The list's model, the index of the list row that shows a site's line (invalid when none),
+    // and the line a list row shows (null when none).
+    SiteListModel *siteList() const { return m_siteList; }
+    QModelIndex IndexOf(const SiteLine *line) const;
+    SiteLine *LineAt(const QModelIndex &index) const;
 
     // Event list and queue length, see PrintMsg and UpdateQueueInformation.
     void PrintMsg(const QString &src, const QString &msg, bool replaceLast);
@@ -121,8 +125,8 @@ public:
     void mnuUpdate_Click();
     // The panel's buttons: 1 Add/Update, 0 Cancel.
     void cmdAddUpdate_Click(int index);
-    // The operator ticked or cleared a row's check box.
-    void lstDisplay_ItemCheck(QTreeWidgetItem *item);
+    // The operator ticked (checked) or cleared a line's check box.
+    void lstDisplay_ItemCheck(SiteState *site, bool checked);
     // Opens the site panel for the site of that row, asking for its password.
     void AskForPassword(const QString &rowKey);
     // Shows the master e-mail list window, modeless.
@@ -168,10 +172,7 @@ private:
     void Form_QueryUnload();
     void closeOtherWindows();
 
-    // The lists follow the core.
-    // Shows the site's row as it is now; `last` when no line of a later site is shown yet.
-    void syncRow(SiteState *site, bool last = false);
-    void dropRow(const SiteState *site);
+    void buildSiteList(QWidget *parent);
     void followEventList();
     void applyOuterRect(const std::array<std::optional<qint32>, 4> &parts);
     // An outer rectangle given before the window had its frame, applied again once the frame is known.
@@ -182,8 +183,7 @@ private:
     QPersistentModelIndex m_selItem;
     // The site table the list shows.
     SiteTable *m_sites = nullptr;
-    QHash<const SiteState *, QTreeWidgetItem *> m_items;
-    bool m_listPaused = false;
+    SiteListModel *m_siteList = nullptr;
     bool m_closing = false;
     bool m_closed = false;
 };

@@ -14,7 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 QList<DemoSite> ReadDemoSites(const QString &path, QStringList *rejected)
 {
@@ -78,7 +78,7 @@ void CreateDemoSites(const QList<DemoSite> &sites)
     // As a demo workspace would, give the window room for every column of the site list.
     if (f) {
         int columns = 0;
-        for (int i = 0; i < f->lstDisplay->columnCount(); ++i)
+        for (int i = 0; i < f->lstDisplay->model()->columnCount(); ++i)
             columns += f->lstDisplay->columnWidth(i);
         const int width = columns + 2 * f->lstDisplay->frameWidth() +
                           f->lstDisplay->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
@@ -103,10 +103,10 @@ void TakeScreenshotWhenLive(const QString &path, int timeoutMs)
         frmMain *f = MainForm();
         if (!f)
             return;
-        const int rows = f->lstDisplay->topLevelItemCount();
+        const int rows = f->lstDisplay->model()->rowCount();
         bool live = rows > 0;
         for (int i = 0; i < rows && live; ++i)
-            live = RowIcon(f->RowOf(f->lstDisplay->topLevelItem(i))) == QLatin1String("green");
+            live = LineIcon(f->LineAt(f->lstDisplay->model()->index(i, 0))) == QLatin1String("green");
         if (live && *liveSince < 0)
             *liveSince = clock->elapsed();
         const bool settled = live && clock->elapsed() - *liveSince >= 4000;

@@ -56,8 +56,8 @@ void InstallProgramWindows()
     InstallMeterWindows();
     SetSettingsWindowFactory([]() -> QWidget * {
         const frmMain *main = MainForm();
-        const SiteRow *row = main ? main->SelItem() : nullptr;
-        return row ? frmSettings::Open(RowText(row)) : nullptr;
+        const SiteLine *row = main ? main->SelItem() : nullptr;
+        return row ? frmSettings::Open(LineText(row)) : nullptr;
     });
     SetSettingsWindowSiteQuery([]() -> const SiteState * {
         frmSettings *w = frmSettings::Current();

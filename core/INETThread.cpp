@@ -291,7 +291,7 @@ void INETThread::tmrTimeOut_Timer()
         m_tmrQueProc->setEnabled(true);
 }
 
-bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, SiteRow *item)
+bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, SiteLine *item)
 {
     if (!SiteInTable(site) || !item)
         return false;
@@ -299,14 +299,14 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
     if (!sRawData.isEmpty()) {
         m_emptyCount = 0;
         meter->setTimeoutCnt(0);
-        if (RowCell(item, QStringLiteral("status")).contains(QLatin1String("Timed Out")))
+        if (LineStatus(item).contains(QLatin1String("Timed Out")))
             doLogin(meter);
         return true;
     }
     if (m_emptyCount == 32767) {
         trap(6, QStringLiteral("Overflow"), "CheckValidResponse", __LINE__);
         // The error log may have shown a message box: the site may have gone, or its row with it.
-        item = SiteInTable(meter) ? RowOfSite(meter) : nullptr;
+        item = SiteInTable(meter) ? LineOfSite(meter) : nullptr;
         if (!item)
             return false;
     } else {
@@ -315,8 +315,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
     if (m_emptyCount < 3)
         return false;
     meter->setTimeoutCnt(static_cast<quint8>(meter->timeoutCnt() + 1));
-    SetRowCell(item, QStringLiteral("status"),
-               QStringLiteral("Timed Out x") + QString::number(meter->timeoutCnt()));
+    SetLineStatus(item, QStringLiteral("Timed Out x") + QString::number(meter->timeoutCnt()));
     if (meter->timeoutCnt() < 3)
         return false;
     meter->setTimeoutCnt(0);
@@ -325,11 +324,10 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
     } else {
         DisconnectLocation(item);
         NotifyLocationDisconnect(meter);
-        item = RowOfSite(meter); // the notification pass may yield
+        item = LineOfSite(meter); // the notification pass may yield
     }
-    SetRowCell(item, QStringLiteral("status"),
-               QStringLiteral("No Response") +
-                   (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected.")));
+    SetLineStatus(item, QStringLiteral("No Response") + (ForceConnect ? QStringLiteral(", staying online.")
+                                                                      : QStringLiteral(", disconnected.")));
     return false;
 }
 
@@ -352,7 +350,7 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
     // unit's earlier address into the record.
     QString newHost = m_ipChangeHost;
     m_ipChangeHost.clear();
-    SiteRow *row = RowOfSite(site);
+    SiteLine *row = LineOfSite(site);
     if (!row)
         return;
     const auto &ip = site->Record()->StaticIP;
@@ -368,17 +366,17 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
         // both units' answers. The site keeps its key, as a duplicate is refused when a site is
         // created or updated.
         PrintMsg(key, DuplicateHostMessage(newHost), false);
-        if (SiteRow *same = RowOfSite(moving))
+        if (SiteLine *same = LineOfSite(moving))
             ConnectLocation(same);
         return;
     }
     moving->setHostPortIDx(newKey);
-    SetRowText(row, newKey);
+    SetLineText(row, newKey);
     Wait(1000);
     // The site is followed whatever happened meanwhile; one that left the table is gone.
     if (!SiteInTable(moving))
         return;
-    if (SiteRow *moved = RowOfSite(moving))
+    if (SiteLine *moved = LineOfSite(moving))
         ConnectLocation(moved);
     if (ReloadSettingsWindowHook)
         ReloadSettingsWindowHook(key, newKey);
@@ -423,7 +421,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
             }
         }
         if (SiteInTable(site)) {
-            const bool valid = CheckValidResponse(sRawData, site, RowOfSite(site));
+            const bool valid = CheckValidResponse(sRawData, site, LineOfSite(site));
             if (!self)
                 return;
             if (valid && m_lstQue.size() <= 2)
@@ -453,7 +451,7 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
             ClearQue(sFile, key, sFile, QString());
     } else {
         const QList<WaitingCommand> waiting = WaitingCommands();
-        if (!CheckValidResponse(sRawData, site, RowOfSite(site))) {
+        if (!CheckValidResponse(sRawData, site, LineOfSite(site))) {
             if (!self)
                 return;
             // An empty answer (or a site without a row) empties the site's whole queue: the user's
@@ -474,7 +472,7 @@ void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lP
 void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteState *site)
 {
     using namespace PageParser;
-    SiteRow *row = RowOfSite(site);
+    SiteLine *row = LineOfSite(site);
     if (!row)
         return;
     const QPointer<SiteState> meter(site);
@@ -495,8 +493,8 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
         const QString text =
             QStringLiteral("Invalid data received") +
             (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
-        if (SiteRow *r = RowOfSite(meter); r && RowCell(r, QStringLiteral("status")) != text)
-            SetRowCell(r, QStringLiteral("status"), text);
+        if (SiteLine *r = LineOfSite(meter); r && LineStatus(r) != text)
+            SetLineStatus(r, text);
     };
     if (sFile == LoginPage) {
         qint16 level = meter->accLevel();
@@ -505,20 +503,19 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
             return;
         }
         meter->setAccLevel(level);
-        if (RowIcon(row) != QLatin1String("green"))
-            SetRowIcon(row, QStringLiteral("green"));
+        if (LineIcon(row) != QLatin1String("green"))
+            SetLineIcon(row, QStringLiteral("green"));
         if (meter->accLevel() == 0) {
-            SetRowCell(row, QStringLiteral("status"), QStringLiteral("Invalid PW. Disconnected."));
+            SetLineStatus(row, QStringLiteral("Invalid PW. Disconnected."));
             if (!ForceConnect) {
                 DisconnectLocation(row);
                 NotifyLocationDisconnect(meter);
             }
         } else {
             const QString text = QStringLiteral("Logged in as ") + AccessLevelText(meter->accLevel());
-            if (text != RowCell(row, QStringLiteral("status"))) {
-                SetRowCell(row, QStringLiteral("status"), text);
-                if (RowCell(row, QStringLiteral("name")).isEmpty())
-                    SetRowCell(row, QStringLiteral("name"), QStringLiteral("Please wait..."));
+            if (text != LineStatus(row)) {
+                SetLineStatus(row, text);
+                SetLineNamePending(row);
             }
         }
     } else if (sFile == ValuesPage) {

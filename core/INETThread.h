@@ -14,7 +14,7 @@
 
 #include <functional>
 
-struct SiteRow;
+struct SiteLine;
 class SiteState;
 class WinTimer;
 
@@ -114,7 +114,7 @@ private:
     // table and has that key (without regard to case). A record queued before the site moved to
     // another key, and the answer to one, belong to no site.
     SiteState *siteOf(const QString &key) const;
-    bool CheckValidResponse(const QString &sRawData, SiteState *site, SiteRow *item);
+    bool CheckValidResponse(const QString &sRawData, SiteState *site, SiteLine *item);
     // The waiting commands without the record that begins with `except` (the command completing,
     // up to and including the separator after its query).
     QList<WaitingCommand> waitingCommands(const QString &except) const;

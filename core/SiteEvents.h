@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "SiteState.h"
+
 class INETThread;
 class SiteState;
 
@@ -37,7 +39,7 @@ signals:
     // serves the whole table): its main-list line changed, it is being let go or destroyed, its
     // window is to be shown or hidden, its log timer ticked, Log Now, its notification pass and its
     // disconnect notification.
-    void rowChanged(SiteState *site);
+    void lineChanged(SiteState *site, SiteLine::Fields changed);
     void siteUnloading(SiteState *site);
     void siteDestroyed(SiteState *site);
     void windowVisibleChanged(SiteState *site, bool visible);

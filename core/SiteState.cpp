@@ -33,35 +33,23 @@ QRect pixelsOf(const QRect &twips)
                  Twips::toPixels(twips.height()));
 }
 
-// The cell of a column key, or null (logged as the list's own lookup logs it) for an unknown key.
-template <typename Row> auto cellOf(Row *row, const QString &columnKey) -> decltype(&row->cells[0])
+void lineChanged(SiteLine *line, SiteLine::Fields changed)
 {
-    const auto &keys = SiteRow::cellKeys();
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == columnKey)
-            return &row->cells[i];
-    TrapError(35601, QStringLiteral("Element not found"), QStringLiteral("GetColumnIndex"),
-              QStringLiteral("Module"), QStringLiteral("modMain"), __LINE__);
-    return nullptr;
-}
-
-void rowChanged(SiteRow *row)
-{
-    if (row->site) {
-        emit row->site->rowChanged();
-        emit SiteEvents::instance()->rowChanged(row->site);
+    if (line->site && changed) {
+        emit line->site->lineChanged(changed);
+        emit SiteEvents::instance()->lineChanged(line->site, changed);
     }
 }
 
 // Changes a line's text or presence, keeping the table's lookup of lines in step.
-template <typename Change> void changeLine(SiteRow *row, Change change)
+template <typename Change> void changeLine(SiteLine *line, Change change)
 {
-    const bool had = row->present;
-    const QString old = row->text;
+    const bool had = line->present;
+    const QString old = line->text;
     change();
-    SiteTable *table = row->site ? row->site->Table() : nullptr;
-    if (table && (had != row->present || old != row->text))
-        table->lineChanged(row->site, had, old);
+    SiteTable *table = line->site ? line->site->Table() : nullptr;
+    if (table && (had != line->present || old != line->text))
+        table->lineChanged(line->site, had, old);
 }
 
 bool sameKey(const QString &a, const QString &b)
@@ -70,21 +58,11 @@ bool sameKey(const QString &a, const QString &b)
 }
 } // namespace
 
-const std::array<QString, 9> &SiteRow::cellKeys()
-{
-    static const std::array<QString, 9> keys{QStringLiteral("name"),   QStringLiteral("ch1"),
-                                             QStringLiteral("ch2"),    QStringLiteral("ch3"),
-                                             QStringLiteral("ch4"),    QStringLiteral("cust"),
-                                             QStringLiteral("ext"),    QStringLiteral("relays"),
-                                             QStringLiteral("status")};
-    return keys;
-}
-
 SiteState::SiteState(QObject *parent)
     : QObject(parent), m_record(std::make_unique<LocationRecord>()),
       m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
 {
-    Row.site = this;
+    Line.site = this;
 }
 
 SiteState::~SiteState()
@@ -279,125 +257,134 @@ void SiteState::SetWindowRectTwips(const QRect &twips)
 
 // --- Main-list lines ----------------------------------------------------------------------------
 
-SiteRow *FindSiteRow(const QString &key)
+SiteLine *FindSiteLine(const QString &key)
 {
     SiteState *site = ProgramSiteTable().siteByLine(key);
-    return site ? &site->Row : nullptr;
+    return site ? &site->Line : nullptr;
 }
 
-const SiteRow *RowOfSite(const SiteState *site)
+const SiteLine *LineOfSite(const SiteState *site)
 {
     const SiteTable *table = site ? site->Table() : nullptr;
     if (!table)
         return nullptr;
     // Two sites of one key (a workspace file can hold them) each keep to their own line.
-    if (site->Row.present && sameKey(site->Row.text, site->HostPortIDx()))
-        return &site->Row;
+    if (site->Line.present && sameKey(site->Line.text, site->HostPortIDx()))
+        return &site->Line;
     const SiteState *found = table->siteByLine(site->HostPortIDx());
-    return found ? &found->Row : nullptr;
+    return found ? &found->Line : nullptr;
 }
 
-SiteRow *RowOfSite(SiteState *site)
+SiteLine *LineOfSite(SiteState *site)
 {
     // Every line is a member of a site the table holds as a changeable object.
-    return const_cast<SiteRow *>(RowOfSite(static_cast<const SiteState *>(site)));
+    return const_cast<SiteLine *>(LineOfSite(static_cast<const SiteState *>(site)));
 }
 
-SiteState *SiteOfRow(const SiteRow *row)
+SiteState *SiteOfLine(const SiteLine *line)
 {
-    const SiteTable *table = row && row->site ? row->site->Table() : nullptr;
+    const SiteTable *table = line && line->site ? line->site->Table() : nullptr;
     if (!table)
         return nullptr;
-    if (sameKey(row->site->HostPortIDx(), row->text))
-        return row->site;
-    return table->siteByKey(row->text);
+    if (sameKey(line->site->HostPortIDx(), line->text))
+        return line->site;
+    return table->siteByKey(line->text);
 }
 
-SiteRow *AddSiteRow(SiteState *site, const QString &text)
+SiteLine *AddSiteLine(SiteState *site, const QString &text)
 {
     if (!site || !site->Table())
         return nullptr;
-    SiteRow &row = site->Row;
-    changeLine(&row, [&] {
-        row.present = true;
-        row.text = text;
+    SiteLine &line = site->Line;
+    changeLine(&line, [&] {
+        line.present = true;
+        line.text = text;
     });
-    row.checked = false;
-    row.icon.clear();
-    for (QString &c : row.cells)
-        c.clear();
-    rowChanged(&row);
-    return &row;
+    line.checked = false;
+    line.icon.clear();
+    line.status.clear();
+    line.namePending = false;
+    line.valuesShown = false;
+    lineChanged(&line, SiteLine::AllFields);
+    return &line;
 }
 
-void RemoveSiteRow(SiteRow *row)
+void RemoveSiteLine(SiteLine *line)
 {
-    if (!row || !row->present)
+    if (!line || !line->present)
         return;
-    changeLine(row, [row] { row->present = false; });
-    rowChanged(row);
+    changeLine(line, [line] { line->present = false; });
+    lineChanged(line, SiteLine::Present);
 }
 
-QString RowText(const SiteRow *row)
+QString LineText(const SiteLine *line)
 {
-    return row ? row->text : QString();
+    return line ? line->text : QString();
 }
 
-void SetRowText(SiteRow *row, const QString &text)
+void SetLineText(SiteLine *line, const QString &text)
 {
-    if (!row || row->text == text)
+    if (!line || line->text == text)
         return;
-    changeLine(row, [&] { row->text = text; });
-    rowChanged(row);
+    changeLine(line, [&] { line->text = text; });
+    lineChanged(line, SiteLine::Text);
 }
 
-QString RowCell(const SiteRow *row, const QString &columnKey)
+QString LineStatus(const SiteLine *line)
 {
-    if (!row)
-        return {};
-    if (columnKey == QLatin1String("host"))
-        return row->text;
-    const QString *cell = cellOf(row, columnKey);
-    return cell ? *cell : QString();
+    return line ? line->status : QString();
 }
 
-void SetRowCell(SiteRow *row, const QString &columnKey, const QString &text)
+void SetLineStatus(SiteLine *line, const QString &text)
 {
-    if (!row)
+    if (!line || line->status == text)
         return;
-    if (columnKey == QLatin1String("host")) {
-        SetRowText(row, text);
-        return;
-    }
-    QString *cell = cellOf(row, columnKey);
-    if (!cell || *cell == text)
-        return;
-    *cell = text;
-    rowChanged(row);
+    line->status = text;
+    lineChanged(line, SiteLine::Status);
 }
 
-QString RowIcon(const SiteRow *row)
+QString LineIcon(const SiteLine *line)
 {
-    return row ? row->icon : QString();
+    return line ? line->icon : QString();
 }
 
-void SetRowIcon(SiteRow *row, const QString &iconKey)
+void SetLineIcon(SiteLine *line, const QString &iconKey)
 {
-    if (!row || row->icon == iconKey)
+    if (!line || line->icon == iconKey)
         return;
-    row->icon = iconKey;
-    rowChanged(row);
+    line->icon = iconKey;
+    lineChanged(line, SiteLine::Icon);
 }
 
-bool RowChecked(const SiteRow *row)
+bool LineChecked(const SiteLine *line)
 {
-    return row && row->checked;
+    return line && line->checked;
 }
 
-void SetRowChecked(SiteRow *row, bool checked)
+void SetLineChecked(SiteLine *line, bool checked)
 {
-    if (!row || row->checked == checked)
+    if (!line || line->checked == checked)
         return;
-    row->checked = checked;
-    rowChanged(row);
+    line->checked = checked;
+    lineChanged(line, SiteLine::Checked);
+}
+
+void SetLineNamePending(SiteLine *line)
+{
+    if (!line || line->namePending)
+        return;
+    line->namePending = true;
+    lineChanged(line, SiteLine::NamePending);
+}
+
+void ShowLineValues(SiteLine *line)
+{
+    if (!line)
+        return;
+    SiteLine::Fields changed = SiteLine::Values;
+    if (line->namePending)
+        changed |= SiteLine::NamePending;
+    line->namePending = false;
+    line->valuesShown = true;
+    lineChanged(line, changed);
 }

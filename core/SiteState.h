@@ -24,20 +24,35 @@ class SiteTable;
 class WinTimer;
 
 // A site's line in the main list: its text (the site key), its check box (connected), its small
-// icon ("red", "green", "black") and its cells by column key. The list shows the lines of the site
-// table in its order.
-struct SiteRow
+// icon ("red", "green", "black") and its status text. The other cells show the site's record as the
+// last values page left it (valuesShown), formatted by the list itself; until the unit's name is
+// known after a log-in the name cell asks the operator to wait (namePending). The list shows the
+// lines of the site table in its order.
+struct SiteLine
 {
+    // What a change of the line touched.
+    enum Field {
+        Present = 0x01,
+        Text = 0x02,
+        Checked = 0x04,
+        Icon = 0x08,
+        Status = 0x10,
+        NamePending = 0x20,
+        Values = 0x40, // the record's values are shown on the line anew (or cleared)
+        AllFields = 0x7f
+    };
+    Q_DECLARE_FLAGS(Fields, Field)
+
     bool present = false; // the site has a line
     QString text;
     bool checked = false;
     QString icon;
-    std::array<QString, 9> cells; // name, ch1-ch4, cust, ext, relays, status
+    QString status;
+    bool namePending = false;
+    bool valuesShown = false; // the record's values have been shown since the line was given
     SiteState *site = nullptr;
-
-    // The column keys of the list after "host" (the row text), in their order.
-    static const std::array<QString, 9> &cellKeys();
 };
+Q_DECLARE_OPERATORS_FOR_FLAGS(SiteLine::Fields)
 
 // The parts of a site record that its monitor window draws (a record itself is never copied).
 struct ShownRecord
@@ -139,7 +154,8 @@ public:
     QString Caption() const { return m_caption; }
     void setCaption(const QString &caption);
 
-    SiteRow Row;
+    // The site's line in the main list; changed through the functions below, which signal it.
+    SiteLine Line;
     SiteDisplay Display;
 
     // Clears and disables what the window shows; captions, scales and states keep their values.
@@ -182,7 +198,8 @@ public:
 signals:
     void accLevelChanged();
     void captionChanged();
-    void rowChanged();
+    // The site's main-list line changed in the given fields.
+    void lineChanged(SiteLine::Fields changed);
     void displayReset();
     void rendered();
     void windowVisibleChanged(bool visible);
@@ -239,30 +256,33 @@ template <typename T> T *SitePart(SiteState *site)
 }
 
 // --- The main list's lines ------------------------------------------------------------------
-// A row pointer is valid only until the next yield (a workspace load rebuilds the table): hold
-// the site and find its row again.
+// A line pointer is valid only until the next yield (a workspace load rebuilds the table): hold
+// the site and find its line again.
 
 // The first line of the program's site table whose text equals key without regard to case; null
 // when none does.
-SiteRow *FindSiteRow(const QString &key);
+SiteLine *FindSiteLine(const QString &key);
 // The line of a site: the first line of its table whose text equals the site's key without regard
 // to case, its own line when that one does; null when none does or the site has left its table.
-SiteRow *RowOfSite(SiteState *site);
-const SiteRow *RowOfSite(const SiteState *site);
+SiteLine *LineOfSite(SiteState *site);
+const SiteLine *LineOfSite(const SiteState *site);
 // The site a line stands for: the first site of its table whose key equals the line's text without
 // regard to case, the line's own site when that one does; null when none does.
-SiteState *SiteOfRow(const SiteRow *row);
-// Gives the site its line (text as given, unchecked, no icon, empty cells).
-SiteRow *AddSiteRow(SiteState *site, const QString &text);
+SiteState *SiteOfLine(const SiteLine *line);
+// Gives the site its line (text as given, unchecked, no icon, no status, no values shown).
+SiteLine *AddSiteLine(SiteState *site, const QString &text);
 // Takes a site's line out of the list.
-void RemoveSiteRow(SiteRow *row);
-QString RowText(const SiteRow *row);
-void SetRowText(SiteRow *row, const QString &text);
-// The text of a cell by column key ("host" is the row text); an unknown key is logged and gives
-// the empty text (setting it changes nothing).
-QString RowCell(const SiteRow *row, const QString &columnKey);
-void SetRowCell(SiteRow *row, const QString &columnKey, const QString &text);
-QString RowIcon(const SiteRow *row);
-void SetRowIcon(SiteRow *row, const QString &iconKey);
-bool RowChecked(const SiteRow *row);
-void SetRowChecked(SiteRow *row, bool checked);
+void RemoveSiteLine(SiteLine *line);
+QString LineText(const SiteLine *line);
+void SetLineText(SiteLine *line, const QString &text);
+QString LineStatus(const SiteLine *line);
+void SetLineStatus(SiteLine *line, const QString &text);
+QString LineIcon(const SiteLine *line);
+void SetLineIcon(SiteLine *line, const QString &iconKey);
+bool LineChecked(const SiteLine *line);
+void SetLineChecked(SiteLine *line, bool checked);
+// The name cell asks the operator to wait while it shows no name (after a log-in).
+void SetLineNamePending(SiteLine *line);
+// The record's values as they are now are shown on the site's line (after a values page); the
+// name cell no longer waits.
+void ShowLineValues(SiteLine *line);

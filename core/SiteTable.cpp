@@ -25,8 +25,8 @@ SiteState *SiteTable::appendSite()
     site->m_tableIndex = static_cast<qint16>(m_sites.size());
     m_sites.append(site);
     addToLookup(m_byKey, site->HostPortIDx(), site);
-    if (site->Row.present)
-        addToLookup(m_byLine, site->Row.text, site);
+    if (site->Line.present)
+        addToLookup(m_byLine, site->Line.text, site);
     emit SiteEvents::instance()->siteAdded(site);
     return site;
 }
@@ -116,15 +116,15 @@ void SiteTable::lineChanged(SiteState *site, bool hadLine, const QString &oldTex
 {
     if (hadLine)
         removeFromLookup(m_byLine, oldText, site);
-    if (site->Row.present)
-        addToLookup(m_byLine, site->Row.text, site);
+    if (site->Line.present)
+        addToLookup(m_byLine, site->Line.text, site);
 }
 
 void SiteTable::forget(SiteState *site)
 {
     removeFromLookup(m_byKey, site->HostPortIDx(), site);
-    if (site->Row.present)
-        removeFromLookup(m_byLine, site->Row.text, site);
+    if (site->Line.present)
+        removeFromLookup(m_byLine, site->Line.text, site);
 }
 
 void SiteTable::addToLookup(Lookup &map, const QString &text, SiteState *site)

@@ -52,8 +52,8 @@ SiteState *CreateLocation(const QString &host, const QString &port, const QStrin
     meter->setTimeoutCnt(0);
     meter->setLblUpdateCounter(30);
 
-    SiteRow *row = AddSiteRow(meter, host + QLatin1Char(':') + port);
-    SetRowCell(row, QStringLiteral("status"), QString());
+    SiteLine *row = AddSiteLine(meter, host + QLatin1Char(':') + port);
+    SetLineStatus(row, QString());
 
     LogSettings &log = rec->Logging;
     log.LogFile = DefaultLogFileName(key);
@@ -88,14 +88,14 @@ void UpdateLocation(SiteState *site, const QString &host, const QString &port, c
         MsgBox::show(MsgBox::Information, QStringLiteral("Notification"), DuplicateHostMessage(host));
         return;
     }
-    SiteRow *row = RowOfSite(meter);
+    SiteLine *row = LineOfSite(meter);
     meter->setHostPortIDx(newKey);
     meter->setAccPW(pw);
     meter->setAccLevel(0);
     meter->setTimeoutCnt(0);
-    SetRowCell(row, QStringLiteral("status"), QString());
-    SetRowText(row, host + QLatin1Char(':') + port);
-    if (row && RowChecked(row))
+    SetLineStatus(row, QString());
+    SetLineText(row, host + QLatin1Char(':') + port);
+    if (row && LineChecked(row))
         DisconnectLocation(row);
     ConnectLocation(row);
     if (SiteInTable(meter))
@@ -119,8 +119,8 @@ bool DeleteLocation(SiteState *site)
             meter->setHostPortIDx(key);
             // The save may have stopped the window's timers: connect the site again when its row
             // says it is connected.
-            SiteRow *row = RowOfSite(meter);
-            if (row && RowChecked(row))
+            SiteLine *row = LineOfSite(meter);
+            if (row && LineChecked(row))
                 ConnectLocation(row);
         }
         enablePollTimer(true);
@@ -133,15 +133,15 @@ bool DeleteLocation(SiteState *site)
         // The file just written could not be read back: the site is already out of the file and
         // its window stopped, so its row goes as well and the other sites carry on.
         if (SiteInTable(meter))
-            RemoveSiteRow(&meter->Row);
+            RemoveSiteLine(&meter->Line);
         enablePollTimer(true);
     }
     return true;
 }
 
-void ConnectLocation(SiteRow *row)
+void ConnectLocation(SiteLine *row)
 {
-    SiteState *meter = SiteOfRow(row);
+    SiteState *meter = SiteOfLine(row);
     if (!row || !meter) {
         PrintMsg(QStringLiteral("ERROR"), QStringLiteral("Site not found in the list."), false);
         return;
@@ -151,19 +151,19 @@ void ConnectLocation(SiteRow *row)
     meter->tmrProcessEmails()->setEnabled(true);
     meter->setLblUpdateCounter(30);
     enablePollTimer(true);
-    SetRowIcon(row, QStringLiteral("red"));
+    SetLineIcon(row, QStringLiteral("red"));
     meter->setConnected(true);
     meter->SetLoggingParams(true, meter->Record()->Logging.LogInt);
-    SetRowChecked(row, true);
+    SetLineChecked(row, true);
 }
 
-void DisconnectLocation(SiteRow *row)
+void DisconnectLocation(SiteLine *row)
 {
-    SiteState *meter = SiteOfRow(row);
+    SiteState *meter = SiteOfLine(row);
     if (!row || !meter)
         return;
-    SetRowChecked(row, false);
-    SetRowIcon(row, QStringLiteral("black"));
+    SetLineChecked(row, false);
+    SetLineIcon(row, QStringLiteral("black"));
     meter->ResetLocation();
     meter->tmrProcessEmails()->setEnabled(false);
     meter->QueObj()->ClearQue();

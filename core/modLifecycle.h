@@ -4,7 +4,7 @@
 #include <QString>
 
 class SiteState;
-struct SiteRow;
+struct SiteLine;
 
 // Adds a site host:port to the program's site table and connects it; returns it. A key that equals
 // an existing site's key without regard to case is refused with a message (null then).
@@ -16,9 +16,9 @@ void UpdateLocation(SiteState *site, const QString &host, const QString &port, c
 // Removes a site by saving the workspace without it and loading it again. When the save fails the
 // removal is abandoned with a message and the site stays. True when the site was removed.
 bool DeleteLocation(SiteState *site);
-// Connect and disconnect the site a main-list line stands for (SiteOfRow).
-void ConnectLocation(SiteRow *row);
-void DisconnectLocation(SiteRow *row);
+// Connect and disconnect the site a main-list line stands for (SiteOfLine).
+void ConnectLocation(SiteLine *row);
+void DisconnectLocation(SiteLine *row);
 // The site's disconnect notification pass (none for a site that its table no longer holds).
 void NotifyLocationDisconnect(SiteState *site);
 // Title, " [", the workspace file name, "*]" while unsaved, else "]": kept as MainCaption() and

@@ -31,11 +31,11 @@ void tmrDownload_Timer()
         return;
     g_inPollTick = true;
     const SiteTable &table = ProgramSiteTable();
-    SiteRow *row = RowOfSite(table.MeterAt(PollIndex));
-    if (row && RowChecked(row)) {
-        const QString key = RowText(row);
+    SiteLine *row = LineOfSite(table.MeterAt(PollIndex));
+    if (row && LineChecked(row)) {
+        const QString key = LineText(row);
         // The site the line stands for, held across the requests (a message may yield).
-        if (const QPointer<SiteState> site = SiteOfRow(row)) {
+        if (const QPointer<SiteState> site = SiteOfLine(row)) {
             if (site->accLevel() == 0) {
                 if (!site->accPW().isEmpty())
                     doLogin(site);

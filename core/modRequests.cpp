@@ -82,8 +82,8 @@ void doLogin(SiteState *site)
 
 void downloadData(SiteState *site)
 {
-    const SiteRow *row = RowOfSite(site);
-    if (!row || !RowChecked(row))
+    const SiteLine *row = LineOfSite(site);
+    if (!row || !LineChecked(row))
         return;
     queueOnce(site, PageParser::ValuesPage, PageParser::ValuesPage, QString(), QString());
 }

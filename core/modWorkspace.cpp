@@ -138,11 +138,11 @@ GatheredWorkspace gatherWorkspace()
     // Connected is the check box of the first row whose text equals the key without regard to case.
     QHash<QString, bool> checked;
     for (const QPointer<SiteState> &site : table.sites()) {
-        if (!site || !site->Row.present)
+        if (!site || !site->Line.present)
             continue;
-        const QString key = RowText(&site->Row).toCaseFolded();
+        const QString key = LineText(&site->Line).toCaseFolded();
         if (!checked.contains(key))
-            checked.insert(key, RowChecked(&site->Row));
+            checked.insert(key, LineChecked(&site->Line));
     }
 
     // A copy of the list: the windows hidden here are told so through signals.
@@ -285,12 +285,12 @@ public:
         const QList<QPointer<SiteState>> sites = ProgramSiteTable().sites();
         for (const QPointer<SiteState> &element : sites) {
             SiteState *site = element;
-            if (!site || !site->Row.present)
+            if (!site || !site->Line.present)
                 continue;
             if (connect.value(site, false))
-                ConnectLocation(&site->Row);
+                ConnectLocation(&site->Line);
             else
-                DisconnectLocation(&site->Row);
+                DisconnectLocation(&site->Line);
         }
     }
 
@@ -299,7 +299,7 @@ private:
     {
         m_site = ProgramSiteTable().appendSite();
         m_site->setHostPortIDx(key);
-        AddSiteRow(m_site, key);
+        AddSiteLine(m_site, key);
         m_tags.emplace_back(m_site, QString());
     }
 

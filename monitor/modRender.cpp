@@ -19,35 +19,30 @@ QString ReadingText(float value, const QString &pattern)
     return FormatNumber(double(value), pattern, SingleDigits);
 }
 
+std::array<QString, ListValueCount> SiteListValues(const LocationRecord &rec)
+{
+    const auto onOff = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    std::array<QString, ListValueCount> cells;
+    cells[0] = rec.UnitName;
+    for (int i = 0; i < 4; ++i) {
+        const ChannelInfo &c = rec.Channels[i];
+        cells[1 + i] = ReadingText(c.ScaledValue, c.ValueFormat) + QLatin1Char(' ') + c.Units;
+    }
+    cells[5] = onOff(rec.CustomLED[0].IsOn) + QStringLiteral(", ") + onOff(rec.CustomLED[1].IsOn);
+    cells[6] = onOff(rec.ExtInput[0].IsOn) + QStringLiteral(", ") + onOff(rec.ExtInput[1].IsOn);
+    QStringList relays;
+    for (const RelayInfo &r : rec.Relay)
+        relays << QString::number(r.IsOn);
+    cells[7] = relays.join(QStringLiteral(", "));
+    return cells;
+}
+
 namespace {
 
 void trap(int number, const QString &description, int line)
 {
     TrapError(number, description, QStringLiteral("UpdateData"), QStringLiteral("Module"),
               QStringLiteral("modMain"), line);
-}
-
-QString onOff(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-void updateRow(const LocationRecord &rec, SiteRow *row)
-{
-    SetRowCell(row, QStringLiteral("name"), rec.UnitName);
-    for (int i = 0; i < 4; ++i) {
-        const ChannelInfo &c = rec.Channels[i];
-        SetRowCell(row, QStringLiteral("ch") + QString::number(i + 1),
-                   ReadingText(c.ScaledValue, c.ValueFormat) + QLatin1Char(' ') + c.Units);
-    }
-    SetRowCell(row, QStringLiteral("cust"),
-               onOff(rec.CustomLED[0].IsOn) + QStringLiteral(", ") + onOff(rec.CustomLED[1].IsOn));
-    SetRowCell(row, QStringLiteral("ext"),
-               onOff(rec.ExtInput[0].IsOn) + QStringLiteral(", ") + onOff(rec.ExtInput[1].IsOn));
-    QStringList relays;
-    for (const RelayInfo &r : rec.Relay)
-        relays << QString::number(r.IsOn);
-    SetRowCell(row, QStringLiteral("relays"), relays.join(QStringLiteral(", ")));
 }
 
 // What the window shows besides the record's texts and values: its caption, which gauges and
@@ -102,8 +97,7 @@ void UpdateData(SiteState *site, bool rowFlag)
     const LocationRecord *rec = site->Record();
 
     if (rowFlag) {
-        if (SiteRow *row = RowOfSite(site))
-            updateRow(*rec, row);
+        ShowLineValues(LineOfSite(site));
     }
 
     if (AppClosing)

@@ -1,17 +1,20 @@
-// Showing a site record: its main-list row (with the row flag) and, while the site is connected,
+// Showing a site record: its main-list line (with the row flag) and, while the site is connected,
 // what its monitor window shows (the caption and the display state of the site); the window, when
 // there is one, draws from the record as it is told.
 #pragma once
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
+
+struct LocationRecord;
 
 class SiteState;
 
 // Called after the values page (with the row) and after the settings page (window only). Does
-// nothing while the program closes or for a site that its table no longer holds. Only the cells
-// whose text changed are written.
+// nothing while the program closes or for a site that its table no longer holds. With the row
+// flag the site's line shows the record's values as they are now (ShowLineValues).
 void UpdateData(SiteState *site, bool rowFlag);
 
 // The threshold of a gauge for a limit alarm: the tolerance (percent) times 2.55, or times 1.2 on
@@ -22,3 +25,8 @@ std::optional<quint8> GaugeThreshold(int channelIndex, quint8 tolerance);
 // The number pattern of readings and scale ends in the list and the window: single-precision
 // values written from their 7 significant digits.
 QString ReadingText(float value, const QString &pattern);
+
+// The main list's cells of a record, in column order after the line's text: name, ch1-ch4
+// (reading and units), cust and ext (the two lamps, "1"/"0"), relays (the six relays).
+constexpr int ListValueCount = 8;
+std::array<QString, ListValueCount> SiteListValues(const LocationRecord &rec);

@@ -116,8 +116,8 @@ const QStringList &EmailEventTexts()
 AlarmSiteView AlarmSiteView::of(const SiteState &site, const LocationRecord &record)
 {
     const QString key = site.HostPortIDx();
-    const SiteRow *row = RowOfSite(&site);
-    return {record, site.Display, key, row != nullptr, RowChecked(row), site.timeoutCnt()};
+    const SiteLine *row = LineOfSite(&site);
+    return {record, site.Display, key, row != nullptr, LineChecked(row), site.timeoutCnt()};
 }
 
 AlarmTestResult TestAlarmPresent(qint16 eventIdx, const AlarmSiteView &site)

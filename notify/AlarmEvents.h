@@ -32,7 +32,7 @@ struct AlarmSiteView
     bool rowChecked = false; // ... and its check box is set (connected)
     quint8 timeoutCnt = 0;   // the site's current count of request time-outs
 
-    // The view of a site as it stands, with its line in the main list (RowOfSite).
+    // The view of a site as it stands, with its line in the main list (LineOfSite).
     static AlarmSiteView of(const SiteState &site, const LocationRecord &record);
 };
 

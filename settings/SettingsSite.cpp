@@ -46,10 +46,10 @@ QString SettingsSite::key() const
     return m_key;
 }
 
-SiteRow *SettingsSite::row() const
+SiteLine *SettingsSite::row() const
 {
     SiteState *s = state();
-    return s && s->Row.present ? &s->Row : nullptr;
+    return s && s->Line.present ? &s->Line : nullptr;
 }
 
 LocationRecord *SettingsSite::record() const

@@ -82,7 +82,7 @@ private:
     void runEnded(INETThread::SubmitAllRun run, bool enable);
     INETThread *queue() const;
     // The site's line in the main list (null when it is gone or has none).
-    SiteRow *row() const;
+    SiteLine *row() const;
 
     mutable QString m_key; // the key of the site when it was last found
     QPointer<SiteState> m_state;

@@ -235,7 +235,7 @@ int main(int argc, char *argv[])
         log.LogDelInt = 30;
         log.LogSizeLimit = 10240;
         SetDefaultLogFormat(site, 0);
-        ConnectLocation(AddSiteRow(site, key));
+        ConnectLocation(AddSiteLine(site, key));
         // Shown as the unit's values page shows it: the gauges enabled.
         site->Display.gaugeEnabled.fill(true);
         site->Display.ledExtEnabled.fill(true);

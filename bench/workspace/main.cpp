@@ -116,7 +116,7 @@ void buildSites(int count)
         if (i % 100 == 0)
             ShowMeterWindow(MeterAt(idx));
         if (i % 3 == 0)
-            DisconnectLocation(FindSiteRow(host + QStringLiteral(":80")));
+            DisconnectLocation(FindSiteLine(host + QStringLiteral(":80")));
     }
     EmailSettings = DefaultEmailSettings();
     for (int n = 0; n < 20; ++n)

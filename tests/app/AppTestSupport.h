@@ -7,6 +7,7 @@
 #include "InstallMonitor.h"
 #include "MeterWindows.h"
 #include "SingleInstance.h"
+#include "SiteListModel.h"
 #include "frmMain.h"
 #include "frmMeter.h"
 #include "modDLG.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #define QARN_TEST_MAIN(TestClass)                                                                            \
@@ -29,31 +31,59 @@
         return QTest::qExec(&tc, argc, argv);                                                                \
     }
 
-// The main window's list line of a core row, as the operator sees it: text, check box, icon and
-// the cells by column key.
-inline QString shownLine(const frmMain *main, const SiteRow *row)
+// A line of the main window's site list as the operator sees it, read through the list's view and
+// model: its cells' texts, its check box, its icon and whether it is selected.
+struct ListLine
 {
-    const QTreeWidgetItem *item = main->ItemOf(row);
-    if (!item)
+    const QTreeView *view = nullptr;
+    QModelIndex index; // column 0 of the line's row
+    QString text(int column) const { return index.siblingAtColumn(column).data().toString(); }
+    Qt::CheckState checkState(int column) const
+    {
+        return Qt::CheckState(index.siblingAtColumn(column).data(Qt::CheckStateRole).toInt());
+    }
+    QIcon icon(int column) const
+    {
+        return index.siblingAtColumn(column).data(Qt::DecorationRole).value<QIcon>();
+    }
+    QString iconKey() const { return index.data(SiteListModel::IconKeyRole).toString(); }
+    bool isSelected() const { return view->selectionModel()->isRowSelected(index.row(), {}); }
+    // Ticks or clears the check box as the operator's click does.
+    void setCheckState(int column, Qt::CheckState state) const
+    {
+        const_cast<QAbstractItemModel *>(index.model())
+            ->setData(index.siblingAtColumn(column), state, Qt::CheckStateRole);
+    }
+    operator QModelIndex() const { return index; }
+};
+
+// The main window's list line of a core line, as the operator sees it: text, status, check box and
+// icon.
+inline QString shownLine(const frmMain *main, const SiteLine *line)
+{
+    const QModelIndex index = main->IndexOf(line);
+    if (!index.isValid())
         return QStringLiteral("<no line>");
-    // Every column of the list, also those whose text the line was never given (an item counts
-    // only the columns it holds a text for).
-    const int columns = item->treeWidget() ? item->treeWidget()->columnCount() : item->columnCount();
-    QStringList cells;
-    for (int c = 0; c < columns; ++c)
-        cells << item->text(c);
-    return cells.join(QLatin1Char('|')) + QStringLiteral(" [") +
-           (item->checkState(0) == Qt::Checked ? QStringLiteral("x") : QStringLiteral(" ")) +
-           QStringLiteral("] ") + item->data(0, Qt::UserRole + 1).toString();
+    const ListLine shown{main->lstDisplay, index};
+    return shown.text(SiteListModel::HostColumn) + QLatin1Char('|') +
+           shown.text(SiteListModel::StatusColumn) + QStringLiteral(" [") +
+           (shown.checkState(0) == Qt::Checked ? QStringLiteral("x") : QStringLiteral(" ")) +
+           QStringLiteral("] ") + shown.iconKey();
 }
 
-inline QString coreLine(const SiteRow *row)
+// The text the main window's list shows in a cell (by column key) of the line with that text;
+// empty when there is no such line or window.
+inline QString shownCell(const QString &lineText, const QString &column)
 {
-    QStringList cells{row->text};
-    for (const QString &c : row->cells)
-        cells << c;
-    return cells.join(QLatin1Char('|')) + QStringLiteral(" [") +
-           (row->checked ? QStringLiteral("x") : QStringLiteral(" ")) + QStringLiteral("] ") + row->icon;
+    const frmMain *main = MainForm();
+    const QModelIndex index = main ? main->IndexOf(FindSiteLine(lineText)) : QModelIndex();
+    return index.siblingAtColumn(SiteListModel::columnOf(column)).data().toString();
+}
+
+inline QString coreLine(const SiteLine *line)
+{
+    return line->text + QLatin1Char('|') + line->status + QStringLiteral(" [") +
+           (line->checked ? QStringLiteral("x") : QStringLiteral(" ")) + QStringLiteral("] ") + line->icon;
 }
 
 // Program state for one window test: the headless fixture and a main window.
@@ -72,10 +102,10 @@ struct MainFixture : SiteFixture
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SiteFixture::tearDown();
     }
-    // The i-th line of the main list and the core row it shows.
-    QTreeWidgetItem *item(int i) const { return main->lstDisplay->topLevelItem(i); }
-    SiteRow *row(int i) const { return main->RowOf(item(i)); }
-    int rowCount() const { return main->lstDisplay->topLevelItemCount(); }
+    // The i-th line of the main list and the core line it shows.
+    ListLine item(int i) const { return {main->lstDisplay, main->lstDisplay->model()->index(i, 0)}; }
+    SiteLine *row(int i) const { return main->LineAt(item(i)); }
+    int rowCount() const { return main->lstDisplay->model()->rowCount(); }
     // Every line of the list shows its core row, in the order of the site table.
     bool listShowsCore() const
     {

@@ -41,8 +41,8 @@ private slots:
         WorkspaceFile = QStringLiteral("/sites/plant.qvw");
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
         QCOMPARE(fx.rowCount(), 1);
-        QCOMPARE(fx.item(0)->text(0), QStringLiteral("unit1:80"));
-        QCOMPARE(fx.item(0)->checkState(0), Qt::Checked);
+        QCOMPARE(fx.item(0).text(0), QStringLiteral("unit1:80"));
+        QCOMPARE(fx.item(0).checkState(0), Qt::Checked);
         QVERIFY(fx.listShowsCore());
         QVERIFY(fx.main->tmrDownload == PollTimer());
         QVERIFY(fx.main->tmrDownload->isEnabled());
@@ -60,9 +60,9 @@ private slots:
 
         // Updated, the line shows the new key; refused, it stays.
         UpdateLocation(MeterAt(0), QStringLiteral("unit9"), QStringLiteral("90"), QStringLiteral("pw9"));
-        QCOMPARE(fx.item(0)->text(0), QStringLiteral("unit9:90"));
+        QCOMPARE(fx.item(0).text(0), QStringLiteral("unit9:90"));
         UpdateLocation(MeterAt(0), QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw"));
-        QCOMPARE(fx.item(0)->text(0), QStringLiteral("unit9:90"));
+        QCOMPARE(fx.item(0).text(0), QStringLiteral("unit9:90"));
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(fx.listShowsCore());
     }
@@ -82,19 +82,19 @@ private slots:
         QFETCH(QString, statusAfter);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         DisconnectLocation(fx.row(0));
-        SetRowCell(fx.row(0), QStringLiteral("status"), statusBefore);
+        SetLineStatus(fx.row(0), statusBefore);
         MeterAt(0)->setAccLevel(3);
-        fx.item(0)->setCheckState(0, Qt::Checked); // as the operator's click does
+        fx.item(0).setCheckState(0, Qt::Checked); // as the operator's click does
         QVERIFY(MeterAt(0)->Connected());
-        QVERIFY(RowChecked(fx.row(0)));
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
-        QCOMPARE(RowCell(fx.row(0), QStringLiteral("status")), statusAfter);
+        QVERIFY(LineChecked(fx.row(0)));
+        QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("red"));
+        QCOMPARE(LineStatus(fx.row(0)), statusAfter);
         QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
         QVERIFY(fx.listShowsCore());
-        fx.item(0)->setCheckState(0, Qt::Unchecked);
+        fx.item(0).setCheckState(0, Qt::Unchecked);
         QVERIFY(!MeterAt(0)->Connected());
-        QVERIFY(!RowChecked(fx.row(0)));
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("black"));
+        QVERIFY(!LineChecked(fx.row(0)));
+        QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("black"));
     }
 
     void disconnectDisablesLogNowOfAShownWindow()

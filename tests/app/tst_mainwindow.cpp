@@ -54,13 +54,13 @@ class tst_MainWindow : public QObject
     QStringList &answers = fileDialogs.answers;
 
     // The i-th line of the site list, and the site core's row it shows.
-    QTreeWidgetItem *item(int i) const { return fx.item(i); }
-    SiteRow *row(int i) const { return fx.row(i); }
+    ListLine item(int i) const { return fx.item(i); }
+    SiteLine *row(int i) const { return fx.row(i); }
     // What line i shows the operator: a ticked check box, and the status icon of that key.
-    bool shownChecked(int i) const { return item(i)->checkState(0) == Qt::Checked; }
+    bool shownChecked(int i) const { return item(i).checkState(0) == Qt::Checked; }
     bool showsIcon(int i, const QString &key) const
     {
-        return item(i)->icon(0).cacheKey() == fx.main->imgStatus(key).cacheKey();
+        return item(i).icon(0).cacheKey() == fx.main->imgStatus(key).cacheKey();
     }
     static QString key(int port) { return QStringLiteral("unit:%1").arg(port); }
 
@@ -71,11 +71,11 @@ class tst_MainWindow : public QObject
     }
 
     // The centre of a row's check box in the list's viewport.
-    static QPoint checkBoxPoint(QTreeWidget *list, QTreeWidgetItem *item)
+    static QPoint checkBoxPoint(QTreeView *list, const QModelIndex &item)
     {
         QStyleOptionViewItem opt;
         opt.initFrom(list);
-        const QRect rowRect = list->visualItemRect(item);
+        const QRect rowRect = list->visualRect(item);
         opt.rect = QRect(list->header()->sectionViewportPosition(0), rowRect.top(), list->columnWidth(0),
                          rowRect.height());
         opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
@@ -448,7 +448,7 @@ private slots:
         QVERIFY(fx.main->mnuOpenLog->isEnabled());
 
         addSites(2);
-        fx.main->lstDisplay->setCurrentItem(item(1));
+        fx.main->lstDisplay->setCurrentIndex(item(1));
         emit fx.main->mnuLocations->aboutToShow();
         QCOMPARE(fx.main->SelItem(), row(1));
         QVERIFY(fx.main->mnuUpdate->isEnabled());
@@ -456,17 +456,17 @@ private slots:
 
         // Connect / Disconnect acts on the current row and its caption follows the row.
         fx.main->mnuConnect->trigger();
-        QVERIFY(!RowChecked(row(1)));
-        QCOMPARE(RowIcon(row(1)), QStringLiteral("black"));
+        QVERIFY(!LineChecked(row(1)));
+        QCOMPARE(LineIcon(row(1)), QStringLiteral("black"));
         QVERIFY(!shownChecked(1));
         QVERIFY(showsIcon(1, QStringLiteral("black")));
-        QVERIFY(RowChecked(row(0)));
+        QVERIFY(LineChecked(row(0)));
         QVERIFY(shownChecked(0));
         emit fx.main->mnuLocations->aboutToShow();
         QCOMPARE(fx.main->mnuConnect->text(), QStringLiteral("Connect"));
         fx.main->mnuConnect->trigger();
-        QVERIFY(RowChecked(row(1)));
-        QCOMPARE(RowIcon(row(1)), QStringLiteral("red"));
+        QVERIFY(LineChecked(row(1)));
+        QCOMPARE(LineIcon(row(1)), QStringLiteral("red"));
         QVERIFY(shownChecked(1));
         QVERIFY(showsIcon(1, QStringLiteral("red")));
     }
@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(fx.main->lblLocationCaption->text(), QStringLiteral("Add Location"));
         QVERIFY(!fx.main->lstDisplay->isEnabled());
         fx.main->cmdAddUpdate[0]->click();
-        fx.main->lstDisplay->setCurrentItem(item(0));
+        fx.main->lstDisplay->setCurrentIndex(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuUpdate->trigger();
         QCOMPARE(fx.main->lblLocationCaption->text(), QStringLiteral("Update Location"));
@@ -490,20 +490,20 @@ private slots:
     void removeReachesTheSiteRemoval()
     {
         addSites(2);
-        fx.main->lstDisplay->setCurrentItem(item(1));
+        fx.main->lstDisplay->setCurrentIndex(item(1));
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuRemove->trigger();
         // The removal goes through the workspace: either the site is gone or its refusal names it.
-        const bool gone = !FindSiteRow(key(8001));
+        const bool gone = !FindSiteLine(key(8001));
         const bool refused = boxes.texts.join(QLatin1Char('\n')).contains(key(8001));
         QVERIFY(gone != refused);
-        QVERIFY(FindSiteRow(key(8000)));
+        QVERIFY(FindSiteLine(key(8000)));
     }
 
     void detailsAndDoubleClickShowTheMonitorWindow()
     {
         addSites(2);
-        fx.main->lstDisplay->setCurrentItem(item(1));
+        fx.main->lstDisplay->setCurrentIndex(item(1));
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuDetails->trigger();
         // The site of the current row is shown in a window; the other site has none.
@@ -515,7 +515,7 @@ private slots:
         QVERIFY(!MeterWindow(MeterAt(1)));
 
         QWidget *vp = fx.main->lstDisplay->viewport();
-        const QPoint p = fx.main->lstDisplay->visualItemRect(item(0)).center();
+        const QPoint p = fx.main->lstDisplay->visualRect(item(0)).center();
         QTest::mouseClick(vp, Qt::LeftButton, {}, p);
         QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
         QVERIFY(MeterAt(0)->WindowVisible());
@@ -527,7 +527,7 @@ private slots:
     void viewLogOpensOnlyAPlainFile()
     {
         addSites(1);
-        fx.main->lstDisplay->setCurrentItem(item(0));
+        fx.main->lstDisplay->setCurrentIndex(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         LogSettings &log = LocationAt(0)->Logging;
         // A missing file: nothing is opened.
@@ -568,7 +568,7 @@ private slots:
             return w;
         });
         addSites(1);
-        fx.main->lstDisplay->setCurrentItem(item(0));
+        fx.main->lstDisplay->setCurrentIndex(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         QVERIFY(fx.main->mnuSettings->isVisible());
         fx.main->mnuSettings->trigger();
@@ -600,48 +600,48 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, after);
         addSites(1);
-        SiteRow *r = row(0);
-        const int statusColumn = GetColumnIndex(fx.main->lstDisplay, QStringLiteral("status"));
+        SiteLine *r = row(0);
+        const int statusColumn = SiteListModel::columnOf(QStringLiteral("status"));
         QWidget *vp = fx.main->lstDisplay->viewport();
-        QVERIFY(RowChecked(r));
+        QVERIFY(LineChecked(r));
         QVERIFY(shownChecked(0));
         MeterAt(0)->setAccLevel(3);
         QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, item(0)));
-        QVERIFY(!RowChecked(r));
+        QVERIFY(!LineChecked(r));
         QVERIFY(!shownChecked(0));
         QVERIFY(!MeterAt(0)->Connected());
-        QCOMPARE(RowIcon(r), QStringLiteral("black"));
+        QCOMPARE(LineIcon(r), QStringLiteral("black"));
         QVERIFY(showsIcon(0, QStringLiteral("black")));
         QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
 
-        SetRowCell(r, QStringLiteral("status"), status);
-        QCOMPARE(item(0)->text(statusColumn), status);
+        SetLineStatus(r, status);
+        QCOMPARE(item(0).text(statusColumn), status);
         MeterAt(0)->setAccLevel(2);
         QTest::mouseClick(vp, Qt::LeftButton, {}, checkBoxPoint(fx.main->lstDisplay, item(0)));
-        QVERIFY(RowChecked(r));
+        QVERIFY(LineChecked(r));
         QVERIFY(shownChecked(0));
         QVERIFY(MeterAt(0)->Connected());
-        QCOMPARE(RowIcon(r), QStringLiteral("red"));
+        QCOMPARE(LineIcon(r), QStringLiteral("red"));
         QVERIFY(showsIcon(0, QStringLiteral("red")));
-        QCOMPARE(RowCell(r, QStringLiteral("status")), after);
-        QCOMPARE(item(0)->text(statusColumn), after);
+        QCOMPARE(LineStatus(r), after);
+        QCOMPARE(item(0).text(statusColumn), after);
         QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
     }
 
     void changesOfTheProgramDoNotRunTheCheckBoxHandler()
     {
         addSites(1);
-        SiteRow *r = row(0);
+        SiteLine *r = row(0);
         MeterAt(0)->setAccLevel(3);
-        // Cells of the row written by the program, which the list then shows, and other data of
+        // Cells of the line shown by the program, which the list then shows, and other data of
         // the line are not a tick.
-        SetRowCell(r, QStringLiteral("name"), QStringLiteral("Pump"));
-        QCOMPARE(item(0)->text(GetColumnIndex(fx.main->lstDisplay, QStringLiteral("name"))),
-                 QStringLiteral("Pump"));
-        item(0)->setToolTip(0, QStringLiteral("Pump House"));
+        MeterAt(0)->Record()->UnitName = QStringLiteral("Pump");
+        ShowLineValues(r);
+        QCOMPARE(item(0).text(SiteListModel::columnOf(QStringLiteral("name"))), QStringLiteral("Pump"));
+        fx.main->lstDisplay->model()->setData(item(0), QStringLiteral("Pump House"), Qt::ToolTipRole);
         QCOMPARE(MeterAt(0)->accLevel(), qint16(3));
         QVERIFY(MeterAt(0)->Connected());
-        SetRowChecked(r, false);
+        SetLineChecked(r, false);
         QVERIFY(!shownChecked(0));
         QVERIFY(MeterAt(0)->Connected()); // the program's own change connects nothing and cuts nothing
         QCOMPARE(MeterAt(0)->accLevel(), qint16(3));
@@ -652,12 +652,12 @@ private slots:
         addSites(3);
         DisconnectLocation(row(2));
         QWidget *vp = fx.main->lstDisplay->viewport();
-        QTest::mouseClick(vp, Qt::LeftButton, {}, fx.main->lstDisplay->visualItemRect(item(0)).center());
+        QTest::mouseClick(vp, Qt::LeftButton, {}, fx.main->lstDisplay->visualRect(item(0)).center());
         QCOMPARE(fx.main->SelItem(), row(0));
 
-        QTest::mousePress(vp, Qt::RightButton, {}, fx.main->lstDisplay->visualItemRect(item(2)).center());
+        QTest::mousePress(vp, Qt::RightButton, {}, fx.main->lstDisplay->visualRect(item(2)).center());
         QCOMPARE(fx.main->SelItem(), row(2));
-        QVERIFY(item(2)->isSelected());
+        QVERIFY(item(2).isSelected());
         QTRY_VERIFY(fx.main->mnuLocations->isVisible());
         QCOMPARE(fx.main->mnuConnect->text(), QStringLiteral("Connect"));
         fx.main->mnuLocations->hide();
@@ -674,7 +674,7 @@ private slots:
         addSites(3);
         fx.main->lstDisplay->setFocus();
         QTest::mouseClick(fx.main->lstDisplay->viewport(), Qt::LeftButton, {},
-                          fx.main->lstDisplay->visualItemRect(item(0)).center());
+                          fx.main->lstDisplay->visualRect(item(0)).center());
         QTest::keyClick(fx.main->lstDisplay, Qt::Key_Down);
         QCOMPARE(fx.main->SelItem(), row(1));
         QTest::keyClick(fx.main->lstDisplay, Qt::Key_Down);

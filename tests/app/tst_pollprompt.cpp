@@ -44,10 +44,10 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QString());
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
         tmrDownload_Timer();
-        SiteRow *r1 = FindSiteRow(QStringLiteral("unit1:80"));
+        SiteLine *r1 = FindSiteLine(QStringLiteral("unit1:80"));
         QCOMPARE(fx.main->SelItem(), r1);
         QVERIFY(fx.main->picLocation->isVisible());
-        QVERIFY(!RowChecked(r1)); // taken offline until the panel is closed
+        QVERIFY(!LineChecked(r1)); // taken offline until the panel is closed
         QVERIFY(!MeterAt(0)->Connected());
         QCOMPARE(fx.main->txtHost->text(), QStringLiteral("unit1"));
         QCOMPARE(fx.main->txtPort->text(), QStringLiteral("80"));
@@ -59,11 +59,11 @@ private slots:
         // The second password-less site waits while the panel is open.
         fx.main->tmrDownload_Timer(); // the window's tick is the core's
         QCOMPARE(fx.main->SelItem(), r1);
-        QVERIFY(RowChecked(FindSiteRow(QStringLiteral("unit2:81"))));
+        QVERIFY(LineChecked(FindSiteLine(QStringLiteral("unit2:81"))));
         // Cancel reconnects the first site.
         fx.main->cmdAddUpdate[0]->click();
         QVERIFY(!fx.main->picLocation->isVisible());
-        QVERIFY(RowChecked(r1));
+        QVERIFY(LineChecked(r1));
         QVERIFY(MeterAt(0)->Connected());
         tmrDownload_Timer(); // index 0 again: the panel comes back for the first site
         QCOMPARE(fx.main->SelItem(), r1);
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(!MeterAt(0)->Connected()); // offline until the panel is confirmed or cancelled
         fx.main->cmdAddUpdate[0]->click(); // cancel: the site is connected again, still without password
         QVERIFY(MeterAt(0)->Connected());
-        QVERIFY(RowChecked(FindSiteRow(QStringLiteral("far:80"))));
+        QVERIFY(LineChecked(FindSiteLine(QStringLiteral("far:80"))));
         QCOMPARE(MeterAt(0)->KeptPW, damaged);
         QFile::remove(path);
     }

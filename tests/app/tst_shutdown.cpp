@@ -147,8 +147,7 @@ private slots:
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         const QString key = QStringLiteral("127.0.0.1:%1").arg(simPort);
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(simPort), QStringLiteral("adm"));
-        QTRY_COMPARE_WITH_TIMEOUT(RowCell(FindSiteRow(key), QStringLiteral("status")),
-                                  QStringLiteral("Logged in as Admin"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"), 15000);
         const qint64 server = RequestServerProcessId();
         QVERIFY(processAlive(server));
 

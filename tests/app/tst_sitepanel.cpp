@@ -206,13 +206,13 @@ private slots:
             QVERIFY(!m()->picLocation->isVisible());
             QVERIFY(m()->lstDisplay->isEnabled());
             const QString key = host + QLatin1Char(':') + portAfter;
-            QVERIFY(FindSiteRow(key));
+            QVERIFY(FindSiteLine(key));
             QCOMPARE(MeterAt(Host2Index(key))->accPW(), pw);
-            QVERIFY(RowChecked(FindSiteRow(key)));
+            QVERIFY(LineChecked(FindSiteLine(key)));
             // The operator sees the new site's line, ticked.
             QCOMPARE(fx.rowCount(), 1);
-            QCOMPARE(fx.item(0)->text(0), key);
-            QCOMPARE(fx.item(0)->checkState(0), Qt::Checked);
+            QCOMPARE(fx.item(0).text(0), key);
+            QCOMPARE(fx.item(0).checkState(0), Qt::Checked);
         } else {
             QCOMPARE(boxes.texts, QStringList{message});
             QCOMPARE(boxes.titles, QStringList{title});
@@ -234,7 +234,7 @@ private slots:
         m()->cmdAddUpdate[1]->click();
         QVERIFY(m()->picLocation->isVisible());
         m()->cmdAddUpdate[1]->click();
-        QVERIFY(FindSiteRow(QStringLiteral("unit:49151")));
+        QVERIFY(FindSiteLine(QStringLiteral("unit:49151")));
         QVERIFY(!m()->picLocation->isVisible());
     }
 
@@ -276,7 +276,7 @@ private slots:
         QTest::keyClicks(m()->txtPW, QStringLiteral("pwd"));
         QTest::keyClick(m()->txtPW, Qt::Key_Return);
         QVERIFY(!m()->picLocation->isVisible());
-        QVERIFY(FindSiteRow(QStringLiteral("unit:8081")));
+        QVERIFY(FindSiteLine(QStringLiteral("unit:8081")));
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pwd"));
     }
 
@@ -305,11 +305,11 @@ private slots:
         fill(QStringLiteral("10.0.0.6"), QStringLiteral("8081"), QStringLiteral("new"));
         m()->cmdAddUpdate[1]->click();
         QCOMPARE(fx.rowCount(), 1);
-        QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.6:8081"));
-        QCOMPARE(fx.item(0)->text(0), QStringLiteral("10.0.0.6:8081"));
+        QCOMPARE(LineText(fx.row(0)), QStringLiteral("10.0.0.6:8081"));
+        QCOMPARE(fx.item(0).text(0), QStringLiteral("10.0.0.6:8081"));
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("new"));
-        QVERIFY(RowChecked(fx.row(0))); // a confirmed update connects the site
-        QCOMPARE(fx.item(0)->checkState(0), Qt::Checked);
+        QVERIFY(LineChecked(fx.row(0))); // a confirmed update connects the site
+        QCOMPARE(fx.item(0).checkState(0), Qt::Checked);
     }
 
     void cancelOfAnUpdate_data()
@@ -326,12 +326,12 @@ private slots:
             DisconnectLocation(fx.row(0));
         m()->SetSelItem(fx.row(0));
         m()->mnuUpdate_Click();
-        QVERIFY(!RowChecked(fx.row(0))); // taken offline while the panel is open
-        QCOMPARE(fx.item(0)->checkState(0), Qt::Unchecked);
+        QVERIFY(!LineChecked(fx.row(0))); // taken offline while the panel is open
+        QCOMPARE(fx.item(0).checkState(0), Qt::Unchecked);
         QCOMPARE(m()->ReconnectOnCancel, connected);
         m()->cmdAddUpdate[0]->click();
-        QCOMPARE(RowChecked(fx.row(0)), connected);
-        QCOMPARE(fx.item(0)->checkState(0), connected ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(LineChecked(fx.row(0)), connected);
+        QCOMPARE(fx.item(0).checkState(0), connected ? Qt::Checked : Qt::Unchecked);
         QCOMPARE(MeterAt(0)->Connected(), connected);
         QVERIFY(!m()->picLocation->isVisible());
         QVERIFY(m()->lstDisplay->isEnabled());
@@ -344,7 +344,7 @@ private slots:
         m()->mnuUpdate_Click();
         m()->mnuAdd_Click();
         m()->cmdAddUpdate[0]->click();
-        QVERIFY(!RowChecked(fx.row(0)));
+        QVERIFY(!LineChecked(fx.row(0)));
     }
 
     void duplicateAddIsRefusedByTheLifecycleAndThePanelCloses()

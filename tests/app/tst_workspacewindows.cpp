@@ -130,7 +130,7 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QStringLiteral("pw three"));
-        DisconnectLocation(FindSiteRow(QStringLiteral("unit2:81")));
+        DisconnectLocation(FindSiteLine(QStringLiteral("unit2:81")));
         QPointer<frmMeter> shown = ShowMeterWindow(MeterAt(2));
         QVERIFY(shown);
         shown->move(120, 45);
@@ -157,8 +157,8 @@ private slots:
         QVERIFY(!closed);
 
         QCOMPARE(fx.rowCount(), 3);
-        QVERIFY(fx.item(0)->checkState(0) == Qt::Checked);
-        QVERIFY(fx.item(1)->checkState(0) == Qt::Unchecked);
+        QVERIFY(fx.item(0).checkState(0) == Qt::Checked);
+        QVERIFY(fx.item(1).checkState(0) == Qt::Unchecked);
         QVERIFY(!MeterWindow(MeterAt(0)));
         QVERIFY(!MeterWindow(MeterAt(1)));
         frmMeter *again = MeterWindow(MeterAt(2));
@@ -253,8 +253,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!removedWindow);
         QCOMPARE(fx.rowCount(), 2);
-        QCOMPARE(fx.item(0)->text(0), QStringLiteral("unit1:80"));
-        QCOMPARE(fx.item(1)->text(0), QStringLiteral("unit3:80"));
+        QCOMPARE(fx.item(0).text(0), QStringLiteral("unit1:80"));
+        QCOMPARE(fx.item(1).text(0), QStringLiteral("unit3:80"));
         // The kept site's window is shown again where it stood.
         frmMeter *w = MeterWindow(MeterAt(1));
         QVERIFY(w && w->isVisible());

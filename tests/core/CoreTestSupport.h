@@ -184,14 +184,14 @@ struct SiteFixture
     {
         int n = 0;
         for (const auto &s : ProgramSiteTable().sites())
-            n += s && s->Row.present ? 1 : 0;
+            n += s && s->Line.present ? 1 : 0;
         return n;
     }
-    static SiteRow *row(int i)
+    static SiteLine *row(int i)
     {
         for (const auto &s : ProgramSiteTable().sites())
-            if (s && s->Row.present && i-- == 0)
-                return &s->Row;
+            if (s && s->Line.present && i-- == 0)
+                return &s->Line;
         return nullptr;
     }
     static QStringList eventMessages() { return eventListLines(); }

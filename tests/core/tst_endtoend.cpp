@@ -27,7 +27,7 @@ class tst_EndToEnd : public QObject
     Q_OBJECT
     MessageBoxRecorder boxes;
 
-    static QString status(const QString &key) { return RowCell(FindSiteRow(key), QStringLiteral("status")); }
+    static QString status(const QString &key) { return LineStatus(FindSiteLine(key)); }
     static QStringList pages(const UnitSim &sim)
     {
         QStringList out;
@@ -71,7 +71,7 @@ private slots:
         QVERIFY(isValidIDx(idx));
 
         QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Logged in as Admin"), 15000);
-        QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("green"));
+        QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("green"));
         QTRY_VERIFY_WITH_TIMEOUT(pages(sim).count(QStringLiteral("vardata.htm")) >= 2 &&
                                      LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
                                  15000);
@@ -121,8 +121,8 @@ private slots:
         sim.stop();
         QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."), 20000);
-        QVERIFY(!RowChecked(FindSiteRow(key)));
-        QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("black"));
+        QVERIFY(!LineChecked(FindSiteLine(key)));
+        QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("black"));
         QVERIFY(!MeterAt(Host2Index(key))->Connected());
     }
 
@@ -162,7 +162,7 @@ private slots:
                                         .arg(seen[i].msecs - seen[i - 1].msecs)));
         }
         for (const auto &sim : sims)
-            DisconnectLocation(FindSiteRow(QStringLiteral("127.0.0.1:%1").arg(sim->port())));
+            DisconnectLocation(FindSiteLine(QStringLiteral("127.0.0.1:%1").arg(sim->port())));
     }
 
     // A unit of firmware 1.4 (whose pages the tolerance cuts to their count) answers its values page
@@ -190,7 +190,7 @@ private slots:
 
         sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::None);
         QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100), 15000);
-        DisconnectLocation(FindSiteRow(key));
+        DisconnectLocation(FindSiteLine(key));
     }
 
     void wrongPassword()
@@ -202,7 +202,7 @@ private slots:
         const QString key = QStringLiteral("127.0.0.1:") + port;
         CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("wrong"));
         QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Invalid PW. Disconnected."), 15000);
-        QVERIFY(!RowChecked(FindSiteRow(key)));
+        QVERIFY(!LineChecked(FindSiteLine(key)));
         QCOMPARE(MeterAt(Host2Index(key))->accLevel(), qint16(0));
         QVERIFY(!pages(sim).contains(QStringLiteral("vardata.htm")));
     }

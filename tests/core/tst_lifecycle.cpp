@@ -44,12 +44,12 @@ private slots:
         QCOMPARE(MeterAt(0)->tmrLogTMR()->isEnabled(), true); // log interval 180
         QCOMPARE(MeterAt(0)->LogInterval, qint16(180));
         QCOMPARE(fx.rowCount(), 1);
-        SiteRow *r = fx.row(0);
-        QCOMPARE(RowText(r), QStringLiteral("unit1:80"));
+        SiteLine *r = fx.row(0);
+        QCOMPARE(LineText(r), QStringLiteral("unit1:80"));
         QCOMPARE(r->site, MeterAt(0));
-        QVERIFY(RowChecked(r));
-        QCOMPARE(RowIcon(r), QStringLiteral("red"));
-        QCOMPARE(RowCell(r, QStringLiteral("status")), QString());
+        QVERIFY(LineChecked(r));
+        QCOMPARE(LineIcon(r), QStringLiteral("red"));
+        QCOMPARE(LineStatus(r), QString());
         QVERIFY(PollTimer()->isEnabled());
         QVERIFY(WorkspaceModified);
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant.qvw*]"));
@@ -155,13 +155,13 @@ private slots:
         if (accepted) {
             QVERIFY(boxes.texts.isEmpty());
             QCOMPARE(MeterAt(0)->HostPortIDx(), key);
-            QCOMPARE(RowText(fx.row(0)), key);
+            QCOMPARE(LineText(fx.row(0)), key);
             QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("newpw"));
         } else {
             QCOMPARE(boxes.texts,
                      QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
             QCOMPARE(MeterAt(0)->HostPortIDx(), QStringLiteral("unit1:80"));
-            QCOMPARE(RowText(fx.row(0)), QStringLiteral("unit1:80"));
+            QCOMPARE(LineText(fx.row(0)), QStringLiteral("unit1:80"));
             QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pw"));
         }
         QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unit2:81"));
@@ -181,7 +181,7 @@ private slots:
         m->setAccLevel(3);
         m->setTimeoutCnt(2);
         m->setLblUpdateCounter(5);
-        SetRowCell(fx.row(0), QStringLiteral("status"), QStringLiteral("Logged in as Admin"));
+        SetLineStatus(fx.row(0), QStringLiteral("Logged in as Admin"));
         m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
                             QStringLiteral("a=1"), 5000, QString());
         if (!wasConnected)
@@ -192,9 +192,9 @@ private slots:
         QCOMPARE(m->accLevel(), qint16(0));
         QCOMPARE(m->timeoutCnt(), quint8(0));
         QCOMPARE(m->LblUpdateCounter(), qint16(30));
-        QVERIFY(RowChecked(fx.row(0)));
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
-        QCOMPARE(RowCell(fx.row(0), QStringLiteral("status")), QString());
+        QVERIFY(LineChecked(fx.row(0)));
+        QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("red"));
+        QCOMPARE(LineStatus(fx.row(0)), QString());
         QVERIFY(m->Connected());
         QVERIFY(WorkspaceModified);
         // The record keeps everything else.
@@ -209,8 +209,8 @@ private slots:
                             QStringLiteral("a=1"), 5000, QString());
         m->Display.logNowEnabled = true; // as a shown record leaves it
         DisconnectLocation(fx.row(0));
-        QVERIFY(!RowChecked(fx.row(0)));
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("black"));
+        QVERIFY(!LineChecked(fx.row(0)));
+        QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("black"));
         QVERIFY(!m->tmrProcessEmails()->isEnabled());
         QVERIFY(!m->tmrLogTMR()->isEnabled());
         QVERIFY(!m->Connected());
@@ -225,8 +225,8 @@ private slots:
         ConnectLocation(fx.row(0));
         ConnectLocation(fx.row(0));
         QCOMPARE(ProgramSiteTable().siteCount(), 1);
-        QVERIFY(RowChecked(fx.row(0)));
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
+        QVERIFY(LineChecked(fx.row(0)));
+        QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("red"));
         QCOMPARE(m->accLevel(), qint16(0));
         QCOMPARE(m->LblUpdateCounter(), qint16(30));
         QVERIFY(m->tmrProcessEmails()->isEnabled());
@@ -240,11 +240,11 @@ private slots:
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         // A line whose text is no site's key.
-        SiteRow *stray = AddSiteRow(ProgramSiteTable().appendSite(), QStringLiteral("stray:1"));
+        SiteLine *stray = AddSiteLine(ProgramSiteTable().appendSite(), QStringLiteral("stray:1"));
         QVERIFY(stray);
         ConnectLocation(stray);
         QVERIFY(fx.eventMessages().contains(QStringLiteral("ERROR | Site not found in the list.")));
-        QVERIFY(!RowChecked(stray));
+        QVERIFY(!LineChecked(stray));
         DisconnectLocation(stray); // nothing, no message
         QCOMPARE(fx.eventMessages().size(), 1);
     }
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unit2:81"));
         QCOMPARE(Host2Index(QStringLiteral("REMOVEME")), qint16(-1));
         QCOMPARE(fx.rowCount(), 2);
-        QVERIFY(RowChecked(fx.row(1)));
+        QVERIFY(LineChecked(fx.row(1)));
         QVERIFY(MeterAt(1)->Connected());
         QVERIFY(MeterAt(1)->tmrProcessEmails()->isEnabled());
         QVERIFY(PollTimer()->isEnabled());

@@ -72,7 +72,7 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("pw"));
-        DisconnectLocation(FindSiteRow(QStringLiteral("unit2:80")));
+        DisconnectLocation(FindSiteLine(QStringLiteral("unit2:80")));
         for (int i = 0; i < 3; ++i) {
             MeterAt(i)->setAccLevel(2);
             MeterAt(i)->setLblUpdateCounter(0);

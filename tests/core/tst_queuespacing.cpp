@@ -35,8 +35,7 @@ private slots:
         const QString port = QString::number(sim.port());
         const QString key = QStringLiteral("127.0.0.1:") + port;
         CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
-        QTRY_COMPARE_WITH_TIMEOUT(RowCell(FindSiteRow(key), QStringLiteral("status")),
-                                  QStringLiteral("Logged in as Admin"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"), 15000);
 
         // Commands at odd moments, as a user clicks: the alarm enables of the unit, on and off.
         QTimer commands;
@@ -56,7 +55,7 @@ private slots:
         sim.clearRequests();
         QTest::qWait(60000);
         commands.stop();
-        DisconnectLocation(FindSiteRow(key));
+        DisconnectLocation(FindSiteLine(key));
         QTest::qWait(500); // the last answer is written
 
         const QList<UnitSim::Request> seen = sim.requests();

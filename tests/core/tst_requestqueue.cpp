@@ -40,7 +40,7 @@ private:
         s.ro = static_cast<ScriptedRequestObject *>(s.q->LocationThread());
         return s;
     }
-    QString status(const Site &s) const { return RowCell(FindSiteRow(s.key), QStringLiteral("status")); }
+    QString status(const Site &s) const { return LineStatus(FindSiteLine(s.key)); }
     // Queues a page, sends it and answers it.
     void answerPage(const Site &s, const QString &page, const QString &answer)
     {
@@ -185,8 +185,9 @@ private slots:
         QCOMPARE(s.q->Queue().size(), 1);
         QCOMPARE(s.meter()->accLevel(), qint16(2));
         QCOMPARE(status(s), QStringLiteral("Logged in as Controller"));
-        QCOMPARE(RowIcon(FindSiteRow(s.key)), QStringLiteral("green"));
-        QCOMPARE(RowCell(FindSiteRow(s.key), QStringLiteral("name")), QStringLiteral("Please wait..."));
+        QCOMPARE(LineIcon(FindSiteLine(s.key)), QStringLiteral("green"));
+        // The name cell asks the operator to wait for the unit's name.
+        QVERIFY(FindSiteLine(s.key)->namePending);
     }
 
     void nothingIsSentWhileClosingOrForAGoneSite()
@@ -255,11 +256,11 @@ private slots:
             s.q->tmrQueProc_Timer();
             s.ro->complete(QString());
             QCOMPARE(status(s), statuses[i]);
-            QCOMPARE(RowChecked(FindSiteRow(s.key)), checked[i]);
+            QCOMPARE(LineChecked(FindSiteLine(s.key)), checked[i]);
             QCOMPARE(s.meter()->Connected(), checked[i]);
             QVERIFY(s.q->Queue().isEmpty());
         }
-        QCOMPARE(RowIcon(FindSiteRow(s.key)), force ? QStringLiteral("red") : QStringLiteral("black"));
+        QCOMPARE(LineIcon(FindSiteLine(s.key)), force ? QStringLiteral("red") : QStringLiteral("black"));
         QCOMPARE(s.q->EmptyCount(), qint16(statuses.size()));
     }
 
@@ -297,7 +298,7 @@ private slots:
         QVERIFY(s.q->tmrQueProc()->isRunning());
         // A disconnected site gets no refresh.
         s.q->ClearQue();
-        DisconnectLocation(FindSiteRow(s.key));
+        DisconnectLocation(FindSiteLine(s.key));
         answerCommand(s, QStringLiteral("param_sp=3&cmd_sp=c"), QStringLiteral("OK"));
         QVERIFY(s.q->Queue().isEmpty());
         // An empty command answer counts like any other and leaves the rest of the queue alone.
@@ -330,7 +331,7 @@ private slots:
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         s.q->AddQue(QStringLiteral("GET"), s.key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000,
                     QString());
-        RemoveSiteRow(FindSiteRow(s.key));
+        RemoveSiteLine(FindSiteLine(s.key));
         s.q->LocationThread_DownloadComplete(QStringLiteral("unit1"), 80, QStringLiteral("vardata.htm"),
                                              QStringLiteral("x"));
         QVERIFY(s.q->Queue().isEmpty());
@@ -346,7 +347,7 @@ private slots:
         SiteState *twin = ProgramSiteTable().appendSite();
         twin->setHostPortIDx(QStringLiteral("UNIT1:80"));
         twin->setAccPW(QStringLiteral("second"));
-        ConnectLocation(AddSiteRow(twin, QStringLiteral("UNIT1:80")));
+        ConnectLocation(AddSiteLine(twin, QStringLiteral("UNIT1:80")));
         QVERIFY(twin->Connected());
         const Site second{QStringLiteral("UNIT1:80"), twin->QueObj(),
                           static_cast<ScriptedRequestObject *>(twin->QueObj()->LocationThread())};
@@ -360,17 +361,17 @@ private slots:
         answerPage(second, QStringLiteral("logindata.htm"), QStringLiteral("x\r\n3\r\n2\r\n0\r\n"));
         QCOMPARE(twin->accLevel(), qint16(3));
         QCOMPARE(first.meter()->accLevel(), qint16(0));
-        QCOMPARE(RowCell(&twin->Row, QStringLiteral("status")), QStringLiteral("Logged in as Admin"));
-        QCOMPARE(RowIcon(&twin->Row), QStringLiteral("green"));
+        QCOMPARE(LineStatus(&twin->Line), QStringLiteral("Logged in as Admin"));
+        QCOMPARE(LineIcon(&twin->Line), QStringLiteral("green"));
         QCOMPARE(status(first), QString());
-        QCOMPARE(RowIcon(FindSiteRow(first.key)), QStringLiteral("red"));
+        QCOMPARE(LineIcon(FindSiteLine(first.key)), QStringLiteral("red"));
 
         for (int i = 0; i < 5; ++i)
             answerPage(second, QStringLiteral("lbldata.htm"), QString());
         QVERIFY(!twin->Connected());
-        QCOMPARE(RowCell(&twin->Row, QStringLiteral("status")), QStringLiteral("No Response, disconnected."));
+        QCOMPARE(LineStatus(&twin->Line), QStringLiteral("No Response, disconnected."));
         QVERIFY(first.meter()->Connected());
-        QVERIFY(RowChecked(FindSiteRow(first.key)));
+        QVERIFY(LineChecked(FindSiteLine(first.key)));
         QCOMPARE(status(first), QString());
     }
 
@@ -387,8 +388,8 @@ private slots:
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         answerPage(s, QStringLiteral("logindata.htm"), QStringLiteral("x\r\n0\r\n1\r\n4\r\n"));
         QCOMPARE(status(s), QStringLiteral("Invalid PW. Disconnected."));
-        QCOMPARE(RowChecked(FindSiteRow(s.key)), force);
-        QCOMPARE(RowIcon(FindSiteRow(s.key)), force ? QStringLiteral("green") : QStringLiteral("black"));
+        QCOMPARE(LineChecked(FindSiteLine(s.key)), force);
+        QCOMPARE(LineIcon(FindSiteLine(s.key)), force ? QStringLiteral("green") : QStringLiteral("black"));
     }
 
     void invalidValuesPage_data()
@@ -410,9 +411,9 @@ private slots:
         answerPage(s, QStringLiteral("vardata.htm"), pageText(lines));
         QFETCH(QString, text);
         QCOMPARE(status(s), text);
-        QCOMPARE(RowChecked(FindSiteRow(s.key)), force);
+        QCOMPARE(LineChecked(FindSiteLine(s.key)), force);
         // A disconnected site shows the disconnected icon.
-        QCOMPARE(RowIcon(FindSiteRow(s.key)), force ? QStringLiteral("green") : QStringLiteral("black"));
+        QCOMPARE(LineIcon(FindSiteLine(s.key)), force ? QStringLiteral("green") : QStringLiteral("black"));
         QCOMPARE(LocationAt(s.idx())->Relay[0].IsOn, quint8(0));
     }
 
@@ -454,7 +455,7 @@ private slots:
         answerPage(s, page, flood);
         QFETCH(QString, text);
         QCOMPARE(status(s), text);
-        QCOMPARE(RowChecked(FindSiteRow(s.key)), force);
+        QCOMPARE(LineChecked(FindSiteLine(s.key)), force);
         const LocationRecord *rec = LocationAt(s.idx());
         QCOMPARE(rec->Relay[0].IsOn, quint8(0));
         QCOMPARE(rec->Channels[0].RawValue, quint8(0));
@@ -581,11 +582,11 @@ private slots:
         QVERIFY(!a.q->IPChangePending());
         QCOMPARE(Host2Index(QStringLiteral("192.168.1.20:8080")), qint16(0));
         QCOMPARE(Host2Index(QStringLiteral("10.0.0.5:8080")), qint16(-1));
-        SiteRow *row = FindSiteRow(QStringLiteral("192.168.1.20:8080"));
+        SiteLine *row = FindSiteLine(QStringLiteral("192.168.1.20:8080"));
         QVERIFY(row);
         QCOMPARE(fx.row(0), row);
-        QVERIFY(RowChecked(row));
-        QCOMPARE(RowIcon(row), QStringLiteral("red"));
+        QVERIFY(LineChecked(row));
+        QCOMPARE(LineIcon(row), QStringLiteral("red"));
         QVERIFY(MeterAt(0)->Connected());
         QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("unitB:80"));
     }
@@ -605,10 +606,10 @@ private slots:
         QCOMPARE(MeterAt(1)->HostPortIDx(), QStringLiteral("192.168.1.20:8080"));
         QCOMPARE(Host2Index(QStringLiteral("10.0.0.5:8080")), qint16(0));
         QCOMPARE(Host2Index(QStringLiteral("192.168.1.20:8080")), qint16(1));
-        QCOMPARE(RowText(fx.row(0)), QStringLiteral("10.0.0.5:8080"));
-        QCOMPARE(RowText(fx.row(1)), QStringLiteral("192.168.1.20:8080"));
-        QVERIFY(RowChecked(fx.row(0)));
-        QCOMPARE(RowIcon(fx.row(0)), QStringLiteral("red"));
+        QCOMPARE(LineText(fx.row(0)), QStringLiteral("10.0.0.5:8080"));
+        QCOMPARE(LineText(fx.row(1)), QStringLiteral("192.168.1.20:8080"));
+        QVERIFY(LineChecked(fx.row(0)));
+        QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("red"));
         QVERIFY(MeterAt(0)->Connected());
         QVERIFY(fx.eventMessages().contains(
             QStringLiteral("10.0.0.5:8080 | 192.168.1.20 already exists in the list.  Host not added.")));
@@ -672,8 +673,8 @@ private slots:
         const Site a = addSite(QStringLiteral("unitA"), QStringLiteral("80"));
         const Site b = addSite(QStringLiteral("unitB"), QStringLiteral("80"));
         a.q->SetSubmitAllPending(INETThread::LabelsRun, true);
-        DisconnectLocation(FindSiteRow(b.key)); // no values refresh to keep the queue at one record
-        DisconnectLocation(FindSiteRow(a.key));
+        DisconnectLocation(FindSiteLine(b.key)); // no values refresh to keep the queue at one record
+        DisconnectLocation(FindSiteLine(a.key));
         answerCommand(b, QStringLiteral("newdata_sp=x&cmd2_sp=l&param_sp=0"), QStringLiteral("OK"));
         QVERIFY(a.q->SubmitAllPending(INETThread::LabelsRun));
         for (const char *q : {"newdata_sp=1&cmd2_sp=l&param_sp=1", "newdata_sp=2&cmd2_sp=l&param_sp=2"})

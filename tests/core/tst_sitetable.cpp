@@ -83,11 +83,11 @@ private slots:
         SiteTable &table = ProgramSiteTable();
         SiteState *a = table.MeterAt(0);
         a->setHostPortIDx(QStringLiteral("a:1"));
-        AddSiteRow(a, QStringLiteral("a:1"));
+        AddSiteLine(a, QStringLiteral("a:1"));
         for (const char *key : {"b:2", "c:3", "B:2"}) {
             SiteState *site = table.appendSite();
             site->setHostPortIDx(QString::fromLatin1(key));
-            AddSiteRow(site, QString::fromLatin1(key));
+            AddSiteLine(site, QString::fromLatin1(key));
         }
         SiteState *b = table.MeterAt(1), *c = table.MeterAt(2), *twin = table.MeterAt(3);
         QCOMPARE(table.Host2Index(QStringLiteral("b:2")), qint16(1));
@@ -107,24 +107,24 @@ private slots:
         b->setHostPortIDx(QStringLiteral("d:4"));
 
         // Lines are found by their own text, which may differ from the key.
-        QCOMPARE(FindSiteRow(QStringLiteral("B:2")), &b->Row);
-        SetRowText(&b->Row, QStringLiteral("d:4"));
-        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &twin->Row);
-        QCOMPARE(FindSiteRow(QStringLiteral("d:4")), &b->Row);
-        SetRowCell(&c->Row, QStringLiteral("host"), QStringLiteral("e:5"));
-        QCOMPARE(FindSiteRow(QStringLiteral("e:5")), &c->Row);
-        QVERIFY(!FindSiteRow(QStringLiteral("c:3")));
-        RemoveSiteRow(&twin->Row);
-        QVERIFY(!FindSiteRow(QStringLiteral("b:2")));
+        QCOMPARE(FindSiteLine(QStringLiteral("B:2")), &b->Line);
+        SetLineText(&b->Line, QStringLiteral("d:4"));
+        QCOMPARE(FindSiteLine(QStringLiteral("b:2")), &twin->Line);
+        QCOMPARE(FindSiteLine(QStringLiteral("d:4")), &b->Line);
+        SetLineText(&c->Line, QStringLiteral("e:5"));
+        QCOMPARE(FindSiteLine(QStringLiteral("e:5")), &c->Line);
+        QVERIFY(!FindSiteLine(QStringLiteral("c:3")));
+        RemoveSiteLine(&twin->Line);
+        QVERIFY(!FindSiteLine(QStringLiteral("b:2")));
         QCOMPARE(table.Host2Index(QStringLiteral("b:2")), qint16(3)); // the site keeps its key
-        AddSiteRow(twin, QStringLiteral("B:2"));
-        QCOMPARE(FindSiteRow(QStringLiteral("b:2")), &twin->Row);
+        AddSiteLine(twin, QStringLiteral("B:2"));
+        QCOMPARE(FindSiteLine(QStringLiteral("b:2")), &twin->Line);
 
         // A rebuilt table starts its lookups again.
         table.resetSites();
         QCOMPARE(table.Host2Index(QStringLiteral("a:1")), qint16(-1));
         QCOMPARE(table.Host2Index(QString()), qint16(0));
-        QVERIFY(!FindSiteRow(QStringLiteral("a:1")));
+        QVERIFY(!FindSiteLine(QStringLiteral("a:1")));
         table.discardSites();
     }
 
@@ -138,21 +138,21 @@ private slots:
         SiteState *stray = table.appendSite();
         for (SiteState *s : {first, second}) {
             s->setHostPortIDx(QStringLiteral("host:80"));
-            AddSiteRow(s, QStringLiteral("HOST:80"));
+            AddSiteLine(s, QStringLiteral("HOST:80"));
         }
-        QCOMPARE(RowOfSite(first), &first->Row);
-        QCOMPARE(RowOfSite(second), &second->Row);
-        QCOMPARE(SiteOfRow(&second->Row), second);
+        QCOMPARE(LineOfSite(first), &first->Line);
+        QCOMPARE(LineOfSite(second), &second->Line);
+        QCOMPARE(SiteOfLine(&second->Line), second);
         // A line whose site has another key stands for the site that has its text.
-        AddSiteRow(stray, QStringLiteral("host:80"));
-        QCOMPARE(SiteOfRow(&stray->Row), first);
-        SetRowText(&stray->Row, QStringLiteral("stray:1"));
-        QVERIFY(!SiteOfRow(&stray->Row));
+        AddSiteLine(stray, QStringLiteral("host:80"));
+        QCOMPARE(SiteOfLine(&stray->Line), first);
+        SetLineText(&stray->Line, QStringLiteral("stray:1"));
+        QVERIFY(!SiteOfLine(&stray->Line));
         // A site without a line of its key has none; a site out of its table has none either.
-        QVERIFY(!RowOfSite(stray));
+        QVERIFY(!LineOfSite(stray));
         table.discardSites();
-        QVERIFY(!RowOfSite(first));
-        QVERIFY(!SiteOfRow(&first->Row));
+        QVERIFY(!LineOfSite(first));
+        QVERIFY(!SiteOfLine(&first->Line));
     }
 
     void recordsStayInPlaceWhileTheTableGrows()
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(!SiteInTable(held));
         QVERIFY(!held->Record()); // its record went with the old table
         QCOMPARE(table.indexOfSite(held), qint16(-1));
-        QVERIFY(!RowOfSite(held));
+        QVERIFY(!LineOfSite(held));
         QCOMPARE(table.siteByKey(QStringLiteral("new:80")), again);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!held);

@@ -127,7 +127,7 @@ class tst_Workspace : public QObject
         }
         QStringList rows;
         for (int i = 0; i < fx.rowCount(); ++i)
-            rows << RowText(fx.row(i));
+            rows << LineText(fx.row(i));
         return QStringLiteral("%1/%2 [%3] rows [%4]")
             .arg(ProgramSiteTable().siteCount())
             .arg(records)
@@ -348,7 +348,7 @@ private slots:
                 overflow;
         else if (probe == QLatin1String("connected"))
             actual = QStringLiteral("%1 %2 %3")
-                         .arg(RowChecked(fx.row(0)) ? "checked" : "unchecked", RowIcon(fx.row(0)),
+                         .arg(LineChecked(fx.row(0)) ? "checked" : "unchecked", LineIcon(fx.row(0)),
                               meter->Connected() ? "connected" : "disconnected");
         else if (probe == QLatin1String("window"))
             actual = QStringLiteral("%1 %2").arg(meter->IsLoaded() ? "loaded" : "not loaded",
@@ -376,7 +376,7 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QStringLiteral("pw three"));
-        DisconnectLocation(FindSiteRow(QStringLiteral("unit2:81")));
+        DisconnectLocation(FindSiteLine(QStringLiteral("unit2:81")));
         LogSettings &l = LocationAt(2)->Logging;
         l.LogFile = QStringLiteral("/logs/unit3.csv");
         l.LogInt = 15;
@@ -435,10 +435,10 @@ private slots:
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pw one"));
         QCOMPARE(MeterAt(1)->accPW(), QString());
         QCOMPARE(MeterAt(2)->accPW(), QStringLiteral("pw three"));
-        QVERIFY(RowChecked(fx.row(0)) && MeterAt(0)->Connected());
-        QVERIFY(!RowChecked(fx.row(1)) && !MeterAt(1)->Connected());
-        QCOMPARE(RowIcon(fx.row(1)), QStringLiteral("black"));
-        QVERIFY(RowChecked(fx.row(2)) && MeterAt(2)->Connected());
+        QVERIFY(LineChecked(fx.row(0)) && MeterAt(0)->Connected());
+        QVERIFY(!LineChecked(fx.row(1)) && !MeterAt(1)->Connected());
+        QCOMPARE(LineIcon(fx.row(1)), QStringLiteral("black"));
+        QVERIFY(LineChecked(fx.row(2)) && MeterAt(2)->Connected());
         QCOMPARE(MeterAt(2)->LogInterval, qint16(15));
         QVERIFY(!MeterAt(0)->WindowVisible());
         QVERIFY(!MeterAt(1)->WindowVisible());
@@ -1056,7 +1056,7 @@ private slots:
         QCOMPARE(readBytes(path), before);
         QCOMPARE(ProgramSiteTable().siteCount(), 20);
         for (int i = 0; i < 20; ++i)
-            QVERIFY(MeterAt(i)->Connected() && RowChecked(fx.row(i)));
+            QVERIFY(MeterAt(i)->Connected() && LineChecked(fx.row(i)));
         for (const auto &o : factory.objects)
             QVERIFY(!o || o->calls.isEmpty());
     }
@@ -1069,7 +1069,7 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("p1"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("p2"));
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));
-        DisconnectLocation(FindSiteRow(QStringLiteral("unit1:80")));
+        DisconnectLocation(FindSiteLine(QStringLiteral("unit1:80")));
         LocationAt(2)->Logging.LogInt = 77;
         MeterAt(2)->setWindowVisible(true);
         QPointer<SiteState> removed = MeterAt(1);
@@ -1085,8 +1085,8 @@ private slots:
         QVERIFY(!removed);
         QVERIFY(!other);
         QCOMPARE(sitesText(), QStringLiteral("2/2 [unit1:80,unit3:80] rows [unit1:80,unit3:80]"));
-        QVERIFY(!RowChecked(fx.row(0)) && !MeterAt(0)->Connected());
-        QVERIFY(RowChecked(fx.row(1)) && MeterAt(1)->Connected());
+        QVERIFY(!LineChecked(fx.row(0)) && !MeterAt(0)->Connected());
+        QVERIFY(LineChecked(fx.row(1)) && MeterAt(1)->Connected());
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("p1"));
         QCOMPARE(MeterAt(1)->accPW(), QStringLiteral("p3"));
         QCOMPARE(LocationAt(1)->Logging.LogInt, qint16(77));

@@ -1,11 +1,13 @@
 // Showing a site record, headless: the unit's pages are built by the simulated unit's page code,
-// read by the page parser into the site record, and UpdateData then writes the main-list row, the
+// read by the page parser into the site record, and UpdateData then shows it on the main-list line
+// (read here through the list's model), the
 // site's caption and what its monitor window shows (the site's display data). Also the gauge
 // thresholds and the site core's trigger. What a window draws from it is tested in
 // window/tst_meterwindow.
 #include "../core/CoreTestSupport.h"
 #include "InstallMonitor.h"
 #include "PageParser.h"
+#include "SiteListModel.h"
 #include "UnitPages.h"
 #include "UnitRecord.h"
 #include "modRender.h"
@@ -15,9 +17,14 @@
 namespace {
 const QString Key = QStringLiteral("10.0.0.5:80");
 
+// The main list's model over the program's site table, while a test runs.
+SiteListModel *g_list = nullptr;
+
 QString cell(const QString &column)
 {
-    return RowCell(FindSiteRow(Key), column);
+    const SiteLine *line = FindSiteLine(Key);
+    const int row = line ? g_list->rowOf(line->site) : -1;
+    return g_list->index(row, SiteListModel::columnOf(column)).data().toString();
 }
 
 // The display data as one line, so that a comparison shows every difference at once:
@@ -68,12 +75,18 @@ private slots:
         fx.setUp();
         site = MeterAt(0);
         site->setHostPortIDx(Key);
-        AddSiteRow(MeterAt(0), Key);
+        AddSiteLine(MeterAt(0), Key);
         site->setConnected(true);
         site->setAccLevel(3);
         QFile::remove(ErrorLogFile());
+        g_list = new SiteListModel(&ProgramSiteTable(), {});
     }
-    void cleanup() { fx.tearDown(); }
+    void cleanup()
+    {
+        delete g_list;
+        g_list = nullptr;
+        fx.tearDown();
+    }
 
     void rowCells_data()
     {
@@ -287,8 +300,8 @@ private slots:
 
         // A site whose row is missing still has its record shown (its window draws it, and one
         // made later shows it).
-        RemoveSiteRow(FindSiteRow(Key));
-        QVERIFY(!FindSiteRow(Key));
+        RemoveSiteLine(FindSiteLine(Key));
+        QVERIFY(!FindSiteLine(Key));
         LocationAt(0)->UnitName = QStringLiteral("No Row");
         UpdateData(MeterAt(0), true);
         QCOMPARE(site->Caption(), QStringLiteral("No Row [10.0.0.5:80]"));
@@ -333,7 +346,7 @@ private slots:
     {
         readUnit(UnitState::defaults());
         UpdateData(MeterAt(0), true);
-        QSignalSpy cells(site, &SiteState::rowChanged);
+        QSignalSpy cells(g_list, &QAbstractItemModel::dataChanged);
         QSignalSpy captions(site, &SiteState::captionChanged);
         UpdateData(MeterAt(0), true);
         QCOMPARE(cells.count(), 0);

@@ -84,7 +84,7 @@ class tst_NotificationPass : public QObject
     static void disconnectForTimeOuts()
     {
         site()->setTimeoutCnt(0); // the third time-out in a row resets the count before the drop
-        DisconnectLocation(FindSiteRow(key()));
+        DisconnectLocation(FindSiteLine(key()));
         NotifyLocationDisconnect(MeterAt(Host2Index(key())));
     }
 
@@ -120,8 +120,8 @@ private slots:
         QCOMPARE(ProgramSiteTable().indexOfSite(added), qint16(1));
         site()->setHostPortIDx(key());
         site()->Load();
-        SiteRow *row = AddSiteRow(added, key());
-        SetRowChecked(row, true);
+        SiteLine *row = AddSiteLine(added, key());
+        SetLineChecked(row, true);
         site()->setConnected(true);
         showConnected();
         rec().LowerAlarm[0].Name = QStringLiteral("Tank Low");
@@ -488,7 +488,7 @@ private slots:
         rec().NotifyInfo[1] = entry(1, 0, 0);
         EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
         rec().LowerAlarm[0].Active = true;
-        DisconnectLocation(FindSiteRow(key()));
+        DisconnectLocation(FindSiteLine(key()));
         site()->setTimeoutCnt(quint8(timeOuts));
         NotifyLocationDisconnect(MeterAt(Host2Index(key())));
         QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
@@ -502,7 +502,7 @@ private slots:
         rec().NotifyInfo[0] = entry(0, 0, 32);
         tick();
         site()->setTimeoutCnt(1);
-        DisconnectLocation(FindSiteRow(key()));
+        DisconnectLocation(FindSiteLine(key()));
         NotifyLocationDisconnect(MeterAt(1));
         QCOMPARE(mail->messages.size(), 1);
         QVERIFY(pass()->AlarmSent()[0].Triggered);
@@ -537,7 +537,7 @@ private slots:
         QVERIFY(!pass()->AlarmSent()[0].SentTime.has_value());
 
         // Back: the display shows the unit again, the alarm still on.
-        ConnectLocation(FindSiteRow(key()));
+        ConnectLocation(FindSiteLine(key()));
         site()->tmrProcessEmails()->setEnabled(false);
         tick(); // before the first values page: the display is still reset
         showConnected();
@@ -567,7 +567,7 @@ private slots:
         QVERIFY(
             mail->messages[0][6].startsWith(QLatin1String("Service ON (CUST1) triggered on 10.0.0.5:80")));
         // Disconnecting stops the timer: no more passes.
-        DisconnectLocation(FindSiteRow(key()));
+        DisconnectLocation(FindSiteLine(key()));
         passes.clear();
         QTest::qWait(100);
         QCOMPARE(passes.size(), 0);

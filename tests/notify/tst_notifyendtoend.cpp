@@ -124,8 +124,8 @@ private slots:
 
         // The unit falls silent: the site is dropped and "Disconnected" goes out at once.
         sim.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(RowCell(FindSiteRow(key), QStringLiteral("status")),
-                                  QStringLiteral("No Response, disconnected."), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("No Response, disconnected."),
+                                  30000);
         QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 2, 20000);
         const ReceivedMail dropped = smtp.received().at(1);
         QCOMPARE(dropped.rcptTos, QStringList{"ops@plant.test"});

@@ -43,7 +43,7 @@ class tst_SettingsSite : public QObject
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("adm"));
         site()->setAccLevel(level);
-        DisconnectLocation(FindSiteRow(key));
+        DisconnectLocation(FindSiteLine(key));
     }
     SiteState *site() const { return MeterAt(Host2Index(key)); }
     INETThread *queue() const { return site()->QueObj(); }
@@ -202,8 +202,8 @@ private slots:
         QVERIFY(SettingsSubmit::ChannelEnable(s, 1, false));
 
         s.takeOffline();
-        QVERIFY(!RowChecked(FindSiteRow(key)));
-        QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("black"));
+        QVERIFY(!LineChecked(FindSiteLine(key)));
+        QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("black"));
         QCOMPARE(site()->accLevel(), qint16(3));
         const QStringList kept{"newdata_sp=Tank&cmd2_sp=l&param_sp=0", "param_sp=1&param2_sp=0&cmd_sp=e"};
         QCOMPARE(queuedCommands(key), kept);
@@ -212,7 +212,7 @@ private slots:
         // The first is on its way when the site comes online again: it is not sent twice.
         QCOMPARE(sendHead(), QStringLiteral("pw_sp=adm&") + kept[0]);
         s.bringOnline();
-        QVERIFY(RowChecked(FindSiteRow(key)));
+        QVERIFY(LineChecked(FindSiteLine(key)));
         QCOMPARE(site()->accLevel(), qint16(0));
         QCOMPARE(queuedCommands(key), kept);
         unit()->complete(QStringLiteral("OK"));
@@ -532,7 +532,7 @@ private slots:
         // The site follows the address the unit was sent.
         QCOMPARE(Host2Index(key), qint16(-1));
         QVERIFY(Host2Index(QStringLiteral("10.0.0.10:80")) >= 0);
-        QVERIFY(FindSiteRow(QStringLiteral("10.0.0.10:80")));
+        QVERIFY(FindSiteLine(QStringLiteral("10.0.0.10:80")));
     }
 
     void editsOfAGoneSiteAreDropped_data()
@@ -569,10 +569,10 @@ private slots:
         if (!removed)
             QCOMPARE(LocationAt(Host2Index(key))->UnitName, QString());
         // Bringing it online touches no site.
-        const bool checked = !removed && RowChecked(FindSiteRow(key));
+        const bool checked = !removed && LineChecked(FindSiteLine(key));
         s.bringOnline();
         if (!removed)
-            QCOMPARE(RowChecked(FindSiteRow(key)), checked);
+            QCOMPARE(LineChecked(FindSiteLine(key)), checked);
     }
 };
 

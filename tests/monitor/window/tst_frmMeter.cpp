@@ -85,7 +85,7 @@ private slots:
         fx.setUp();
         site = MeterAt(0);
         site->setHostPortIDx(Key);
-        AddSiteRow(MeterAt(0), Key);
+        AddSiteLine(MeterAt(0), Key);
     }
     void cleanup() { fx.tearDown(); }
 

@@ -137,11 +137,11 @@ private slots:
 
         // Logging every minute; the site connects again with that interval.
         LocationAt(Host2Index(key))->Logging.LogInt = 1;
-        DisconnectLocation(FindSiteRow(key));
+        DisconnectLocation(FindSiteLine(key));
         MeterAt(Host2Index(key))->tmrLogTMR()->setInterval(1000);
         QElapsedTimer sinceConnect;
         sinceConnect.start();
-        ConnectLocation(FindSiteRow(key));
+        ConnectLocation(FindSiteLine(key));
         QVERIFY(MeterAt(Host2Index(key))->tmrLogTMR()->isRunning());
 
         QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile).contains("<tr><td>"), 5000);
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(archive.endsWith("</table></body></html>\r\n"));
         QVERIFY(MeterAt(Host2Index(key))->LastPrinted.isValid());
 
-        DisconnectLocation(FindSiteRow(key));
+        DisconnectLocation(FindSiteLine(key));
     }
 };
 

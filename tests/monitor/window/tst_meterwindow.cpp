@@ -26,7 +26,7 @@ const QString Key = QStringLiteral("10.0.0.5:80");
 
 QString cell(const QString &column)
 {
-    return RowCell(FindSiteRow(Key), column);
+    return shownCell(Key, column);
 }
 
 QWidget *child(QWidget *parent, const QString &name)
@@ -187,7 +187,7 @@ private slots:
         fx.setUp();
         site = MeterAt(0);
         site->setHostPortIDx(Key);
-        AddSiteRow(MeterAt(0), Key);
+        AddSiteLine(MeterAt(0), Key);
         site->setConnected(true);
         site->setAccLevel(3);
         QFile::remove(ErrorLogFile());
@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(meter->windowTitle(), QStringLiteral("Renamed [10.0.0.5:80]"));
 
         // A site whose row is missing still gets its window drawn.
-        RemoveSiteRow(FindSiteRow(Key));
+        RemoveSiteLine(FindSiteLine(Key));
         LocationAt(0)->UnitName = QStringLiteral("No Row");
         const int renders = meter->CH(0)->renderCount();
         LocationAt(0)->Channels[0].RawValue = 3;

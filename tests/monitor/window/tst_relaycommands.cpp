@@ -21,7 +21,7 @@
 namespace {
 QString cell(const QString &key, const QString &column)
 {
-    return RowCell(FindSiteRow(key), column);
+    return shownCell(key, column);
 }
 
 // The site's window while it is shown.
@@ -91,7 +91,7 @@ private slots:
     void cleanup()
     {
         // The unit goes away with the test: take its site offline first.
-        if (SiteRow *row = FindSiteRow(m_key); row && RowChecked(row))
+        if (SiteLine *row = FindSiteLine(m_key); row && LineChecked(row))
             DisconnectLocation(row);
         if (SiteState *site = MeterAt(Host2Index(m_key)))
             site->setWindowVisible(false);

@@ -92,12 +92,12 @@ struct SettingsWindowFixture : MainFixture
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("adm"));
         site()->setAccLevel(level);
         select(rowCount() - 1);
-        QCOMPARE(RowText(main->SelItem()), key);
+        QCOMPARE(LineText(main->SelItem()), key);
     }
     // The operator picks the row and opens the Hosts menu.
     void select(int row)
     {
-        main->lstDisplay->setCurrentItem(item(row));
+        main->lstDisplay->setCurrentIndex(item(row));
         emit main->mnuLocations->aboutToShow();
     }
     frmSettings *open()

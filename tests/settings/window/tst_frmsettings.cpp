@@ -81,8 +81,8 @@ private slots:
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Settings for unit1:80"));
         QVERIFY(!fx.main->lstDisplay->isEnabled());
-        QVERIFY(!RowChecked(FindSiteRow(key)));
-        QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("black"));
+        QVERIFY(!LineChecked(FindSiteLine(key)));
+        QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("black"));
         QCOMPARE(site()->accLevel(), qint16(level));
         // The waiting command stays; the values page goes; the settings and alarm pages come.
         QStringList expected{"param_sp=1&cmd_sp=m", "setdata.htm"};
@@ -105,8 +105,8 @@ private slots:
         QTest::mouseClick(button(QStringLiteral("cmdClose")), Qt::LeftButton);
         QVERIFY(!frmSettings::Current());
         QVERIFY(fx.main->lstDisplay->isEnabled());
-        QVERIFY(RowChecked(FindSiteRow(key)));
-        QCOMPARE(RowIcon(FindSiteRow(key)), QStringLiteral("red"));
+        QVERIFY(LineChecked(FindSiteLine(key)));
+        QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("red"));
         QCOMPARE(site()->accLevel(), qint16(0));
         QCOMPARE(queuedRequests(key), QStringList{"param_sp=1&cmd_sp=m"});
         QVERIFY(QFile::exists(WorkspaceFile));
@@ -120,7 +120,7 @@ private slots:
         frmSettings::Current()->close();
         QVERIFY(!frmSettings::Current());
         QVERIFY(!QFile::exists(WorkspaceFile));
-        QVERIFY(!RowChecked(FindSiteRow(key)));
+        QVERIFY(!LineChecked(FindSiteLine(key)));
         QVERIFY(!fx.main->lstDisplay->isEnabled());
     }
 
@@ -573,9 +573,9 @@ private slots:
         QCOMPARE(boxes.texts, QStringList{"Unable to locate database for this host."});
         QCOMPARE(fx.main->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(w->cmdClose->isEnabled());
-        const bool checked = RowChecked(FindSiteRow(key));
+        const bool checked = LineChecked(FindSiteLine(key));
         w->close();
-        QCOMPARE(RowChecked(FindSiteRow(key)), checked);
+        QCOMPARE(LineChecked(FindSiteLine(key)), checked);
     }
 
     void editsOfAGoneSiteAreDropped_data()
@@ -654,16 +654,16 @@ private slots:
         QCOMPARE(boxes.texts.last(),
                  QStringLiteral("The settings window of unit1:80 is open.  Close it before you "
                                 "update this location."));
-        QVERIFY(FindSiteRow(key));
-        QVERIFY(!FindSiteRow(QStringLiteral("unit5:80")));
+        QVERIFY(FindSiteLine(key));
+        QVERIFY(!FindSiteLine(QStringLiteral("unit5:80")));
         // Cancelled, the panel leaves the site offline under the window.
         fx.main->cmdAddUpdate[0]->click();
-        QVERIFY(!RowChecked(FindSiteRow(key)));
+        QVERIFY(!LineChecked(FindSiteLine(key)));
         // From the menu, with the window open.
         fx.main->mnuUpdate->trigger();
         QCOMPARE(boxes.texts.size(), 2);
         QVERIFY(fx.main->picLocation->isHidden());
-        QVERIFY(!RowChecked(FindSiteRow(key)));
+        QVERIFY(!LineChecked(FindSiteLine(key)));
         // Another site is updated as ever.
         select(1);
         fx.main->mnuUpdate->trigger();

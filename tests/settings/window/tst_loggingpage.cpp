@@ -35,7 +35,7 @@ class tst_LoggingPage : public QObject
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("adm"));
         site()->setAccLevel(level);
         log().LogFile = DataFolder + QStringLiteral("/unit1_80 Software Log.html");
-        fx.main->lstDisplay->setCurrentItem(fx.item(fx.rowCount() - 1));
+        fx.main->lstDisplay->setCurrentIndex(fx.item(fx.rowCount() - 1));
         emit fx.main->mnuLocations->aboutToShow();
     }
     LoggingPage *open()
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(ProcessWorkSpaceLoad());
         check();
         // And the window shows them again.
-        fx.main->lstDisplay->setCurrentItem(fx.item(0));
+        fx.main->lstDisplay->setCurrentIndex(fx.item(0));
         emit fx.main->mnuLocations->aboutToShow();
         p = open();
         QVERIFY(p);

@@ -51,7 +51,7 @@ class tst_NotificationsPage : public QObject
         site()->setAccLevel(level);
         for (int i = 0; i < entries.size(); ++i)
             record()->NotifyInfo[size_t(i)] = QString(entries[i]).replace(QLatin1Char('|'), Sep);
-        fx.main->lstDisplay->setCurrentItem(fx.item(fx.rowCount() - 1));
+        fx.main->lstDisplay->setCurrentIndex(fx.item(fx.rowCount() - 1));
         emit fx.main->mnuLocations->aboutToShow();
     }
     NotificationsPage *open()

@@ -46,7 +46,7 @@ class tst_SettingsEndToEnd : public QObject
 
     SiteState *site() const { return MeterAt(Host2Index(m_key)); }
     LocationRecord *record() const { return LocationAt(Host2Index(m_key)); }
-    QString status() const { return RowCell(FindSiteRow(m_key), QStringLiteral("status")); }
+    QString status() const { return LineStatus(FindSiteLine(m_key)); }
 
     // A site of this unit on host, logged in with the password, the current row of the main list.
     bool connectSite(UnitSim &sim, const QString &password, const QString &host = QStringLiteral("127.0.0.1"))
@@ -69,7 +69,7 @@ class tst_SettingsEndToEnd : public QObject
     // The site becomes the current row of the main list.
     void selectSite()
     {
-        MainForm()->lstDisplay->setCurrentItem(MainForm()->ItemOf(FindSiteRow(m_key)));
+        MainForm()->lstDisplay->setCurrentIndex(MainForm()->IndexOf(FindSiteLine(m_key)));
         emit MainForm()->mnuLocations->aboutToShow();
     }
     // Starts the unit (passwords adm, ctl, rdr), connects its site as admin and opens the window.
@@ -122,7 +122,7 @@ private slots:
         if (frmSettings *w = frmSettings::Current())
             w->close();
         // The unit goes away with the test: take its site offline first.
-        if (SiteRow *row = FindSiteRow(m_key); row && RowChecked(row))
+        if (SiteLine *row = FindSiteLine(m_key); row && LineChecked(row))
             DisconnectLocation(row);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -282,8 +282,8 @@ private slots:
         m_key = m_sharedKey;
         // Closing the window of the row before connected the site again: it logs in anew.
         if (site()->accLevel() < 3) {
-            if (!RowChecked(FindSiteRow(m_key)))
-                ConnectLocation(FindSiteRow(m_key));
+            if (!LineChecked(FindSiteLine(m_key)))
+                ConnectLocation(FindSiteLine(m_key));
             QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
         }
         selectSite();
@@ -478,7 +478,7 @@ private slots:
         QTRY_COMPARE(w->CurrentTab(), qint16(1));
         QVERIFY(control<QLabel>(QStringLiteral("lblUpdateIP"))->isHidden());
         QCOMPARE(Host2Index(oldKey), qint16(-1));
-        QVERIFY(FindSiteRow(newKey));
+        QVERIFY(FindSiteLine(newKey));
         QVERIFY(!MainForm()->lstDisplay->isEnabled());
         m_key = newKey;
         // Closed, the site comes online at its new address.
