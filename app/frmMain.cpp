@@ -695,27 +695,27 @@ void frmMain::Form_Load()
     // A workspace that could not be loaded leaves an empty, unmodified list under its name.
     auto loadOrShowName = [this] {
         if (!WorkspaceLoad || !WorkspaceLoad()) {
-            WorkspaceModified = false;
+            SetWorkspaceModified(false);
             UpdateMainCaption();
         }
     };
-    if (FileExists(WorkspaceFile)) {
+    if (FileExists(WorkspaceFile())) {
         loadOrShowName();
     } else {
         LoadOPT =
             ToWhole<quint8>(ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"))))
                 .value_or(0);
         if (LoadOPT == 1)
-            WorkspaceFile = ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"));
+            SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
         else if (LoadOPT == 2)
-            WorkspaceFile = ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE"));
-        const bool load = (LoadOPT == 1 || LoadOPT == 2) && FileExists(WorkspaceFile);
-        if (WorkspaceFile.isEmpty())
-            WorkspaceFile = ProgramFolder() + QStringLiteral("/Untitled.qvw");
+            SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE")));
+        const bool load = (LoadOPT == 1 || LoadOPT == 2) && FileExists(WorkspaceFile());
+        if (WorkspaceFile().isEmpty())
+            SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         if (load) {
             loadOrShowName();
         } else {
-            WorkspaceModified = false;
+            SetWorkspaceModified(false);
             UpdateMainCaption();
         }
     }
@@ -962,7 +962,7 @@ void frmMain::mnuLoad_Click()
     if (file.isEmpty() || !FileExists(file))
         return;
     // Unsaved changes (the "*" in the caption) are not dropped without asking.
-    if (WorkspaceModified) {
+    if (WorkspaceModified()) {
         const MsgBox::StandardButton answer = MsgBox::show(
             MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
             MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
@@ -970,18 +970,18 @@ void frmMain::mnuLoad_Click()
             return;
         if (answer == MsgBox::Yes) {
             mnuSave_Click();
-            if (WorkspaceModified)
+            if (WorkspaceModified())
                 return; // not saved (the dialog cancelled or the file not written): nothing is lost
         }
     }
-    WorkspaceFile = file;
+    SetWorkspaceFile(file);
     if (WorkspaceLoad)
         WorkspaceLoad();
 }
 
 void frmMain::mnuSave_Click()
 {
-    if (!FileExists(WorkspaceFile)) {
+    if (!FileExists(WorkspaceFile())) {
         mnuSaveAs_Click();
         return;
     }
@@ -992,7 +992,7 @@ void frmMain::mnuSave_Click()
 void frmMain::mnuSaveAs_Click()
 {
     QString file =
-        WorkspaceFile.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile;
+        WorkspaceFile().isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile();
     QString title, filter = WorkspaceFilter;
     int filterIndex = 1;
     int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
@@ -1001,7 +1001,7 @@ void frmMain::mnuSaveAs_Click()
         return;
     if (file.isEmpty())
         return;
-    WorkspaceFile = file;
+    SetWorkspaceFile(file);
     // An existing file is replaced only by a save that succeeds; a new one is created empty here.
     if (FileExists(file))
         ChooseWorkspaceFile(file);
@@ -1217,7 +1217,7 @@ void frmMain::Form_QueryUnload()
         connect(EventList::instance(), &EventList::rowChanged, this, take);
     if (WorkspaceSave)
         WorkspaceSave();
-    WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+    WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
     disconnect(appended);
     disconnect(changed);
     if (!notWritten.isEmpty())

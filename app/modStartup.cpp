@@ -104,7 +104,7 @@ bool Main(const QString &commandLine)
 
     const QString workspace = CommandLineWorkspace(commandLine);
     if (!workspace.isEmpty())
-        WorkspaceFile = workspace;
+        SetWorkspaceFile(workspace);
 
     auto *main = new frmMain();
     main->setAttribute(Qt::WA_DeleteOnClose);

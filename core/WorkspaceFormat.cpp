@@ -300,88 +300,88 @@ std::optional<RecordText> SplitRecord(const QString &text)
     return RecordText{text.mid(open, close - open + 1), text.left(open) + text.mid(close + 1)};
 }
 
-AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
-{
-    AppliedRecord applied;
-    const auto record = SplitRecord(text);
-    if (!record)
-        return applied;
-    const auto key = FindWorkspaceKey(record->key);
-    if (!key)
-        return applied;
-    if (IsSiteKey(*key) && data.sites.empty())
-        return applied;
-    const QString &value = record->value;
-    EmailSettingsRecord &mail = data.email;
-    WorkspaceSite *site = data.sites.empty() ? nullptr : &data.sites.back();
-    LogSettings *log = site ? &site->Logging : nullptr;
+namespace {
 
-    switch (*key) {
-    case WsKey::MainRect:
-        // The main window's coordinates are read as absolute values.
-        applied.rect = readRect(value, true, __LINE__);
-        mergeRect(data.mainRect, applied.rect);
-        break;
-    case WsKey::NewHost:
-        data.sites.emplace_back();
-        data.sites.back().key = value;
-        break;
-    case WsKey::NotifyInfo:
-        site->NotifyInfo = listOf<20>(value);
-        break;
+// A record of a site's software-log settings.
+void applyLogRecord(LogSettings &log, WsKey key, const QString &value)
+{
+    switch (key) {
     case WsKey::LogFile:
-        log->LogFile = value;
+        log.LogFile = value;
         break;
     case WsKey::LogInt:
-        readWhole(log->LogInt, value, true, __LINE__);
+        readWhole(log.LogInt, value, true, __LINE__);
         break;
     case WsKey::LogDelInt:
-        readWhole(log->LogDelInt, value, true, __LINE__);
+        readWhole(log.LogDelInt, value, true, __LINE__);
         break;
     case WsKey::LogSizeLimit:
-        readWhole(log->LogSizeLimit, value, true, __LINE__);
+        readWhole(log.LogSizeLimit, value, true, __LINE__);
         break;
     case WsKey::LogAutoPrint:
-        readWhole(log->LogAutoPrint, value, true, __LINE__);
+        readWhole(log.LogAutoPrint, value, true, __LINE__);
         break;
     case WsKey::LogAutoPrintDetails:
-        log->LogAutoPrintDetails = readDetailPair(value);
+        log.LogAutoPrintDetails = readDetailPair(value);
         break;
     case WsKey::LogAutoEmail:
-        readWhole(log->LogAutoEmail, value, true, __LINE__);
+        readWhole(log.LogAutoEmail, value, true, __LINE__);
         break;
     case WsKey::LogAutoEmailDetails:
-        log->LogAutoEmailDetails = readDetailPair(value);
+        log.LogAutoEmailDetails = readDetailPair(value);
         break;
     case WsKey::LogEmailAddr:
-        log->LogEmailAddr = value;
+        log.LogEmailAddr = value;
         break;
     case WsKey::LogEmailSubj:
-        log->LogEmailSubj = value;
+        log.LogEmailSubj = value;
         break;
     case WsKey::LogFormat:
-        log->LogFormat = listOf<2>(value);
+        log.LogFormat = listOf<2>(value);
         break;
     case WsKey::LogAlarmSym:
-        log->LogAlarmSym = listOf<2>(value);
+        log.LogAlarmSym = listOf<2>(value);
         break;
     case WsKey::LogAppendMarkers:
-        log->LogAppendMarkers = readFlag(value);
+        log.LogAppendMarkers = readFlag(value);
+        break;
+    default:
+        break;
+    }
+}
+
+// A record of one site ([HOST.*] but the key itself).
+void applySiteRecord(WorkspaceSite &site, WsKey key, const QString &value, AppliedRecord &applied)
+{
+    switch (key) {
+    case WsKey::NotifyInfo:
+        site.NotifyInfo = listOf<20>(value);
         break;
     case WsKey::AccPW:
-        readSecret(value, site->accPW, site->accPWKept, site->accPWStored);
+        readSecret(value, site.accPW, site.accPWKept, site.accPWStored);
         break;
     case WsKey::Connected:
-        site->connected = readFlag(value);
+        site.connected = readFlag(value);
         break;
     case WsKey::DetailedOn:
-        site->detailedOn = readFlag(value);
+        site.detailedOn = readFlag(value);
         break;
     case WsKey::DetailedRect:
         // A site window may stand left of or above the screen's origin: the signs are kept.
         applied.rect = readRect(value, false, __LINE__);
-        mergeRect(site->detailedRect, applied.rect);
+        mergeRect(site.detailedRect, applied.rect);
         break;
+    default:
+        applyLogRecord(site.Logging, key, value);
+        break;
+    }
+}
+
+// A record of the e-mail settings.
+void applyMailRecord(WorkspaceData &data, WsKey key, const QString &value)
+{
+    EmailSettingsRecord &mail = data.email;
+    switch (key) {
     case WsKey::EmailML:
         mail.Emails = listOf<20>(value);
         break;
@@ -415,6 +415,37 @@ AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
     case WsKey::AdditionalMsg:
         mail.AdditionalMsg = value;
         break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
+{
+    AppliedRecord applied;
+    const auto record = SplitRecord(text);
+    if (!record)
+        return applied;
+    const auto key = FindWorkspaceKey(record->key);
+    if (!key)
+        return applied;
+    if (IsSiteKey(*key) && data.sites.empty())
+        return applied;
+    const QString &value = record->value;
+
+    if (*key == WsKey::MainRect) {
+        // The main window's coordinates are read as absolute values.
+        applied.rect = readRect(value, true, __LINE__);
+        mergeRect(data.mainRect, applied.rect);
+    } else if (*key == WsKey::NewHost) {
+        data.sites.emplace_back();
+        data.sites.back().key = value;
+    } else if (IsSiteKey(*key)) {
+        applySiteRecord(data.sites.back(), *key, value, applied);
+    } else {
+        applyMailRecord(data, *key, value);
     }
     applied.key = key;
     return applied;

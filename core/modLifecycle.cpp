@@ -72,7 +72,7 @@ SiteState *CreateLocation(const QString &host, const QString &port, const QStrin
 
     const QPointer<SiteState> created(meter);
     ConnectLocation(row);
-    WorkspaceModified = true;
+    SetWorkspaceModified(true);
     UpdateMainCaption();
     enablePollTimer(true);
     return created;
@@ -100,7 +100,7 @@ void UpdateLocation(SiteState *site, const QString &host, const QString &port, c
     ConnectLocation(row);
     if (SiteInTable(meter))
         meter->setLblUpdateCounter(30);
-    WorkspaceModified = true;
+    SetWorkspaceModified(true);
     UpdateMainCaption();
 }
 
@@ -179,8 +179,8 @@ void NotifyLocationDisconnect(SiteState *site)
 
 void UpdateMainCaption()
 {
-    mainCaption() = AppTitle + QStringLiteral(" [") + GetFileNamePart(WorkspaceFile, 0) +
-                    (WorkspaceModified ? QStringLiteral("*]") : QStringLiteral("]"));
+    mainCaption() = AppTitle + QStringLiteral(" [") + GetFileNamePart(WorkspaceFile(), 0) +
+                    (WorkspaceModified() ? QStringLiteral("*]") : QStringLiteral("]"));
     emit SiteEvents::instance()->mainCaptionChanged(mainCaption());
 }
 

@@ -10,6 +10,7 @@
 #include "WinTimer.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
+#include "WorkspaceSession.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -30,21 +31,12 @@ const TrapSite LoadSite{QStringLiteral("ProcessWorkSpaceLoad"), QStringLiteral("
 const TrapSite SaveSite{QStringLiteral("ProcessWorkSpaceSave"), QStringLiteral("Module"),
                         QStringLiteral("modMain")};
 
-bool g_loading = false;
 // Records read between two passes of the event loop while a file loads.
 constexpr int RecordsPerYield = 8;
-// The file this program last loaded or saved as its workspace (absolute path); empty before.
-QString g_pathInUse;
-// A file the operator chose to save into (absolute path), its replacement confirmed; empty when none.
-QString g_pathChosen;
-// Protected SMTP credentials that this user cannot unprotect, written back as they were read.
-QString g_authUNKept;
-QString g_authPWKept;
-// The protected SMTP credentials the file holds, written back when new ones cannot be protected.
-QString g_authUNStored;
-QString g_authPWStored;
-// Unreadable protected values already reported (their owner and the value), so each is told once.
-QSet<QString> g_reportedUnreadable;
+WorkspaceSession &session()
+{
+    return WorkspaceSession::instance();
+}
 
 QString absolutePath(const QString &path)
 {
@@ -93,7 +85,7 @@ bool mayWriteOver(const QString &path)
     if (!FileExists(path))
         return false;
     const QString absolute = absolutePath(path);
-    return absolute == g_pathInUse || absolute == g_pathChosen || QFileInfo(path).size() == 0;
+    return absolute == session().pathInUse || absolute == session().pathChosen || QFileInfo(path).size() == 0;
 }
 
 // Where a save goes when WorkspaceFile is not to be written: "Untitled.qvw" in the data folder or the
@@ -177,10 +169,10 @@ GatheredWorkspace gatherWorkspace()
     }
 
     data.email = EmailSettings;
-    data.authUNKept = g_authUNKept;
-    data.authPWKept = g_authPWKept;
-    data.authUNStored = g_authUNStored;
-    data.authPWStored = g_authPWStored;
+    data.authUNKept = session().authUNKept;
+    data.authPWKept = session().authPWKept;
+    data.authUNStored = session().authUNStored;
+    data.authPWStored = session().authPWStored;
     return gathered;
 }
 
@@ -194,9 +186,10 @@ void refuseUnreadable(const QString &path, const QString &reason)
                          QStringLiteral("\" could not be read (") + reason +
                          QStringLiteral("). It was not loaded and will not be saved over.");
     reportFailure(LoadSite, 75, reason, __LINE__, text);
-    if (absolutePath(path) == g_pathInUse)
-        g_pathInUse.clear();
-    WorkspaceFile = g_pathInUse.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : g_pathInUse;
+    if (absolutePath(path) == session().pathInUse)
+        session().pathInUse.clear();
+    SetWorkspaceFile(session().pathInUse.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw")
+                                                   : session().pathInUse);
     UpdateMainCaption();
     MsgBox::show(MsgBox::Warning, AppTitle, text);
 }
@@ -206,9 +199,9 @@ void reportUnreadableSecrets(const WorkspaceData &data)
 {
     QStringList fresh;
     auto consider = [&fresh](const QString &name, const QString &kept) {
-        if (kept.isEmpty() || g_reportedUnreadable.contains(name + QChar(3) + kept))
+        if (kept.isEmpty() || session().reportedUnreadable.contains(name + QChar(3) + kept))
             return;
-        g_reportedUnreadable.insert(name + QChar(3) + kept);
+        session().reportedUnreadable.insert(name + QChar(3) + kept);
         fresh << name;
     };
     for (const WorkspaceSite &site : data.sites)
@@ -264,10 +257,10 @@ public:
         }
         if (!IsSiteKey(key)) {
             EmailSettings = data.email;
-            g_authUNKept = data.authUNKept;
-            g_authPWKept = data.authPWKept;
-            g_authUNStored = data.authUNStored;
-            g_authPWStored = data.authPWStored;
+            session().authUNKept = data.authUNKept;
+            session().authPWKept = data.authPWKept;
+            session().authUNStored = data.authUNStored;
+            session().authPWStored = data.authPWStored;
             return;
         }
         applySite(data.sites.back(), key, applied);
@@ -352,22 +345,73 @@ public:
 
 struct LoadingFlag
 {
-    LoadingFlag() { g_loading = true; }
-    ~LoadingFlag() { g_loading = false; }
+    LoadingFlag() { session().loading = true; }
+    ~LoadingFlag() { session().loading = false; }
 };
+
+// Reads a workspace file whole into bytes and checks it; the reason it cannot be loaded, or empty.
+QString readWorkspaceFile(const QString &path, QByteArray &bytes)
+{
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString();
+    }
+    if (!LooksLikeWorkspace(bytes))
+        return QStringLiteral("not a workspace file");
+    // A damaged file is refused whole: what a cut or a changed length leaves would be read as
+    // other sites, and a save would then write that over what can still be recovered.
+    if (const auto damage = FindWorkspaceDamage(bytes))
+        return QStringLiteral("record %1 at byte %2 %3")
+            .arg(damage->record)
+            .arg(damage->offset)
+            .arg(damage->what);
+    // A file of more sites than the table can index is refused whole before anything of it is
+    // built.
+    const qsizetype sites = CountWorkspaceSites(bytes);
+    if (sites > MaxSites)
+        return QStringLiteral("it names %1 sites; at most %2 are supported").arg(sites).arg(MaxSites);
+    return {};
+}
+
+// Reads the records of a checked file into data and the program; false when the program closed
+// meanwhile.
+bool readRecords(QByteArray &bytes, WorkspaceData &data, LoadTarget &target)
+{
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    int sinceYield = 0;
+    while (!buf.atEnd()) {
+        const AppliedRecord applied = ApplyWorkspaceRecord(data, ReadBinString(buf));
+        if (applied.key)
+            target.apply(data, applied);
+        // Timers and completions run between records, as in every long piece of work here: every
+        // few records, so that a file of many sites does not pay an event-loop pass for each one.
+        if (++sinceYield >= RecordsPerYield) {
+            sinceYield = 0;
+            QCoreApplication::processEvents();
+        }
+        if (AppClosing)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
 bool ProcessWorkSpaceSave()
 {
-    if (g_loading) {
+    if (session().loading) {
         reportFailure(SaveSite, 75, QStringLiteral("The workspace is being loaded"), __LINE__,
                       QStringLiteral("The workspace was not saved while it was being loaded."));
         return false;
     }
 
     const GatheredWorkspace gathered = gatherWorkspace();
-    QString target = WorkspaceFile;
+    QString target = WorkspaceFile();
     if (!mayWriteOver(target)) {
         target = fallbackWorkspaceFile(!gathered.data.sites.empty());
         if (target.isEmpty()) {
@@ -395,14 +439,14 @@ bool ProcessWorkSpaceSave()
     for (size_t i = 0; i < gathered.sites.size() && i < built.sitePasswords.size(); ++i)
         if (SiteState *site = gathered.sites[i])
             site->StoredPW = built.sitePasswords[i];
-    g_authUNStored = built.authUN;
-    g_authPWStored = built.authPW;
+    session().authUNStored = built.authUN;
+    session().authPWStored = built.authPW;
 
-    WorkspaceFile = target;
-    g_pathInUse = absolutePath(target);
-    g_pathChosen.clear();
+    SetWorkspaceFile(target);
+    session().pathInUse = absolutePath(target);
+    session().pathChosen.clear();
     // A password that could not be stored leaves the workspace marked modified.
-    WorkspaceModified = !built.notStored.isEmpty();
+    SetWorkspaceModified(!built.notStored.isEmpty());
     UpdateMainCaption();
     if (!built.notStored.isEmpty())
         reportFailure(
@@ -417,45 +461,17 @@ bool ProcessWorkSpaceSave()
 
 void ChooseWorkspaceFile(const QString &path)
 {
-    g_pathChosen = absolutePath(path);
+    session().pathChosen = absolutePath(path);
 }
 
 bool ProcessWorkSpaceLoad()
 {
-    if (g_loading)
+    if (session().loading)
         return false;
-    const QString path = WorkspaceFile;
+    const QString path = WorkspaceFile();
 
     QByteArray bytes;
-    QString reason;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            reason = file.errorString();
-        } else {
-            bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                reason = file.errorString();
-        }
-    }
-    if (reason.isEmpty() && !LooksLikeWorkspace(bytes))
-        reason = QStringLiteral("not a workspace file");
-    if (reason.isEmpty()) {
-        // A damaged file is refused whole: what a cut or a changed length leaves would be read as
-        // other sites, and a save would then write that over what can still be recovered.
-        if (const auto damage = FindWorkspaceDamage(bytes))
-            reason = QStringLiteral("record %1 at byte %2 %3")
-                         .arg(damage->record)
-                         .arg(damage->offset)
-                         .arg(damage->what);
-    }
-    if (reason.isEmpty()) {
-        // A file of more sites than the table can index is refused whole before anything of it is
-        // built.
-        const qsizetype sites = CountWorkspaceSites(bytes);
-        if (sites > MaxSites)
-            reason = QStringLiteral("it names %1 sites; at most %2 are supported").arg(sites).arg(MaxSites);
-    }
+    const QString reason = readWorkspaceFile(path, bytes);
     if (!reason.isEmpty()) {
         refuseUnreadable(path, reason);
         return false;
@@ -465,33 +481,12 @@ bool ProcessWorkSpaceLoad()
     SiteTable &table = ProgramSiteTable();
     table.discardSites();
     EmailSettings = DefaultEmailSettings();
-    g_authUNKept.clear();
-    g_authPWKept.clear();
-    g_authUNStored.clear();
-    g_authPWStored.clear();
+    session().clearCredentials();
     const LoadAnnounced announced;
 
     WorkspaceData data;
     LoadTarget target;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::ReadOnly);
-    int sinceYield = 0;
-    while (!buf.atEnd()) {
-        const AppliedRecord applied = ApplyWorkspaceRecord(data, ReadBinString(buf));
-        if (applied.key)
-            target.apply(data, applied);
-        // Timers and completions run between records, as in every long piece of work here: every
-        // few records, so that a file of many sites does not pay an event-loop pass for each one.
-        if (++sinceYield >= RecordsPerYield) {
-            sinceYield = 0;
-            QCoreApplication::processEvents();
-        }
-        if (AppClosing)
-            break;
-    }
-    buf.close();
-
-    if (AppClosing) {
+    if (!readRecords(bytes, data, target)) {
         // The program closed meanwhile: what was built is let go with the rest.
         table.discardSites();
         return false;
@@ -501,8 +496,8 @@ bool ProcessWorkSpaceLoad()
     if (table.siteCount() == 0)
         table.resetSites();
     PollTimer()->setEnabled(true);
-    WorkspaceModified = false;
-    g_pathInUse = absolutePath(path);
+    SetWorkspaceModified(false);
+    session().pathInUse = absolutePath(path);
     UpdateMainCaption();
     reportUnreadableSecrets(data);
     reportUnknownRecords(path, bytes);

@@ -188,8 +188,8 @@ int main(int argc, char *argv[])
     std::printf("%d sites built in %.0f ms; resident memory %ld KB -> %ld KB\n", sites,
                 double(t.nsecsElapsed()) / 1e6, startKb, statusKb("VmRSS:"));
 
-    WorkspaceFile = home.filePath("bench.qvw");
-    QFile(WorkspaceFile).open(QIODevice::WriteOnly); // an empty new file, as Save As leaves it
+    SetWorkspaceFile(home.filePath("bench.qvw"));
+    QFile(WorkspaceFile()).open(QIODevice::WriteOnly); // an empty new file, as Save As leaves it
 
     std::vector<double> saveMs, loadMs, saveCpu, loadCpu;
     long savePeak = 0, loadPeak = 0, saveGrowth = 0, loadGrowth = 0;
@@ -213,7 +213,7 @@ int main(int argc, char *argv[])
                     load.ms, load.cpu);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::printf("file %lld bytes, %lld sites after the last load\n", QFileInfo(WorkspaceFile).size(),
+    std::printf("file %lld bytes, %lld sites after the last load\n", QFileInfo(WorkspaceFile()).size(),
                 qlonglong(ProgramSiteTable().siteCount()));
     std::printf("save: median %.1f ms (cpu %.1f ms), worst %.1f ms; peak resident %ld KB (%ld KB above the "
                 "start of the step)\n",

@@ -79,8 +79,8 @@ private slots:
 
     void unsavedEditsReachTheWorkspaceAtShutdown()
     {
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/mail edits.qvw");
-        QFile::remove(WorkspaceFile);
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/mail edits.qvw"));
+        QFile::remove(WorkspaceFile());
         fx.main->mnuEmails->trigger();
         frmEmailList *w = frmEmailList::Current();
         QVERIFY(w);
@@ -101,7 +101,7 @@ private slots:
 
         QVERIFY(fx.main->close());
         QVERIFY(!frmEmailList::Current());
-        QFile file(WorkspaceFile);
+        QFile file(WorkspaceFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const WorkspaceData saved = ParseWorkspace(file.readAll());
         QCOMPARE(saved.email.Emails[4], "ops@plant.example" + B + B + "Always");
@@ -115,13 +115,13 @@ private slots:
         const QString second = ProgramFolder() + QStringLiteral("/second mail.qvw");
         // The second workspace has a server and a recipient of its own.
         QVERIFY(ClearFile(second));
-        WorkspaceFile = second;
+        SetWorkspaceFile(second);
         EmailSettings.SMTPServer = QStringLiteral("second.plant.example");
         EmailSettings.Emails[0] = "second@plant.example" + B + B + "Never";
         QVERIFY(ProcessWorkSpaceSave());
         EmailSettings = DefaultEmailSettings();
         QVERIFY(ClearFile(first));
-        WorkspaceFile = first;
+        SetWorkspaceFile(first);
 
         fx.main->mnuEmails->trigger();
         frmEmailList *w = frmEmailList::Current();
@@ -147,7 +147,7 @@ private slots:
         // and closing the window keeps them.
         clickCell(w, 2, QStringLiteral("name"));
         QTest::keyClicks(w->txtCell, QStringLiteral("half typed"));
-        WorkspaceFile = second;
+        SetWorkspaceFile(second);
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(frmEmailList::Current(), w);
         QVERIFY(!w->txtCell->isVisible());

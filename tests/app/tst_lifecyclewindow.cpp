@@ -38,7 +38,7 @@ private slots:
 
     void titleAndListFollowTheSites()
     {
-        WorkspaceFile = QStringLiteral("/sites/plant.qvw");
+        SetWorkspaceFile(QStringLiteral("/sites/plant.qvw"));
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
         QCOMPARE(fx.rowCount(), 1);
         QCOMPARE(fx.item(0).text(0), QStringLiteral("unit1:80"));
@@ -51,10 +51,10 @@ private slots:
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw2"));
         QCOMPARE(fx.rowCount(), 2);
         QVERIFY(fx.listShowsCore());
-        WorkspaceModified = false;
+        SetWorkspaceModified(false);
         UpdateMainCaption();
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant.qvw]"));
-        WorkspaceFile = QStringLiteral("C:\\sites\\plant2.qvw");
+        SetWorkspaceFile(QStringLiteral("C:\\sites\\plant2.qvw"));
         UpdateMainCaption();
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant2.qvw]"));
 

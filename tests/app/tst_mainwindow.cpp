@@ -273,14 +273,14 @@ private slots:
         QCOMPARE(dialogs[0].title, QStringLiteral("Load Workspace File"));
         QCOMPARE(dialogs[0].filters, (QStringList{"Workspace File (*.qvw) (*.qvw)", "All files (*.*) (*)"}));
         QVERIFY(!dialogs[0].save);
-        QCOMPARE(WorkspaceFile, path);
+        QCOMPARE(WorkspaceFile(), path);
         QCOMPARE(loads, 1);
 
         // Cancelled: nothing changes.
-        WorkspaceFile = QStringLiteral("/kept.qvw");
+        SetWorkspaceFile(QStringLiteral("/kept.qvw"));
         QTest::keyClick(fx.main, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(dialogs.size(), 2);
-        QCOMPARE(WorkspaceFile, QStringLiteral("/kept.qvw"));
+        QCOMPARE(WorkspaceFile(), QStringLiteral("/kept.qvw"));
         QCOMPARE(loads, 1);
     }
 
@@ -305,28 +305,28 @@ private slots:
         const QString current = ProgramFolder() + QStringLiteral("/current.qvw");
         const QString other = ProgramFolder() + QStringLiteral("/other.qvw");
         QVERIFY(ClearFile(current));
-        WorkspaceFile = current;
+        SetWorkspaceFile(current);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pwd"));
         QVERIFY(ProcessWorkSpaceSave());
         // The other file: one site of its own.
         QVERIFY(ClearFile(other));
-        WorkspaceFile = other;
+        SetWorkspaceFile(other);
         CreateLocation(QStringLiteral("elsewhere"), QStringLiteral("80"), QStringLiteral("pwd"));
         QVERIFY(ProcessWorkSpaceSave());
-        WorkspaceFile = current;
+        SetWorkspaceFile(current);
         QVERIFY(ProcessWorkSpaceLoad());
-        QVERIFY(!WorkspaceModified);
+        QVERIFY(!WorkspaceModified());
 
         // Not modified: no question.
         answers << other;
         fx.main->mnuLoad->trigger();
         QVERIFY(boxes.texts.isEmpty());
-        QCOMPARE(WorkspaceFile, other);
-        WorkspaceFile = current;
+        QCOMPARE(WorkspaceFile(), other);
+        SetWorkspaceFile(current);
         QVERIFY(ProcessWorkSpaceLoad());
 
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pwd"));
-        QVERIFY(WorkspaceModified);
+        QVERIFY(WorkspaceModified());
         QVERIFY(fx.main->windowTitle().endsWith(QStringLiteral("[current.qvw*]")));
         boxes.answer = MsgBox::StandardButton(answer);
         answers << other;
@@ -335,10 +335,10 @@ private slots:
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("Save changes to the current workspace?")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("QarnMulti")});
         QCOMPARE(boxes.buttons, (QList<MsgBox::StandardButtons>{MsgBox::Yes | MsgBox::No | MsgBox::Cancel}));
-        QCOMPARE(WorkspaceFile, loaded ? other : current);
+        QCOMPARE(WorkspaceFile(), loaded ? other : current);
         QCOMPARE(Host2Index(QStringLiteral("elsewhere:80")) >= 0, loaded);
         QCOMPARE(Host2Index(QStringLiteral("unit2:80")) >= 0, !loaded);
-        QCOMPARE(WorkspaceModified, !loaded);
+        QCOMPARE(WorkspaceModified(), !loaded);
         QFile f(current);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().contains("unit2:80"), savedFirst);
@@ -351,8 +351,8 @@ private slots:
         fx.main->WorkspaceSave = &ProcessWorkSpaceSave;
         const QString other = ProgramFolder() + QStringLiteral("/other.qvw");
         QVERIFY(ClearFile(other));
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/never saved.qvw");
-        QFile::remove(WorkspaceFile);
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/never saved.qvw"));
+        QFile::remove(WorkspaceFile());
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("pwd"));
         boxes.answer = MsgBox::Yes;
         answers << other << QString(); // the file to load, then the Save As dialog cancelled
@@ -360,15 +360,15 @@ private slots:
         boxes.answer = MsgBox::Ok;
         QCOMPARE(dialogs.size(), 2);
         QVERIFY(dialogs[1].save);
-        QVERIFY(WorkspaceModified);
+        QVERIFY(WorkspaceModified());
         QVERIFY(Host2Index(QStringLiteral("unit3:80")) >= 0);
-        QCOMPARE(QFileInfo(WorkspaceFile).fileName(), QStringLiteral("never saved.qvw"));
+        QCOMPARE(QFileInfo(WorkspaceFile()).fileName(), QStringLiteral("never saved.qvw"));
     }
 
     void shortcutSaveSavesAnExistingFileWithoutAsking()
     {
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/existing.qvw");
-        QVERIFY(ClearFile(WorkspaceFile));
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/existing.qvw"));
+        QVERIFY(ClearFile(WorkspaceFile()));
         QTest::keyClick(fx.main, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saves, 1);
         QVERIFY(dialogs.isEmpty());
@@ -376,7 +376,7 @@ private slots:
 
     void saveOfAMissingFileAsksForANameAndCreatesIt()
     {
-        WorkspaceFile.clear();
+        SetWorkspaceFile(QString());
         const QString chosen = ProgramFolder() + QStringLiteral("/chosen.qvw");
         QFile::remove(chosen);
         answers << chosen;
@@ -386,21 +386,21 @@ private slots:
         QCOMPARE(dialogs[0].suffix, QStringLiteral("qvw"));
         QVERIFY(dialogs[0].save);
         QCOMPARE(QFileInfo(dialogs[0].proposed).fileName(), QStringLiteral("Untitled.qvw"));
-        QCOMPARE(WorkspaceFile, chosen);
+        QCOMPARE(WorkspaceFile(), chosen);
         QVERIFY(QFileInfo(chosen).isFile());
         QCOMPARE(saves, 1);
     }
 
     void saveAsWhoseFileCannotBeCreatedAsksAgain()
     {
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/old.qvw");
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/old.qvw"));
         const QString impossible = ProgramFolder() + QStringLiteral("/no such folder/ws.qvw");
         const QString good = ProgramFolder() + QStringLiteral("/second try.qvw");
         answers << impossible << good;
         fx.main->mnuSaveAs->trigger();
         QCOMPARE(dialogs.size(), 2);
         QCOMPARE(QFileInfo(dialogs[0].proposed).fileName(), QStringLiteral("old.qvw"));
-        QCOMPARE(WorkspaceFile, good);
+        QCOMPARE(WorkspaceFile(), good);
         QCOMPARE(saves, 1);
     }
 
@@ -870,22 +870,22 @@ private slots:
         IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE"),
                              path(constFile, QStringLiteral("fixed.qvw"), QStringLiteral("gone.qvw")),
                              SettingsFile);
-        WorkspaceFile = path(commandLineFile, QStringLiteral("cmd.qvw"), QStringLiteral("nothere.qvw"));
+        SetWorkspaceFile(path(commandLineFile, QStringLiteral("cmd.qvw"), QStringLiteral("nothere.qvw")));
         if (commandLineFile == QLatin1String("missing"))
-            WorkspaceFile.clear(); // start-up drops a command line naming no file
+            SetWorkspaceFile(QString()); // start-up drops a command line naming no file
         LoadOPT = 99;
-        WorkspaceModified = true;
+        SetWorkspaceModified(true);
         // The loader of the test adds one site, as a workspace with one site would.
         fx.main->WorkspaceLoad = [this] {
             ++loads;
             CreateLocation(QStringLiteral("loaded"), QStringLiteral("80"), QStringLiteral("pwd"));
-            WorkspaceModified = false;
+            SetWorkspaceModified(false);
             UpdateMainCaption();
             return true;
         };
         fx.main->Form_Load();
         QCOMPARE(loads, loaded ? 1 : 0);
-        QCOMPARE(QFileInfo(WorkspaceFile).fileName(), workspace);
+        QCOMPARE(QFileInfo(WorkspaceFile()).fileName(), workspace);
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [") + workspace + QStringLiteral("]"));
         QCOMPARE(LoadOPT, commandLineFile == QLatin1String("exists") ? quint8(99) : quint8(loadOpt.toInt()));
         QCOMPARE(fx.main->SelItem(), loaded ? row(0) : nullptr);

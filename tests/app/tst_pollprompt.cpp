@@ -86,7 +86,7 @@ private slots:
                 WriteBinString(f, r);
         }
         fx.main->show();
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(MeterAt(0)->accPW(), QString());
         QCOMPARE(MeterAt(0)->KeptPW, damaged);

@@ -126,7 +126,7 @@ private slots:
         atSave = {};
         saves = 0;
         watchSave();
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/shutdown ws.qvw");
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/shutdown ws.qvw"));
         QFile::remove(SettingsFile);
         fx.main->show();
         fx.main->Form_Load();
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(!atSave.pollTimerOn);
         QCOMPARE(saves, 1);
 
-        QCOMPARE(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")), WorkspaceFile);
+        QCOMPARE(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")), WorkspaceFile());
         QVERIFY(fx.eventMessages().contains(AppTitle +
                                             QStringLiteral(" | Terminating processes.  Please wait...")));
 
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(fx.main->close());
         QVERIFY(clock.elapsed() >= 2000);
         QCOMPARE(saves, 1);
-        QCOMPARE(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")), WorkspaceFile);
+        QCOMPARE(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")), WorkspaceFile());
     }
 
     // On a full disk the files keep what they held, and a box says what could not be written before
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(boxes.texts[0].contains(QStringLiteral("The options file \"") + SettingsFile +
                                         QStringLiteral("\" could not be written (No space left on device)")));
         QCOMPARE(readAll(SettingsFile), settings);
-        QVERIFY(!QFile::exists(WorkspaceFile));
+        QVERIFY(!QFile::exists(WorkspaceFile()));
     }
 
     void secondCloseDuringTheWaitIsIgnored()

@@ -102,7 +102,7 @@ private slots:
         QTemporaryDir dir;
         addSite(QStringLiteral("unit1"));
         addSite(QStringLiteral("unit2"));
-        WorkspaceFile = dir.filePath(QStringLiteral("two.qvw"));
+        SetWorkspaceFile(dir.filePath(QStringLiteral("two.qvw")));
         QVERIFY(ProcessWorkSpaceSave());
         DisconnectLocation(&MeterAt(0)->Line);
         addSite(QStringLiteral("unit3"));

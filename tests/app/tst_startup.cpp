@@ -45,7 +45,7 @@ private slots:
         ProgramSiteTable().discardSites();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SingleInstance::release();
-        WorkspaceFile.clear();
+        SetWorkspaceFile(QString());
         QFile::remove(SettingsFile);
     }
 
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(CarrierListFile, ProgramFolder() + QStringLiteral("/CarrierList.txt"));
         QCOMPARE(ScanInterval, qint16(300));
         QVERIFY(ForceConnect);
-        QCOMPARE(WorkspaceFile, path);
+        QCOMPARE(WorkspaceFile(), path);
         QCOMPARE(ProgramSiteTable().siteCount(), 1);
         QVERIFY(ProgramSiteTable().isPlaceholderOnly());
         frmMain *f2 = MainForm();
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"),
                                      QStringLiteral("1"), SettingsFile));
         QVERIFY(Main(QString()));
-        QCOMPARE(WorkspaceFile, ProgramFolder() + QStringLiteral("/Untitled.qvw"));
+        QCOMPARE(WorkspaceFile(), ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         QCOMPARE(MainForm()->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [Untitled.qvw]"));
         QCOMPARE(MainForm()->tmrDownload->interval(), 200);
     }

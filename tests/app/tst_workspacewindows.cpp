@@ -93,7 +93,7 @@ private slots:
         fx.main->resize(700, 300);
         const QString path = folder() + QStringLiteral("/rules.qvw");
         QVERIFY(writeRecords(path, records));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [rules.qvw]"));
         QVERIFY(boxes.texts.isEmpty());
@@ -126,7 +126,7 @@ private slots:
     {
         const QString path = folder() + QStringLiteral("/round.qvw");
         QVERIFY(writeBytes(path, QByteArray())); // as Save As leaves a new file
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QStringLiteral("pw three"));
@@ -150,7 +150,7 @@ private slots:
         shown->move(300, 300);
         fx.main->move(0, 0);
         fx.main->resize(300, 200);
-        WorkspaceModified = true;
+        SetWorkspaceModified(true);
         QVERIFY(ProcessWorkSpaceLoad());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!shown); // the old windows were let go with their sites
@@ -178,7 +178,7 @@ private slots:
         const QString path = folder() + QStringLiteral("/mainrect.qvw");
         const QString rect = QStringLiteral("1500") + S + "750" + S + "9000" + S + "4500";
         QVERIFY(writeRecords(path, {"[MainRect]" + rect, "[NEWHOST]a:1"}));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(!fx.main->isVisible());
         QVERIFY(ProcessWorkSpaceLoad());
         fx.main->show();
@@ -206,7 +206,7 @@ private slots:
         const QString path = folder() + QStringLiteral("/minimise.qvw");
         QVERIFY(writeRecords(path, {"[NEWHOST]a:1", "[HOST.DETAILEDON]1",
                                     QStringLiteral("[HOST.DETAILEDRECT]1500") + S + "750" + S + "9000" + S + "4500"}));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         frmMeter *w = MeterWindow(MeterAt(0));
         QVERIFY(w);
@@ -240,7 +240,7 @@ private slots:
     {
         const QString path = folder() + QStringLiteral("/removal.qvw");
         QVERIFY(writeBytes(path, QByteArray()));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("p1"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("p2"));
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));

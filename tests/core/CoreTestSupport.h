@@ -163,8 +163,8 @@ struct SiteFixture
         QDir().mkpath(DataFolder);
         AppClosing = false;
         ForceConnect = false;
-        WorkspaceFile.clear();
-        WorkspaceModified = false;
+        SetWorkspaceFile(QString());
+        SetWorkspaceModified(false);
         PollIndex = 0;
         PollTimer()->setInterval(0);
         PollTimer()->setEnabled(true);

@@ -82,10 +82,10 @@ private slots:
         QByteArray old;
         if (what == QLatin1String("workspace")) {
             QVERIFY(writeRecords(path, {"[MainRect]", "[NEWHOST]unit1:80", "[HOST.CONNECTED]1"}));
-            WorkspaceFile = path;
+            SetWorkspaceFile(path);
             QVERIFY(ProcessWorkSpaceLoad());
             CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw two"));
-            QVERIFY(WorkspaceModified);
+            QVERIFY(WorkspaceModified());
         } else if (what == QLatin1String("Settings.ini")) {
             SettingsFile = path;
             QVERIFY(writeBytes(path, "[QarnGUI]\r\nScanInterval=500\r\nLoadOPT=1\r\n"));
@@ -110,7 +110,7 @@ private slots:
 
         if (what == QLatin1String("workspace")) {
             QVERIFY(!ProcessWorkSpaceSave());
-            QVERIFY(WorkspaceModified);
+            QVERIFY(WorkspaceModified());
             QCOMPARE(
                 countInEventList(QStringLiteral("ERROR | The workspace could not be saved to \"") + path), 1);
         } else if (what == QLatin1String("Settings.ini")) {

@@ -31,7 +31,7 @@ private slots:
 
     void firstSiteTakesElementZero()
     {
-        WorkspaceFile = QStringLiteral("/sites/plant.qvw");
+        SetWorkspaceFile(QStringLiteral("/sites/plant.qvw"));
         QSignalSpy caption(SiteEvents::instance(), &SiteEvents::mainCaptionChanged);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
         QCOMPARE(ProgramSiteTable().siteCount(), 1);
@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(LineIcon(r), QStringLiteral("red"));
         QCOMPARE(LineStatus(r), QString());
         QVERIFY(PollTimer()->isEnabled());
-        QVERIFY(WorkspaceModified);
+        QVERIFY(WorkspaceModified());
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant.qvw*]"));
         QVERIFY(!caption.isEmpty());
         QCOMPARE(caption.last().at(0).toString(), MainCaption());
@@ -61,11 +61,11 @@ private slots:
         QVERIFY(LocationAt(1) && !LocationAt(2)); // each site with its record
         QCOMPARE(Host2Index(QStringLiteral("unit2:8080")), qint16(1));
         QCOMPARE(fx.rowCount(), 2);
-        WorkspaceModified = false;
+        SetWorkspaceModified(false);
         UpdateMainCaption();
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant.qvw]"));
         QCOMPARE(caption.last().at(0).toString(), MainCaption());
-        WorkspaceFile = QStringLiteral("C:\\sites\\plant2.qvw");
+        SetWorkspaceFile(QStringLiteral("C:\\sites\\plant2.qvw"));
         UpdateMainCaption();
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant2.qvw]"));
         QCOMPARE(caption.last().at(0).toString(), MainCaption());
@@ -117,11 +117,11 @@ private slots:
         QFETCH(QString, port);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
-        WorkspaceModified = false;
+        SetWorkspaceModified(false);
         CreateLocation(host, port, QStringLiteral("other"));
         QCOMPARE(ProgramSiteTable().siteCount(), 2);
         QCOMPARE(fx.rowCount(), 2);
-        QVERIFY(!WorkspaceModified);
+        QVERIFY(!WorkspaceModified());
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Notification")});
         QCOMPARE(boxes.texts,
                  QStringList{host + QStringLiteral(" already exists in the list.  Host not added.")});
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("red"));
         QCOMPARE(LineStatus(fx.row(0)), QString());
         QVERIFY(m->Connected());
-        QVERIFY(WorkspaceModified);
+        QVERIFY(WorkspaceModified());
         // The record keeps everything else.
         QCOMPARE(LocationAt(0)->Logging.LogFile, QStringLiteral("old.html"));
     }
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         DataFolder = blocker + QStringLiteral("/data");
-        WorkspaceFile = blocker + QStringLiteral("/ws/sites.qvw");
+        SetWorkspaceFile(blocker + QStringLiteral("/ws/sites.qvw"));
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
         PollTimer()->setEnabled(true);

@@ -309,11 +309,11 @@ private slots:
         QFile::remove(ErrorLogFile());
         const QString path = folder() + QStringLiteral("/rules.qvw");
         QVERIFY(writeRecords(path, records));
-        WorkspaceFile = path;
-        WorkspaceModified = true;
+        SetWorkspaceFile(path);
+        SetWorkspaceModified(true);
         PollTimer()->setEnabled(false);
         QVERIFY(ProcessWorkSpaceLoad());
-        QVERIFY(!WorkspaceModified);
+        QVERIFY(!WorkspaceModified());
         QVERIFY(PollTimer()->isEnabled());
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [rules.qvw]"));
         QVERIFY(boxes.texts.isEmpty());
@@ -372,7 +372,7 @@ private slots:
     {
         const QString path = folder() + QStringLiteral("/round.qvw");
         QVERIFY(writeBytes(path, QByteArray())); // as Save As leaves a new file
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QString());
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QStringLiteral("pw three"));
@@ -415,16 +415,16 @@ private slots:
         const EmailSettingsRecord mail = EmailSettings;
         const LogSettings log = l; // the record itself goes with the load
 
-        QVERIFY(WorkspaceModified);
+        QVERIFY(WorkspaceModified());
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(WorkspaceFile, path);
-        QVERIFY(!WorkspaceModified);
+        QCOMPARE(WorkspaceFile(), path);
+        QVERIFY(!WorkspaceModified());
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [round.qvw]"));
 
         // Everything is changed, then the load puts it back.
         EmailSettings = EmailSettingsRecord();
         mainRect = WindowRectParts{0, 0, Twips::fromPixels(300), Twips::fromPixels(200)};
-        WorkspaceModified = true;
+        SetWorkspaceModified(true);
         QVERIFY(ProcessWorkSpaceLoad());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!shown); // the old sites were unloaded
@@ -474,7 +474,7 @@ private slots:
         QCOMPARE(EmailSettings.AuthPW, mail.AuthPW);
         QVERIFY(EmailSettings.ReqAuth && EmailSettings.UseOutlook);
         QCOMPARE(EmailSettings.AdditionalMsg, QStringLiteral("M"));
-        QVERIFY(!WorkspaceModified);
+        QVERIFY(!WorkspaceModified());
         QVERIFY(PollTimer()->isEnabled());
     }
 
@@ -497,11 +497,11 @@ private slots:
         // The old workspace, loaded so that it is the workspace in use.
         QVERIFY(writeRecords(path, {"[MainRect]", "[NEWHOST]unit1:80", "[HOST.CONNECTED]1"}));
         const QByteArray old = readBytes(path);
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
 
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
-        QVERIFY(WorkspaceModified);
+        QVERIFY(WorkspaceModified());
         bool immutable = false;
         if (how == QLatin1String("read-only")) {
             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
@@ -525,8 +525,8 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(readBytes(path), old);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
-        QCOMPARE(WorkspaceFile, path);
-        QVERIFY(WorkspaceModified);
+        QCOMPARE(WorkspaceFile(), path);
+        QVERIFY(WorkspaceModified());
         QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
         QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace could not be saved to")), 1);
         QVERIFY(
@@ -554,7 +554,7 @@ private slots:
             QSKIP("The superuser reads every file; the other rows cover this path.");
         const QString good = folder() + QStringLiteral("/good.qvw");
         QVERIFY(writeRecords(good, {"[MainRect]", "[NEWHOST]kept:1", "[HOST.CONNECTED]1"}));
-        WorkspaceFile = good;
+        SetWorkspaceFile(good);
         QVERIFY(ProcessWorkSpaceLoad());
 
         QString bad = folder() + QStringLiteral("/bad.qvw");
@@ -573,8 +573,8 @@ private slots:
         if (how == QLatin1String("no permission"))
             QFile::setPermissions(bad, QFileDevice::Permissions());
 
-        WorkspaceFile = bad;
-        WorkspaceModified = true;
+        SetWorkspaceFile(bad);
+        SetWorkspaceModified(true);
         QVERIFY(!ProcessWorkSpaceLoad());
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].contains(bad));
@@ -586,13 +586,13 @@ private slots:
         QVERIFY(
             errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceLoad of Module modMain")));
         // The site list and the workspace in use stay.
-        QCOMPARE(WorkspaceFile, good);
+        QCOMPARE(WorkspaceFile(), good);
         QCOMPARE(sitesText(), QStringLiteral("1/1 [kept:1] rows [kept:1]"));
         QVERIFY(MeterAt(0)->Connected());
-        QVERIFY(WorkspaceModified);
+        QVERIFY(WorkspaceModified());
 
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(WorkspaceFile, good);
+        QCOMPARE(WorkspaceFile(), good);
         if (how != QLatin1String("read error")) {
             QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner);
             QCOMPARE(readBytes(bad), badBytes);
@@ -660,13 +660,13 @@ private slots:
         QFETCH(QString, reason);
         const QString good = folder() + QStringLiteral("/good.qvw");
         QVERIFY(writeRecords(good, {"[MainRect]", "[NEWHOST]kept:1", "[HOST.CONNECTED]1"}));
-        WorkspaceFile = good;
+        SetWorkspaceFile(good);
         QVERIFY(ProcessWorkSpaceLoad());
 
         const QString bad = folder() + QStringLiteral("/damaged.qvw");
         QVERIFY(writeBytes(bad, bytes));
-        WorkspaceFile = bad;
-        WorkspaceModified = true;
+        SetWorkspaceFile(bad);
+        SetWorkspaceModified(true);
         QVERIFY(!ProcessWorkSpaceLoad());
         QCOMPARE(boxes.texts.size(), 1);
         const QString told = boxes.texts[0];
@@ -678,9 +678,9 @@ private slots:
         QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
 
         QCOMPARE(sitesText(), QStringLiteral("1/1 [kept:1] rows [kept:1]"));
-        QCOMPARE(WorkspaceFile, good);
+        QCOMPARE(WorkspaceFile(), good);
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(WorkspaceFile, good);
+        QCOMPARE(WorkspaceFile(), good);
         QCOMPARE(readBytes(bad), bytes);
     }
 
@@ -690,7 +690,7 @@ private slots:
         const QByteArray whole = writtenWorkspace();
         const QString path = folder() + QStringLiteral("/whole.qvw");
         QVERIFY(writeBytes(path, whole));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         mainRect = WindowRectParts{1200, 900, 9000, 6000};
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(sitesText(), QStringLiteral("2/2 [site1:80,site2:8081] rows [site1:80,site2:8081]"));
@@ -705,7 +705,7 @@ private slots:
         const QString path = folder() + QStringLiteral("/unknown.qvw");
         QVERIFY(writeRecords(path, {"no key here", "[Other]1", "[NEWHOST]a:1", "[Other]2", "[HOST.UNKNOWN]1",
                                     "[host.logint]9", "[HOST.LOGINT]7"}));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(LocationAt(0)->Logging.LogInt, qint16(7));
         QCOMPARE(
@@ -726,7 +726,7 @@ private slots:
         QVERIFY(writeRecords(other, {"[MainRect]", "[NEWHOST]other:1"}));
         const QByteArray old = readBytes(other);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
-        WorkspaceFile = other;
+        SetWorkspaceFile(other);
         ChooseWorkspaceFile(other);
         FileSave::setFaultForTests([](const QString &) { return QStringLiteral("No space left on device"); });
         const bool saved = ProcessWorkSpaceSave();
@@ -734,7 +734,7 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(readBytes(other), old);
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(WorkspaceFile, other);
+        QCOMPARE(WorkspaceFile(), other);
         QVERIFY(readBytes(other).contains("unit1:80"));
         QVERIFY(!readBytes(other).contains("other:1"));
     }
@@ -743,17 +743,17 @@ private slots:
     {
         const QString path = folder() + QStringLiteral("/spoilt.qvw");
         QVERIFY(writeRecords(path, {"[NEWHOST]a:1"}));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QVERIFY(writeBytes(path, "spoilt"));
         QVERIFY(!ProcessWorkSpaceLoad());
         // No workspace is in use any more: the start-up name, and a save goes elsewhere.
-        QCOMPARE(WorkspaceFile, ProgramFolder() + QStringLiteral("/Untitled.qvw"));
+        QCOMPARE(WorkspaceFile(), ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         QFile::remove(DataFolder + QStringLiteral("/Untitled.qvw"));
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(readBytes(path), QByteArray("spoilt"));
-        QCOMPARE(WorkspaceFile, DataFolder + QStringLiteral("/Untitled.qvw"));
-        QFile::remove(WorkspaceFile);
+        QCOMPARE(WorkspaceFile(), DataFolder + QStringLiteral("/Untitled.qvw"));
+        QFile::remove(WorkspaceFile());
     }
 
     void untitledFallback()
@@ -764,16 +764,16 @@ private slots:
         QFile::remove(next);
 
         // A missing workspace file: the data folder's Untitled.qvw, which becomes the workspace.
-        WorkspaceFile = folder() + QStringLiteral("/missing.qvw");
+        SetWorkspaceFile(folder() + QStringLiteral("/missing.qvw"));
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QString());
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(WorkspaceFile, untitled);
+        QCOMPARE(WorkspaceFile(), untitled);
         QVERIFY(readBytes(untitled).contains("unit1:80"));
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [Untitled.qvw]"));
         // Saved again, it is the workspace in use and is written over.
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QString());
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(WorkspaceFile, untitled);
+        QCOMPARE(WorkspaceFile(), untitled);
         QVERIFY(readBytes(untitled).contains("unit2:80"));
         QVERIFY(!QFile::exists(next));
 
@@ -781,16 +781,16 @@ private slots:
         const QByteArray other = readBytes(untitled);
         fx.tearDown();
         fx.setUp();
-        WorkspaceFile = folder() + QStringLiteral("/missing.qvw");
+        SetWorkspaceFile(folder() + QStringLiteral("/missing.qvw"));
         CreateLocation(QStringLiteral("unit9"), QStringLiteral("90"), QString());
         // First a load elsewhere, so that Untitled.qvw is not the file in use.
         const QString elsewhere = folder() + QStringLiteral("/elsewhere.qvw");
         QVERIFY(writeRecords(elsewhere, {"[NEWHOST]unit9:90"}));
-        WorkspaceFile = elsewhere;
+        SetWorkspaceFile(elsewhere);
         QVERIFY(ProcessWorkSpaceLoad());
-        WorkspaceFile = folder() + QStringLiteral("/missing.qvw");
+        SetWorkspaceFile(folder() + QStringLiteral("/missing.qvw"));
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(WorkspaceFile(), next);
         QCOMPARE(readBytes(untitled), other);
         QVERIFY(readBytes(next).contains("unit9:90"));
         QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [Untitled (1).qvw]"));
@@ -799,11 +799,11 @@ private slots:
         // program folder that holds an older Untitled.qvw) is not written over either.
         const QString startName = folder() + QStringLiteral("/Untitled.qvw");
         QVERIFY(writeBytes(startName, "someone's sites"));
-        WorkspaceFile = startName;
+        SetWorkspaceFile(startName);
         QFile::remove(next);
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(readBytes(startName), QByteArray("someone's sites"));
-        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(WorkspaceFile(), next);
         QFile::remove(untitled);
         QFile::remove(next);
     }
@@ -825,26 +825,26 @@ private slots:
         auto run = [this](const QString &host) {
             fx.tearDown();
             fx.setUp();
-            WorkspaceFile = ProgramFolder() + QStringLiteral("/Untitled.qvw");
+            SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
             if (!host.isEmpty())
                 CreateLocation(host, QStringLiteral("80"), QString());
             const bool saved = ProcessWorkSpaceSave();
-            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile);
+            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
             return saved;
         };
         QVERIFY(run(QStringLiteral("unit1")));
         QVERIFY(run(QStringLiteral("unit2")));
         QVERIFY(run(QStringLiteral("unit3")));
-        QCOMPARE(WorkspaceFile, untitled);
+        QCOMPARE(WorkspaceFile(), untitled);
         QCOMPARE(data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files), QStringList{"Untitled.qvw"});
         QVERIFY(readBytes(untitled).contains("unit3:80"));
         // A run without a site keeps the last run's sites and saves beside them, to a file that
         // the next run without a site takes again.
         QVERIFY(run(QString()));
-        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(WorkspaceFile(), next);
         QVERIFY(readBytes(untitled).contains("unit3:80"));
         QVERIFY(run(QString()));
-        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(WorkspaceFile(), next);
         QCOMPARE(data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files),
                  (QStringList{"Untitled (1).qvw", "Untitled.qvw"}));
         QFile::remove(next);
@@ -852,7 +852,7 @@ private slots:
         // Untitled.qvw that holds sites but is not the last run's file keeps them ...
         WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), folder() + "/other.qvw");
         QVERIFY(run(QStringLiteral("unit4")));
-        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(WorkspaceFile(), next);
         QVERIFY(readBytes(untitled).contains("unit3:80"));
         QVERIFY(readBytes(next).contains("unit4:80"));
         // ... one without a site is written over; a file that is no workspace is kept.
@@ -861,7 +861,7 @@ private slots:
         QVERIFY(writeBytes(second, "not a workspace"));
         WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString());
         QVERIFY(run(QStringLiteral("unit5")));
-        QCOMPARE(WorkspaceFile, next);
+        QCOMPARE(WorkspaceFile(), next);
         QVERIFY(readBytes(next).contains("unit5:80"));
         QCOMPARE(readBytes(second), QByteArray("not a workspace"));
         for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
@@ -873,7 +873,7 @@ private slots:
     {
         const QString path = folder() + QStringLiteral("/secrets.qvw");
         QVERIFY(writeBytes(path, QByteArray()));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QFile::remove(ErrorLogFile());
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("Unit-Secret-1"));
         EmailSettings = DefaultEmailSettings();
@@ -910,7 +910,7 @@ private slots:
         const QString heldA = ProtectSecret(QStringLiteral("pw a"));
         QVERIFY(writeRecords(path, {"[NEWHOST]a:80", "[HOST.ACCPW]" + heldA, "[HOST.LOGINT]30",
                                     "[NEWHOST]b:80", "[HOST.LOGINT]30"}));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QFile::remove(ErrorLogFile());
         const QString keyFile = DataProtection::keyFilePath();
@@ -930,7 +930,7 @@ private slots:
         MeterAt(1)->setAccPW(QStringLiteral("New-Secret-B"));
         LocationAt(0)->Logging.LogInt = 45;
         LocationAt(1)->Logging.LogInt = 60;
-        WorkspaceModified = true;
+        SetWorkspaceModified(true);
         QVERIFY(ProcessWorkSpaceSave());
         const QByteArray saved = readBytes(path);
         QVERIFY(saved.contains("[HOST.LOGINT]45"));
@@ -945,7 +945,7 @@ private slots:
                            "for this user and were not stored: a:80, b:80.");
         QCOMPARE(countInEventList(told), 1);
         QVERIFY(errorLogText().contains(QStringLiteral("ProcessWorkSpaceSave")));
-        QVERIFY(WorkspaceModified); // what was not stored is still to be saved
+        QVERIFY(WorkspaceModified()); // what was not stored is still to be saved
         QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
 
         // With the key back, the file holds the old password of a and none for b.
@@ -962,7 +962,7 @@ private slots:
         const QString path = folder() + QStringLiteral("/older.qvw");
         QVERIFY(writeRecords(path, {"[NEWHOST]u:80", "[HOST.ACCPW]" + Base64Encode("unitpw"),
                                     "[SMTP.AuthUN]" + Base64Encode(Base64Encode("olduser"))}));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("unitpw"));
         QCOMPARE(EmailSettings.AuthUN, Base64Encode("olduser"));
@@ -986,7 +986,7 @@ private slots:
         QVERIFY(writeRecords(path, {"[NEWHOST]far:80", "[HOST.ACCPW]" + damaged, "[HOST.CONNECTED]1",
                                     "[SMTP.AuthPW]" + foreign}));
         QFile::remove(ErrorLogFile());
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(MeterAt(0)->accPW(), QString());
         QCOMPARE(MeterAt(0)->KeptPW, damaged);
@@ -1034,7 +1034,7 @@ private slots:
             records << QStringLiteral("[NEWHOST]s%1:80").arg(i) << QStringLiteral("[HOST.CONNECTED]1");
         QVERIFY(writeRecords(path, records));
         const QByteArray before = readBytes(path);
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         int ticks = 0;
         bool nestedSave = true;
         bool nestedLoad = true;
@@ -1065,7 +1065,7 @@ private slots:
     {
         const QString path = folder() + QStringLiteral("/removal.qvw");
         QVERIFY(writeBytes(path, QByteArray()));
-        WorkspaceFile = path;
+        SetWorkspaceFile(path);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("p1"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("p2"));
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));
@@ -1094,7 +1094,7 @@ private slots:
         QVERIFY(!MeterAt(0)->WindowVisible());
         QVERIFY(!readBytes(path).contains("unit2"));
         QVERIFY(PollTimer()->isEnabled());
-        QVERIFY(!WorkspaceModified);
+        QVERIFY(!WorkspaceModified());
         QVERIFY(boxes.texts.isEmpty());
 
         QVERIFY(DeleteLocation(MeterAt(0)));

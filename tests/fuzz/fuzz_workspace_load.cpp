@@ -82,7 +82,7 @@ struct Setup
         // The workspace in use before each input: one site, as the program saved it.
         inUse = folder + QStringLiteral("/in-use.qvw");
         writeBytes(inUse, QByteArray());
-        WorkspaceFile = inUse;
+        SetWorkspaceFile(inUse);
         CreateLocation(QStringLiteral("kept"), QStringLiteral("80"), QStringLiteral("pw kept"));
         ProcessWorkSpaceSave();
         inUseBytes = readBytes(inUse);
@@ -92,7 +92,7 @@ struct Setup
 // Loads a file as File > Load does, and tells whether it was taken.
 bool load(const QString &path)
 {
-    WorkspaceFile = path;
+    SetWorkspaceFile(path);
     return ProcessWorkSpaceLoad();
 }
 
@@ -114,17 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = setup.folder + QStringLiteral("/opened.qvw");
     FUZZ_CHECK(writeBytes(path, bytes), QStringLiteral("cannot write the input"));
     if (!load(path)) {
-        FUZZ_CHECK(WorkspaceFile == setup.inUse,
-                   QStringLiteral("refused, but the workspace file is ") + WorkspaceFile);
+        FUZZ_CHECK(WorkspaceFile() == setup.inUse,
+                   QStringLiteral("refused, but the workspace file is ") + WorkspaceFile());
         FUZZ_CHECK(sitesText() == before, QStringLiteral("refused, but the sites are ") + sitesText());
         FUZZ_CHECK(ProcessWorkSpaceSave(), QStringLiteral("the workspace in use could not be saved"));
-        FUZZ_CHECK(WorkspaceFile == setup.inUse, QStringLiteral("saved to ") + WorkspaceFile);
+        FUZZ_CHECK(WorkspaceFile() == setup.inUse, QStringLiteral("saved to ") + WorkspaceFile());
         FUZZ_CHECK(readBytes(path) == bytes, QStringLiteral("the refused file was changed"));
         return 0;
     }
 
     FUZZ_CHECK(ProcessWorkSpaceSave(), QStringLiteral("a loaded workspace could not be saved"));
-    FUZZ_CHECK(WorkspaceFile == path, QStringLiteral("saved to ") + WorkspaceFile);
+    FUZZ_CHECK(WorkspaceFile() == path, QStringLiteral("saved to ") + WorkspaceFile());
     const QByteArray saved = readBytes(path);
     const QString sites = sitesText();
     FUZZ_CHECK(load(path), QStringLiteral("what was saved does not load: ") + fuzzShown(saved));

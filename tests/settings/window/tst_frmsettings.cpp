@@ -52,8 +52,8 @@ private slots:
     {
         fx.setUp();
         boxes.texts.clear();
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/settings-test.qvw");
-        QFile::remove(WorkspaceFile);
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/settings-test.qvw"));
+        QFile::remove(WorkspaceFile());
     }
     void cleanup()
     {
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("red"));
         QCOMPARE(site()->accLevel(), qint16(0));
         QCOMPARE(queuedRequests(key), QStringList{"param_sp=1&cmd_sp=m"});
-        QVERIFY(QFile::exists(WorkspaceFile));
+        QVERIFY(QFile::exists(WorkspaceFile()));
     }
 
     void closingWhileTheProgramCloses()
@@ -119,7 +119,7 @@ private slots:
         AppClosing = true;
         frmSettings::Current()->close();
         QVERIFY(!frmSettings::Current());
-        QVERIFY(!QFile::exists(WorkspaceFile));
+        QVERIFY(!QFile::exists(WorkspaceFile()));
         QVERIFY(!LineChecked(FindSiteLine(key)));
         QVERIFY(!fx.main->lstDisplay->isEnabled());
     }

@@ -81,8 +81,8 @@ private slots:
         boxes.titles.clear();
         opened.clear();
         beeps = 0;
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/logging-test.qvw");
-        QFile::remove(WorkspaceFile);
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/logging-test.qvw"));
+        QFile::remove(WorkspaceFile());
     }
     void cleanup()
     {

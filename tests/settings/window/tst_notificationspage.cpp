@@ -156,8 +156,8 @@ private slots:
         fx.setUp();
         setMasterList();
         emailListShown = 0;
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/notifications-test.qvw");
-        QFile::remove(WorkspaceFile);
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/notifications-test.qvw"));
+        QFile::remove(WorkspaceFile());
     }
     void cleanup()
     {

@@ -86,7 +86,7 @@ private slots:
         fx.setUp();
         boxes.texts.clear();
         fileDialogs.clear();
-        WorkspaceFile = ProgramFolder() + QStringLiteral("/sequences-test.qvw");
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/sequences-test.qvw"));
     }
     void cleanup()
     {
