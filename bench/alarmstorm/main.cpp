@@ -23,6 +23,7 @@
 #include "RequestObject.h"
 #include "SMTPMailer.h"
 #include "SiteState.h"
+#include "StallProbe.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -126,39 +127,6 @@ struct SmtpServer
         process.closeWriteChannel();
         if (!process.waitForFinished(10000))
             process.kill();
-    }
-};
-
-// The longest gap between two ticks of a 1 ms timer on the UI thread, per phase of the run.
-struct StallProbe
-{
-    QElapsedTimer clock;
-    QTimer timer;
-    qint64 last = -1;
-    qint64 longest = 0;
-    qint64 longestAt = 0;
-
-    StallProbe()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0 && now - last > longest) {
-                longest = now - last;
-                longestAt = last;
-            }
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-    // Starts a new phase: returns the longest gap (ms) of the one that ends.
-    double restart()
-    {
-        const double ms = double(longest) / 1e6;
-        longest = 0;
-        return ms;
     }
 };
 
