@@ -1,3 +1,6 @@
+// The master e-mail list window: its list of recipients, the time editor, loading, layout, closing
+// and saving. The option and SMS frames are in frmEmailList_Options.cpp, the mouse and keyboard
+// handling in frmEmailList_Input.cpp.
 #include "frmEmailList.h"
 
 #include "CarrierList.h"
