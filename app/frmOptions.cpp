@@ -55,6 +55,28 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     dialogFont.setPointSizeF(8);
     setFont(dialogFont);
 
+    buildMainOptions();
+    buildLoadOptions();
+
+    cmdClose = new QPushButton(QStringLiteral("Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(twipsRect(3540, 3180, 1035, 375));
+    // Enter belongs to the interval box (it checks the number); it must not close the window.
+    cmdClose->setAutoDefault(false);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { accept(); });
+
+    // A caption wider than its box (another font than the one the layout was made for) widens the
+    // box rather than being cut.
+    for (QWidget *w : std::initializer_list<QWidget *>{chkWindowsStart, chkForceConnection, lblDisp,
+                                                       optLoad[0], optLoad[1], optLoad[2]})
+        if (w->sizeHint().width() > w->width())
+            w->resize(w->sizeHint().width(), w->height());
+
+    Form_Load();
+}
+
+void frmOptions::buildMainOptions()
+{
     fraOptions = new QGroupBox(QStringLiteral("Main Options"), this);
     fraOptions->setObjectName(QStringLiteral("fraOptions"));
     fraOptions->setGeometry(twipsRect(120, 120, 4455, 1215));
@@ -76,7 +98,10 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     txtInterval->setGeometry(twipsRect(3600, 780, 735, 285));
     txtInterval->installEventFilter(this);
     connect(txtInterval, &QLineEdit::editingFinished, this, &frmOptions::txtInterval_Validate);
+}
 
+void frmOptions::buildLoadOptions()
+{
     fraLastScript = new QGroupBox(QStringLiteral("Auto-Load Options"), this);
     fraLastScript->setObjectName(QStringLiteral("fraLastScript"));
     fraLastScript->setGeometry(twipsRect(120, 1440, 4455, 1635));
@@ -112,22 +137,6 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     cmdBrowse->setEnabled(false);
     cmdBrowse->setAutoDefault(false);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
-
-    cmdClose = new QPushButton(QStringLiteral("Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setGeometry(twipsRect(3540, 3180, 1035, 375));
-    // Enter belongs to the interval box (it checks the number); it must not close the window.
-    cmdClose->setAutoDefault(false);
-    connect(cmdClose, &QPushButton::clicked, this, [this] { accept(); });
-
-    // A caption wider than its box (another font than the one the layout was made for) widens the
-    // box rather than being cut.
-    for (QWidget *w : std::initializer_list<QWidget *>{chkWindowsStart, chkForceConnection, lblDisp,
-                                                       optLoad[0], optLoad[1], optLoad[2]})
-        if (w->sizeHint().width() > w->width())
-            w->resize(w->sizeHint().width(), w->height());
-
-    Form_Load();
 }
 
 void frmOptions::Form_Load()

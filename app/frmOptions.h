@@ -41,6 +41,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The two frames: start-up, connection and scan interval; the workspace loaded at start.
+    void buildMainOptions();
+    void buildLoadOptions();
     void Form_Load();
     void Form_QueryUnload();
     void optLoad_Click(int index);

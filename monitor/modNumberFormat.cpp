@@ -3,21 +3,29 @@
 #include <QLocale>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 bool isDigitPlaceholder(QChar c)
 {
     return c == u'0' || c == u'#';
 }
-} // namespace
 
-QString FormatNumber(double value, const QString &pattern, int significantDigits)
+// A pattern's number section and the literal text around it.
+struct NumberPattern
 {
-    const QLocale locale;
-    if (!std::isfinite(value))
-        return QString::number(value);
-    significantDigits = qBound(1, significantDigits, 17);
+    QString prefix;
+    QString suffix;
+    bool hasPoint = false;
+    int minWhole = 0;
+    bool grouping = false;
+    int minFrac = 0;
+    int maxFrac = 0;
+};
 
+// The pattern's parts; nothing when it has no digit placeholder.
+std::optional<NumberPattern> readPattern(const QString &pattern)
+{
     // The number section runs from the first to the last placeholder; the rest is literal text.
     qsizetype first = -1;
     qsizetype last = -1;
@@ -28,85 +36,121 @@ QString FormatNumber(double value, const QString &pattern, int significantDigits
             last = i;
         }
     }
-    if (first < 0) {
-        const QString general = QString::number(value, 'g', significantDigits);
-        return pattern.isEmpty() ? QString(general).replace(QLatin1Char('.'), locale.decimalPoint())
-                                 : pattern;
-    }
+    if (first < 0)
+        return std::nullopt;
     // A point directly before the first or after the last placeholder belongs to the number.
     if (first > 0 && pattern[first - 1] == u'.')
         --first;
     if (last + 1 < pattern.size() && pattern[last + 1] == u'.')
         ++last;
-    const QString prefix = pattern.left(first);
-    const QString suffix = pattern.mid(last + 1);
+    NumberPattern p;
+    p.prefix = pattern.left(first);
+    p.suffix = pattern.mid(last + 1);
     const QString section = pattern.mid(first, last - first + 1);
     const qsizetype point = section.indexOf(QLatin1Char('.'));
     const QString wholeSpec = point < 0 ? section : section.left(point);
     const QString fracSpec = point < 0 ? QString() : section.mid(point + 1);
-    const int minWhole = int(wholeSpec.count(QLatin1Char('0')));
-    const bool grouping = wholeSpec.contains(QLatin1Char(','));
-    const int minFrac = int(fracSpec.count(QLatin1Char('0')));
-    const int maxFrac = minFrac + int(fracSpec.count(QLatin1Char('#')));
+    p.hasPoint = point >= 0;
+    p.minWhole = int(wholeSpec.count(QLatin1Char('0')));
+    p.grouping = wholeSpec.contains(QLatin1Char(','));
+    p.minFrac = int(fracSpec.count(QLatin1Char('0')));
+    p.maxFrac = p.minFrac + int(fracSpec.count(QLatin1Char('#')));
+    return p;
+}
 
-    // The magnitude as decimal digits: whole part and fraction.
-    const QString sci = QString::number(std::fabs(value), 'e', significantDigits - 1);
+// A magnitude as decimal digits: whole part and fraction.
+struct Digits
+{
+    QString whole;
+    QString frac;
+};
+
+Digits decimalDigits(double magnitude, int significantDigits)
+{
+    const QString sci = QString::number(magnitude, 'e', significantDigits - 1);
     const qsizetype e = sci.indexOf(QLatin1Char('e'));
     QString digits = sci.left(e);
     digits.remove(QLatin1Char('.'));
     const int exponent = sci.mid(e + 1).toInt();
-    QString whole;
-    QString frac;
-    if (exponent >= 0) {
-        while (digits.size() < exponent + 1)
-            digits += QLatin1Char('0');
-        whole = digits.left(exponent + 1);
-        frac = digits.mid(exponent + 1);
-    } else {
-        whole = QStringLiteral("0");
-        frac = QString(-exponent - 1, QLatin1Char('0')) + digits;
-    }
+    if (exponent < 0)
+        return {QStringLiteral("0"), QString(-exponent - 1, QLatin1Char('0')) + digits};
+    while (digits.size() < exponent + 1)
+        digits += QLatin1Char('0');
+    return {digits.left(exponent + 1), digits.mid(exponent + 1)};
+}
 
-    // Round to maxFrac decimals, halves away from zero.
-    if (frac.size() > maxFrac) {
-        const bool up = frac[maxFrac] >= u'5';
-        frac.truncate(maxFrac);
-        if (up) {
-            QString all = whole + frac;
-            qsizetype i = all.size() - 1;
-            for (; i >= 0; --i) {
-                if (all[i] == u'9') {
-                    all[i] = u'0';
-                } else {
-                    all[i] = QChar(all[i].unicode() + 1);
-                    break;
-                }
-            }
-            if (i < 0)
-                all.prepend(QLatin1Char('1'));
-            whole = all.left(all.size() - frac.size());
-            frac = all.right(frac.size());
+// Rounds to maxFrac decimals, halves away from zero.
+void roundTo(Digits &d, int maxFrac)
+{
+    if (d.frac.size() <= maxFrac)
+        return;
+    const bool up = d.frac[maxFrac] >= u'5';
+    d.frac.truncate(maxFrac);
+    if (!up)
+        return;
+    QString all = d.whole + d.frac;
+    qsizetype i = all.size() - 1;
+    for (; i >= 0; --i) {
+        if (all[i] == u'9') {
+            all[i] = u'0';
+        } else {
+            all[i] = QChar(all[i].unicode() + 1);
+            break;
         }
     }
-    while (frac.size() > minFrac && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
-        whole.remove(0, 1);
-    if (whole == QLatin1String("0") && minWhole == 0)
-        whole.clear();
-    while (whole.size() < minWhole)
-        whole.prepend(QLatin1Char('0'));
-    bool isZero = true;
-    for (const QChar c : whole + frac)
-        isZero = isZero && c == u'0';
+    if (i < 0)
+        all.prepend(QLatin1Char('1'));
+    d.whole = all.left(all.size() - d.frac.size());
+    d.frac = all.right(d.frac.size());
+}
 
-    if (grouping) {
-        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-            whole.insert(i, locale.groupSeparator());
+// Drops the zeros the pattern does not ask for and adds those it does.
+void padTo(Digits &d, const NumberPattern &p)
+{
+    while (d.frac.size() > p.minFrac && d.frac.endsWith(QLatin1Char('0')))
+        d.frac.chop(1);
+    while (d.whole.size() > 1 && d.whole.startsWith(QLatin1Char('0')))
+        d.whole.remove(0, 1);
+    if (d.whole == QLatin1String("0") && p.minWhole == 0)
+        d.whole.clear();
+    while (d.whole.size() < p.minWhole)
+        d.whole.prepend(QLatin1Char('0'));
+}
+
+bool allZero(const Digits &d)
+{
+    bool isZero = true;
+    for (const QChar c : d.whole + d.frac)
+        isZero = isZero && c == u'0';
+    return isZero;
+}
+} // namespace
+
+QString FormatNumber(double value, const QString &pattern, int significantDigits)
+{
+    const QLocale locale;
+    if (!std::isfinite(value))
+        return QString::number(value);
+    significantDigits = qBound(1, significantDigits, 17);
+
+    const std::optional<NumberPattern> p = readPattern(pattern);
+    if (!p) {
+        const QString general = QString::number(value, 'g', significantDigits);
+        return pattern.isEmpty() ? QString(general).replace(QLatin1Char('.'), locale.decimalPoint())
+                                 : pattern;
     }
-    QString out = whole;
-    if (point >= 0)
-        out += locale.decimalPoint() + frac;
+    Digits d = decimalDigits(std::fabs(value), significantDigits);
+    roundTo(d, p->maxFrac);
+    padTo(d, *p);
+    const bool isZero = allZero(d);
+
+    QString out = d.whole;
+    if (p->grouping) {
+        for (qsizetype i = out.size() - 3; i > 0; i -= 3)
+            out.insert(i, locale.groupSeparator());
+    }
+    if (p->hasPoint)
+        out += locale.decimalPoint() + d.frac;
     const QString sign = value < 0 && !isZero ? QStringLiteral("-") : QString();
-    return sign + prefix + out + suffix;
+    return sign + p->prefix + out + p->suffix;
 }

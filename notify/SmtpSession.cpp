@@ -112,14 +112,20 @@ bool SmtpSession::expected(const SmtpReply &reply) const
 
 void SmtpSession::handle(const SmtpReply &reply)
 {
+    if (!takeOutOfTurn(reply))
+        advance(reply);
+}
+
+bool SmtpSession::takeOutOfTurn(const SmtpReply &reply)
+{
     if (m_step == Step::Quit) {
         end(true);
-        return;
+        return true;
     }
     if (m_step == Step::Reset && !expected(reply)) {
         // The last message went out; the next one waits in the queue for a connection of its own.
         quit();
-        return;
+        return true;
     }
     if (m_step == Step::Text && unwritten()) {
         // The server answered before it had the whole text: whatever it said, the message did not
@@ -128,39 +134,34 @@ void SmtpSession::handle(const SmtpReply &reply)
                        reply.text(),
                    -1))
             end();
-        return;
+        return true;
     }
     if (reply.refused()) {
         // A server that does not know EHLO is greeted the old way.
         if (m_step == Step::Ehlo && reply.valid && reply.code / 100 == 5) {
             m_step = Step::Helo;
             sendCommand("HELO " + m_helo);
-            return;
+            return true;
         }
         fail(reply.text());
-        return;
+        return true;
     }
     if (!expected(reply)) {
         fail(QStringLiteral("Email not sent: unexpected reply: ") + reply.text());
-        return;
+        return true;
     }
+    return false;
+}
+
+void SmtpSession::advance(const SmtpReply &reply)
+{
     switch (m_step) {
     case Step::Greeting:
         m_step = Step::Ehlo;
         sendCommand("EHLO " + m_helo);
         break;
     case Step::Ehlo:
-        if (!m_socket->isEncrypted() && offersStartTls(reply)) {
-            if (!QSslSocket::supportsSsl()) {
-                fail(QStringLiteral(
-                    "Error: the server offers encryption (STARTTLS), which is not available here"));
-                return;
-            }
-            m_step = Step::StartTls;
-            sendCommand("STARTTLS");
-            return;
-        }
-        afterGreeting(true);
+        afterEhlo(reply);
         break;
     case Step::Helo:
         afterGreeting(false);
@@ -197,19 +198,9 @@ void SmtpSession::handle(const SmtpReply &reply)
             sendCommand("DATA");
         }
         break;
-    case Step::Data: {
-        if (!report(QStringLiteral("Sending to ") + m_job.message.recipients.join(QStringLiteral(", ")), 0))
-            return;
-        MailText::Message m = m_job.message;
-        m.mailer = ProgramTitle();
-        m.date = QDateTime::currentDateTime();
-        m.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') +
-                      QString::fromLatin1(m_helo).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-        m_step = Step::Text;
-        m_sendingText = true;
-        send(MailText::DataText(m));
+    case Step::Data:
+        sendText();
         break;
-    }
     case Step::Text:
         // The server has the whole text and took it.
         if (report(QStringLiteral("Email(s) sent"), 0))
@@ -228,6 +219,35 @@ void SmtpSession::handle(const SmtpReply &reply)
     case Step::Ended:
         break;
     }
+}
+
+void SmtpSession::afterEhlo(const SmtpReply &reply)
+{
+    if (!m_socket->isEncrypted() && offersStartTls(reply)) {
+        if (!QSslSocket::supportsSsl()) {
+            fail(QStringLiteral(
+                "Error: the server offers encryption (STARTTLS), which is not available here"));
+            return;
+        }
+        m_step = Step::StartTls;
+        sendCommand("STARTTLS");
+        return;
+    }
+    afterGreeting(true);
+}
+
+void SmtpSession::sendText()
+{
+    if (!report(QStringLiteral("Sending to ") + m_job.message.recipients.join(QStringLiteral(", ")), 0))
+        return;
+    MailText::Message m = m_job.message;
+    m.mailer = ProgramTitle();
+    m.date = QDateTime::currentDateTime();
+    m.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') +
+                  QString::fromLatin1(m_helo).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    m_step = Step::Text;
+    m_sendingText = true;
+    send(MailText::DataText(m));
 }
 
 void SmtpSession::afterGreeting(bool extended)

@@ -107,6 +107,15 @@ private:
     void onBytesWritten(qint64 bytes);
     void onTimeOut();
     void handle(const SmtpReply &reply);
+    // The replies that end or turn the dialogue whatever step it is at (QUIT's answer, a refusal,
+    // an answer in the middle of the text, ...); true when the reply was one of them.
+    bool takeOutOfTurn(const SmtpReply &reply);
+    // The expected answer to the current step: the next command.
+    void advance(const SmtpReply &reply);
+    // After EHLO: STARTTLS where the server offers it, otherwise on with the greeting done.
+    void afterEhlo(const SmtpReply &reply);
+    // DATA was accepted: the message text goes out.
+    void sendText();
     // Whether the reply is the one the current step waits for.
     bool expected(const SmtpReply &reply) const;
     void afterGreeting(bool extended);

@@ -39,9 +39,20 @@ private:
     enum class Stage { StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, End };
     enum class BodyMode { None, Length, Chunked, UntilClose };
     enum class Line { Got, NeedMore, Bad };
+    // What one step of the reader leaves: go on, wait for more bytes, or a malformed answer.
+    enum class Step { Next, Wait, Bad };
 
     // Consumes what it can of m_in; false when the answer is malformed.
     bool parse();
+    Step parseStep();
+    // The body or a chunk's data, as far as it has come.
+    Step bodyStep();
+    // One line of the current stage; false when it makes the answer malformed.
+    bool takeLine(QByteArray &line);
+    bool statusLine(const QByteArray &line);
+    bool headerLine(const QByteArray &line);
+    bool endOfHeaders();
+    bool chunkSizeLine(QByteArray line);
     Line nextLine(QByteArray &line);
     // Moves what has come of the current fixed-length part (body or chunk) into the body; true once
     // all of it has come.

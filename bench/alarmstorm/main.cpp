@@ -23,6 +23,7 @@
 #include "RequestObject.h"
 #include "SMTPMailer.h"
 #include "SiteState.h"
+#include "StallProbe.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -129,39 +130,6 @@ struct SmtpServer
     }
 };
 
-// The longest gap between two ticks of a 1 ms timer on the UI thread, per phase of the run.
-struct StallProbe
-{
-    QElapsedTimer clock;
-    QTimer timer;
-    qint64 last = -1;
-    qint64 longest = 0;
-    qint64 longestAt = 0;
-
-    StallProbe()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0 && now - last > longest) {
-                longest = now - last;
-                longestAt = last;
-            }
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-    // Starts a new phase: returns the longest gap (ms) of the one that ends.
-    double restart()
-    {
-        const double ms = double(longest) / 1e6;
-        longest = 0;
-        return ms;
-    }
-};
-
 void runFor(int ms)
 {
     QTimer::singleShot(ms, [] { QCoreApplication::exit(0); });
@@ -172,6 +140,92 @@ QString argValue(const QStringList &args, const QString &name, const QString &fa
 {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+// A site's record: its names, every alarm monitored, the entries and the software log.
+void fillRecord(LocationRecord &rec, const QString &key, int i, int entries)
+{
+    rec.UnitName = QStringLiteral("Station %1").arg(i);
+    rec.LowerAlarm[0].Name = QStringLiteral("Level low");
+    rec.AlarmMonEnabled.fill(true);
+    for (ChannelInfo &c : rec.Channels)
+        c.MonitorEnabled = true;
+    for (int e = 0; e < entries; ++e)
+        rec.NotifyInfo[size_t(e)] = QStringLiteral("%1\b0\b0").arg(e);
+    LogSettings &log = rec.Logging;
+    log.LogFile = DefaultLogFileName(key);
+    log.LogInt = 180;
+    log.LogDelInt = 30;
+    log.LogSizeLimit = 10240;
+}
+
+// Lets every site run a pass, then raises the alarm on every site at once and lets them run the
+// pass that fires the entries; reports the longest stalls. Returns the clock started at the event.
+QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, SmtpServer &server)
+{
+    runFor(10500);
+    const double idleStall = probe.restart();
+    for (int i = 0; i < sites; ++i)
+        LocationAt(qint16(i))->LowerAlarm[0].Active = true;
+    QElapsedTimer sinceEvent;
+    sinceEvent.start();
+    probe.restart();
+    runFor(10500);
+    const double passStall = probe.restart();
+    const double passStallAt = double(probe.longestAt) / 1e6;
+    Q_UNUSED(passStallAt);
+    const qint64 afterPass = server.received();
+    std::printf("longest UI stall: %.1f ms before the event, %.1f ms during the pass (target below 50 ms)\n",
+                idleStall, passStall);
+    std::printf("at the server 10.5 s after the event: %lld of %lld\n", afterPass, expected);
+    return sinceEvent;
+}
+
+// Waits until every e-mail is at the server and the client is idle, or the limit (s) is reached;
+// reports every 30 s. Returns when all arrived (ms after the event), -1 at the limit.
+qint64 drainMail(SmtpServer &server, const SMTPMailer &mailer, const QElapsedTimer &sinceEvent,
+                 qint64 expected, int limit)
+{
+    qint64 doneAt = -1;
+    qint64 lastReport = 0;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const qint64 n = server.received();
+        if (sinceEvent.elapsed() - lastReport >= 30000) {
+            lastReport = sinceEvent.elapsed();
+            std::printf("  %lld s: %lld at the server, %d queued\n", lastReport / 1000, n,
+                        mailer.queueLength());
+            std::fflush(stdout);
+        }
+        if (n >= expected && mailer.queueLength() == 0 && !mailer.isBusy()) {
+            doneAt = sinceEvent.elapsed();
+            QCoreApplication::exit(0);
+        } else if (sinceEvent.elapsed() > qint64(limit) * 1000) {
+            QCoreApplication::exit(1);
+        }
+    });
+    watch.start();
+    QCoreApplication::exec();
+    watch.stop();
+    return doneAt;
+}
+
+void reportDrain(qint64 atServer, const QHash<QString, int> &got, qint64 expected, qint64 elapsed, bool done,
+                 int limit)
+{
+    int twice = 0;
+    for (auto it = got.cbegin(); it != got.cend(); ++it)
+        twice += it.value() > 1 ? it.value() - 1 : 0;
+    if (done)
+        std::printf("every e-mail at the server %.1f s after the event\n", double(elapsed) / 1000.0);
+    else
+        std::printf("limit of %d s reached: %lld of %lld e-mails at the server\n", limit, atServer, expected);
+    std::printf("rate: %.1f e-mails per second, %.1f s per 1000 e-mails (target below 60 s)\n",
+                double(atServer) * 1000.0 / double(elapsed),
+                double(elapsed) / double(qMax<qint64>(1, atServer)));
+    std::printf("at the server: %lld messages, %lld distinct, %d sent twice, %lld missing\n", atServer,
+                qint64(got.size()), twice, expected - qint64(got.size()));
 }
 
 } // namespace
@@ -222,18 +276,7 @@ int main(int argc, char *argv[])
         const QString key = QStringLiteral("10.%1.%2.%3:80").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
         LocationRecord &rec = *site->Record();
         site->setHostPortIDx(key);
-        rec.UnitName = QStringLiteral("Station %1").arg(i);
-        rec.LowerAlarm[0].Name = QStringLiteral("Level low");
-        rec.AlarmMonEnabled.fill(true);
-        for (ChannelInfo &c : rec.Channels)
-            c.MonitorEnabled = true;
-        for (int e = 0; e < entries; ++e)
-            rec.NotifyInfo[size_t(e)] = QStringLiteral("%1\b0\b0").arg(e);
-        LogSettings &log = rec.Logging;
-        log.LogFile = DefaultLogFileName(key);
-        log.LogInt = 180;
-        log.LogDelInt = 30;
-        log.LogSizeLimit = 10240;
+        fillRecord(rec, key, i, entries);
         SetDefaultLogFormat(site, 0);
         ConnectLocation(AddSiteLine(site, key));
         // Shown as the unit's values page shows it: the gauges enabled.
@@ -248,63 +291,16 @@ int main(int argc, char *argv[])
 
     // Every site runs a pass (its sweep arms the entries), then the plant-wide event.
     StallProbe probe;
-    runFor(10500);
-    const double idleStall = probe.restart();
-    for (int i = 0; i < sites; ++i)
-        LocationAt(qint16(i))->LowerAlarm[0].Active = true;
-    QElapsedTimer sinceEvent;
-    sinceEvent.start();
-    probe.restart();
-    runFor(10500);
-    const double passStall = probe.restart();
-    const double passStallAt = double(probe.longestAt) / 1e6;
-    Q_UNUSED(passStallAt);
-    const qint64 afterPass = server.received();
-    std::printf("longest UI stall: %.1f ms before the event, %.1f ms during the pass (target below 50 ms)\n",
-                idleStall, passStall);
-    std::printf("at the server 10.5 s after the event: %lld of %lld\n", afterPass, expected);
+    const QElapsedTimer sinceEvent = raiseEvent(sites, expected, probe, server);
 
     // The mail drains.
-    qint64 doneAt = -1;
-    qint64 lastReport = 0;
-    QTimer watch;
-    watch.setInterval(100);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const qint64 n = server.received();
-        if (sinceEvent.elapsed() - lastReport >= 30000) {
-            lastReport = sinceEvent.elapsed();
-            std::printf("  %lld s: %lld at the server, %d queued\n", lastReport / 1000, n,
-                        mailer.queueLength());
-            std::fflush(stdout);
-        }
-        if (n >= expected && mailer.queueLength() == 0 && !mailer.isBusy()) {
-            doneAt = sinceEvent.elapsed();
-            QCoreApplication::exit(0);
-        } else if (sinceEvent.elapsed() > qint64(limit) * 1000) {
-            QCoreApplication::exit(1);
-        }
-    });
-    watch.start();
-    QCoreApplication::exec();
-    watch.stop();
+    const qint64 doneAt = drainMail(server, mailer, sinceEvent, expected, limit);
     const double drainStall = probe.restart();
     // Late messages (sent twice) would come after the count was reached.
     runFor(2000);
     const qint64 atServer = server.received();
     const QHash<QString, int> got = server.messages();
-    int twice = 0;
-    for (auto it = got.cbegin(); it != got.cend(); ++it)
-        twice += it.value() > 1 ? it.value() - 1 : 0;
-    const qint64 elapsed = doneAt >= 0 ? doneAt : sinceEvent.elapsed();
-    if (doneAt >= 0)
-        std::printf("every e-mail at the server %.1f s after the event\n", double(doneAt) / 1000.0);
-    else
-        std::printf("limit of %d s reached: %lld of %lld e-mails at the server\n", limit, atServer, expected);
-    std::printf("rate: %.1f e-mails per second, %.1f s per 1000 e-mails (target below 60 s)\n",
-                double(atServer) * 1000.0 / double(elapsed),
-                double(elapsed) / double(qMax<qint64>(1, atServer)));
-    std::printf("at the server: %lld messages, %lld distinct, %d sent twice, %lld missing\n", atServer,
-                qint64(got.size()), twice, expected - qint64(got.size()));
+    reportDrain(atServer, got, expected, doneAt >= 0 ? doneAt : sinceEvent.elapsed(), doneAt >= 0, limit);
     std::printf("longest UI stall while the mail drained: %.1f ms\n", drainStall);
     SetEmailClient(nullptr);
     server.stop();

@@ -13,6 +13,7 @@
 #include "LogFormats.h"
 #include "SiteState.h"
 #include "SoftwareLogCycle.h"
+#include "StallProbe.h"
 #include "modDynVars.h"
 #include "modMain.h"
 #include "modSites.h"
@@ -72,6 +73,59 @@ qint64 writeLog(const QString &path, qint64 bytes)
     return written;
 }
 
+// One round: a log of the given size is written, then printed and archived by the log cycle as
+// "Log now" starts it; the round's figures are reported. Returns the longest UI stall (ms).
+double printRound(int r, SiteState *site, const QString &pdf, qint64 bytes)
+{
+    const LocationRecord &rec = *LocationAt(0);
+    const qint64 size = writeLog(rec.Logging.LogFile, bytes);
+    QFile::remove(pdf);
+    site->LastPrinted = QDateTime();
+
+    StallProbe probe;
+    bool started = false;
+    bool done = false;
+    qint64 doneAt = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!started || done)
+            return;
+        const bool archived = !QFileInfo::exists(rec.Logging.LogFile);
+        if (archived && !SoftwareLogCycle::of(site)->isTicking()) {
+            done = true;
+            doneAt = probe.clock.nsecsElapsed();
+            QCoreApplication::exit(0);
+        }
+    });
+    watch.start();
+    qint64 startCallMs = 0;
+    QTimer::singleShot(20, [&] {
+        started = true;
+        QElapsedTimer call;
+        call.start();
+        site->cmdLogNow_Click();
+        startCallMs = call.elapsed();
+    });
+    // Ends once the log is archived and the tick has finished (or after two minutes).
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(1); });
+    const int rc = QCoreApplication::exec();
+    probe.timer.stop();
+    watch.stop();
+    const double stallMs = double(probe.longest) / 1e6;
+    const double totalMs = double(doneAt) / 1e6 - 20;
+    std::printf("round %d: log %.2f MB, printed in %.0f ms, PDF %lld KB, %lld probe ticks, longest UI stall "
+                "%.1f ms at %.0f ms (the tick's start took %lld ms)%s\n",
+                r + 1, double(size) / 1048576.0, totalMs, QFileInfo(pdf).size() / 1024, probe.ticks, stallMs,
+                double(probe.longestAt) / 1e6 - 20, startCallMs, rc == 0 ? "" : " (did not finish)");
+    if (!site->LastPrinted.isValid())
+        std::printf("  the print was not counted\n");
+    for (const QString &f :
+         QDir(DataFolder).entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files))
+        QFile::remove(DataFolder + QLatin1Char('/') + f);
+    return stallMs;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -102,76 +156,12 @@ int main(int argc, char *argv[])
     rec.Logging.LogAutoPrint = 1;     // every hour: due while nothing was printed yet
     site->LogInterval = 180;
 
-    std::vector<double> stalls, totals;
-    for (int r = 0; r < rounds; ++r) {
-        const qint64 size = writeLog(rec.Logging.LogFile, qint64(megabytes * 1024 * 1024));
-        QFile::remove(pdf);
-        site->LastPrinted = QDateTime();
-
-        // The probe: a 1 ms timer on the UI thread; its longest gap is the longest stall.
-        QElapsedTimer clock;
-        qint64 last = -1, longest = 0, ticks = 0, longestAt = 0;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0 && now - last > longest) {
-                longest = now - last;
-                longestAt = last;
-            }
-            last = now;
-            ++ticks;
-        });
-
-        bool started = false;
-        bool done = false;
-        qint64 doneAt = 0;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!started || done)
-                return;
-            const bool archived = !QFileInfo::exists(rec.Logging.LogFile);
-            if (archived && !SoftwareLogCycle::of(site)->isTicking()) {
-                done = true;
-                doneAt = clock.nsecsElapsed();
-                QCoreApplication::exit(0);
-            }
-        });
-
-        clock.start();
-        probe.start();
-        watch.start();
-        qint64 startCallMs = 0;
-        QTimer::singleShot(20, [&] {
-            started = true;
-            QElapsedTimer call;
-            call.start();
-            site->cmdLogNow_Click();
-            startCallMs = call.elapsed();
-        });
-        // Ends once the log is archived and the tick has finished (or after two minutes).
-        QTimer::singleShot(120000, [] { QCoreApplication::exit(1); });
-        const int rc = QCoreApplication::exec();
-        probe.stop();
-        watch.stop();
-        const double stallMs = double(longest) / 1e6;
-        const double totalMs = double(doneAt) / 1e6 - 20;
-        stalls.push_back(stallMs);
-        totals.push_back(totalMs);
-        std::printf("round %d: log %.2f MB, printed in %.0f ms, PDF %lld KB, %lld probe ticks, longest UI stall "
-                    "%.1f ms at %.0f ms (the tick's start took %lld ms)%s\n",
-                    r + 1, double(size) / 1048576.0, totalMs, QFileInfo(pdf).size() / 1024, ticks, stallMs,
-                    double(longestAt) / 1e6 - 20, startCallMs, rc == 0 ? "" : " (did not finish)");
-        if (!site->LastPrinted.isValid())
-            std::printf("  the print was not counted\n");
-        for (const QString &f : QDir(DataFolder).entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files))
-            QFile::remove(DataFolder + QLatin1Char('/') + f);
-    }
+    std::vector<double> stalls;
+    for (int r = 0; r < rounds; ++r)
+        stalls.push_back(printRound(r, site, pdf, qint64(megabytes * 1024 * 1024)));
     std::sort(stalls.begin(), stalls.end());
-    std::printf("longest UI stall: median %.1f ms, worst %.1f ms (target below 100 ms)\n", stalls[stalls.size() / 2],
-                stalls.back());
+    std::printf("longest UI stall: median %.1f ms, worst %.1f ms (target below 100 ms)\n",
+                stalls[stalls.size() / 2], stalls.back());
     ProgramSiteTable().discardSites();
     return 0;
 }

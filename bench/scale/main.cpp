@@ -13,8 +13,10 @@
 // child, the units in a third, so that each one's memory and CPU are its own.
 #include "IniFile.h"
 #include "PageParser.h"
+#include "Poller.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
+#include "ScaleMeasure.h"
 #include "WinTimer.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
@@ -47,158 +49,6 @@
 #include <unistd.h>
 
 namespace {
-
-// --- Measuring --------------------------------------------------------------------------------
-
-// Resident memory of a process in KB (VmRSS), -1 when it cannot be read.
-long rssKb(qint64 pid)
-{
-    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// CPU time (user and system) a process has used, in seconds; -1 when it cannot be read.
-double cpuSeconds(qint64 pid)
-{
-    if (pid <= 0) {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    }
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    // Fields after the command name (which may hold spaces) start behind the last ')'.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-struct Samples
-{
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    void clear() { ms.clear(); }
-    double median() const
-    {
-        if (ms.empty())
-            return -1;
-        std::vector<double> s = ms;
-        std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
-        return s[s.size() / 2];
-    }
-    double worst() const { return ms.empty() ? -1 : *std::max_element(ms.begin(), ms.end()); }
-};
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-template <typename F> void timed(Samples &into, F &&run)
-{
-    QElapsedTimer t;
-    t.start();
-    run();
-    into.add(msSince(t));
-}
-
-// The longest wait of a posted event: every 20 ms an event is posted to the UI thread, and the time
-// until it runs is noted.
-class PostedEventProbe : public QObject
-{
-public:
-    Samples waits;
-    explicit PostedEventProbe(QObject *parent) : QObject(parent)
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto posted = std::make_shared<QElapsedTimer>();
-            posted->start();
-            QMetaObject::invokeMethod(
-                this, [this, posted] { waits.add(msSince(*posted)); }, Qt::QueuedConnection);
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-// The measured window of one process: CPU and wall time from start() to stop().
-struct Window
-{
-    QElapsedTimer wall;
-    double cpu0 = 0, serverCpu0 = 0;
-    double cpuPct = -1, serverCpuPct = -1;
-    void start(qint64 server)
-    {
-        wall.start();
-        cpu0 = cpuSeconds(0);
-        serverCpu0 = server > 0 ? cpuSeconds(server) : 0;
-    }
-    void stop(qint64 server)
-    {
-        const double secs = double(wall.nsecsElapsed()) / 1e9;
-        cpuPct = 100.0 * (cpuSeconds(0) - cpu0) / secs;
-        serverCpuPct = server > 0 ? 100.0 * (cpuSeconds(server) - serverCpu0) / secs : -1;
-    }
-};
-
-// Runs the event loop for ms milliseconds.
-void runFor(qint64 ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QList<quint16> readPorts(const QString &file)
-{
-    QList<quint16> ports;
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.toUInt() > 0)
-                ports.append(quint16(line.toUInt()));
-    return ports;
-}
-
-using Result = QMap<QString, double>;
-
-void printResult(const Result &r)
-{
-    QByteArray out = "RESULT";
-    for (auto it = r.begin(); it != r.end(); ++it)
-        out += ' ' + it.key().toLatin1() + '=' + QByteArray::number(it.value(), 'f', 4);
-    std::printf("%s\n", out.constData());
-    std::fflush(stdout);
-}
-
-void addTimes(Result &r, const QString &name, const Samples &s)
-{
-    r[name + QStringLiteral("_median_ms")] = s.median();
-    r[name + QStringLiteral("_worst_ms")] = s.worst();
-    r[name + QStringLiteral("_count")] = double(s.ms.size());
-}
-
-struct RunConfig
-{
-    QList<quint16> ports;
-    int interval = 200;
-    int seconds = 60;
-    int warmupRounds = 2;
-    // How long one visit of every site takes.
-    qint64 roundMs() const { return qint64(ports.size()) * interval; }
-};
 
 // --- QarnMulti ------------------------------------------------------------------------------------
 
@@ -246,24 +96,40 @@ private:
     RequestProxy *m_inner;
 };
 
-int runProgram(const RunConfig &cfg)
+// Starts the program as its entry point does, with the scan interval of the run, and times every
+// poll tick into ticks; false when it did not start.
+bool startProgram(const RunConfig &cfg, Samples &ticks)
 {
-    Samples ticks, renders;
-    TimedRequest::values = &renders;
-    SetRequestObjectFactory([](QObject *parent) { return new TimedRequest(parent); });
-
     InstallProgramWindows();
     SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
     IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
                          QString::number(cfg.interval), SettingsFile);
     if (!Main(QString()) || !MainForm()) {
         std::fprintf(stderr, "bench_scale: the program did not start\n");
-        return 1;
+        return false;
     }
     // Every poll tick is timed: the poll timer calls the scheduler through this.
     WinTimer *poll = PollTimer();
     QObject::disconnect(poll, &WinTimer::timeout, nullptr, nullptr);
     QObject::connect(poll, &WinTimer::timeout, poll, [&ticks] { timed(ticks, &tmrDownload_Timer); });
+    return true;
+}
+
+// How many threads a process runs.
+double threadCount(qint64 pid)
+{
+    QDir d(QStringLiteral("/proc/%1/task").arg(pid));
+    return double(d.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int runProgram(const RunConfig &cfg)
+{
+    Samples ticks, renders;
+    TimedRequest::values = &renders;
+    SetRequestObjectFactory([](QObject *parent) { return new TimedRequest(parent); });
+
+    if (!startProgram(cfg, ticks))
+        return 1;
     auto *probe = new PostedEventProbe(qApp);
     const auto keyOf = [&cfg](int i) { return QStringLiteral("127.0.0.1:%1").arg(cfg.ports[i]); };
     const auto loggedIn = [&] {
@@ -308,10 +174,7 @@ int runProgram(const RunConfig &cfg)
     r[QStringLiteral("rss_kb")] = rssKb(0);
     r[QStringLiteral("server_rss_base_kb")] = serverBase;
     r[QStringLiteral("server_rss_kb")] = rssKb(server);
-    r[QStringLiteral("server_threads")] = [server] {
-        QDir d(QStringLiteral("/proc/%1/task").arg(server));
-        return double(d.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-    }();
+    r[QStringLiteral("server_threads")] = threadCount(server);
     r[QStringLiteral("cpu_pct")] = steady.cpuPct;
     r[QStringLiteral("server_cpu_pct")] = steady.serverCpuPct;
     r[QStringLiteral("login_cpu_pct")] = login.cpuPct;
@@ -324,155 +187,6 @@ int runProgram(const RunConfig &cfg)
     printResult(r);
     // The server ends with its input; nothing else needs tidying for a measurement.
     EndRequestServer(2000);
-    std::fflush(stdout);
-    ::_exit(0);
-}
-
-// --- The plain poller ---------------------------------------------------------------------------
-
-// One thread with QNetworkAccessManager: a timer at the scan interval visits one site per tick in
-// turn and fetches its values page (every 31st visit its labels, settings and alarm settings
-// instead, as the program does); each answer is split into its lines and shown in the site's row
-// of a list.
-class Poller : public QObject
-{
-public:
-    Samples ticks, renders;
-    int answers = 0, empty = 0;
-
-    Poller(const QList<quint16> &ports, int interval) : m_ports(ports)
-    {
-        m_list.setColumnCount(10);
-        m_list.setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Name"), QStringLiteral("Ch 1"),
-                                QStringLiteral("Ch 2"), QStringLiteral("Ch 3"), QStringLiteral("Ch 4"),
-                                QStringLiteral("Cust"), QStringLiteral("Ext"), QStringLiteral("Relays"),
-                                QStringLiteral("Status")});
-        m_list.resize(900, 600);
-        m_list.show();
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(interval);
-        connect(&m_timer, &QTimer::timeout, this, [this] { timed(ticks, [this] { tick(); }); });
-    }
-
-    // Shows the rows of the first n sites.
-    void addRows(int n)
-    {
-        while (int(m_items.size()) < n) {
-            auto *item = new QTreeWidgetItem(&m_list);
-            item->setText(0, QStringLiteral("127.0.0.1:%1").arg(m_ports[int(m_items.size())]));
-            m_items.push_back(item);
-            m_visits.push_back(30);
-        }
-    }
-    void start() { m_timer.start(); }
-    void stop() { m_timer.stop(); }
-    // Fetches one page of site i now.
-    void fetch(int i, const QString &page)
-    {
-        const QString url =
-            QStringLiteral("http://127.0.0.1:%1/%2&timestamp=%3")
-                .arg(m_ports[i])
-                .arg(page, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(5000);
-        QNetworkReply *reply = m_nam.get(request);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, i, page] {
-            // Values pages are timed, as for the program.
-            if (page == QLatin1String("vardata.htm"))
-                timed(renders, [&] { show(i, page, reply->readAll()); });
-            else
-                show(i, page, reply->readAll());
-            reply->deleteLater();
-        });
-    }
-
-private:
-    void tick()
-    {
-        if (m_items.empty())
-            return;
-        const int i = m_next;
-        m_next = (m_next + 1) % int(m_items.size());
-        if (m_visits[size_t(i)] >= 30) {
-            m_visits[size_t(i)] = 0;
-            for (const char *page : {"lbldata.htm", "setdata.htm", "alarmdata.htm"})
-                fetch(i, QString::fromLatin1(page));
-        } else {
-            ++m_visits[size_t(i)];
-            fetch(i, QStringLiteral("vardata.htm"));
-        }
-    }
-
-    void show(int i, const QString &page, const QByteArray &body)
-    {
-        QTreeWidgetItem *item = m_items[size_t(i)];
-        if (body.isEmpty()) {
-            ++empty;
-            item->setText(9, QStringLiteral("No answer"));
-            return;
-        }
-        ++answers;
-        const QList<QByteArray> lines = body.split('\n');
-        auto line = [&lines](int n) { return QString::fromLatin1(lines.value(n).trimmed()); };
-        if (page == QLatin1String("lbldata.htm")) {
-            item->setText(1, line(1));
-        } else if (page == QLatin1String("vardata.htm")) {
-            // Relays 1-6, custom LEDs 15-16, inputs 17-18, raw channel values 19-22, scalars 37-40.
-            for (int c = 0; c < 4; ++c) {
-                const double value = line(19 + c).toDouble() * line(37 + c).toDouble() / 255.0;
-                item->setText(2 + c, QString::number(value, 'f', 2));
-            }
-            item->setText(6, line(15) + QLatin1Char('/') + line(16));
-            item->setText(7, line(17) + QLatin1Char('/') + line(18));
-            QString relays;
-            for (int r = 1; r <= 6; ++r)
-                relays += line(r) == QLatin1String("1") ? QLatin1Char('X') : QLatin1Char('-');
-            item->setText(8, relays);
-            item->setText(9, QStringLiteral("OK"));
-        }
-    }
-
-    QList<quint16> m_ports;
-    QTreeWidget m_list;
-    QNetworkAccessManager m_nam;
-    QTimer m_timer;
-    std::vector<QTreeWidgetItem *> m_items;
-    std::vector<int> m_visits;
-    int m_next = 0;
-};
-
-int runPoller(const RunConfig &cfg)
-{
-    Poller poller(cfg.ports, cfg.interval);
-    auto *probe = new PostedEventProbe(qApp);
-    // As for the program: the first site's row and page, then what the others add.
-    poller.addRows(1);
-    poller.fetch(0, QStringLiteral("vardata.htm"));
-    runFor(2000);
-    const long base = rssKb(0);
-    poller.addRows(int(cfg.ports.size()));
-    poller.start();
-    runFor(cfg.roundMs());
-    poller.ticks.clear();
-    poller.renders.clear();
-    probe->waits.clear();
-    poller.answers = poller.empty = 0;
-    Window steady;
-    steady.start(0);
-    runFor(qint64(cfg.seconds) * 1000);
-    steady.stop(0);
-
-    Result r;
-    r[QStringLiteral("sites")] = cfg.ports.size();
-    r[QStringLiteral("rss_base_kb")] = base;
-    r[QStringLiteral("rss_kb")] = rssKb(0);
-    r[QStringLiteral("cpu_pct")] = steady.cpuPct;
-    r[QStringLiteral("answers")] = poller.answers;
-    r[QStringLiteral("empty_answers")] = poller.empty;
-    addTimes(r, QStringLiteral("tick"), poller.ticks);
-    addTimes(r, QStringLiteral("render"), poller.renders);
-    addTimes(r, QStringLiteral("post"), probe->waits);
-    printResult(r);
     std::fflush(stdout);
     ::_exit(0);
 }

@@ -106,6 +106,24 @@ std::unique_ptr<RequestObject> makeObject(const std::function<void(const QString
     return o;
 }
 
+// The times of the three ways to download the page, and their ratios.
+void reportRatio(const std::vector<double> &a, const std::vector<double> &b, const std::vector<double> &c,
+                 int wrong)
+{
+    std::printf("    proxy + link + QarnThreadCOM     : median %.3f ms, mean %.3f ms, 90%% %.3f ms\n",
+                median(a), mean(a), percentile(a, 0.9));
+    std::printf("    same request object in process   : median %.3f ms, mean %.3f ms, 90%% %.3f ms\n",
+                median(b), mean(b), percentile(b, 0.9));
+    std::printf("    bare HTTP client in process      : median %.3f ms, mean %.3f ms, 90%% %.3f ms\n",
+                median(c), mean(c), percentile(c, 0.9));
+    std::printf("    ratio to the request object in process : %.2f (medians), %.2f (means)   target <= 1.5\n",
+                median(a) / median(b), mean(a) / mean(b));
+    std::printf("    ratio to the bare HTTP client          : %.2f (medians), %.2f (means)   target <= 1.5\n",
+                median(a) / median(c), mean(a) / mean(c));
+    if (wrong)
+        std::printf("    WRONG ANSWERS: %d\n", wrong);
+}
+
 void downloadRatio(HttpFixture &fixture, int runs)
 {
     const QString page = QString::fromLatin1(valuesPage());
@@ -176,18 +194,7 @@ void downloadRatio(HttpFixture &fixture, int runs)
     objectThread.quit();
     objectThread.wait();
 
-    std::printf("    proxy + link + QarnThreadCOM     : median %.3f ms, mean %.3f ms, 90%% %.3f ms\n",
-                median(a), mean(a), percentile(a, 0.9));
-    std::printf("    same request object in process   : median %.3f ms, mean %.3f ms, 90%% %.3f ms\n",
-                median(b), mean(b), percentile(b, 0.9));
-    std::printf("    bare HTTP client in process      : median %.3f ms, mean %.3f ms, 90%% %.3f ms\n",
-                median(c), mean(c), percentile(c, 0.9));
-    std::printf("    ratio to the request object in process : %.2f (medians), %.2f (means)   target <= 1.5\n",
-                median(a) / median(b), mean(a) / mean(b));
-    std::printf("    ratio to the bare HTTP client          : %.2f (medians), %.2f (means)   target <= 1.5\n",
-                median(a) / median(c), mean(a) / mean(c));
-    if (wrong)
-        std::printf("    WRONG ANSWERS: %d\n", wrong);
+    reportRatio(a, b, c, wrong);
 }
 
 void manyObjects(HttpFixture &fixture, int n)

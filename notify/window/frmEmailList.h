@@ -116,11 +116,27 @@ private:
     void buildList();
     void buildTimeEditor();
     void buildOptionsFrame();
+    // The rows of the mail options frame f: server, sender and login; the default mail client;
+    // the alarm e-mail's templates.
+    void buildServerRows(QWidget *f);
+    void buildClientRows(QWidget *f);
+    void buildTemplateRows(QWidget *f);
     void buildSmsFrame();
     void Form_Load();
     void fillFromSettings();
     void reloadAfterWorkspaceLoad();
     void Form_Resize();
+
+    // The events the window watches, by the control they are for; a handler that returns a bool
+    // returns whether it took the event.
+    // The editors follow the list's rows and keep the mask of the layer they lie in.
+    void followEditors(QObject *watched, QEvent *event);
+    bool closesTimeEditor(QObject *watched, QEvent *event) const;
+    bool rowMouseEvent(QEvent *event);
+    bool listKeyEvent(QEvent *event);
+    bool cellEditorEvent(QEvent *event);
+    void portBoxEvent(QEvent *event);
+    void timeBoxEvent(QLineEdit *timeBox, QEvent *event);
 
     // The list.
     void lstEmails_MouseDown(Qt::MouseButton button, const QPoint &pos);

@@ -73,6 +73,13 @@ void choose(QComboBox *c, int index)
     c->setCurrentIndex(index);
 }
 
+// The tip of the boxes for the log's receipt by e-mail.
+QString logMailTip()
+{
+    return QStringLiteral("Email address (receipt of the logs).  Email settings must be defined and fully "
+                          "operation in the Email tab.");
+}
+
 bool isEnter(const QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -85,12 +92,27 @@ bool isEnter(const QEvent *event)
 LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 8235)
 {
     setMouseTracking(true);
-    const QString emailTip = QStringLiteral(
-        "Email address (receipt of the logs).  Email settings must be defined and fully operation in the "
-        "Email tab.");
     // The page is as wide as its design, or as its widest row needs in this font.
-    int right = 5895;
+    int right = qMax(5895, buildFileRows());
+    int listLeft = 0;
+    right = qMax(right, buildSchedules(listLeft));
+    buildMailRows();
+    buildFormatBoxes();
+    buildAlarmMarkers();
+    right = qMax(right, buildDeliveryDetails(listLeft));
 
+    if (right + 60 > WidthTwips())
+        SetSizeTwips(right + 60, HeightTwips());
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != fraDeliveryDetails)
+            m_restingPlaces.append({w, w->pos()});
+    m_restingHeight = HeightTwips();
+    connectControls();
+}
+
+int LoggingPage::buildFileRows()
+{
+    int right = 0;
     QLabel *fileCaption = caption(this, QStringLiteral("Log file:"), 60, 60, 900);
     txtLogFile = AddBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
     fileCaption->setBuddy(txtLogFile);
@@ -120,12 +142,17 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
                                       "archived when quota is reached."),
                        QStringLiteral("Limit log size to (KBs, auto-archived when size reached)")));
 
+    return right;
+}
+
+int LoggingPage::buildSchedules(int &listLeft)
+{
     // The two schedules: caption, list, and the summary of the details beside the list, each as
     // wide as its longest text.
     const QString printCaption = QStringLiteral("Auto-print (default printer)");
     const QString emailCaption = QStringLiteral("Auto-email ");
     const int captionWidth = qMax(FitTwips(printCaption, 2300), FitTwips(emailCaption, 2300));
-    const int listLeft = 60 + captionWidth + 40;
+    listLeft = 60 + captionWidth + 40;
     const int listWidth = ComboTwips(LoggingSettings::DeliveryModeTexts(), 2000);
     const int summaryLeft = listLeft + listWidth + 60;
     QString longestSummary;
@@ -137,7 +164,6 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
                     longestSummary = summary;
             }
     const int summaryWidth = FitTwips(longestSummary, 1500);
-    right = qMax(right, summaryLeft + summaryWidth);
 
     QLabel *printLabel = caption(this, printCaption, 60, 1620, captionWidth);
     cmbLogAutoPrintOption = list(this, "cmbLogAutoPrintOption", listLeft, 1590, listWidth,
@@ -154,6 +180,11 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     lblLogAutoEmailOption = caption(this, QStringLiteral("N/A"), summaryLeft, 2040, summaryWidth);
     lblLogAutoEmailOption->setObjectName(QStringLiteral("lblLogAutoEmailOption"));
 
+    return summaryLeft + summaryWidth;
+}
+
+void LoggingPage::buildMailRows()
+{
     const QString addrCaption = QStringLiteral("Email Address:");
     const QString subjCaption = QStringLiteral("Email Subject:");
     const int mailCaptionWidth = qMax(FitTwips(addrCaption, 1300), FitTwips(subjCaption, 1300));
@@ -162,7 +193,7 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
     caption(this, addrCaption, 60, 2460, mailCaptionWidth)
         ->setBuddy(txtLogAutoEmailAddr =
                        AddBox(QStringLiteral("txtLogAutoEmailAddr"), mailBoxLeft, 2460, mailBoxWidth));
-    txtLogAutoEmailAddr->setToolTip(emailTip);
+    txtLogAutoEmailAddr->setToolTip(logMailTip());
     txtLogAutoEmailAddr->setAccessibleName(QStringLiteral("Email Address"));
     caption(this, subjCaption, 60, 2820, mailCaptionWidth)
         ->setBuddy(txtLogAutoEmailSubject =
@@ -171,7 +202,10 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
         "Email subject (receipt of the logs).  Email settings must be defined and fully operation in the "
         "Email tab."));
     txtLogAutoEmailSubject->setAccessibleName(QStringLiteral("Email Subject"));
+}
 
+void LoggingPage::buildFormatBoxes()
+{
     const QStringList formatLabels{QStringLiteral("Log Header:"), QStringLiteral("Entry Header:")};
     const QStringList formatNames{QStringLiteral("Log Header"), QStringLiteral("Entry Header")};
     const QStringList labelTips{QStringLiteral("Format for SW logging appended for new log file"),
@@ -215,7 +249,10 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
                         QStringLiteral("Open current log file in a text editor for review."));
     cmdClearLog = button(this, QStringLiteral("cmdClearLog"), QStringLiteral("Clear Log"), 4800, 6300, 1095,
                          QStringLiteral("Clear current log file in a text editor for review."));
+}
 
+void LoggingPage::buildAlarmMarkers()
+{
     chkAppendMarkers = new QCheckBox(QStringLiteral("Enable appending of alarms to logs"), this);
     chkAppendMarkers->setObjectName(QStringLiteral("chkAppendMarkers"));
     PlaceTwips(chkAppendMarkers, 60, 6780, 4000, 285);
@@ -233,12 +270,15 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
         QLabel *label = caption(fraLogAlarmAppend, markers[i], 120, 300 + i * 360, markerWidth);
         txtLogAlarmSymbol[i] = new QLineEdit(fraLogAlarmAppend);
         txtLogAlarmSymbol[i]->setObjectName(ArrayName("txtLogAlarmSymbol", i));
-        txtLogAlarmSymbol[i]->setToolTip(emailTip);
+        txtLogAlarmSymbol[i]->setToolTip(logMailTip());
         txtLogAlarmSymbol[i]->setAccessibleName(markerNames[i]);
         label->setBuddy(txtLogAlarmSymbol[i]);
         PlaceTwips(txtLogAlarmSymbol[i], qMax(2880, 120 + markerWidth + 60), 300 + i * 360, 1200, 285);
     }
+}
 
+int LoggingPage::buildDeliveryDetails(int listLeft)
+{
     // The details panel of the daily, weekly and monthly schedules, opened below its schedule.
     fraDeliveryDetails = new QFrame(this);
     fraDeliveryDetails->setObjectName(QStringLiteral("fraDeliveryDetails"));
@@ -265,15 +305,11 @@ LoggingPage::LoggingPage(frmSettings *window) : SettingsPage(window, 6, 6015, 82
                                   QStringLiteral("OK"), okLeft, 945, 975);
     cmdDeliveryDetailsOK->setAccessibleName(QStringLiteral("OK, deliver at this hour and day"));
     fraDeliveryDetails->hide();
-    right = qMax(right, listLeft + fraDeliveryDetails->width() * Twips::PerPixel);
+    return listLeft + fraDeliveryDetails->width() * Twips::PerPixel;
+}
 
-    if (right + 60 > WidthTwips())
-        SetSizeTwips(right + 60, HeightTwips());
-    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (w != fraDeliveryDetails)
-            m_restingPlaces.append({w, w->pos()});
-    m_restingHeight = HeightTwips();
-
+void LoggingPage::connectControls()
+{
     connect(cmdLogBrowse, &QPushButton::clicked, this, &LoggingPage::cmdLogBrowse_Click);
     connect(cmdOpenLog, &QPushButton::clicked, this, &LoggingPage::cmdOpenLog_Click);
     connect(cmdClearLog, &QPushButton::clicked, this, &LoggingPage::cmdClearLog_Click);

@@ -86,6 +86,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // The page's controls by group, top to bottom; a builder that returns a number returns the
+    // right edge its rows need (twips).
+    int buildFileRows();
+    // The auto-print and auto-email schedules; listLeft is where their lists start.
+    int buildSchedules(int &listLeft);
+    void buildMailRows();
+    void buildFormatBoxes();
+    void buildAlarmMarkers();
+    int buildDeliveryDetails(int listLeft);
+    void connectControls();
     // A whole-number box between a label before it and one after it; the labels are as wide as
     // their texts need. Returns the row's right edge in twips.
     struct Label

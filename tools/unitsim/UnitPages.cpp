@@ -156,80 +156,80 @@ CommandResult enableCommand(UnitState &s, QChar letter, const QList<Param> &p)
     return done();
 }
 
-CommandResult settingCommand(UnitState &s, QChar letter, const QList<Param> &p)
+// The field that a limit or delay setting ('a' to 'h') writes.
+int &limitField(UnitState &s, char l, int idx)
 {
-    const QString data = value(p, "newdata_sp");
-    const char l = char(letter.unicode());
+    switch (l) {
+    case 'a':
+        return s.lowerAlarms[idx].tolerance;
+    case 'b':
+        return s.upperAlarms[idx].tolerance;
+    case 'c':
+        return s.lowerAlarms[idx].onDelay;
+    case 'd':
+        return s.lowerAlarms[idx].offDelay;
+    case 'e':
+        return s.upperAlarms[idx].onDelay;
+    case 'f':
+        return s.upperAlarms[idx].offDelay;
+    case 'g':
+        return s.extInputs[idx].onDelay;
+    default:
+        return s.extInputs[idx].offDelay;
+    }
+}
 
-    if (l >= 'a' && l <= 'h') {
-        const auto idx = wholeIn(value(p, "param_sp"), 0, l >= 'g' ? 1 : 3);
-        const auto v = wholeIn(data, 0, 255);
-        if (!idx || !v)
-            return bad();
-        int *field = nullptr;
-        switch (l) {
-        case 'a':
-            field = &s.lowerAlarms[*idx].tolerance;
-            break;
-        case 'b':
-            field = &s.upperAlarms[*idx].tolerance;
-            break;
-        case 'c':
-            field = &s.lowerAlarms[*idx].onDelay;
-            break;
-        case 'd':
-            field = &s.lowerAlarms[*idx].offDelay;
-            break;
-        case 'e':
-            field = &s.upperAlarms[*idx].onDelay;
-            break;
-        case 'f':
-            field = &s.upperAlarms[*idx].offDelay;
-            break;
-        case 'g':
-            field = &s.extInputs[*idx].onDelay;
-            break;
-        default:
-            field = &s.extInputs[*idx].offDelay;
-            break;
-        }
-        *field = *v;
-        return done();
-    }
-    if (l == 'i') {
-        const auto idx = wholeIn(value(p, "param_sp"), 0, 3);
-        bool ok = false;
-        const float f = data.trimmed().toFloat(&ok);
-        if (!idx || !ok || !std::isfinite(f))
-            return bad();
-        s.channels[*idx].scalar = f;
-        return done();
-    }
-    if (l == 's') {
-        // Four octets of three digits each, then 0 for a static address or 1 for a dynamic one.
-        if (data.size() != 13)
-            return bad();
-        std::array<int, 4> ip{};
-        for (int k = 0; k < 4; ++k) {
-            const auto o = wholeIn(data.mid(3 * k, 3), 0, 255);
-            if (!o)
-                return bad();
-            ip[k] = *o;
-        }
-        const auto dynamic = bit(data.mid(12, 1));
-        if (!dynamic)
-            return bad();
-        s.staticIp = ip;
-        s.staticIpEnabled = !*dynamic;
-        return done();
-    }
-    if (l == 'u' || l == 'v' || l == 'w') {
-        if (!storableText(data) || data.size() < 3 || data.size() > 8)
-            return bad();
-        (l == 'u' ? s.adminPassword : l == 'v' ? s.controllerPassword : s.readerPassword) = data;
-        return done();
-    }
+CommandResult limitSetting(UnitState &s, char l, const QList<Param> &p, const QString &data)
+{
+    const auto idx = wholeIn(value(p, "param_sp"), 0, l >= 'g' ? 1 : 3);
+    const auto v = wholeIn(data, 0, 255);
+    if (!idx || !v)
+        return bad();
+    limitField(s, l, *idx) = *v;
+    return done();
+}
 
+CommandResult scalarSetting(UnitState &s, const QList<Param> &p, const QString &data)
+{
+    const auto idx = wholeIn(value(p, "param_sp"), 0, 3);
+    bool ok = false;
+    const float f = data.trimmed().toFloat(&ok);
+    if (!idx || !ok || !std::isfinite(f))
+        return bad();
+    s.channels[*idx].scalar = f;
+    return done();
+}
+
+CommandResult addressSetting(UnitState &s, const QString &data)
+{
+    // Four octets of three digits each, then 0 for a static address or 1 for a dynamic one.
+    if (data.size() != 13)
+        return bad();
+    std::array<int, 4> ip{};
+    for (int k = 0; k < 4; ++k) {
+        const auto o = wholeIn(data.mid(3 * k, 3), 0, 255);
+        if (!o)
+            return bad();
+        ip[k] = *o;
+    }
+    const auto dynamic = bit(data.mid(12, 1));
+    if (!dynamic)
+        return bad();
+    s.staticIp = ip;
+    s.staticIpEnabled = !*dynamic;
+    return done();
+}
+
+CommandResult passwordSetting(UnitState &s, char l, const QString &data)
+{
+    if (!storableText(data) || data.size() < 3 || data.size() > 8)
+        return bad();
+    (l == 'u' ? s.adminPassword : l == 'v' ? s.controllerPassword : s.readerPassword) = data;
+    return done();
+}
+
+CommandResult nameSetting(UnitState &s, char l, const QList<Param> &p, const QString &data)
+{
     // Names: an empty text is a valid name.
     if (!storableText(data))
         return bad();
@@ -278,6 +278,21 @@ CommandResult settingCommand(UnitState &s, QChar letter, const QList<Param> &p)
     return done();
 }
 
+CommandResult settingCommand(UnitState &s, QChar letter, const QList<Param> &p)
+{
+    const QString data = value(p, "newdata_sp");
+    const char l = char(letter.unicode());
+    if (l >= 'a' && l <= 'h')
+        return limitSetting(s, l, p, data);
+    if (l == 'i')
+        return scalarSetting(s, p, data);
+    if (l == 's')
+        return addressSetting(s, data);
+    if (l == 'u' || l == 'v' || l == 'w')
+        return passwordSetting(s, l, data);
+    return nameSetting(s, l, p, data);
+}
+
 CommandResult sequenceCommand(UnitState &s, const QList<Param> &p)
 {
     const auto n = wholeIn(value(p, "cmd3_sp"), 0, 8);
@@ -295,6 +310,92 @@ CommandResult sequenceCommand(UnitState &s, const QList<Param> &p)
         s.alarms[*n].label = data;
     }
     return done();
+}
+
+// vardata.htm: the states, raw values and scaling of the unit.
+void stateLines(const UnitState &s, QStringList &l)
+{
+    for (const auto &r : s.relays)
+        l << flag(r.on);
+    for (const auto &a : s.lowerAlarms)
+        l << flag(a.active);
+    for (const auto &a : s.upperAlarms)
+        l << flag(a.active);
+    for (const auto &led : s.customLeds)
+        l << flag(led.on);
+    for (const auto &in : s.extInputs)
+        l << flag(in.on);
+    for (const auto &c : s.channels)
+        l << num(c.raw);
+    for (const auto &c : s.channels)
+        l << flag(c.monitorEnabled);
+    for (const auto &r : s.relays)
+        l << flag(r.locked);
+    for (const auto &a : s.lowerAlarms)
+        l << flag(a.monitorEnabled);
+    for (const auto &a : s.upperAlarms)
+        l << flag(a.monitorEnabled);
+    for (const auto &in : s.extInputs)
+        l << flag(in.monitorEnabled);
+    l << num(s.alarmStateBits);
+    for (const auto &c : s.channels)
+        l << single(c.scalar);
+    l << single(s.channels[0].scaleMin) << single(s.channels[1].scaleMin);
+    l << single(s.channels[0].scaleMax) << single(s.channels[1].scaleMax);
+    l << flag(s.tempInCelsius);
+}
+
+// lbldata.htm: the names of the unit and its parts.
+void labelLines(const UnitState &s, QStringList &l)
+{
+    l << s.unitName;
+    for (const auto &c : s.channels)
+        l << c.name;
+    for (const auto &r : s.relays)
+        l << r.name;
+    for (const auto &a : s.lowerAlarms)
+        l << a.name;
+    for (const auto &a : s.upperAlarms)
+        l << a.name;
+    for (const auto &led : s.customLeds)
+        l << led.name;
+    for (const auto &in : s.extInputs)
+        l << in.name;
+    for (int i = 0; i < 3; ++i)
+        l << s.channels[i].units;
+}
+
+// setdata.htm: the alarm limits and delays and the network address.
+void limitLines(const UnitState &s, QStringList &l)
+{
+    for (const auto &a : s.lowerAlarms)
+        l << num(a.tolerance);
+    for (const auto &a : s.upperAlarms)
+        l << num(a.tolerance);
+    for (const auto &a : s.lowerAlarms)
+        l << num(a.onDelay);
+    for (const auto &a : s.lowerAlarms)
+        l << num(a.offDelay);
+    for (const auto &a : s.upperAlarms)
+        l << num(a.onDelay);
+    for (const auto &a : s.upperAlarms)
+        l << num(a.offDelay);
+    for (const auto &in : s.extInputs)
+        l << num(in.onDelay);
+    for (const auto &in : s.extInputs)
+        l << num(in.offDelay);
+    l << flag(!s.staticIpEnabled); // the unit reports 0 while its static address is in use
+    for (int o : s.staticIp)
+        l << num(o);
+}
+
+// alarmdata.htm: the alarm sequences and their labels.
+void alarmLines(const UnitState &s, QStringList &l)
+{
+    for (const auto &a : s.alarms)
+        l << a.sequence;
+    for (const auto &a : s.alarms)
+        l << a.label;
 }
 
 } // namespace
@@ -317,79 +418,16 @@ QStringList pageLines(const UnitState &s, const QString &page, int accessLevel)
     QStringList l;
     l << page.chopped(4); // line 0 names the page; readers skip it
 
-    if (page == QLatin1String("logindata.htm")) {
+    if (page == QLatin1String("logindata.htm"))
         l << num(accessLevel) << num(s.firmwareMajor) << num(s.firmwareMinor);
-    } else if (page == QLatin1String("vardata.htm")) {
-        for (const auto &r : s.relays)
-            l << flag(r.on);
-        for (const auto &a : s.lowerAlarms)
-            l << flag(a.active);
-        for (const auto &a : s.upperAlarms)
-            l << flag(a.active);
-        for (const auto &led : s.customLeds)
-            l << flag(led.on);
-        for (const auto &in : s.extInputs)
-            l << flag(in.on);
-        for (const auto &c : s.channels)
-            l << num(c.raw);
-        for (const auto &c : s.channels)
-            l << flag(c.monitorEnabled);
-        for (const auto &r : s.relays)
-            l << flag(r.locked);
-        for (const auto &a : s.lowerAlarms)
-            l << flag(a.monitorEnabled);
-        for (const auto &a : s.upperAlarms)
-            l << flag(a.monitorEnabled);
-        for (const auto &in : s.extInputs)
-            l << flag(in.monitorEnabled);
-        l << num(s.alarmStateBits);
-        for (const auto &c : s.channels)
-            l << single(c.scalar);
-        l << single(s.channels[0].scaleMin) << single(s.channels[1].scaleMin);
-        l << single(s.channels[0].scaleMax) << single(s.channels[1].scaleMax);
-        l << flag(s.tempInCelsius);
-    } else if (page == QLatin1String("lbldata.htm")) {
-        l << s.unitName;
-        for (const auto &c : s.channels)
-            l << c.name;
-        for (const auto &r : s.relays)
-            l << r.name;
-        for (const auto &a : s.lowerAlarms)
-            l << a.name;
-        for (const auto &a : s.upperAlarms)
-            l << a.name;
-        for (const auto &led : s.customLeds)
-            l << led.name;
-        for (const auto &in : s.extInputs)
-            l << in.name;
-        for (int i = 0; i < 3; ++i)
-            l << s.channels[i].units;
-    } else if (page == QLatin1String("setdata.htm")) {
-        for (const auto &a : s.lowerAlarms)
-            l << num(a.tolerance);
-        for (const auto &a : s.upperAlarms)
-            l << num(a.tolerance);
-        for (const auto &a : s.lowerAlarms)
-            l << num(a.onDelay);
-        for (const auto &a : s.lowerAlarms)
-            l << num(a.offDelay);
-        for (const auto &a : s.upperAlarms)
-            l << num(a.onDelay);
-        for (const auto &a : s.upperAlarms)
-            l << num(a.offDelay);
-        for (const auto &in : s.extInputs)
-            l << num(in.onDelay);
-        for (const auto &in : s.extInputs)
-            l << num(in.offDelay);
-        l << flag(!s.staticIpEnabled); // the unit reports 0 while its static address is in use
-        for (int o : s.staticIp)
-            l << num(o);
-    } else { // alarmdata.htm
-        for (const auto &a : s.alarms)
-            l << a.sequence;
-        for (const auto &a : s.alarms)
-            l << a.label;
-    }
+    else if (page == QLatin1String("vardata.htm"))
+        stateLines(s, l);
+    else if (page == QLatin1String("lbldata.htm"))
+        labelLines(s, l);
+    else if (page == QLatin1String("setdata.htm"))
+        limitLines(s, l);
+    else
+        alarmLines(s, l);
     return l;
 }
 

@@ -75,6 +75,16 @@ struct UnitSim::Private
     void accept();
     void read(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const QByteArray &head, bool tooLarge);
+    // The request line of a head: the request as logged, and the query of its target.
+    static Request parseRequest(const QByteArray &head, QByteArray &query);
+    // Answers a request that is too large, malformed or not a GET; true when it was one.
+    bool refused(QTcpSocket *socket, quint64 serial, const Request &r, bool tooLarge);
+    // The answer to a page or a command; false when there is no such page.
+    bool serve(const QString &page, const QByteArray &query, const FaultEntry &fault, int &status,
+               QByteArray &body);
+    // Writes the answer, or writes none, late or empty as the page's fault asks.
+    void deliver(QTcpSocket *socket, quint64 serial, const FaultEntry &fault, int status,
+                 const QByteArray &body);
     FaultEntry takeFault(const QString &page);
     UnitState served(const QString &page);
     void pulse(int relay);
@@ -255,6 +265,29 @@ void UnitSim::Private::read(QTcpSocket *socket)
 
 void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head, bool tooLarge)
 {
+    QByteArray query;
+    Request r = parseRequest(head, query);
+    r.msecs = clock.elapsed();
+    r.peerPort = socket->peerPort();
+    const quint64 serial = nextSerial++;
+    requests.append(r);
+    requestSerials.append(serial);
+    emit q->requestReceived(r);
+
+    if (refused(socket, serial, r, tooLarge))
+        return;
+    const FaultEntry fault = takeFault(r.page);
+    int status = 200;
+    QByteArray body;
+    if (fault.mode == Fault::NotFound || !serve(r.page, query, fault, status, body)) {
+        answer(socket, serial, 404, "<html><body><h1>404 Not Found</h1></body></html>\r\n");
+        return;
+    }
+    deliver(socket, serial, fault, status, body);
+}
+
+UnitSim::Request UnitSim::Private::parseRequest(const QByteArray &head, QByteArray &query)
+{
     const qsizetype eol = head.indexOf('\n');
     QByteArray line = eol < 0 ? head : head.left(eol);
     if (line.endsWith('\r'))
@@ -265,12 +298,9 @@ void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head, bool t
     const qsizetype sp2 = line.lastIndexOf(' ');
     Request r;
     r.line = line;
-    r.msecs = clock.elapsed();
-    r.peerPort = socket->peerPort();
     if (sp1 > 0 && sp2 > sp1)
         r.target = line.mid(sp1 + 1, sp2 - sp1 - 1);
 
-    QByteArray query;
     if (r.target.startsWith('/')) {
         const qsizetype qm = r.target.indexOf('?');
         const qsizetype amp = r.target.indexOf('&');
@@ -283,33 +313,32 @@ void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head, bool t
         }
         r.page = QString::fromLatin1(r.target.mid(1, cut - 1));
     }
-    const quint64 serial = nextSerial++;
-    requests.append(r);
-    requestSerials.append(serial);
-    emit q->requestReceived(r);
+    return r;
+}
 
+bool UnitSim::Private::refused(QTcpSocket *socket, quint64 serial, const Request &r, bool tooLarge)
+{
+    const qsizetype sp1 = r.line.indexOf(' ');
+    const qsizetype sp2 = r.line.lastIndexOf(' ');
     if (tooLarge) {
         answer(socket, serial, 431, "Request too large\r\n");
-        return;
+        return true;
     }
-    if (r.target.isEmpty() || !r.target.startsWith('/') || !line.mid(sp2 + 1).startsWith("HTTP/")) {
+    if (r.target.isEmpty() || !r.target.startsWith('/') || !r.line.mid(sp2 + 1).startsWith("HTTP/")) {
         answer(socket, serial, 400, "Bad request\r\n");
-        return;
+        return true;
     }
-    if (line.left(sp1) != "GET") {
+    if (r.line.left(sp1) != "GET") {
         answer(socket, serial, 405, "Only GET is served\r\n");
-        return;
+        return true;
     }
+    return false;
+}
 
-    const FaultEntry fault = takeFault(r.page);
-    if (fault.mode == Fault::NotFound) {
-        answer(socket, serial, 404, "<html><body><h1>404 Not Found</h1></body></html>\r\n");
-        return;
-    }
-
-    int status = 200;
-    QByteArray body;
-    if (r.page == QLatin1String("get.spi")) {
+bool UnitSim::Private::serve(const QString &page, const QByteArray &query, const FaultEntry &fault,
+                             int &status, QByteArray &body)
+{
+    if (page == QLatin1String("get.spi")) {
         const QList<UnitPages::Param> params = UnitPages::parseQuery(query);
         const QString password = UnitPages::value(params, "pw_sp");
         level = UnitPages::grantedLevel(state, password, !password.isNull());
@@ -323,21 +352,25 @@ void UnitSim::Private::handle(QTcpSocket *socket, const QByteArray &head, bool t
             emit q->stateChanged();
         status = result.status;
         body = result.body;
-    } else if (UnitPages::isPage(r.page)) {
-        QStringList lines = UnitPages::pageLines(served(r.page), r.page, level);
-        if (fault.mode == Fault::WrongLineCount) {
-            const int delta = fault.arg == 0 ? 1 : fault.arg;
-            for (int i = 0; i < delta; ++i)
-                lines.append(QString());
-            for (int i = 0; i < -delta && !lines.isEmpty(); ++i)
-                lines.removeLast();
-        }
-        body = UnitPages::encodeLines(lines);
-    } else {
-        answer(socket, serial, 404, "<html><body><h1>404 Not Found</h1></body></html>\r\n");
-        return;
+        return true;
     }
+    if (!UnitPages::isPage(page))
+        return false;
+    QStringList lines = UnitPages::pageLines(served(page), page, level);
+    if (fault.mode == Fault::WrongLineCount) {
+        const int delta = fault.arg == 0 ? 1 : fault.arg;
+        for (int i = 0; i < delta; ++i)
+            lines.append(QString());
+        for (int i = 0; i < -delta && !lines.isEmpty(); ++i)
+            lines.removeLast();
+    }
+    body = UnitPages::encodeLines(lines);
+    return true;
+}
 
+void UnitSim::Private::deliver(QTcpSocket *socket, quint64 serial, const FaultEntry &fault, int status,
+                               const QByteArray &body)
+{
     switch (fault.mode) {
     case Fault::EmptyBody:
         answer(socket, serial, 200, QByteArray());

@@ -145,22 +145,10 @@ QString ipText(const std::array<int, 4> &ip)
     return QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
 }
 
-} // namespace
-
-bool UnitState::loadJson(const QByteArray &json, QString *error)
+// The unit's own fields: name, firmware, passwords, alarm bits and address.
+void readUnit(Reader &r, const QJsonObject &o, UnitState &s)
 {
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
-    if (doc.isNull() || !doc.isObject()) {
-        if (error)
-            *error = doc.isNull() ? perr.errorString() : QStringLiteral("the file does not hold an object");
-        return false;
-    }
-    const QJsonObject o = doc.object();
-    UnitState s = *this;
-    Reader r;
     const QString top;
-
     r.text(o, "unitName", s.unitName, top);
     r.whole(o, "firmwareMajor", s.firmwareMajor, 0, 255, top);
     r.whole(o, "firmwareMinor", s.firmwareMinor, 0, 255, top);
@@ -185,6 +173,11 @@ bool UnitState::loadJson(const QByteArray &json, QString *error)
             s.staticIp = {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
         }
     }
+}
+
+// The lists of the unit's parts: channels, alarms, relays, LEDs and inputs.
+void readParts(Reader &r, const QJsonObject &o, UnitState &s)
+{
     r.list(o, "channels", 4, [&](const QJsonObject &c, int i, const QString &w) {
         r.text(c, "name", s.channels[i].name, w);
         r.text(c, "units", s.channels[i].units, w);
@@ -194,7 +187,7 @@ bool UnitState::loadJson(const QByteArray &json, QString *error)
         r.single(c, "scaleMin", s.channels[i].scaleMin, w);
         r.single(c, "scaleMax", s.channels[i].scaleMax, w);
     });
-    auto limits = [&](std::array<LimitAlarm, 4> &alarms) {
+    auto limits = [&](std::array<UnitState::LimitAlarm, 4> &alarms) {
         return [&](const QJsonObject &a, int i, const QString &w) {
             r.text(a, "name", alarms[i].name, w);
             r.flag(a, "active", alarms[i].active, w);
@@ -226,6 +219,25 @@ bool UnitState::loadJson(const QByteArray &json, QString *error)
         r.text(a, "sequence", s.alarms[i].sequence, w);
         r.text(a, "label", s.alarms[i].label, w);
     });
+}
+
+} // namespace
+
+bool UnitState::loadJson(const QByteArray &json, QString *error)
+{
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
+    if (doc.isNull() || !doc.isObject()) {
+        if (error)
+            *error = doc.isNull() ? perr.errorString() : QStringLiteral("the file does not hold an object");
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    UnitState s = *this;
+    Reader r;
+
+    readUnit(r, o, s);
+    readParts(r, o, s);
 
     if (!r.ok()) {
         if (error)

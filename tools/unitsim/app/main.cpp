@@ -83,6 +83,138 @@ QByteArray masked(const QByteArray &line)
     return out;
 }
 
+// The command line's options.
+struct Options
+{
+    const QCommandLineOption port{QStringLiteral("port"),
+                                  QStringLiteral("TCP port; 0 picks a free one (default)."),
+                                  QStringLiteral("N"), QStringLiteral("0")};
+    const QCommandLineOption stateFile{
+        QStringLiteral("state"), QStringLiteral("JSON file with the unit's state."), QStringLiteral("FILE")};
+    const QCommandLineOption name{QStringLiteral("name"), QStringLiteral("The unit's name."),
+                                  QStringLiteral("TEXT")};
+    const QCommandLineOption admin{QStringLiteral("admin-password"), QStringLiteral("Admin password."),
+                                   QStringLiteral("PW")};
+    const QCommandLineOption controller{QStringLiteral("controller-password"),
+                                        QStringLiteral("Controller password."), QStringLiteral("PW")};
+    const QCommandLineOption reader{QStringLiteral("reader-password"), QStringLiteral("Reader password."),
+                                    QStringLiteral("PW")};
+    const QCommandLineOption firmware{QStringLiteral("firmware"),
+                                      QStringLiteral("Firmware version MAJOR.MINOR."), QStringLiteral("X.Y")};
+    const QCommandLineOption still{QStringLiteral("still"),
+                                   QStringLiteral("Serve the raw values without drift.")};
+    const QCommandLineOption fault{
+        QStringLiteral("fault"),
+        QStringLiteral("PAGE:MODE[:ARG], MODE one of none, empty, silent, delay, 404, "
+                       "lines; PAGE a page name, get.spi or *. Repeatable."),
+        QStringLiteral("SPEC")};
+    const QCommandLineOption verbose{
+        QStringLiteral("verbose"),
+        QStringLiteral("Trace every request line on standard error (passwords hidden).")};
+    const QCommandLineOption units{
+        QStringLiteral("units"),
+        QStringLiteral("How many units to serve, each on its own port (default 1); with --port P other "
+                       "than 0 they take P, P+1, ...; their names get \" 1\", \" 2\", ... behind."),
+        QStringLiteral("N"), QStringLiteral("1")};
+
+    void addTo(QCommandLineParser &cl) const
+    {
+        cl.addOptions({port, stateFile, name, admin, controller, reader, firmware, still, fault, verbose});
+        cl.addOption(units);
+    }
+};
+
+struct FaultSpec
+{
+    QString page;
+    UnitSim::Fault mode;
+    int arg;
+};
+
+// What the command line asks of every unit, its numbers checked.
+struct Settings
+{
+    int count = 1;
+    uint wanted = 0; // the first unit's port, 0 for free ones
+    int firmwareMajor = -1;
+    int firmwareMinor = -1;
+    QList<FaultSpec> faults;
+};
+
+bool readFirmware(const QString &text, Settings &s, QTextStream &err)
+{
+    const QStringList v = text.split(QLatin1Char('.'));
+    bool okMajor = false, okMinor = false;
+    s.firmwareMajor = v.value(0).toInt(&okMajor);
+    s.firmwareMinor = v.value(1).toInt(&okMinor);
+    if (v.size() != 2 || !okMajor || !okMinor || s.firmwareMajor < 0 || s.firmwareMajor > 255 ||
+        s.firmwareMinor < 0 || s.firmwareMinor > 255) {
+        err << "unitsim: --firmware wants MAJOR.MINOR, each 0-255" << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+// The settings of the command line; false once a complaint is written.
+bool readSettings(const QCommandLineParser &cl, const Options &o, Settings &s, QTextStream &err)
+{
+    bool okCount = false;
+    s.count = cl.value(o.units).toInt(&okCount);
+    if (!okCount || s.count < 1 || s.count > MaxUnits) {
+        err << "unitsim: --units wants a number from 1 to " << MaxUnits << Qt::endl;
+        return false;
+    }
+    bool okPort = false;
+    s.wanted = cl.value(o.port).toUInt(&okPort);
+    if (!okPort || s.wanted > 65535 || (s.wanted != 0 && s.wanted + uint(s.count) - 1 > 65535)) {
+        err << "unitsim: --port wants a number from 0 to 65535 (the last unit's port included)" << Qt::endl;
+        return false;
+    }
+    if (cl.isSet(o.firmware) && !readFirmware(cl.value(o.firmware), s, err))
+        return false;
+    for (const QString &spec : cl.values(o.fault)) {
+        FaultSpec f{QString(), UnitSim::Fault::None, 0};
+        if (!parseFault(spec, &f.page, &f.mode, &f.arg)) {
+            err << "unitsim: bad --fault " << spec << Qt::endl;
+            return false;
+        }
+        s.faults.append(f);
+    }
+    return true;
+}
+
+// Gives unit i its state and starts it; the program's exit code when that fails, otherwise 0.
+int startUnit(UnitSim &sim, int i, const QCommandLineParser &cl, const Options &o, const Settings &settings,
+              QTextStream &err)
+{
+    sim.setDrift(!cl.isSet(o.still));
+    QString error;
+    if (cl.isSet(o.stateFile) && !sim.loadState(cl.value(o.stateFile), &error)) {
+        err << "unitsim: cannot load " << cl.value(o.stateFile) << ": " << error << Qt::endl;
+        return 2;
+    }
+    if (cl.isSet(o.name))
+        sim.setUnitName(settings.count > 1 ? cl.value(o.name) + QLatin1Char(' ') + QString::number(i + 1)
+                                           : cl.value(o.name));
+    UnitState &s = sim.state();
+    if (cl.isSet(o.admin))
+        s.adminPassword = cl.value(o.admin);
+    if (cl.isSet(o.controller))
+        s.controllerPassword = cl.value(o.controller);
+    if (cl.isSet(o.reader))
+        s.readerPassword = cl.value(o.reader);
+    if (settings.firmwareMajor >= 0)
+        sim.setFirmware(settings.firmwareMajor, settings.firmwareMinor);
+    for (const FaultSpec &f : settings.faults)
+        sim.setFault(f.page, f.mode, f.arg);
+    const quint16 at = settings.wanted == 0 ? 0 : quint16(settings.wanted + uint(i));
+    if (!sim.start(at)) {
+        err << "unitsim: cannot listen on 127.0.0.1:" << at << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -94,114 +226,24 @@ int main(int argc, char *argv[])
     cl.setApplicationDescription(QStringLiteral("A simulated monitoring unit serving its pages and commands "
                                                 "over HTTP on 127.0.0.1."));
     cl.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("TCP port; 0 picks a free one (default)."),
-                                  QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption stateFile(
-        QStringLiteral("state"), QStringLiteral("JSON file with the unit's state."), QStringLiteral("FILE"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The unit's name."),
-                                  QStringLiteral("TEXT"));
-    const QCommandLineOption admin(QStringLiteral("admin-password"), QStringLiteral("Admin password."),
-                                   QStringLiteral("PW"));
-    const QCommandLineOption controller(QStringLiteral("controller-password"),
-                                        QStringLiteral("Controller password."), QStringLiteral("PW"));
-    const QCommandLineOption reader(QStringLiteral("reader-password"), QStringLiteral("Reader password."),
-                                    QStringLiteral("PW"));
-    const QCommandLineOption firmware(QStringLiteral("firmware"),
-                                      QStringLiteral("Firmware version MAJOR.MINOR."), QStringLiteral("X.Y"));
-    const QCommandLineOption still(QStringLiteral("still"),
-                                   QStringLiteral("Serve the raw values without drift."));
-    const QCommandLineOption fault(
-        QStringLiteral("fault"),
-        QStringLiteral("PAGE:MODE[:ARG], MODE one of none, empty, silent, delay, 404, "
-                       "lines; PAGE a page name, get.spi or *. Repeatable."),
-        QStringLiteral("SPEC"));
-    const QCommandLineOption verbose(
-        QStringLiteral("verbose"),
-        QStringLiteral("Trace every request line on standard error (passwords hidden)."));
-    cl.addOptions({port, stateFile, name, admin, controller, reader, firmware, still, fault, verbose});
-
-    const QCommandLineOption units(
-        QStringLiteral("units"),
-        QStringLiteral("How many units to serve, each on its own port (default 1); with --port P other "
-                       "than 0 they take P, P+1, ...; their names get \" 1\", \" 2\", ... behind."),
-        QStringLiteral("N"), QStringLiteral("1"));
-    cl.addOption(units);
+    const Options o;
+    o.addTo(cl);
     cl.process(app);
 
     QTextStream err(stderr);
-    bool okCount = false;
-    const int count = cl.value(units).toInt(&okCount);
-    if (!okCount || count < 1 || count > MaxUnits) {
-        err << "unitsim: --units wants a number from 1 to " << MaxUnits << Qt::endl;
+    Settings settings;
+    if (!readSettings(cl, o, settings, err))
         return 2;
-    }
-    bool okPort = false;
-    const uint wanted = cl.value(port).toUInt(&okPort);
-    if (!okPort || wanted > 65535 || (wanted != 0 && wanted + uint(count) - 1 > 65535)) {
-        err << "unitsim: --port wants a number from 0 to 65535 (the last unit's port included)" << Qt::endl;
-        return 2;
-    }
-    int firmwareMajor = -1, firmwareMinor = -1;
-    if (cl.isSet(firmware)) {
-        const QStringList v = cl.value(firmware).split(QLatin1Char('.'));
-        bool okMajor = false, okMinor = false;
-        firmwareMajor = v.value(0).toInt(&okMajor);
-        firmwareMinor = v.value(1).toInt(&okMinor);
-        if (v.size() != 2 || !okMajor || !okMinor || firmwareMajor < 0 || firmwareMajor > 255 ||
-            firmwareMinor < 0 || firmwareMinor > 255) {
-            err << "unitsim: --firmware wants MAJOR.MINOR, each 0-255" << Qt::endl;
-            return 2;
-        }
-    }
-    struct FaultSpec
-    {
-        QString page;
-        UnitSim::Fault mode;
-        int arg;
-    };
-    QList<FaultSpec> faults;
-    for (const QString &spec : cl.values(fault)) {
-        FaultSpec f{QString(), UnitSim::Fault::None, 0};
-        if (!parseFault(spec, &f.page, &f.mode, &f.arg)) {
-            err << "unitsim: bad --fault " << spec << Qt::endl;
-            return 2;
-        }
-        faults.append(f);
-    }
-    if (count > 1)
-        raiseFileLimit(count);
+    if (settings.count > 1)
+        raiseFileLimit(settings.count);
 
     std::vector<std::unique_ptr<UnitSim>> sims;
-    sims.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    sims.reserve(size_t(settings.count));
+    for (int i = 0; i < settings.count; ++i) {
         auto sim = std::make_unique<UnitSim>();
-        sim->setDrift(!cl.isSet(still));
-        QString error;
-        if (cl.isSet(stateFile) && !sim->loadState(cl.value(stateFile), &error)) {
-            err << "unitsim: cannot load " << cl.value(stateFile) << ": " << error << Qt::endl;
-            return 2;
-        }
-        if (cl.isSet(name))
-            sim->setUnitName(count > 1 ? cl.value(name) + QLatin1Char(' ') + QString::number(i + 1)
-                                       : cl.value(name));
-        UnitState &s = sim->state();
-        if (cl.isSet(admin))
-            s.adminPassword = cl.value(admin);
-        if (cl.isSet(controller))
-            s.controllerPassword = cl.value(controller);
-        if (cl.isSet(reader))
-            s.readerPassword = cl.value(reader);
-        if (firmwareMajor >= 0)
-            sim->setFirmware(firmwareMajor, firmwareMinor);
-        for (const FaultSpec &f : std::as_const(faults))
-            sim->setFault(f.page, f.mode, f.arg);
-        const quint16 at = wanted == 0 ? 0 : quint16(wanted + uint(i));
-        if (!sim->start(at)) {
-            err << "unitsim: cannot listen on 127.0.0.1:" << at << Qt::endl;
-            return 1;
-        }
-        if (cl.isSet(verbose))
+        if (const int code = startUnit(*sim, i, cl, o, settings, err))
+            return code;
+        if (cl.isSet(o.verbose))
             QObject::connect(sim.get(), &UnitSim::requestReceived, &app, [](const UnitSim::Request &r) {
                 std::fprintf(stderr, "%s\n", masked(r.line).constData());
                 std::fflush(stderr);
