@@ -106,7 +106,8 @@ QString fallbackWorkspaceFile(bool savingSites)
 {
     const QString lastSaved =
         absolutePath(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
-    return GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"), [&](const QString &path) {
+    const QString untitled = Options().DataFolder() + QStringLiteral("/Untitled.qvw");
+    return GetNextAvailFile(untitled, [&](const QString &path) {
         if (!FileExists(path))
             return true;
         QFile file(path);
@@ -176,7 +177,7 @@ GatheredWorkspace gatherWorkspace()
         gathered.sites.emplace_back(meter);
     }
 
-    data.email = EmailSettings;
+    data.email = Options().EmailSettings();
     data.authUNKept = g_authUNKept;
     data.authPWKept = g_authPWKept;
     data.authUNStored = g_authUNStored;
@@ -198,7 +199,7 @@ void refuseUnreadable(const QString &path, const QString &reason)
         g_pathInUse.clear();
     WorkspaceFile = g_pathInUse.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : g_pathInUse;
     UpdateMainCaption();
-    MsgBox::show(MsgBox::Warning, AppTitle, text);
+    MsgBox::show(MsgBox::Warning, Options().AppTitle(), text);
 }
 
 // Tells once, in the event list and the error log, which stored secrets this user cannot read.
@@ -263,7 +264,7 @@ public:
             return;
         }
         if (!IsSiteKey(key)) {
-            EmailSettings = data.email;
+            Options().setEmailSettings(data.email);
             g_authUNKept = data.authUNKept;
             g_authPWKept = data.authPWKept;
             g_authUNStored = data.authUNStored;
@@ -373,7 +374,7 @@ bool ProcessWorkSpaceSave()
         if (target.isEmpty()) {
             reportFailure(SaveSite, 58, QStringLiteral("File already exists"), __LINE__,
                           QStringLiteral("The workspace was not saved: no free name for Untitled.qvw in ") +
-                              DataFolder + QLatin1Char('.'));
+                              Options().DataFolder() + QLatin1Char('.'));
             return false;
         }
     }
@@ -464,7 +465,7 @@ bool ProcessWorkSpaceLoad()
     const LoadingFlag loading;
     SiteTable &table = ProgramSiteTable();
     table.discardSites();
-    EmailSettings = DefaultEmailSettings();
+    Options().setEmailSettings(DefaultEmailSettings());
     g_authUNKept.clear();
     g_authPWKept.clear();
     g_authUNStored.clear();
@@ -486,12 +487,12 @@ bool ProcessWorkSpaceLoad()
             sinceYield = 0;
             QCoreApplication::processEvents();
         }
-        if (AppClosing)
+        if (Options().AppClosing())
             break;
     }
     buf.close();
 
-    if (AppClosing) {
+    if (Options().AppClosing()) {
         // The program closed meanwhile: what was built is let go with the rest.
         table.discardSites();
         return false;

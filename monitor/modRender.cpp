@@ -95,7 +95,7 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
 
 void UpdateData(SiteState *site, bool rowFlag)
 {
-    if (AppClosing)
+    if (Options().AppClosing())
         return;
     if (!SiteInTable(site))
         return;
@@ -106,7 +106,7 @@ void UpdateData(SiteState *site, bool rowFlag)
             updateRow(*rec, row);
     }
 
-    if (AppClosing)
+    if (Options().AppClosing())
         return;
     if (!site->Connected())
         return;

@@ -253,9 +253,9 @@ int runProgram(const RunConfig &cfg)
     SetRequestObjectFactory([](QObject *parent) { return new TimedRequest(parent); });
 
     InstallProgramWindows();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
     IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                         QString::number(cfg.interval), SettingsFile);
+                         QString::number(cfg.interval), Options().SettingsFile());
     if (!Main(QString()) || !MainForm()) {
         std::fprintf(stderr, "bench_scale: the program did not start\n");
         return 1;

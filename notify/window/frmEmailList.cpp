@@ -1,11 +1,11 @@
 #include "frmEmailList.h"
 
 #include "CarrierList.h"
-#include "EmailSettings.h"
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
 #include "MainWindowHooks.h"
 #include "MasterList.h"
+#include "ProgramOptions.h"
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
@@ -402,7 +402,7 @@ void frmEmailList::buildSmsFrame()
 // The option fields and the rows as EmailSettings holds them.
 void frmEmailList::fillFromSettings()
 {
-    const MasterList::MailOptions o = MasterList::OptionsOf(EmailSettings);
+    const MasterList::MailOptions o = MasterList::OptionsOf(Options().EmailSettings());
     txtSMTPServ->setText(o.server);
     txtSMTPSenderName->setText(o.senderName);
     txtSMTPSenderEmail->setText(o.senderEmail);
@@ -428,7 +428,7 @@ void frmEmailList::fillFromSettings()
         "(dynamic content) Additional message that will be postpended to each outgoing email's body."));
 
     lstEmails->clear();
-    const MasterList::Rows rows = MasterList::RowsOf(EmailSettings);
+    const MasterList::Rows rows = MasterList::RowsOf(Options().EmailSettings());
     for (int i = 0; i < MasterList::RowCount; ++i) {
         auto *item = new QTreeWidgetItem(lstEmails, QStringList{QString::number(i + 1)});
         setRowEntry(item, rows[i]);
@@ -443,7 +443,7 @@ void frmEmailList::Form_Load()
     {
         const QSignalBlocker block(cmbSMSCarrier);
         cmbSMSCarrier->clear();
-        cmbSMSCarrier->addItems(CarrierList::Choices(CarrierListFile));
+        cmbSMSCarrier->addItems(CarrierList::Choices(Options().CarrierListFile()));
         cmbSMSCarrier->setCurrentIndex(0);
     }
     cmbSMSCarrier_Click();
@@ -755,7 +755,7 @@ void frmEmailList::cmdEmailsUpdate_Click()
     for (int i = 0; i < MasterList::RowCount; ++i)
         if (const QTreeWidgetItem *item = lstEmails->topLevelItem(i))
             rows[i] = rowEntry(item);
-    MasterList::Save(MasterList::SavedSettings(EmailSettings, options(), rows));
+    MasterList::Save(MasterList::SavedSettings(Options().EmailSettings(), options(), rows));
     cmdEmailsUpdate->setEnabled(false);
 }
 
@@ -879,12 +879,12 @@ void frmEmailList::cmdEmailTest_Click()
     const QTreeWidgetItem *row = SelectedRow();
     if (!row)
         return;
-    const QString refusal = MasterList::RecipientTestRefusal(EmailSettings);
+    const QString refusal = MasterList::RecipientTestRefusal(Options().EmailSettings());
     if (!refusal.isEmpty()) {
         MsgBox::show(MsgBox::Critical, ProgramTitle(), refusal);
         return;
     }
-    MasterList::Send(MasterList::RecipientTestMail(EmailSettings, row->text(column("email"))));
+    MasterList::Send(MasterList::RecipientTestMail(Options().EmailSettings(), row->text(column("email"))));
 }
 
 // --- The SMS frame ------------------------------------------------------------------------------
@@ -921,7 +921,7 @@ void frmEmailList::cmdSMSDone_Click(int index)
 
 void frmEmailList::cmdCarrierList_Click()
 {
-    const QString problem = CarrierList::OpenForEditing(CarrierListFile);
+    const QString problem = CarrierList::OpenForEditing(Options().CarrierListFile());
     if (!problem.isEmpty())
         MsgBox::show(MsgBox::Information, ProgramTitle(), problem);
 }
