@@ -702,14 +702,12 @@ void frmMain::Form_Load()
     if (FileExists(WorkspaceFile())) {
         loadOrShowName();
     } else {
-        LoadOPT =
-            ToWhole<quint8>(ReadNumber(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"))))
-                .value_or(0);
-        if (LoadOPT == 1)
+        Options().readLoadOption();
+        if (Options().LoadOPT() == 1)
             SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
-        else if (LoadOPT == 2)
+        else if (Options().LoadOPT() == 2)
             SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE")));
-        const bool load = (LoadOPT == 1 || LoadOPT == 2) && FileExists(WorkspaceFile());
+        const bool load = (Options().LoadOPT() == 1 || Options().LoadOPT() == 2) && FileExists(WorkspaceFile());
         if (WorkspaceFile().isEmpty())
             SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         if (load) {
@@ -928,7 +926,7 @@ void frmMain::mnuOpenLog_Click()
     if (!info.exists())
         return;
     if (!info.isFile() || info.isExecutable()) {
-        PrintMsg(AppTitle,
+        PrintMsg(Options().AppTitle(),
                  QStringLiteral("The log file ") + path +
                      QStringLiteral(" is not opened: it is not a plain file."),
                  false);
@@ -1035,8 +1033,8 @@ void frmMain::mnuLogClear_Click()
 
 void frmMain::mnuLogSaveAs_Click()
 {
-    QString file = GetNextAvailFile(DataFolder + QLatin1Char('/') + MakeSafeFileName(AppTitle) +
-                                    QStringLiteral(" Op Log.txt"));
+    QString file = GetNextAvailFile(Options().DataFolder() + QLatin1Char('/') +
+                                    MakeSafeFileName(Options().AppTitle()) + QStringLiteral(" Op Log.txt"));
     QString title, filter = TextFilter;
     int filterIndex = 1;
     int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
@@ -1192,9 +1190,9 @@ void frmMain::closeEvent(QCloseEvent *event)
 void frmMain::Form_QueryUnload()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintMsg(AppTitle, QStringLiteral("Terminating processes.  Please wait..."), false);
+    PrintMsg(Options().AppTitle(), QStringLiteral("Terminating processes.  Please wait..."), false);
     SetResizeLimits(this, false);
-    AppClosing = true;
+    Options().setAppClosing(true);
     tmrDownload->setEnabled(false);
 
     const QPointer<frmMain> self(this);
@@ -1221,7 +1219,7 @@ void frmMain::Form_QueryUnload()
     disconnect(appended);
     disconnect(changed);
     if (!notWritten.isEmpty())
-        MsgBox::show(MsgBox::Warning, AppTitle, notWritten.join(QStringLiteral("\r\n\r\n")));
+        MsgBox::show(MsgBox::Warning, Options().AppTitle(), notWritten.join(QStringLiteral("\r\n\r\n")));
     if (!self)
         return;
 

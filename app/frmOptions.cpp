@@ -142,17 +142,18 @@ void frmOptions::buildLoadOptions()
 void frmOptions::Form_Load()
 {
     SetFormBackColor(this, WinColor::FormBack);
-    chkWindowsStart->setToolTip(QStringLiteral("Tick here to have ") + AppTitle +
+    chkWindowsStart->setToolTip(QStringLiteral("Tick here to have ") + Options().AppTitle() +
                                 QStringLiteral(" load with Windows."));
-    chkForceConnection->setToolTip(QStringLiteral("Tick here to have ") + AppTitle +
+    chkForceConnection->setToolTip(QStringLiteral("Tick here to have ") + Options().AppTitle() +
                                    QStringLiteral(" force to stay connected to each loaded site."));
 
     chkWindowsStart->setChecked(!Autostart::queryValue(autostartName()).isEmpty());
-    chkForceConnection->setChecked(
-        ReadNumber(ReadIniString(OptionsSection, QStringLiteral("ForceConnect"))) == 1);
+    chkForceConnection->setChecked(ReadForceConnectSetting());
 
-    StoreWhole(LoadOPT, ReadNumber(ReadIniString(OptionsSection, QStringLiteral("LoadOPT"))),
+    quint8 loadOpt = Options().LoadOPT();
+    StoreWhole(loadOpt, ReadNumber(ReadIniString(OptionsSection, QStringLiteral("LoadOPT"))),
                {QStringLiteral("Form_Load"), QStringLiteral("Form"), QStringLiteral("frmOptions")}, __LINE__);
+    Options().setLoadOPT(loadOpt);
 
     const QString constFile = ReadIniString(OptionsSection, QStringLiteral("LoadCONSTFILE"));
     txtConst->setText(constFile.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : constFile);
@@ -161,17 +162,17 @@ void frmOptions::Form_Load()
         RoundHalfEven(ReadNumber(ReadIniString(OptionsSection, QStringLiteral("ScanInterval"))));
     txtInterval->setText(interval < 200 ? QStringLiteral("200") : NumberText(qMin(interval, 32767.0)));
 
-    if (LoadOPT < optLoad.size()) {
-        optLoad[LoadOPT]->setChecked(true);
+    if (loadOpt < optLoad.size()) {
+        optLoad[loadOpt]->setChecked(true);
     } else {
-        trap(340, QStringLiteral("Control array element '%1' doesn't exist").arg(LoadOPT), "Form_Load",
+        trap(340, QStringLiteral("Control array element '%1' doesn't exist").arg(loadOpt), "Form_Load",
              __LINE__);
     }
 }
 
 void frmOptions::optLoad_Click(int index)
 {
-    LoadOPT = static_cast<quint8>(index);
+    Options().setLoadOPT(static_cast<quint8>(index));
     txtConst->setEnabled(index == 2);
     cmdBrowse->setEnabled(index == 2);
 }
@@ -221,18 +222,11 @@ void frmOptions::Form_QueryUnload()
     else
         Autostart::deleteValue(autostartName());
 
-    ForceConnect = chkForceConnection->isChecked();
-    WriteIniString(OptionsSection, QStringLiteral("ForceConnect"),
-                   ForceConnect ? QStringLiteral("1") : QStringLiteral("0"));
-    WriteIniString(OptionsSection, QStringLiteral("LoadOPT"), QString::number(LoadOPT));
-    WriteIniString(OptionsSection, QStringLiteral("LoadCONSTFILE"), txtConst->text());
-
     // The box is checked once more here, so a text typed just before the close box is pressed is
     // held to 0..32767 like one that lost the focus.
     txtInterval_Validate();
-    WriteIniString(OptionsSection, QStringLiteral("ScanInterval"), txtInterval->text());
-    ScanInterval = ScanIntervalFromText(txtInterval->text());
-    ApplyPollInterval(ScanInterval);
+    Options().saveOptions(chkForceConnection->isChecked(), txtConst->text(), txtInterval->text());
+    ApplyPollInterval(Options().ScanInterval());
 
     BringMainWindowToFront();
 }

@@ -63,7 +63,8 @@ frmUninstallOpt::frmUninstallOpt(const QString &programFolder, const QString &da
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       m_programFolder(programFolder.isEmpty() ? ProgramFolder() : programFolder),
       m_dataFolder(dataFolder.isEmpty()
-                       ? (DataFolder.isEmpty() ? m_programFolder + QStringLiteral("/data") : DataFolder)
+                       ? (Options().DataFolder().isEmpty() ? m_programFolder + QStringLiteral("/data")
+                                                           : Options().DataFolder())
                        : dataFolder)
 {
     setObjectName(QStringLiteral("frmUninstallOpt"));

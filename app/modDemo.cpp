@@ -121,7 +121,7 @@ void TakeScreenshotWhenLive(const QString &path, int timeoutMs)
         if (shot.isNull())
             shot = f->grab();
         const bool saved = shot.save(path, "PNG");
-        PrintMsg(AppTitle,
+        PrintMsg(Options().AppTitle(),
                  (saved ? QStringLiteral("Screenshot saved to ") : QStringLiteral("Screenshot not saved: ")) +
                      path,
                  false);

@@ -73,11 +73,9 @@ void InstallProgramWindows()
 
 bool Main(const QString &commandLine)
 {
-    AppTitle = MakeAppTitle();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-    CarrierListFile = ProgramFolder() + QStringLiteral("/CarrierList.txt");
-    DataFolder = ProgramFolder() + QStringLiteral("/data");
-    if (!FolderExists(DataFolder) && !QDir().mkdir(DataFolder))
+    Options().setAppTitle(MakeAppTitle());
+    Options().setProgramFolder(ProgramFolder());
+    if (!FolderExists(Options().DataFolder()) && !QDir().mkdir(Options().DataFolder()))
         TrapError(75, QStringLiteral("Path/File access error"), MainSite.procedure, MainSite.kind,
                   MainSite.object, __LINE__);
 
@@ -99,8 +97,7 @@ bool Main(const QString &commandLine)
     }
 
     ProgramSiteTable().resetSites();
-    ScanInterval = ReadScanIntervalSetting();
-    ForceConnect = ReadForceConnectSetting();
+    Options().readConnectionOptions();
 
     const QString workspace = CommandLineWorkspace(commandLine);
     if (!workspace.isEmpty())
@@ -110,6 +107,6 @@ bool Main(const QString &commandLine)
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->Form_Load();
     main->show();
-    main->tmrDownload->setInterval(ScanInterval);
+    main->tmrDownload->setInterval(Options().ScanInterval());
     return true;
 }

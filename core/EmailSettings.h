@@ -19,8 +19,7 @@ struct EmailSettingsRecord
     bool UseOutlook = false;          // send through the desktop's mail client instead of SMTP
 };
 
-// The program-wide record; empty until the first workspace load.
-inline EmailSettingsRecord EmailSettings;
+// The program-wide record is Options().EmailSettings() (ProgramOptions.h).
 
 // The sender address used until the user sets one (a setting; the workspace file keeps the user's).
 inline constexpr const char *DefaultSenderAddress = "no-reply@qarnmulti.invalid";

@@ -263,7 +263,7 @@ void INETThread::tmrQueProc_Timer()
     qint32 port = 0;
     splitKey(f[1], host, port);
     const SiteState *site = siteOf(SiteKey(host, port));
-    if (AppClosing || !site || !m_locationThread)
+    if (Options().AppClosing() || !site || !m_locationThread)
         return; // the record stays at the head
     const qint32 timeOut = ToWhole<qint32>(ReadNumber(f[4])).value_or(0);
     // A refused call (the request object still busy) leaves the head to be offered again by the
@@ -319,14 +319,14 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
     if (meter->timeoutCnt() < 3)
         return false;
     meter->setTimeoutCnt(0);
-    if (ForceConnect) {
+    if (Options().ForceConnect()) {
         ClearQue();
     } else {
         DisconnectLocation(item);
         NotifyLocationDisconnect(meter);
         item = LineOfSite(meter); // the notification pass may yield
     }
-    SetLineStatus(item, QStringLiteral("No Response") + (ForceConnect ? QStringLiteral(", staying online.")
+    SetLineStatus(item, QStringLiteral("No Response") + (Options().ForceConnect() ? QStringLiteral(", staying online.")
                                                                       : QStringLiteral(", disconnected.")));
     return false;
 }
@@ -385,7 +385,7 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
 void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,
                                                 const QString &sRequest, const QString &sRawData)
 {
-    if (AppClosing)
+    if (Options().AppClosing())
         return;
     answerArrived();
     const QPointer<INETThread> self(this);
@@ -440,7 +440,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
 void INETThread::LocationThread_DownloadComplete(const QString &sHost, qint32 lPort, const QString &sFile,
                                                  const QString &sRawData)
 {
-    if (AppClosing)
+    if (Options().AppClosing())
         return;
     answerArrived();
     const QPointer<INETThread> self(this);
@@ -486,13 +486,13 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
     // A page that cannot be read: the site is disconnected (or stays online with ForceConnect) and
     // its status says why. A disconnected site keeps the disconnected icon.
     auto invalidPage = [&] {
-        if (!ForceConnect) {
+        if (!Options().ForceConnect()) {
             DisconnectLocation(row);
             NotifyLocationDisconnect(meter);
         }
         const QString text =
             QStringLiteral("Invalid data received") +
-            (ForceConnect ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
+            (Options().ForceConnect() ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
         if (SiteLine *r = LineOfSite(meter); r && LineStatus(r) != text)
             SetLineStatus(r, text);
     };
@@ -507,7 +507,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
             SetLineIcon(row, QStringLiteral("green"));
         if (meter->accLevel() == 0) {
             SetLineStatus(row, QStringLiteral("Invalid PW. Disconnected."));
-            if (!ForceConnect) {
+            if (!Options().ForceConnect()) {
                 DisconnectLocation(row);
                 NotifyLocationDisconnect(meter);
             }

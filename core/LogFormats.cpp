@@ -107,7 +107,7 @@ QString DefaultLogFileName(const QString &siteKey)
     // of the data folder.
     QString name = siteKey;
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return GetNextAvailFile(DataFolder + QLatin1Char('/') + MakeSafeFileName(name) +
+    return GetNextAvailFile(Options().DataFolder() + QLatin1Char('/') + MakeSafeFileName(name) +
                             QStringLiteral(" Software Log.html"));
 }
 

@@ -110,12 +110,13 @@ QDateTime GetFileModifiedDate(const QString &path)
 
 QString ReadIniString(const QString &section, const QString &key, const QString &file)
 {
-    return IniFile::readString(section, key, QString(), file.isEmpty() ? SettingsFile : file).left(254);
+    return IniFile::readString(section, key, QString(), file.isEmpty() ? Options().SettingsFile() : file)
+        .left(254);
 }
 
 int WriteIniString(const QString &section, const QString &key, const QString &value, const QString &file)
 {
-    const QString path = file.isEmpty() ? SettingsFile : file;
+    const QString path = file.isEmpty() ? Options().SettingsFile() : file;
     QString reason;
     if (IniFile::writeString(section, key, value, path, &reason))
         return 1;

@@ -124,7 +124,7 @@ bool DeleteLocation(SiteState *site)
                 ConnectLocation(row);
         }
         enablePollTimer(true);
-        MsgBox::show(MsgBox::Critical, AppTitle,
+        MsgBox::show(MsgBox::Critical, Options().AppTitle(),
                      QStringLiteral("The workspace could not be saved, so ") + key +
                          QStringLiteral(" was not removed."));
         return false;
@@ -179,7 +179,7 @@ void NotifyLocationDisconnect(SiteState *site)
 
 void UpdateMainCaption()
 {
-    mainCaption() = AppTitle + QStringLiteral(" [") + GetFileNamePart(WorkspaceFile(), 0) +
+    mainCaption() = Options().AppTitle() + QStringLiteral(" [") + GetFileNamePart(WorkspaceFile(), 0) +
                     (WorkspaceModified() ? QStringLiteral("*]") : QStringLiteral("]"));
     emit SiteEvents::instance()->mainCaptionChanged(mainCaption());
 }

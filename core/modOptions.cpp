@@ -7,7 +7,7 @@
 #include <cmath>
 
 namespace {
-constexpr double MinScanInterval = 200;
+constexpr double MinScanInterval = ProgramOptions::MinScanInterval;
 } // namespace
 
 qint16 ScanIntervalFromText(const QString &text, const QString &procedure)

@@ -98,7 +98,8 @@ QString fallbackWorkspaceFile(bool savingSites)
 {
     const QString lastSaved =
         absolutePath(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
-    return GetNextAvailFile(DataFolder + QStringLiteral("/Untitled.qvw"), [&](const QString &path) {
+    const QString untitled = Options().DataFolder() + QStringLiteral("/Untitled.qvw");
+    return GetNextAvailFile(untitled, [&](const QString &path) {
         if (!FileExists(path))
             return true;
         QFile file(path);
@@ -168,7 +169,7 @@ GatheredWorkspace gatherWorkspace()
         gathered.sites.emplace_back(meter);
     }
 
-    data.email = EmailSettings;
+    data.email = Options().EmailSettings();
     data.authUNKept = session().authUNKept;
     data.authPWKept = session().authPWKept;
     data.authUNStored = session().authUNStored;
@@ -191,7 +192,7 @@ void refuseUnreadable(const QString &path, const QString &reason)
     SetWorkspaceFile(session().pathInUse.isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw")
                                                    : session().pathInUse);
     UpdateMainCaption();
-    MsgBox::show(MsgBox::Warning, AppTitle, text);
+    MsgBox::show(MsgBox::Warning, Options().AppTitle(), text);
 }
 
 // Tells once, in the event list and the error log, which stored secrets this user cannot read.
@@ -256,7 +257,7 @@ public:
             return;
         }
         if (!IsSiteKey(key)) {
-            EmailSettings = data.email;
+            Options().setEmailSettings(data.email);
             session().authUNKept = data.authUNKept;
             session().authPWKept = data.authPWKept;
             session().authUNStored = data.authUNStored;
@@ -394,7 +395,7 @@ bool readRecords(QByteArray &bytes, WorkspaceData &data, LoadTarget &target)
             sinceYield = 0;
             QCoreApplication::processEvents();
         }
-        if (AppClosing)
+        if (Options().AppClosing())
             return false;
     }
     return true;
@@ -417,7 +418,7 @@ bool ProcessWorkSpaceSave()
         if (target.isEmpty()) {
             reportFailure(SaveSite, 58, QStringLiteral("File already exists"), __LINE__,
                           QStringLiteral("The workspace was not saved: no free name for Untitled.qvw in ") +
-                              DataFolder + QLatin1Char('.'));
+                              Options().DataFolder() + QLatin1Char('.'));
             return false;
         }
     }
@@ -480,7 +481,7 @@ bool ProcessWorkSpaceLoad()
     const LoadingFlag loading;
     SiteTable &table = ProgramSiteTable();
     table.discardSites();
-    EmailSettings = DefaultEmailSettings();
+    Options().setEmailSettings(DefaultEmailSettings());
     session().clearCredentials();
     const LoadAnnounced announced;
 

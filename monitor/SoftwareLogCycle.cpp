@@ -2,10 +2,10 @@
 
 #include "Ansi.h"
 #include "Background.h"
-#include "EmailSettings.h"
 #include "LogClock.h"
 #include "MailClient.h"
 #include "Print.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "modHelpers.h"
 #include "modMain.h"
@@ -315,7 +315,7 @@ bool SoftwareLogCycle::SendLogInEmail(const QString &ext)
     const LogSettings &log = rec->Logging;
     const LogEmailBody mail = ComposeLogEmailBody(
         txtLogDump, ext, DeliveryIntervalText(log.LogAutoEmail, log.LogAutoEmailDetails, log.LogSizeLimit));
-    const EmailSettingsRecord &es = EmailSettings;
+    const EmailSettingsRecord &es = Options().EmailSettings();
     // The subject is sent as stored: no variables are expanded in it.
     return SendMailMessage(QStringLiteral("LogSend"), es.SMTPServer, es.SMTPPort, es.SendersName,
                            es.SendersEmail, log.LogEmailAddr, log.LogEmailSubj, mail.body,

@@ -90,7 +90,7 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
 
 void UpdateData(SiteState *site, bool rowFlag)
 {
-    if (AppClosing)
+    if (Options().AppClosing())
         return;
     if (!SiteInTable(site))
         return;
@@ -100,7 +100,7 @@ void UpdateData(SiteState *site, bool rowFlag)
         ShowLineValues(LineOfSite(site));
     }
 
-    if (AppClosing)
+    if (Options().AppClosing())
         return;
     if (!site->Connected())
         return;

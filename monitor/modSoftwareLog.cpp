@@ -135,7 +135,7 @@ bool WriteLogEntry(SiteState *site, int entries)
         if (!FileExists(htmlFile))
             continue;
         const auto answer = MsgBox::show(
-            MsgBox::Question, AppTitle,
+            MsgBox::Question, Options().AppTitle(),
             QStringLiteral("Due to the presence of HTML tags, log file extension has been changed to .html, "
                            "however, such file already exists.  Press YES to delete existing .html file or "
                            "press NO to ignore, at which case, new log entries will be appended to existing "

@@ -130,7 +130,7 @@ EmailSettingsRecord SavedSettings(const EmailSettingsRecord &old, const MailOpti
 
 void Save(const EmailSettingsRecord &settings)
 {
-    EmailSettings = settings;
+    Options().setEmailSettings(settings);
     emit Events::instance()->saved();
 }
 
@@ -155,7 +155,7 @@ TestMail SmtpTestMail(const MailOptions &o)
     m.senderName = o.senderName;
     m.senderEmail = o.senderEmail;
     m.recipient = o.senderEmail;
-    m.subject = AppTitle + QStringLiteral(" SMTP Test Email");
+    m.subject = Options().AppTitle() + QStringLiteral(" SMTP Test Email");
     m.body = QStringLiteral("Congratulations, your SMTP settings are correctly configured");
     if (o.reqAuth)
         m.authentication = Base64Encode(o.user) + QLatin1Char(':') + Base64Encode(o.password);

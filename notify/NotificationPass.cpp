@@ -2,9 +2,9 @@
 
 #include "AlarmEvents.h"
 #include "EmailEntry.h"
-#include "EmailSettings.h"
 #include "MailClient.h"
 #include "NotifyClock.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "TimeWindow.h"
 #include "modConvert.h"
@@ -67,12 +67,13 @@ AlarmEmailInfo GetAlarmEmailInfo(const QString &entry)
     info.RecipientIdx = entryField(f.value(0), -1, __LINE__);
     info.DelaySec = waitField(f.value(1), __LINE__);
     info.EventIdx = entryField(f.value(2), NoEmailEvent, __LINE__);
-    if (info.RecipientIdx < 0 || info.RecipientIdx >= qint16(EmailSettings.Emails.size())) {
+    if (info.RecipientIdx < 0 || info.RecipientIdx >= qint16(Options().EmailSettings().Emails.size())) {
         TrapError(9, QStringLiteral("Subscript out of range"), EmailInfoSite.procedure, EmailInfoSite.kind,
                   EmailInfoSite.object, __LINE__);
         return info;
     }
-    const EmailEntry recipient = EmailEntry::fromText(EmailSettings.Emails[size_t(info.RecipientIdx)]);
+    const EmailEntry recipient =
+        EmailEntry::fromText(Options().EmailSettings().Emails[size_t(info.RecipientIdx)]);
     info.Email = recipient.Email;
     info.Name = recipient.Name;
     info.TimeWindow = recipient.TimeWindow;
@@ -262,7 +263,7 @@ void NotificationPass::TestAlarmNOTPresent()
 
 void NotificationPass::sendAlarmEmail(const AlarmEmailInfo &info, const QString &alarmName)
 {
-    const EmailSettingsRecord &es = EmailSettings;
+    const EmailSettingsRecord &es = Options().EmailSettings();
     // The alarm name goes in first, so that variables inside a unit's label expand too. The mail
     // is plain text: nothing is HTML-escaped, and the mail client cleans the subject line.
     const auto expand = [&](QString text) {

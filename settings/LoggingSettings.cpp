@@ -161,7 +161,8 @@ QString MissingLogMessage(const QString &boxText)
 
 QString TestFilePath(const SiteState *site)
 {
-    return DataFolder + (IsLogFileHtml(site) ? QStringLiteral("/test.htm") : QStringLiteral("/test.txt"));
+    return Options().DataFolder() +
+           (IsLogFileHtml(site) ? QStringLiteral("/test.htm") : QStringLiteral("/test.txt"));
 }
 
 QString TestExpansion(const SiteState *site, const QString &templateText)

@@ -248,24 +248,25 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    AppTitle = MakeAppTitle();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-    DataFolder = ProgramFolder() + QStringLiteral("/data");
-    QDir().mkpath(DataFolder);
+    Options().setAppTitle(MakeAppTitle());
+    Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
+    Options().setDataFolder(ProgramFolder() + QStringLiteral("/data"));
+    QDir().mkpath(Options().DataFolder());
     SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
     InstallSiteMonitor();
     InstallNotifications();
     SMTPMailer mailer;
     SetEmailClient(&mailer);
 
-    EmailSettings = DefaultEmailSettings();
-    EmailSettings.SMTPServer = QStringLiteral("127.0.0.1");
-    EmailSettings.SMTPPort = qint16(server.port);
-    EmailSettings.SendersName = QStringLiteral("Plant Desk");
-    EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
-    EmailSettings.Subject = QStringLiteral("%alarmname");
+    Options().setEmailSettings(DefaultEmailSettings());
+    Options().EmailSettings().SMTPServer = QStringLiteral("127.0.0.1");
+    Options().EmailSettings().SMTPPort = qint16(server.port);
+    Options().EmailSettings().SendersName = QStringLiteral("Plant Desk");
+    Options().EmailSettings().SendersEmail = QStringLiteral("desk@plant.test");
+    Options().EmailSettings().Subject = QStringLiteral("%alarmname");
     for (int r = 0; r < 20; ++r)
-        EmailSettings.Emails[size_t(r)] = QStringLiteral("ops%1@plant.test\bOps %1\bAlways").arg(r);
+        Options().EmailSettings().Emails[size_t(r)] =
+            QStringLiteral("ops%1@plant.test\bOps %1\bAlways").arg(r);
 
     // The sites, connected one after another as a workspace load connects them.
     ProgramSiteTable().resetSites();

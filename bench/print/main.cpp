@@ -121,8 +121,8 @@ double printRound(int r, SiteState *site, const QString &pdf, qint64 bytes)
     if (!site->LastPrinted.isValid())
         std::printf("  the print was not counted\n");
     for (const QString &f :
-         QDir(DataFolder).entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files))
-        QFile::remove(DataFolder + QLatin1Char('/') + f);
+         QDir(Options().DataFolder()).entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files))
+        QFile::remove(Options().DataFolder() + QLatin1Char('/') + f);
     return stallMs;
 }
 
@@ -138,10 +138,10 @@ int main(int argc, char *argv[])
 
     InstallGuiServices();
     InstallSiteMonitor();
-    AppTitle = MakeAppTitle();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-    DataFolder = ProgramFolder() + QStringLiteral("/data");
-    QDir().mkpath(DataFolder);
+    Options().setAppTitle(MakeAppTitle());
+    Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
+    Options().setDataFolder(ProgramFolder() + QStringLiteral("/data"));
+    QDir().mkpath(Options().DataFolder());
     const QString pdf = home.filePath("log.pdf");
     Print::setPdfOutput(pdf);
 
@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
     site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
     LocationRecord &rec = (*LocationAt(0));
     fillRecord(rec);
-    rec.Logging.LogFile = DataFolder + QStringLiteral("/10.0.0.5_80 Software Log.html");
+    rec.Logging.LogFile = Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log.html");
     SetDefaultLogFormat(MeterAt(0), 2);
     rec.Logging.LogSizeLimit = 32767; // only the print schedule is due
     rec.Logging.LogAutoPrint = 1;     // every hour: due while nothing was printed yet

@@ -101,9 +101,9 @@ private:
 bool startProgram(const RunConfig &cfg, Samples &ticks)
 {
     InstallProgramWindows();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
     IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                         QString::number(cfg.interval), SettingsFile);
+                         QString::number(cfg.interval), Options().SettingsFile());
     if (!Main(QString()) || !MainForm()) {
         std::fprintf(stderr, "bench_scale: the program did not start\n");
         return false;

@@ -118,14 +118,14 @@ void buildSites(int count)
         if (i % 3 == 0)
             DisconnectLocation(FindSiteLine(host + QStringLiteral(":80")));
     }
-    EmailSettings = DefaultEmailSettings();
+    Options().setEmailSettings(DefaultEmailSettings());
     for (int n = 0; n < 20; ++n)
-        EmailSettings.Emails[size_t(n)] = QStringLiteral("operator%1@example.org").arg(n) + B +
-                                          QStringLiteral("Operator %1").arg(n) + B + "Always";
-    EmailSettings.SMTPServer = QStringLiteral("smtp.example.org");
-    EmailSettings.ReqAuth = true;
-    EmailSettings.AuthUN = Base64Encode(QStringLiteral("operator"));
-    EmailSettings.AuthPW = Base64Encode(QStringLiteral("mail password"));
+        Options().EmailSettings().Emails[size_t(n)] = QStringLiteral("operator%1@example.org").arg(n) + B +
+                                                      QStringLiteral("Operator %1").arg(n) + B + "Always";
+    Options().EmailSettings().SMTPServer = QStringLiteral("smtp.example.org");
+    Options().EmailSettings().ReqAuth = true;
+    Options().EmailSettings().AuthUN = Base64Encode(QStringLiteral("operator"));
+    Options().EmailSettings().AuthPW = Base64Encode(QStringLiteral("mail password"));
 }
 
 // Reads a file of `sites` sites whose stored passwords this user cannot unprotect (written under
@@ -172,10 +172,10 @@ int main(int argc, char *argv[])
     InstallGuiServices();
     InstallSiteMonitor();
     InstallMeterWindows();
-    AppTitle = MakeAppTitle();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-    DataFolder = ProgramFolder() + QStringLiteral("/data");
-    QDir().mkpath(DataFolder);
+    Options().setAppTitle(MakeAppTitle());
+    Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
+    Options().setDataFolder(ProgramFolder() + QStringLiteral("/data"));
+    QDir().mkpath(Options().DataFolder());
     ProgramSiteTable().resetSites();
     auto *main = new frmMain();
     if (qEnvironmentVariableIsEmpty("BENCH_HIDDEN"))

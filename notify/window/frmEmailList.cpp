@@ -5,10 +5,10 @@
 
 #include "CarrierList.h"
 #include "EmailListControls.h"
-#include "EmailSettings.h"
 #include "FormHelpers.h"
 #include "MainWindowHooks.h"
 #include "MasterList.h"
+#include "ProgramOptions.h"
 #include "SiteEvents.h"
 #include "WinColor.h"
 #include "modMain.h"
@@ -242,7 +242,7 @@ void frmEmailList::updateEditorMask()
 // The option fields and the rows as EmailSettings holds them.
 void frmEmailList::fillFromSettings()
 {
-    const MasterList::MailOptions o = MasterList::OptionsOf(EmailSettings);
+    const MasterList::MailOptions o = MasterList::OptionsOf(Options().EmailSettings());
     txtSMTPServ->setText(o.server);
     txtSMTPSenderName->setText(o.senderName);
     txtSMTPSenderEmail->setText(o.senderEmail);
@@ -268,7 +268,7 @@ void frmEmailList::fillFromSettings()
         "(dynamic content) Additional message that will be postpended to each outgoing email's body."));
 
     lstEmails->clear();
-    const MasterList::Rows rows = MasterList::RowsOf(EmailSettings);
+    const MasterList::Rows rows = MasterList::RowsOf(Options().EmailSettings());
     for (int i = 0; i < MasterList::RowCount; ++i) {
         auto *item = new QTreeWidgetItem(lstEmails, QStringList{QString::number(i + 1)});
         setRowEntry(item, rows[i]);
@@ -283,7 +283,7 @@ void frmEmailList::Form_Load()
     {
         const QSignalBlocker block(cmbSMSCarrier);
         cmbSMSCarrier->clear();
-        cmbSMSCarrier->addItems(CarrierList::Choices(CarrierListFile));
+        cmbSMSCarrier->addItems(CarrierList::Choices(Options().CarrierListFile()));
         cmbSMSCarrier->setCurrentIndex(0);
     }
     cmbSMSCarrier_Click();
@@ -418,7 +418,7 @@ void frmEmailList::cmdEmailsUpdate_Click()
     for (int i = 0; i < MasterList::RowCount; ++i)
         if (const QTreeWidgetItem *item = lstEmails->topLevelItem(i))
             rows[i] = rowEntry(item);
-    MasterList::Save(MasterList::SavedSettings(EmailSettings, options(), rows));
+    MasterList::Save(MasterList::SavedSettings(Options().EmailSettings(), options(), rows));
     cmdEmailsUpdate->setEnabled(false);
 }
 

@@ -5,7 +5,7 @@
 
 #include "CarrierList.h"
 #include "EmailListControls.h"
-#include "EmailSettings.h"
+#include "ProgramOptions.h"
 #include "LabelledComboBox.h"
 #include "MasterList.h"
 #include "SystemServices.h"
@@ -249,12 +249,12 @@ void frmEmailList::cmdEmailTest_Click()
     const QTreeWidgetItem *row = SelectedRow();
     if (!row)
         return;
-    const QString refusal = MasterList::RecipientTestRefusal(EmailSettings);
+    const QString refusal = MasterList::RecipientTestRefusal(Options().EmailSettings());
     if (!refusal.isEmpty()) {
         MsgBox::show(MsgBox::Critical, ProgramTitle(), refusal);
         return;
     }
-    MasterList::Send(MasterList::RecipientTestMail(EmailSettings, row->text(column("email"))));
+    MasterList::Send(MasterList::RecipientTestMail(Options().EmailSettings(), row->text(column("email"))));
 }
 
 // --- The SMS frame ------------------------------------------------------------------------------
@@ -291,7 +291,7 @@ void frmEmailList::cmdSMSDone_Click(int index)
 
 void frmEmailList::cmdCarrierList_Click()
 {
-    const QString problem = CarrierList::OpenForEditing(CarrierListFile);
+    const QString problem = CarrierList::OpenForEditing(Options().CarrierListFile());
     if (!problem.isEmpty())
         MsgBox::show(MsgBox::Information, ProgramTitle(), problem);
 }

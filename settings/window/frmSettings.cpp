@@ -333,7 +333,7 @@ void frmSettings::Form_QueryUnload()
     } else {
         tellUnstoredEdits();
     }
-    if (AppClosing)
+    if (Options().AppClosing())
         return;
     EnableSiteList(true);
     // The site comes online again with the commands the window queued that are still waiting;

@@ -1,10 +1,10 @@
 #include "frmSettings_Notifications.h"
 
-#include "EmailSettings.h"
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
 #include "MainWindowHooks.h"
 #include "MasterList.h"
+#include "ProgramOptions.h"
 #include "SettingsSite.h"
 #include "Twips.h"
 #include "frmSettings.h"
@@ -238,7 +238,8 @@ void NotificationsPage::LoadAlarmNotifications()
     LocationRecord *rec = Site().record();
     if (!rec)
         return;
-    const QList<NotifyList::Row> rows = NotifyList::LoadRows(rec->NotifyInfo, EmailSettings.Emails, events());
+    const QList<NotifyList::Row> rows =
+        NotifyList::LoadRows(rec->NotifyInfo, Options().EmailSettings().Emails, events());
     for (const NotifyList::Row &row : rows)
         addRow(row);
     m_loadedRows = Rows();
@@ -344,7 +345,7 @@ void NotificationsPage::rebuildRecipientItems()
     QAction *first = mnuEmailAddr[0];
     first->setText(QStringLiteral("No Emails Available"));
     first->setEnabled(true);
-    for (const NotifyList::MenuItem &m : NotifyList::RecipientItems(EmailSettings.Emails)) {
+    for (const NotifyList::MenuItem &m : NotifyList::RecipientItems(Options().EmailSettings().Emails)) {
         QAction *a = first;
         if (m.index > 0) {
             a = mnuEmailAdd->addAction(QString());
@@ -362,7 +363,7 @@ void NotificationsPage::mnuEmailAddr_Click(int index)
 {
     if (index < 0 || index >= NotifyList::SlotCount)
         return;
-    if (NotifyList::OpensMasterList(EmailSettings.Emails[size_t(index)])) {
+    if (NotifyList::OpensMasterList(Options().EmailSettings().Emails[size_t(index)])) {
         cmdEditEmailList_Click();
         return;
     }
@@ -373,7 +374,7 @@ void NotificationsPage::mnuEmailAddr_Click(int index)
         target = addRow({});
         AddNewRow = false;
     }
-    setRow(target, NotifyList::RecipientRow(index, EmailSettings.Emails, events()));
+    setRow(target, NotifyList::RecipientRow(index, Options().EmailSettings().Emails, events()));
 }
 
 void NotificationsPage::mnuEmailRem_Click()

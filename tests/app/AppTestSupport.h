@@ -166,9 +166,9 @@ struct FileDialogRecorder
 // Starts the program headless as its entry point does, polling every scanInterval ms.
 inline bool StartProgram(int scanInterval)
 {
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+    Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
     return IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                                QString::number(scanInterval), SettingsFile) &&
+                                QString::number(scanInterval), Options().SettingsFile()) &&
            Main(QString()) && MainForm();
 }
 

@@ -15,7 +15,7 @@ class tst_Demo : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppTitle = MakeAppTitle(); }
+    void initTestCase() { Options().setAppTitle(MakeAppTitle()); }
 
     void demoFile_data()
     {

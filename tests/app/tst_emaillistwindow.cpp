@@ -46,7 +46,7 @@ private slots:
     void init()
     {
         fx.setUp();
-        EmailSettings = DefaultEmailSettings();
+        Options().setEmailSettings(DefaultEmailSettings());
         fx.main->show();
         QVERIFY(QTest::qWaitForWindowExposed(fx.main));
     }
@@ -97,7 +97,7 @@ private slots:
         QTest::keyClicks(w->txtCell, QStringLiteral("ops@plant.example"));
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
         w->txtSMTPServ->setText(QStringLiteral("mail.plant.example"));
-        QVERIFY(EmailSettings.Emails[4].isEmpty());
+        QVERIFY(Options().EmailSettings().Emails[4].isEmpty());
 
         QVERIFY(fx.main->close());
         QVERIFY(!frmEmailList::Current());
@@ -116,10 +116,10 @@ private slots:
         // The second workspace has a server and a recipient of its own.
         QVERIFY(ClearFile(second));
         SetWorkspaceFile(second);
-        EmailSettings.SMTPServer = QStringLiteral("second.plant.example");
-        EmailSettings.Emails[0] = "second@plant.example" + B + B + "Never";
+        Options().EmailSettings().SMTPServer = QStringLiteral("second.plant.example");
+        Options().EmailSettings().Emails[0] = "second@plant.example" + B + B + "Never";
         QVERIFY(ProcessWorkSpaceSave());
-        EmailSettings = DefaultEmailSettings();
+        Options().setEmailSettings(DefaultEmailSettings());
         QVERIFY(ClearFile(first));
         SetWorkspaceFile(first);
 
@@ -134,7 +134,7 @@ private slots:
         QTest::keyClicks(w->txtCell, QStringLiteral("ops@plant.example"));
         QTest::keyClick(w->txtCell, Qt::Key_Return);
         w->txtSMTPServ->setText(QStringLiteral("first.plant.example"));
-        QVERIFY(EmailSettings.SMTPServer.isEmpty());
+        QVERIFY(Options().EmailSettings().SMTPServer.isEmpty());
 
         QVERIFY(ProcessWorkSpaceSave());
         QFile file(first);
@@ -157,10 +157,10 @@ private slots:
         QCOMPARE(cellText(w, 2, QStringLiteral("name")), QString());
         QCOMPARE(w->txtSMTPServ->text(), QStringLiteral("second.plant.example"));
         w->close();
-        QCOMPARE(EmailSettings.SMTPServer, QStringLiteral("second.plant.example"));
-        QCOMPARE(EmailSettings.Emails[0], "second@plant.example" + B + B + "Never");
-        QCOMPARE(EmailSettings.Emails[1], B + B);
-        QCOMPARE(EmailSettings.Emails[2], B + B);
+        QCOMPARE(Options().EmailSettings().SMTPServer, QStringLiteral("second.plant.example"));
+        QCOMPARE(Options().EmailSettings().Emails[0], "second@plant.example" + B + B + "Never");
+        QCOMPARE(Options().EmailSettings().Emails[1], B + B);
+        QCOMPARE(Options().EmailSettings().Emails[2], B + B);
     }
 
 private:

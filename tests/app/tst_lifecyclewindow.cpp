@@ -46,17 +46,17 @@ private slots:
         QVERIFY(fx.listShowsCore());
         QVERIFY(fx.main->tmrDownload == PollTimer());
         QVERIFY(fx.main->tmrDownload->isEnabled());
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant.qvw*]"));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [plant.qvw*]"));
 
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("8080"), QStringLiteral("pw2"));
         QCOMPARE(fx.rowCount(), 2);
         QVERIFY(fx.listShowsCore());
         SetWorkspaceModified(false);
         UpdateMainCaption();
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant.qvw]"));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [plant.qvw]"));
         SetWorkspaceFile(QStringLiteral("C:\\sites\\plant2.qvw"));
         UpdateMainCaption();
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [plant2.qvw]"));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [plant2.qvw]"));
 
         // Updated, the line shows the new key; refused, it stays.
         UpdateLocation(MeterAt(0), QStringLiteral("unit9"), QStringLiteral("90"), QStringLiteral("pw9"));

@@ -427,7 +427,7 @@ private slots:
         });
         fx.main->mnuOptions->trigger();
         QCOMPARE(fx.main->tmrDownload->interval(), 750);
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
     }
 
     void shortcutHelpOpensTheHelpPage()
@@ -535,13 +535,13 @@ private slots:
         fx.main->mnuOpenLog->trigger();
         QVERIFY(urls.urls.isEmpty());
         // A plain file is opened.
-        log.LogFile = DataFolder + QStringLiteral("/site log.html");
+        log.LogFile = Options().DataFolder() + QStringLiteral("/site log.html");
         QVERIFY(ClearFile(log.LogFile));
         fx.main->mnuOpenLog->trigger();
         QCOMPARE(urls.urls, QList<QUrl>{QUrl::fromLocalFile(log.LogFile)});
         // A program named as the log file is not started.
         urls.urls.clear();
-        log.LogFile = DataFolder + QStringLiteral("/run me.sh");
+        log.LogFile = Options().DataFolder() + QStringLiteral("/run me.sh");
         QVERIFY(ClearFile(log.LogFile));
         QFile::setPermissions(log.LogFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         fx.main->mnuOpenLog->trigger();
@@ -766,7 +766,7 @@ private slots:
         QFETCH(QByteArray, tail);
         for (const QString &r : rows)
             PrintMsg(r.section(QLatin1Char('|'), 0, 0), r.section(QLatin1Char('|'), 1));
-        const QString path = DataFolder + QStringLiteral("/export.txt");
+        const QString path = Options().DataFolder() + QStringLiteral("/export.txt");
         QVERIFY(fx.main->ExportEventList(path));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -788,10 +788,10 @@ private slots:
     void exportThroughItsDialog()
     {
         PrintMsg(QStringLiteral("src"), QStringLiteral("line"));
-        const QString taken =
-            DataFolder + QLatin1Char('/') + MakeSafeFileName(AppTitle) + QStringLiteral(" Op Log.txt");
+        const QString taken = Options().DataFolder() + QLatin1Char('/') +
+                              MakeSafeFileName(Options().AppTitle()) + QStringLiteral(" Op Log.txt");
         QVERIFY(ClearFile(taken));
-        const QString path = DataFolder + QStringLiteral("/saved log.txt");
+        const QString path = Options().DataFolder() + QStringLiteral("/saved log.txt");
         answers << path;
         fx.main->mnuLogSaveAs->trigger();
         QCOMPARE(dialogs.size(), 1);
@@ -803,7 +803,7 @@ private slots:
                  QStringLiteral("QarnMulti v1.0.0 Op Log (1).txt"));
         QVERIFY(QFileInfo(path).size() > 0);
         // Cancelled: no file.
-        const QString other = DataFolder + QStringLiteral("/not written.txt");
+        const QString other = Options().DataFolder() + QStringLiteral("/not written.txt");
         fx.main->mnuLogSaveAs->trigger();
         QVERIFY(!QFile::exists(other));
         QFile::remove(taken);
@@ -862,18 +862,19 @@ private slots:
                 QFile::remove(p);
             return p;
         };
-        QFile::remove(SettingsFile);
-        IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"), loadOpt, SettingsFile);
+        QFile::remove(Options().SettingsFile());
+        IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"), loadOpt,
+                             Options().SettingsFile());
         IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"),
                              path(lastFile, QStringLiteral("last.qvw"), QStringLiteral("lost.qvw")),
-                             SettingsFile);
+                             Options().SettingsFile());
         IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE"),
                              path(constFile, QStringLiteral("fixed.qvw"), QStringLiteral("gone.qvw")),
-                             SettingsFile);
+                             Options().SettingsFile());
         SetWorkspaceFile(path(commandLineFile, QStringLiteral("cmd.qvw"), QStringLiteral("nothere.qvw")));
         if (commandLineFile == QLatin1String("missing"))
             SetWorkspaceFile(QString()); // start-up drops a command line naming no file
-        LoadOPT = 99;
+        Options().setLoadOPT(99);
         SetWorkspaceModified(true);
         // The loader of the test adds one site, as a workspace with one site would.
         fx.main->WorkspaceLoad = [this] {
@@ -886,10 +887,10 @@ private slots:
         fx.main->Form_Load();
         QCOMPARE(loads, loaded ? 1 : 0);
         QCOMPARE(QFileInfo(WorkspaceFile()).fileName(), workspace);
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [") + workspace + QStringLiteral("]"));
-        QCOMPARE(LoadOPT, commandLineFile == QLatin1String("exists") ? quint8(99) : quint8(loadOpt.toInt()));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [") + workspace + QStringLiteral("]"));
+        QCOMPARE(Options().LoadOPT(), commandLineFile == QLatin1String("exists") ? quint8(99) : quint8(loadOpt.toInt()));
         QCOMPARE(fx.main->SelItem(), loaded ? row(0) : nullptr);
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
     }
 
     void loadSetsSizeColourAndLimits()

@@ -30,7 +30,7 @@ class tst_OptionsWindow : public QObject
 
     void writeSettings(const IniValues &values)
     {
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             QVERIFY(WriteIniString(OptionsSection, it.key(), it.value()));
     }
@@ -51,8 +51,8 @@ class tst_OptionsWindow : public QObject
 private slots:
     void initTestCase()
     {
-        AppTitle = MakeAppTitle();
-        SettingsFile = ProgramFolder() + "/Settings.ini";
+        Options().setAppTitle(MakeAppTitle());
+        Options().setSettingsFile(ProgramFolder() + "/Settings.ini");
         SetMainWindowToFrontHook([this] { ++m_frontCalls; });
     }
 
@@ -64,15 +64,15 @@ private slots:
 
     void init()
     {
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
         QFile::remove(ErrorLogFile());
         Autostart::deleteValue(frmOptions::autostartName());
         PollTimer()->setEnabled(true);
         PollTimer()->setInterval(0);
         m_frontCalls = 0;
-        ScanInterval = 0;
-        ForceConnect = false;
-        LoadOPT = 0;
+        Options().setScanInterval(0);
+        Options().setForceConnect(false);
+        Options().setLoadOPT(0);
     }
 
     void opening_data()
@@ -110,7 +110,7 @@ private slots:
         QFETCH(int, option);
         QFETCH(QString, constFile);
         writeSettings(settings);
-        LoadOPT = 9;
+        Options().setLoadOPT(9);
 
         frmOptions dlg;
         QCOMPARE(dlg.windowTitle(), QString("Options"));
@@ -118,13 +118,14 @@ private slots:
         QCOMPARE(dlg.chkForceConnection->isChecked(), force);
         QCOMPARE(dlg.txtInterval->text(), interval);
         QCOMPARE(checkedOption(dlg), option);
-        QCOMPARE(int(LoadOPT), option);
+        QCOMPARE(int(Options().LoadOPT()), option);
         QCOMPARE(dlg.txtConst->isEnabled(), option == 2);
         QCOMPARE(dlg.cmdBrowse->isEnabled(), option == 2);
         QCOMPARE(dlg.txtConst->text(), constFile.isEmpty() ? ProgramFolder() + "/Untitled.qvw" : constFile);
-        QCOMPARE(dlg.chkWindowsStart->toolTip(), "Tick here to have " + AppTitle + " load with Windows.");
-        QCOMPARE(dlg.chkForceConnection->toolTip(),
-                 "Tick here to have " + AppTitle + " force to stay connected to each loaded site.");
+        QCOMPARE(dlg.chkWindowsStart->toolTip(),
+                 "Tick here to have " + Options().AppTitle() + " load with Windows.");
+        QCOMPARE(dlg.chkForceConnection->toolTip(), "Tick here to have " + Options().AppTitle() +
+                                                        " force to stay connected to each loaded site.");
         QCOMPARE(dlg.palette().color(QPalette::Window), QColor(0xD0, 0xE0, 0xFF));
     }
 
@@ -133,7 +134,7 @@ private slots:
         writeSettings({{"LoadOPT", "7"}});
         frmOptions dlg;
         QCOMPARE(checkedOption(dlg), -1);
-        QCOMPARE(int(LoadOPT), 7);
+        QCOMPARE(int(Options().LoadOPT()), 7);
         QVERIFY(!dlg.txtConst->isEnabled());
         QVERIFY(errorLog().contains("Form_Load of Form frmOptions"));
     }
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         dlg.chkForceConnection->setChecked(force);
         QTest::mouseClick(dlg.optLoad[option], Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(int(LoadOPT), option);
+        QCOMPARE(int(Options().LoadOPT()), option);
         dlg.txtConst->setText("/some where/fixed.qvw");
         dlg.txtInterval->clear();
         QTest::keyClicks(dlg.txtInterval, typed);
@@ -193,8 +194,8 @@ private slots:
         QCOMPARE(ini("ForceConnect"), QString(force ? "1" : "0"));
         QCOMPARE(ini("LoadOPT"), QString::number(option));
         QCOMPARE(ini("LoadCONSTFILE"), QString("/some where/fixed.qvw"));
-        QCOMPARE(int(ScanInterval), interval);
-        QCOMPARE(ForceConnect, force);
+        QCOMPARE(int(Options().ScanInterval()), interval);
+        QCOMPARE(Options().ForceConnect(), force);
         QCOMPARE(PollTimer()->interval(), interval); // the poll timer runs at the new interval
         QCOMPARE(m_frontCalls, 1);
         QCOMPARE(ReadScanIntervalSetting(), qint16(interval));

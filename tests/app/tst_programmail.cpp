@@ -27,7 +27,7 @@ private slots:
     void cleanup()
     {
         fx.tearDown();
-        EmailSettings = EmailSettingsRecord();
+        Options().setEmailSettings(EmailSettingsRecord());
     }
 
     void mainWindowInstallsItsMailClient()
@@ -44,12 +44,12 @@ private slots:
 
     void softwareLogDeliveryReachesTheServer()
     {
-        EmailSettings = server.programSettings(QStringLiteral("desk@plant.test"));
+        Options().setEmailSettings(server.programSettings(QStringLiteral("desk@plant.test")));
 
         SiteState *site = MeterAt(0);
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
         LogSettings &log = LocationAt(0)->Logging;
-        log.LogFile = DataFolder + QStringLiteral("/pump.rtf");
+        log.LogFile = Options().DataFolder() + QStringLiteral("/pump.rtf");
         SetDefaultLogFormat(MeterAt(0), 0);
         log.LogInt = 1;
         log.LogAutoEmail = 1; // every hour: the first delivery is due at once
@@ -68,7 +68,8 @@ private slots:
         const QStringList lines = fx.eventMessages().filter(QStringLiteral("LogSend | "));
         QVERIFY2(lines.contains(QStringLiteral("LogSend | Connecting...")), qPrintable(lines.join('\n')));
         for (const QString &l : lines)
-            QVERIFY2(!l.contains(QLatin1String("pump-secret")) && !l.contains(EmailSettings.AuthPW),
+            QVERIFY2(!l.contains(QLatin1String("pump-secret")) &&
+                         !l.contains(Options().EmailSettings().AuthPW),
                      qPrintable(l));
     }
 
@@ -77,8 +78,8 @@ private slots:
     void alarmOfASiteReachesTheServer()
     {
         InstallProgramWindows();
-        EmailSettings = server.programSettings(QStringLiteral("desk@plant.test"));
-        EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        Options().setEmailSettings(server.programSettings(QStringLiteral("desk@plant.test")));
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
 
         SiteState *site = MeterAt(0);
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));

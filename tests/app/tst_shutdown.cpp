@@ -92,10 +92,10 @@ class tst_Shutdown : public QObject
             order << QStringLiteral("workspace saved");
             const qint16 idx = Host2Index(QStringLiteral("127.0.0.1:%1").arg(simPort));
             atSave.logInt = isValidIDx(idx) ? LocationAt(idx)->Logging.LogInt : qint16(-1);
-            atSave.smtpServer = EmailSettings.SMTPServer;
+            atSave.smtpServer = Options().EmailSettings().SMTPServer;
             atSave.lastFileInIni = ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"));
             atSave.serverRunning = processAlive(RequestServerProcessId());
-            atSave.closing = AppClosing;
+            atSave.closing = Options().AppClosing();
             atSave.pollTimerOn = fx.main->tmrDownload->isEnabled();
             return true;
         };
@@ -127,7 +127,7 @@ private slots:
         saves = 0;
         watchSave();
         SetWorkspaceFile(ProgramFolder() + QStringLiteral("/shutdown ws.qvw"));
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
         fx.main->show();
         fx.main->Form_Load();
         fx.main->tmrDownload->setInterval(200);
@@ -175,8 +175,9 @@ private slots:
             if (LocationRecord *rec = LocationAt(Host2Index(key)))
                 rec->Logging.LogInt = 45;
         });
-        auto *emails = new EditWindow(QStringLiteral("frmEmailList"), &order,
-                                      [] { EmailSettings.SMTPServer = QStringLiteral("mail.example"); });
+        auto *emails = new EditWindow(QStringLiteral("frmEmailList"), &order, [] {
+            Options().EmailSettings().SMTPServer = QStringLiteral("mail.example");
+        });
         settings->show();
         emails->show();
 
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(saves, 1);
 
         QCOMPARE(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")), WorkspaceFile());
-        QVERIFY(fx.eventMessages().contains(AppTitle +
+        QVERIFY(fx.eventMessages().contains(Options().AppTitle() +
                                             QStringLiteral(" | Terminating processes.  Please wait...")));
 
         // The server is gone, and so is the left-over child; nothing else was touched.
@@ -216,7 +217,7 @@ private slots:
         fx.main->resize(200, 100);
         QCOMPARE(fx.main->size(), QSize(200, 100));
         QVERIFY(!QApplication::overrideCursor());
-        EmailSettings = {};
+        Options().setEmailSettings({});
     }
 
     // The server ends on its own handle: a call still open is answered empty, and a later call
@@ -260,8 +261,8 @@ private slots:
     void closingOnAFullDiskSaysWhatWasNotWritten()
     {
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                                     QStringLiteral("500"), SettingsFile));
-        const QByteArray settings = readAll(SettingsFile);
+                                     QStringLiteral("500"), Options().SettingsFile()));
+        const QByteArray settings = readAll(Options().SettingsFile());
         fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
         FileSave::setFaultForTests([](const QString &) { return QStringLiteral("No space left on device"); });
@@ -271,9 +272,9 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("The workspace could not be saved to \"")),
                  qPrintable(boxes.texts[0]));
-        QVERIFY(boxes.texts[0].contains(QStringLiteral("The options file \"") + SettingsFile +
+        QVERIFY(boxes.texts[0].contains(QStringLiteral("The options file \"") + Options().SettingsFile() +
                                         QStringLiteral("\" could not be written (No space left on device)")));
-        QCOMPARE(readAll(SettingsFile), settings);
+        QCOMPARE(readAll(Options().SettingsFile()), settings);
         QVERIFY(!QFile::exists(WorkspaceFile()));
     }
 

@@ -30,7 +30,7 @@ private slots:
     {
         boxes.install();
         factory.install();
-        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+        Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
     }
     void init()
     {
@@ -46,7 +46,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SingleInstance::release();
         SetWorkspaceFile(QString());
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
     }
 
     // Start-up reads both options by the same rules as every other reader of them.
@@ -74,18 +74,18 @@ private slots:
         QFETCH(QString, force);
         QFETCH(int, scan);
         QFETCH(bool, forced);
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
         if (!interval.isNull())
             QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"), interval,
-                                         SettingsFile));
+                                         Options().SettingsFile()));
         if (!force.isNull())
             QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"), force,
-                                         SettingsFile));
+                                         Options().SettingsFile()));
         QVERIFY(Main(QString()));
-        QCOMPARE(int(ScanInterval), scan);
-        QCOMPARE(ForceConnect, forced);
+        QCOMPARE(int(Options().ScanInterval()), scan);
+        QCOMPARE(Options().ForceConnect(), forced);
         QCOMPARE(MainForm()->tmrDownload->interval(), scan);
-        ForceConnect = false;
+        Options().setForceConnect(false);
     }
 
     void commandLine_data()
@@ -123,18 +123,18 @@ private slots:
         f.close();
         QFile::remove(ProgramFolder() + QStringLiteral("/Settings.ini"));
         QDir(ProgramFolder() + QStringLiteral("/data")).removeRecursively();
-        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
+        Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                                     QStringLiteral("300"), SettingsFile));
+                                     QStringLiteral("300"), Options().SettingsFile()));
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"),
-                                     QStringLiteral("1"), SettingsFile));
+                                     QStringLiteral("1"), Options().SettingsFile()));
         QVERIFY(Main(QStringLiteral("\"") + path + QStringLiteral("\"")));
-        QCOMPARE(AppTitle, QStringLiteral("QarnMulti v1.0.0"));
-        QCOMPARE(DataFolder, ProgramFolder() + QStringLiteral("/data"));
-        QVERIFY(QFileInfo(DataFolder).isDir());
-        QCOMPARE(CarrierListFile, ProgramFolder() + QStringLiteral("/CarrierList.txt"));
-        QCOMPARE(ScanInterval, qint16(300));
-        QVERIFY(ForceConnect);
+        QCOMPARE(Options().AppTitle(), QStringLiteral("QarnMulti v1.0.0"));
+        QCOMPARE(Options().DataFolder(), ProgramFolder() + QStringLiteral("/data"));
+        QVERIFY(QFileInfo(Options().DataFolder()).isDir());
+        QCOMPARE(Options().CarrierListFile(), ProgramFolder() + QStringLiteral("/CarrierList.txt"));
+        QCOMPARE(Options().ScanInterval(), qint16(300));
+        QVERIFY(Options().ForceConnect());
         QCOMPARE(WorkspaceFile(), path);
         QCOMPARE(ProgramSiteTable().siteCount(), 1);
         QVERIFY(ProgramSiteTable().isPlaceholderOnly());
@@ -144,13 +144,13 @@ private slots:
         QVERIFY(f2->tmrDownload->isEnabled());
         QCOMPARE(f2->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [start ws.qvw]"));
         QVERIFY(boxes.texts.isEmpty());
-        ForceConnect = false;
+        Options().setForceConnect(false);
     }
 
     void startWithoutWorkspaceNamesUntitled()
     {
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"),
-                                     QStringLiteral("1"), SettingsFile));
+                                     QStringLiteral("1"), Options().SettingsFile()));
         QVERIFY(Main(QString()));
         QCOMPARE(WorkspaceFile(), ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         QCOMPARE(MainForm()->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [Untitled.qvw]"));

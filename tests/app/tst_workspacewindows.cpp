@@ -95,7 +95,7 @@ private slots:
         QVERIFY(writeRecords(path, records));
         SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [rules.qvw]"));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [rules.qvw]"));
         QVERIFY(boxes.texts.isEmpty());
 
         SiteState *site = MeterAt(0);
@@ -144,7 +144,7 @@ private slots:
         fx.main->resize(800, 400);
 
         QVERIFY(ProcessWorkSpaceSave());
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [round.qvw]"));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [round.qvw]"));
 
         // The windows are moved, then the load puts them back.
         shown->move(300, 300);
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(again->size(), QSize(500, 250));
         QCOMPARE(again->windowTitle(), QStringLiteral("unit3:82"));
         QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("30,40,800,400"));
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [round.qvw]"));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [round.qvw]"));
     }
 
     // The main window placed by a file before it is shown (as at start) stands there with its frame
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("unit3:80"));
         QVERIFY(!MeterWindow(MeterAt(0)));
         QVERIFY(!readBytes(path).contains("unit2"));
-        QCOMPARE(fx.main->windowTitle(), AppTitle + QStringLiteral(" [removal.qvw]"));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [removal.qvw]"));
     }
 };
 

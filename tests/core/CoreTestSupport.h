@@ -157,12 +157,12 @@ struct SiteFixture
 {
     void setUp()
     {
-        AppTitle = MakeAppTitle();
-        SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-        DataFolder = ProgramFolder() + QStringLiteral("/data");
-        QDir().mkpath(DataFolder);
-        AppClosing = false;
-        ForceConnect = false;
+        Options().AppTitle() = MakeAppTitle();
+        Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
+        Options().setDataFolder(ProgramFolder() + QStringLiteral("/data"));
+        QDir().mkpath(Options().DataFolder());
+        Options().setAppClosing(false);
+        Options().ForceConnect() = false;
         SetWorkspaceFile(QString());
         SetWorkspaceModified(false);
         PollIndex = 0;
@@ -175,8 +175,8 @@ struct SiteFixture
     {
         ProgramSiteTable().discardSites();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AppClosing = false;
-        ForceConnect = false;
+        Options().setAppClosing(false);
+        Options().setForceConnect(false);
         PollTimer()->setInterval(0);
     }
     // The main list's lines, in their order.
@@ -218,19 +218,18 @@ inline QString errorLogText()
 // poll timer every scanInterval ms), without any window.
 inline bool StartCore(int scanInterval)
 {
-    AppTitle = MakeAppTitle();
-    SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
-    DataFolder = ProgramFolder() + QStringLiteral("/data");
-    QDir().mkpath(DataFolder);
+    Options().setAppTitle(MakeAppTitle());
+    Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
+    Options().setDataFolder(ProgramFolder() + QStringLiteral("/data"));
+    QDir().mkpath(Options().DataFolder());
     if (!IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                              QString::number(scanInterval), SettingsFile))
+                              QString::number(scanInterval), Options().SettingsFile()))
         return false;
     ProgramSiteTable().resetSites();
-    ScanInterval = ReadScanIntervalSetting();
-    ForceConnect = ReadForceConnectSetting();
+    Options().readConnectionOptions();
     PollIndex = 0;
     PollTimer()->setEnabled(true);
-    PollTimer()->setInterval(ScanInterval);
+    PollTimer()->setInterval(Options().ScanInterval());
     return true;
 }
 

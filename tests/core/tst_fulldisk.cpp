@@ -87,7 +87,7 @@ private slots:
             CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw two"));
             QVERIFY(WorkspaceModified());
         } else if (what == QLatin1String("Settings.ini")) {
-            SettingsFile = path;
+            Options().setSettingsFile(path);
             QVERIFY(writeBytes(path, "[QarnGUI]\r\nScanInterval=500\r\nLoadOPT=1\r\n"));
         } else if (what == QLatin1String("key file")) {
             // No key yet: the first protected value makes one in the per-user config folder.

@@ -26,7 +26,7 @@ private slots:
     {
         qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
-        SettingsFile = m_dir.filePath("Settings.ini");
+        Options().setSettingsFile(m_dir.filePath("Settings.ini"));
     }
 
     void pathParts_data()
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(ReadIniString("QarnGUI", "Missing"), QString());
         QVERIFY(WriteIniString("QarnGUI", "Long", QString(300, 'x')));
         QCOMPARE(ReadIniString("QarnGUI", "Long").size(), 254);
-        QVERIFY(QFile::exists(SettingsFile));
+        QVERIFY(QFile::exists(Options().SettingsFile()));
     }
 };
 

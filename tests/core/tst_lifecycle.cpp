@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(LineStatus(r), QString());
         QVERIFY(PollTimer()->isEnabled());
         QVERIFY(WorkspaceModified());
-        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant.qvw*]"));
+        QCOMPARE(MainCaption(), Options().AppTitle() + QStringLiteral(" [plant.qvw*]"));
         QVERIFY(!caption.isEmpty());
         QCOMPARE(caption.last().at(0).toString(), MainCaption());
 
@@ -63,21 +63,21 @@ private slots:
         QCOMPARE(fx.rowCount(), 2);
         SetWorkspaceModified(false);
         UpdateMainCaption();
-        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant.qvw]"));
+        QCOMPARE(MainCaption(), Options().AppTitle() + QStringLiteral(" [plant.qvw]"));
         QCOMPARE(caption.last().at(0).toString(), MainCaption());
         SetWorkspaceFile(QStringLiteral("C:\\sites\\plant2.qvw"));
         UpdateMainCaption();
-        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [plant2.qvw]"));
+        QCOMPARE(MainCaption(), Options().AppTitle() + QStringLiteral(" [plant2.qvw]"));
         QCOMPARE(caption.last().at(0).toString(), MainCaption());
     }
 
     void loggingDefaults()
     {
-        QFile existing(DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
+        QFile existing(Options().DataFolder() + QStringLiteral("/unit1_80 Software Log.html"));
         QFile::remove(existing.fileName());
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
         const LogSettings &l = LocationAt(0)->Logging;
-        QCOMPARE(l.LogFile, DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
+        QCOMPARE(l.LogFile, Options().DataFolder() + QStringLiteral("/unit1_80 Software Log.html"));
         QCOMPARE(l.LogInt, qint16(180));
         QCOMPARE(l.LogDelInt, qint16(0));
         QCOMPARE(l.LogSizeLimit, qint16(10240));
@@ -92,7 +92,8 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("81"), QStringLiteral("pw1"));
-        QCOMPARE(LocationAt(1)->Logging.LogFile, DataFolder + QStringLiteral("/unit1_81 Software Log.html"));
+        QCOMPARE(LocationAt(1)->Logging.LogFile,
+                 Options().DataFolder() + QStringLiteral("/unit1_81 Software Log.html"));
         QFile::remove(existing.fileName());
     }
 
@@ -256,7 +257,7 @@ private slots:
         QFile f(blocker);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        DataFolder = blocker + QStringLiteral("/data");
+        Options().setDataFolder(blocker + QStringLiteral("/data"));
         SetWorkspaceFile(blocker + QStringLiteral("/ws/sites.qvw"));
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));

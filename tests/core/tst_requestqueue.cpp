@@ -195,11 +195,11 @@ private slots:
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         s.q->AddQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"), QString(), 5000,
                     QString());
-        AppClosing = true;
+        Options().setAppClosing(true);
         s.q->tmrQueProc_Timer();
         QCOMPARE(s.ro->offers, 0);
         QVERIFY(s.q->tmrTimeOut()->isRunning());
-        AppClosing = false;
+        Options().setAppClosing(false);
         s.q->AddQue(QStringLiteral("GET"), QStringLiteral("gone:1"), QStringLiteral("get.spi"),
                     QStringLiteral("a=1"), 5000, QString());
         s.q->ClearQue(QStringLiteral("vardata.htm"), s.key, QStringLiteral("vardata.htm"));
@@ -209,7 +209,7 @@ private slots:
         // Completions while closing change nothing.
         s.q->ClearQue();
         answerPage(s, QStringLiteral("vardata.htm"), QString());
-        AppClosing = true;
+        Options().setAppClosing(true);
         const int empties = s.q->EmptyCount();
         s.q->AddQue(QStringLiteral("lbldata.htm"), s.key, QStringLiteral("lbldata.htm"), QString(), 5000,
                     QString());
@@ -244,7 +244,7 @@ private slots:
         QFETCH(bool, force);
         QFETCH(QStringList, statuses);
         QFETCH(QList<bool>, checked);
-        ForceConnect = force;
+        Options().setForceConnect(force);
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         for (int i = 0; i < statuses.size(); ++i) {
             // A command waiting behind the page is dropped with it: an empty page answer empties
@@ -279,7 +279,7 @@ private slots:
                      QStringLiteral("logindata.htm") + S + s.key + S + "logindata.htm" + S + S + "5000"}));
         // After "No Response" an answer resets the counts but queues no log-in.
         s.q->ClearQue();
-        ForceConnect = true;
+        Options().setForceConnect(true);
         for (int i = 0; i < 5; ++i)
             answerPage(s, QStringLiteral("lbldata.htm"), QString());
         QCOMPARE(status(s), QStringLiteral("No Response, staying online."));
@@ -384,7 +384,7 @@ private slots:
     void invalidLoginDisconnects()
     {
         QFETCH(bool, force);
-        ForceConnect = force;
+        Options().setForceConnect(force);
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         answerPage(s, QStringLiteral("logindata.htm"), QStringLiteral("x\r\n0\r\n1\r\n4\r\n"));
         QCOMPARE(status(s), QStringLiteral("Invalid PW. Disconnected."));
@@ -402,7 +402,7 @@ private slots:
     void invalidValuesPage()
     {
         QFETCH(bool, force);
-        ForceConnect = force;
+        Options().setForceConnect(force);
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         answerPage(s, QStringLiteral("logindata.htm"), QStringLiteral("x\r\n3\r\n2\r\n0\r\n"));
         QStringList lines{QStringLiteral("vardata")};
@@ -433,7 +433,7 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(bool, force);
-        ForceConnect = force;
+        Options().setForceConnect(force);
         const Site s = addSite(QStringLiteral("unit1"), QStringLiteral("80"));
         const QString login = QStringLiteral("x\r\n3\r\n1\r\n4\r\n");
         QString flood;

@@ -135,7 +135,7 @@ class tst_Workspace : public QObject
     }
     QString emailText() const
     {
-        const EmailSettingsRecord &e = EmailSettings;
+        const EmailSettingsRecord &e = Options().EmailSettings();
         return QStringList{e.SMTPServer, QString::number(e.SMTPPort), e.Subject, e.SendersName,
                            e.SendersEmail}
             .join(QLatin1Char('|'));
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(ProcessWorkSpaceLoad());
         QVERIFY(!WorkspaceModified());
         QVERIFY(PollTimer()->isEnabled());
-        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [rules.qvw]"));
+        QCOMPARE(MainCaption(), Options().AppTitle() + QStringLiteral(" [rules.qvw]"));
         QVERIFY(boxes.texts.isEmpty());
 
         const QString overflow =
@@ -335,11 +335,11 @@ private slots:
         else if (probe == QLatin1String("logint"))
             actual = QString::number(rec.Logging.LogInt) + overflow;
         else if (probe == QLatin1String("logint+server"))
-            actual = QString::number(rec.Logging.LogInt) + " " + EmailSettings.SMTPServer;
+            actual = QString::number(rec.Logging.LogInt) + " " + Options().EmailSettings().SMTPServer;
         else if (probe == QLatin1String("autoprint"))
             actual = QString::number(rec.Logging.LogAutoPrint) + overflow;
         else if (probe == QLatin1String("port"))
-            actual = QString::number(EmailSettings.SMTPPort) + overflow;
+            actual = QString::number(Options().EmailSettings().SMTPPort) + overflow;
         else if (probe == QLatin1String("notify"))
             actual = QStringList(rec.NotifyInfo.begin(), rec.NotifyInfo.end()).join(QLatin1Char('|'));
         else if (probe == QLatin1String("mainrect"))
@@ -400,29 +400,29 @@ private slots:
         hidden->setWindowFrame(QRect(5, 6, 300, 200)); // placed but not shown: not kept
         mainRect = WindowRectParts{Twips::fromPixels(30), Twips::fromPixels(40), Twips::fromPixels(800),
                                    Twips::fromPixels(400)};
-        EmailSettings = DefaultEmailSettings();
-        EmailSettings.Emails[3] = QStringLiteral("x@y.z") + B + "X" + B + "00:00 - 24:00";
-        EmailSettings.SMTPServer = QStringLiteral("smtp.y.z");
-        EmailSettings.SMTPPort = 465;
-        EmailSettings.ReqAuth = true;
-        EmailSettings.AuthUN = Base64Encode(QStringLiteral("me"));
-        EmailSettings.AuthPW = Base64Encode(QStringLiteral("mine"));
-        EmailSettings.SendersEmail = QStringLiteral("me@y.z");
-        EmailSettings.SendersName = QStringLiteral("Me");
-        EmailSettings.Subject = QStringLiteral("S");
-        EmailSettings.AdditionalMsg = QStringLiteral("M");
-        EmailSettings.UseOutlook = true;
-        const EmailSettingsRecord mail = EmailSettings;
+        Options().setEmailSettings(DefaultEmailSettings());
+        Options().EmailSettings().Emails[3] = QStringLiteral("x@y.z") + B + "X" + B + "00:00 - 24:00";
+        Options().EmailSettings().SMTPServer = QStringLiteral("smtp.y.z");
+        Options().EmailSettings().SMTPPort = 465;
+        Options().EmailSettings().ReqAuth = true;
+        Options().EmailSettings().AuthUN = Base64Encode(QStringLiteral("me"));
+        Options().EmailSettings().AuthPW = Base64Encode(QStringLiteral("mine"));
+        Options().EmailSettings().SendersEmail = QStringLiteral("me@y.z");
+        Options().EmailSettings().SendersName = QStringLiteral("Me");
+        Options().EmailSettings().Subject = QStringLiteral("S");
+        Options().EmailSettings().AdditionalMsg = QStringLiteral("M");
+        Options().EmailSettings().UseOutlook = true;
+        const EmailSettingsRecord mail = Options().EmailSettings();
         const LogSettings log = l; // the record itself goes with the load
 
         QVERIFY(WorkspaceModified());
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(WorkspaceFile(), path);
         QVERIFY(!WorkspaceModified());
-        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [round.qvw]"));
+        QCOMPARE(MainCaption(), Options().AppTitle() + QStringLiteral(" [round.qvw]"));
 
         // Everything is changed, then the load puts it back.
-        EmailSettings = EmailSettingsRecord();
+        Options().setEmailSettings(EmailSettingsRecord());
         mainRect = WindowRectParts{0, 0, Twips::fromPixels(300), Twips::fromPixels(200)};
         SetWorkspaceModified(true);
         QVERIFY(ProcessWorkSpaceLoad());
@@ -468,12 +468,12 @@ private slots:
         QVERIFY(r.LogAppendMarkers);
         QCOMPARE(LocationAt(2)->NotifyInfo[19], QStringLiteral("1") + B + "60" + B + "32");
         QCOMPARE(LocationAt(0)->Logging.LogInt, qint16(180)); // site defaults of creation were stored
-        QCOMPARE(EmailSettings.Emails, mail.Emails);
+        QCOMPARE(Options().EmailSettings().Emails, mail.Emails);
         QCOMPARE(emailText(), QStringLiteral("smtp.y.z|465|S|Me|me@y.z"));
-        QCOMPARE(EmailSettings.AuthUN, mail.AuthUN);
-        QCOMPARE(EmailSettings.AuthPW, mail.AuthPW);
-        QVERIFY(EmailSettings.ReqAuth && EmailSettings.UseOutlook);
-        QCOMPARE(EmailSettings.AdditionalMsg, QStringLiteral("M"));
+        QCOMPARE(Options().EmailSettings().AuthUN, mail.AuthUN);
+        QCOMPARE(Options().EmailSettings().AuthPW, mail.AuthPW);
+        QVERIFY(Options().EmailSettings().ReqAuth && Options().EmailSettings().UseOutlook);
+        QCOMPARE(Options().EmailSettings().AdditionalMsg, QStringLiteral("M"));
         QVERIFY(!WorkspaceModified());
         QVERIFY(PollTimer()->isEnabled());
     }
@@ -749,17 +749,17 @@ private slots:
         QVERIFY(!ProcessWorkSpaceLoad());
         // No workspace is in use any more: the start-up name, and a save goes elsewhere.
         QCOMPARE(WorkspaceFile(), ProgramFolder() + QStringLiteral("/Untitled.qvw"));
-        QFile::remove(DataFolder + QStringLiteral("/Untitled.qvw"));
+        QFile::remove(Options().DataFolder() + QStringLiteral("/Untitled.qvw"));
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(readBytes(path), QByteArray("spoilt"));
-        QCOMPARE(WorkspaceFile(), DataFolder + QStringLiteral("/Untitled.qvw"));
+        QCOMPARE(WorkspaceFile(), Options().DataFolder() + QStringLiteral("/Untitled.qvw"));
         QFile::remove(WorkspaceFile());
     }
 
     void untitledFallback()
     {
-        const QString untitled = DataFolder + QStringLiteral("/Untitled.qvw");
-        const QString next = DataFolder + QStringLiteral("/Untitled (1).qvw");
+        const QString untitled = Options().DataFolder() + QStringLiteral("/Untitled.qvw");
+        const QString next = Options().DataFolder() + QStringLiteral("/Untitled (1).qvw");
         QFile::remove(untitled);
         QFile::remove(next);
 
@@ -769,7 +769,7 @@ private slots:
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(WorkspaceFile(), untitled);
         QVERIFY(readBytes(untitled).contains("unit1:80"));
-        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [Untitled.qvw]"));
+        QCOMPARE(MainCaption(), Options().AppTitle() + QStringLiteral(" [Untitled.qvw]"));
         // Saved again, it is the workspace in use and is written over.
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QString());
         QVERIFY(ProcessWorkSpaceSave());
@@ -793,7 +793,7 @@ private slots:
         QCOMPARE(WorkspaceFile(), next);
         QCOMPARE(readBytes(untitled), other);
         QVERIFY(readBytes(next).contains("unit9:90"));
-        QCOMPARE(MainCaption(), AppTitle + QStringLiteral(" [Untitled (1).qvw]"));
+        QCOMPARE(MainCaption(), Options().AppTitle() + QStringLiteral(" [Untitled (1).qvw]"));
 
         // An existing file with contents that is not the workspace in use (the start-up name of a
         // program folder that holds an older Untitled.qvw) is not written over either.
@@ -814,12 +814,12 @@ private slots:
     // written over when it holds no site; one that holds sites gets a fresh name beside it.
     void untitledOfEveryRunIsOneFile()
     {
-        const QDir data(DataFolder);
+        const QDir data(Options().DataFolder());
         for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
             QFile::remove(data.filePath(f));
-        const QString untitled = DataFolder + QStringLiteral("/Untitled.qvw");
-        const QString next = DataFolder + QStringLiteral("/Untitled (1).qvw");
-        QFile::remove(SettingsFile);
+        const QString untitled = Options().DataFolder() + QStringLiteral("/Untitled.qvw");
+        const QString next = Options().DataFolder() + QStringLiteral("/Untitled (1).qvw");
+        QFile::remove(Options().SettingsFile());
         // A run as the program starts and ends it: the start-up name, then the save and
         // LoadLASTFILE at exit.
         auto run = [this](const QString &host) {
@@ -857,7 +857,7 @@ private slots:
         QVERIFY(readBytes(next).contains("unit4:80"));
         // ... one without a site is written over; a file that is no workspace is kept.
         QVERIFY(writeRecords(next, {"[MainRect]1"}));
-        const QString second = DataFolder + QStringLiteral("/Untitled (2).qvw");
+        const QString second = Options().DataFolder() + QStringLiteral("/Untitled (2).qvw");
         QVERIFY(writeBytes(second, "not a workspace"));
         WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString());
         QVERIFY(run(QStringLiteral("unit5")));
@@ -866,7 +866,7 @@ private slots:
         QCOMPARE(readBytes(second), QByteArray("not a workspace"));
         for (const QString &f : data.entryList({QStringLiteral("Untitled*.qvw")}, QDir::Files))
             QFile::remove(data.filePath(f));
-        QFile::remove(SettingsFile);
+        QFile::remove(Options().SettingsFile());
     }
 
     void noSecretInTheFileTheLogOrTheEventList()
@@ -876,9 +876,9 @@ private slots:
         SetWorkspaceFile(path);
         QFile::remove(ErrorLogFile());
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("Unit-Secret-1"));
-        EmailSettings = DefaultEmailSettings();
-        EmailSettings.AuthUN = Base64Encode(QStringLiteral("Mail-User-2"));
-        EmailSettings.AuthPW = Base64Encode(QStringLiteral("Mail-Secret-3"));
+        Options().setEmailSettings(DefaultEmailSettings());
+        Options().EmailSettings().AuthUN = Base64Encode(QStringLiteral("Mail-User-2"));
+        Options().EmailSettings().AuthPW = Base64Encode(QStringLiteral("Mail-Secret-3"));
         // An overlong text is cut, and that is logged.
         LocationAt(0)->Logging.LogFormat[0] = QString(70000, QLatin1Char('h'));
         QVERIFY(ProcessWorkSpaceSave());
@@ -965,7 +965,7 @@ private slots:
         SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("unitpw"));
-        QCOMPARE(EmailSettings.AuthUN, Base64Encode("olduser"));
+        QCOMPARE(Options().EmailSettings().AuthUN, Base64Encode("olduser"));
         QVERIFY(ProcessWorkSpaceSave());
         const QByteArray saved = readBytes(path);
         QVERIFY(saved.contains(QByteArray("[HOST.ACCPW]") + SecretMarker));
@@ -974,7 +974,7 @@ private slots:
         QVERIFY(!saved.contains(Base64Encode(Base64Encode("olduser")).toLatin1()));
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("unitpw"));
-        QCOMPARE(EmailSettings.AuthUN, Base64Encode("olduser"));
+        QCOMPARE(Options().EmailSettings().AuthUN, Base64Encode("olduser"));
     }
 
     void unreadableProtectedValueIsKept()
@@ -990,7 +990,7 @@ private slots:
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(MeterAt(0)->accPW(), QString());
         QCOMPARE(MeterAt(0)->KeptPW, damaged);
-        QCOMPARE(EmailSettings.AuthPW, QString());
+        QCOMPARE(Options().EmailSettings().AuthPW, QString());
         const QString told = QStringLiteral("Stored passwords that this user cannot read were kept unchanged "
                                             "(far:80, SMTP password)");
         QCOMPARE(countInEventList(told), 1);

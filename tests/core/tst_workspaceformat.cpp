@@ -217,7 +217,7 @@ class tst_WorkspaceFormat : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppTitle = QStringLiteral("QarnMulti v1.0.0"); }
+    void initTestCase() { Options().setAppTitle(QStringLiteral("QarnMulti v1.0.0")); }
 
     void smallWorkspaceMatchesTheReferenceFile()
     {

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool ready = [] {
         static QTemporaryDir dir;
-        AppTitle = MakeAppTitle();
-        SettingsFile = dir.filePath(QStringLiteral("Settings.ini"));
-        DataFolder = dir.filePath(QStringLiteral("data"));
-        QDir().mkpath(DataFolder);
+        Options().setAppTitle(MakeAppTitle());
+        Options().setSettingsFile(dir.filePath(QStringLiteral("Settings.ini")));
+        Options().setDataFolder(dir.filePath(QStringLiteral("data")));
+        QDir().mkpath(Options().DataFolder());
         SetRequestObjectFactory([](QObject *parent) { return g_object = new AnsweredRequestObject(parent); });
         PollTimer()->setInterval(0);
         return true;

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(same(again[i], rows[i]),
                    shown(rows[i]) + QStringLiteral("\nwritten and read again: ") + shown(again[i]));
 
-    EmailSettings.Emails = emails;
+    Options().EmailSettings().Emails = emails;
     // The pass reads every entry as the list shows it: the same recipient and event, or, for an
     // entry the list does not show, no recipient to mail.
     const auto eventOf = [](qint16 e) { return e >= 0 && e < NoEmailEvent ? e : NoEmailEvent; };

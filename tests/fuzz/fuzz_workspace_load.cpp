@@ -66,10 +66,10 @@ struct Setup
     {
         static QTemporaryDir dir;
         folder = dir.path();
-        AppTitle = MakeAppTitle();
-        SettingsFile = folder + QStringLiteral("/Settings.ini");
-        DataFolder = folder + QStringLiteral("/data");
-        QDir().mkpath(DataFolder);
+        Options().setAppTitle(MakeAppTitle());
+        Options().setSettingsFile(folder + QStringLiteral("/Settings.ini"));
+        Options().setDataFolder(folder + QStringLiteral("/data"));
+        QDir().mkpath(Options().DataFolder());
         SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
         SetMainWindowRectHooks([] { return std::optional<WindowRectParts>(g_mainRect); },
                                [](const WindowRectParts &parts) {

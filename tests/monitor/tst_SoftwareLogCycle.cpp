@@ -110,8 +110,8 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale::c());
-        AppTitle = MakeAppTitle();
-        DataFolder = path(QStringLiteral("data"));
+        Options().setAppTitle(MakeAppTitle());
+        Options().setDataFolder(path(QStringLiteral("data")));
         LogClock::setClock([] { return g_now; });
         // Every message printed, as "source | message": each becomes a row of the event list (a
         // new one, or the last one replaced); printedMessages counts them, rows or not.
@@ -160,13 +160,13 @@ private slots:
         log().LogEmailAddr = QStringLiteral("ops@example.invalid");
         log().LogEmailSubj = QStringLiteral("Log of %sitename");
         useFormat(0, QStringLiteral("s.rtf"));
-        EmailSettings = EmailSettingsRecord();
-        EmailSettings.SMTPServer = QStringLiteral("127.0.0.1");
-        EmailSettings.SMTPPort = 2525;
-        EmailSettings.SendersName = QStringLiteral("Site monitor");
-        EmailSettings.SendersEmail = QStringLiteral("monitor@example.invalid");
-        EmailSettings.AuthUN = QStringLiteral("dW4=");
-        EmailSettings.AuthPW = QStringLiteral("cHc=");
+        Options().setEmailSettings(EmailSettingsRecord());
+        Options().EmailSettings().SMTPServer = QStringLiteral("127.0.0.1");
+        Options().EmailSettings().SMTPPort = 2525;
+        Options().EmailSettings().SendersName = QStringLiteral("Site monitor");
+        Options().EmailSettings().SendersEmail = QStringLiteral("monitor@example.invalid");
+        Options().EmailSettings().AuthUN = QStringLiteral("dW4=");
+        Options().EmailSettings().AuthPW = QStringLiteral("cHc=");
         mailer = new RecordingMailer;
         SetEmailClient(mailer);
     }
@@ -352,7 +352,7 @@ private slots:
         useFormat(2, QStringLiteral("s.html"));
         log().LogAutoPrint = 1;
         log().LogAutoEmail = 1;
-        EmailSettings.ReqAuth = true;
+        Options().EmailSettings().ReqAuth = true;
         site()->LogInterval = 1;
         cycle()->timerTick();
         // The log is read and printed meanwhile; the e-mail and the archive wait for the job's end.
@@ -475,7 +475,7 @@ private slots:
         g_now = now;
         log().LogAutoEmail = quint8(mode);
         log().LogAutoEmailDetails = {7, quint8(day)};
-        EmailSettings.UseOutlook = true;
+        Options().EmailSettings().UseOutlook = true;
         site()->LogInterval = 1;
         tick();
         QCOMPARE(mailer->sent.size(), 1);
@@ -566,7 +566,7 @@ private slots:
         if (email) {
             log().LogAutoEmail = 1;
             mailer->accept = false;
-            EmailSettings.SMTPServer.clear();
+            Options().EmailSettings().SMTPServer.clear();
         } else {
             log().LogAutoPrint = 1;
             printResult = {false, QStringLiteral("no default printer is set up")};
@@ -599,7 +599,7 @@ private slots:
         QFETCH(bool, client);
         if (client) {
             mailer->accept = false;
-            EmailSettings.SMTPServer.clear();
+            Options().EmailSettings().SMTPServer.clear();
         } else {
             SetEmailClient(nullptr);
         }

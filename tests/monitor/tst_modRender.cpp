@@ -268,9 +268,9 @@ private slots:
         QCOMPARE(caption, Key); // the caption of a loaded site that was never shown
         QSignalSpy rendered(site, &SiteState::rendered);
 
-        AppClosing = true;
+        Options().setAppClosing(true);
         UpdateData(MeterAt(0), true);
-        AppClosing = false;
+        Options().setAppClosing(false);
         QCOMPARE(cell(QStringLiteral("name")), QString());
         QCOMPARE(site->Caption(), caption);
         QVERIFY(!site->Display.relaysEnabled);

@@ -82,9 +82,9 @@ private slots:
             ++formatRefreshes;
             formatRefreshSite = site;
         });
-        AppTitle = MakeAppTitle();
-        DataFolder = path(QStringLiteral("data"));
-        QDir().mkpath(DataFolder);
+        Options().setAppTitle(MakeAppTitle());
+        Options().setDataFolder(path(QStringLiteral("data")));
+        QDir().mkpath(Options().DataFolder());
     }
     void init()
     {
@@ -274,7 +274,7 @@ private slots:
                                              "extension txt.  Extension fixed."});
         QCOMPARE(questions.size(), htmlExists ? 1 : 0);
         if (htmlExists)
-            QVERIFY(questions[0].startsWith(AppTitle +
+            QVERIFY(questions[0].startsWith(Options().AppTitle() +
                                             " | Due to the presence of HTML tags, log file extension "
                                             "has been changed to .html, however, such file already "
                                             "exists.  Press YES to delete"));
@@ -339,11 +339,12 @@ private slots:
     {
         log().LogFile.clear();
         log().LogFormat = {QString(), QStringLiteral("%sitename")};
-        const QString taken = DataFolder + QStringLiteral("/10.0.0.5_80 Software Log.html");
+        const QString taken = Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log.html");
         writeFile(taken, "someone else's\r\n");
         WriteLogEntry(MeterAt(0));
         QCOMPARE(events, QStringList{key() + " | Blank log file.  Default filename used."});
-        QCOMPARE(log().LogFile, DataFolder + QStringLiteral("/10.0.0.5_80 Software Log (1).html"));
+        QCOMPARE(log().LogFile,
+                 Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log (1).html"));
         QVERIFY(FileExists(log().LogFile));
         QFile::remove(taken);
         QFile::remove(log().LogFile);
@@ -352,7 +353,7 @@ private slots:
     void defaultNameStaysInTheDataFolder()
     {
         QCOMPARE(DefaultLogFileName(QStringLiteral("../../etc/x:80")),
-                 DataFolder + QStringLiteral("/.._.._etc_x_80 Software Log.html"));
+                 Options().DataFolder() + QStringLiteral("/.._.._etc_x_80 Software Log.html"));
     }
 
     void unopenableFileIsReported()

@@ -169,7 +169,7 @@ private slots:
 
     void defaultsOfAWorkspaceLoad()
     {
-        AppTitle = MakeAppTitle();
+        Options().setAppTitle(MakeAppTitle());
         const EmailSettingsRecord d = DefaultEmailSettings();
         for (const QString &e : d.Emails)
             QVERIFY(EmailEntry::fromText(e).isFree());
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(d.SMTPPort, qint16(25));
         QVERIFY(!d.ReqAuth && !d.UseOutlook);
         QVERIFY(d.AuthUN.isEmpty() && d.AuthPW.isEmpty());
-        QCOMPARE(d.SendersName, AppTitle);
+        QCOMPARE(d.SendersName, Options().AppTitle());
         QVERIFY(d.SendersEmail.contains(QLatin1Char('@')));
         QCOMPARE(d.Subject, QStringLiteral("%alarmname triggered on %sitename at %timestamp"));
         QCOMPARE(d.AdditionalMsg, QString());

@@ -22,7 +22,7 @@ class tst_MasterList : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { AppTitle = MakeAppTitle(); }
+    void initTestCase() { Options().setAppTitle(MakeAppTitle()); }
 
     // A commit of the address or name cell, and the row's time window after it.
     void timeWindowFollowsTheAddress_data()
@@ -213,7 +213,7 @@ private slots:
         s.SMTPServer = QStringLiteral("mail.plant.example");
         MasterList::Save(s);
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(EmailSettings.SMTPServer, QStringLiteral("mail.plant.example"));
+        QCOMPARE(Options().EmailSettings().SMTPServer, QStringLiteral("mail.plant.example"));
     }
 
     void smtpTestUsesTheFieldsAsTyped()
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(m.senderName, o.senderName);
         QCOMPARE(m.senderEmail, o.senderEmail);
         QCOMPARE(m.recipient, o.senderEmail);
-        QCOMPARE(m.subject, AppTitle + QStringLiteral(" SMTP Test Email"));
+        QCOMPARE(m.subject, Options().AppTitle() + QStringLiteral(" SMTP Test Email"));
         QCOMPARE(m.body, QStringLiteral("Congratulations, your SMTP settings are correctly configured"));
         QCOMPARE(m.authentication, Base64Encode(o.user) + QLatin1Char(':') + Base64Encode(o.password));
         QVERIFY(!m.useOutlook);

@@ -111,10 +111,10 @@ private slots:
         logEntries = 0;
         mail = new SentMail;
         SetEmailClient(mail);
-        EmailSettings = DefaultEmailSettings();
-        EmailSettings.SMTPServer = QStringLiteral("mail.plant.test");
-        EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
-        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\b22:00 - 06:00");
+        Options().setEmailSettings(DefaultEmailSettings());
+        Options().EmailSettings().SMTPServer = QStringLiteral("mail.plant.test");
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        Options().EmailSettings().Emails[1] = QStringLiteral("night@plant.test\bNight\b22:00 - 06:00");
 
         SiteState *added = ProgramSiteTable().appendSite();
         QCOMPARE(ProgramSiteTable().indexOfSite(added), qint16(1));
@@ -136,7 +136,7 @@ private slots:
         delete mail;
         mail = nullptr;
         fx.tearDown();
-        EmailSettings = EmailSettingsRecord();
+        Options().setEmailSettings(EmailSettingsRecord());
     }
 
     // A site's slots start handled: an alarm already on when the site loads is not mailed until
@@ -285,7 +285,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, time);
         QFETCH(bool, mailed);
-        EmailSettings.Emails[3] = QStringLiteral("shift@plant.test\bShift\b") + window;
+        Options().EmailSettings().Emails[3] = QStringLiteral("shift@plant.test\bShift\b") + window;
         rec().NotifyInfo[0] = entry(3, 0, 0);
         g_local = QDateTime(QDate(2026, 3, 2), QTime::fromString(time, QStringLiteral("hh:mm"))).addSecs(-20);
         tick(); // arms
@@ -299,7 +299,7 @@ private slots:
     // An occurrence handled outside the window stays unmailed when the window opens while it lasts.
     void windowOpeningDuringAnOccurrence()
     {
-        EmailSettings.Emails[3] = QStringLiteral("day@plant.test\bDay\b08:00 - 17:00");
+        Options().EmailSettings().Emails[3] = QStringLiteral("day@plant.test\bDay\b08:00 - 17:00");
         rec().NotifyInfo[0] = entry(3, 0, 0);
         g_local = QDateTime(QDate(2026, 3, 2), QTime(7, 59, 30));
         tick(); // 07:59:40, arms
@@ -316,8 +316,8 @@ private slots:
     // whose recipient has no address: nothing until an address is added and the event returns.
     void recipients()
     {
-        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
-        EmailSettings.Emails[2] = QStringLiteral("\bNobody\bAlways");
+        Options().EmailSettings().Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        Options().EmailSettings().Emails[2] = QStringLiteral("\bNobody\bAlways");
         rec().NotifyInfo[0] = entry(0, 0, 0);
         rec().NotifyInfo[3] = entry(1, 0, 0); // gaps between used slots are fine
         rec().NotifyInfo[5] = entry(2, 0, 0);
@@ -329,7 +329,7 @@ private slots:
         QVERIFY(pass()->AlarmSent()[5].Triggered);
 
         // The address comes while the alarm is on: the slot waits for the alarm to clear.
-        EmailSettings.Emails[2] = QStringLiteral("late@plant.test\bLate\bAlways");
+        Options().EmailSettings().Emails[2] = QStringLiteral("late@plant.test\bLate\bAlways");
         tick();
         QCOMPARE(mail->messages.size(), 2);
         rec().LowerAlarm[0].Active = false;
@@ -414,14 +414,15 @@ private slots:
         rec().CustomLED[0].IsOn = true;
         rec().Channels[0].Name = QStringLiteral("Inlet");
         SetDefaultLogFormat(MeterAt(1), htmlLog ? 2 : 0);
-        EmailSettings.SMTPPort = 2525;
-        EmailSettings.SendersName = QStringLiteral("Plant Desk");
-        EmailSettings.SendersEmail = QStringLiteral("desk@plant.test");
-        EmailSettings.Subject = QStringLiteral("%alarmname at %sitename (%custval1)");
-        EmailSettings.AdditionalMsg = QStringLiteral("Check %mtrname1.\r\nCall the %ALARMNAME desk.");
-        EmailSettings.ReqAuth = true;
-        EmailSettings.AuthUN = QStringLiteral("ZGVzaw==");
-        EmailSettings.AuthPW = QStringLiteral("c2VjcmV0");
+        Options().EmailSettings().SMTPPort = 2525;
+        Options().EmailSettings().SendersName = QStringLiteral("Plant Desk");
+        Options().EmailSettings().SendersEmail = QStringLiteral("desk@plant.test");
+        Options().EmailSettings().Subject = QStringLiteral("%alarmname at %sitename (%custval1)");
+        Options().EmailSettings().AdditionalMsg =
+            QStringLiteral("Check %mtrname1.\r\nCall the %ALARMNAME desk.");
+        Options().EmailSettings().ReqAuth = true;
+        Options().EmailSettings().AuthUN = QStringLiteral("ZGVzaw==");
+        Options().EmailSettings().AuthPW = QStringLiteral("c2VjcmV0");
         rec().NotifyInfo[0] = entry(0, 0, 0);
         site()->SiteIDx = 0; // the pass finds its index from the key
         tick();
@@ -438,8 +439,8 @@ private slots:
         QCOMPARE(m.mid(8), (QStringList{"ZGVzaw==:c2VjcmV0", "0", "plain"}));
 
         // Without log-on required, none is passed, whatever the settings hold.
-        EmailSettings.ReqAuth = false;
-        EmailSettings.UseOutlook = true;
+        Options().EmailSettings().ReqAuth = false;
+        Options().EmailSettings().UseOutlook = true;
         rec().LowerAlarm[0].Active = false;
         tick();
         rec().LowerAlarm[0].Active = true;
@@ -453,7 +454,7 @@ private slots:
     // 0 the slot is armed again in the same pass.
     void disconnectedAtOnce()
     {
-        EmailSettings.Emails[2] = QStringLiteral("nobody-now@plant.test\bN\bNever");
+        Options().EmailSettings().Emails[2] = QStringLiteral("nobody-now@plant.test\bN\bNever");
         rec().NotifyInfo[0] = entry(0, 600, 32);
         rec().NotifyInfo[1] = entry(2, 600, 32);
         tick();
@@ -486,7 +487,7 @@ private slots:
         QFETCH(int, timeOuts);
         rec().NotifyInfo[0] = entry(0, 600, 32);
         rec().NotifyInfo[1] = entry(1, 0, 0);
-        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        Options().EmailSettings().Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
         rec().LowerAlarm[0].Active = true;
         DisconnectLocation(FindSiteLine(key()));
         site()->setTimeoutCnt(quint8(timeOuts));
@@ -522,7 +523,7 @@ private slots:
     {
         rec().NotifyInfo[0] = entry(0, 30, 0);
         rec().NotifyInfo[1] = entry(1, 0, 10);
-        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        Options().EmailSettings().Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
         tick();
         rec().LowerAlarm[0].Active = true;
         rec().UpperAlarm[0].Active = true; // mailed at once to night@
@@ -604,7 +605,7 @@ private slots:
     {
         rec().NotifyInfo[0] = entry(0, 0, 0);
         rec().NotifyInfo[1] = entry(1, 0, 0);
-        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
+        Options().EmailSettings().Emails[1] = QStringLiteral("night@plant.test\bNight\bAlways");
         tick();
         rec().LowerAlarm[0].Active = true;
         QPointer<NotificationPass> p = pass();
@@ -668,7 +669,7 @@ private slots:
         QFETCH(bool, aOn);
         QFETCH(int, delayB);
         QFETCH(QString, mailedAfter);
-        EmailSettings.Emails[1] = QStringLiteral("b@plant.test\bB\bAlways");
+        Options().EmailSettings().Emails[1] = QStringLiteral("b@plant.test\bB\bAlways");
         rec().NotifyInfo[0] = entry(0, 0, 0);       // A: "Lower ON (CH1)" at once
         rec().NotifyInfo[1] = entry(1, delayB, 10); // B: "Upper ON (CH1)"
         tick();
@@ -683,7 +684,8 @@ private slots:
         NotifyList::Slots written;
         std::copy(rec().NotifyInfo.begin(), rec().NotifyInfo.end(), written.begin());
         NotifyList::MasterEmails emails;
-        std::copy(EmailSettings.Emails.begin(), EmailSettings.Emails.end(), emails.begin());
+        std::copy(Options().EmailSettings().Emails.begin(), Options().EmailSettings().Emails.end(),
+                  emails.begin());
         QList<NotifyList::Row> rows = NotifyList::LoadRows(written, emails, NotifyList::EmailEventList());
         QCOMPARE(rows.size(), 2);
         rows.removeFirst();
@@ -721,7 +723,7 @@ private slots:
         tick(); // slot 0 armed: its lower alarm is off
         QVERIFY(!pass()->AlarmSent()[0].Triggered);
         // A new first entry for the upper alarm, which is on already; the old one moves to slot 1.
-        EmailSettings.Emails[1] = QStringLiteral("b@plant.test\bB\bAlways");
+        Options().EmailSettings().Emails[1] = QStringLiteral("b@plant.test\bB\bAlways");
         rec().NotifyInfo[1] = rec().NotifyInfo[0];
         rec().NotifyInfo[0] = entry(1, 0, 10);
         tick();

@@ -61,19 +61,19 @@ private slots:
     {
         SetEmailClient(nullptr);
         EndCore();
-        EmailSettings = EmailSettingsRecord();
+        Options().setEmailSettings(EmailSettingsRecord());
     }
 
     void alarmThenSilence()
     {
-        EmailSettings = smtp.programSettings(QStringLiteral("desk@plant.test"));
-        EmailSettings.Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        Options().setEmailSettings(smtp.programSettings(QStringLiteral("desk@plant.test")));
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
         // A window that opens two hours from now: closed for the whole test.
         const QTime now = QTime::currentTime();
-        EmailSettings.Emails[1] = QStringLiteral("night@plant.test\bNight\b") +
-                                  now.addSecs(7200).toString(QStringLiteral("HH:mm")) +
-                                  QStringLiteral(" - ") +
-                                  now.addSecs(10800).toString(QStringLiteral("HH:mm"));
+        Options().EmailSettings().Emails[1] = QStringLiteral("night@plant.test\bNight\b") +
+                                              now.addSecs(7200).toString(QStringLiteral("HH:mm")) +
+                                              QStringLiteral(" - ") +
+                                              now.addSecs(10800).toString(QStringLiteral("HH:mm"));
 
         UnitSim sim;
         QVERIFY(sim.start());
@@ -88,7 +88,7 @@ private slots:
         SiteState *site = MeterAt(idx);
         site->tmrProcessEmails()->setInterval(PassMs);
         LocationRecord &rec = *LocationAt(idx);
-        rec.Logging.LogFile = DataFolder + QStringLiteral("/pump.rtf");
+        rec.Logging.LogFile = Options().DataFolder() + QStringLiteral("/pump.rtf");
         SetDefaultLogFormat(MeterAt(idx), 0);
         rec.NotifyInfo[0] = QStringLiteral("0\b2\b0");    // ops, 2 s, "Lower ON (CH1)"
         rec.NotifyInfo[1] = QStringLiteral("1\b0\b0");    // night (window closed), at once

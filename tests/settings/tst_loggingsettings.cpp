@@ -22,7 +22,7 @@ private slots:
     void cleanup()
     {
         fx.tearDown();
-        QDir(DataFolder).removeRecursively();
+        QDir(Options().DataFolder()).removeRecursively();
     }
 
     void summary_data()
@@ -177,9 +177,9 @@ private slots:
         QFETCH(QByteArray, content);
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QString());
         record()->Channels[0].Name = QStringLiteral("Pump");
-        record()->Logging.LogFile = DataFolder + QLatin1Char('/') + logFile;
+        record()->Logging.LogFile = Options().DataFolder() + QLatin1Char('/') + logFile;
         record()->Logging.LogFormat[0] = QStringLiteral("stored header, not used");
-        const QString path = DataFolder + QLatin1Char('/') + name;
+        const QString path = Options().DataFolder() + QLatin1Char('/') + name;
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older, longer test file\r\n");
@@ -195,14 +195,14 @@ private slots:
     void testFileThatCannotBeWritten()
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QString());
-        record()->Logging.LogFile = DataFolder + QStringLiteral("/x.html");
+        record()->Logging.LogFile = Options().DataFolder() + QStringLiteral("/x.html");
         // A folder stands where the test file would go.
-        QVERIFY(QDir().mkpath(DataFolder + QStringLiteral("/test.htm")));
+        QVERIFY(QDir().mkpath(Options().DataFolder() + QStringLiteral("/test.htm")));
         QVERIFY(!LoggingSettings::WriteTestFile(MeterAt(Host2Index(key)),
                                                 {QStringLiteral("H %sitename"), QString()}, 1));
         QCOMPARE(LoggingSettings::TestExpansion(MeterAt(Host2Index(key)), QStringLiteral("H %sitename")),
                  QStringLiteral("H unit1:80"));
-        QVERIFY(!QFile::exists(DataFolder + QStringLiteral("/test.txt")));
+        QVERIFY(!QFile::exists(Options().DataFolder() + QStringLiteral("/test.txt")));
     }
 };
 

@@ -130,8 +130,8 @@ private slots:
                 LocationAt(Host2Index(key))->Channels[1].Name.startsWith(QStringLiteral("Tank")) &&
                 LocationAt(Host2Index(key))->Channels[0].RawValue == 128,
             15000);
-        const QString logFile =
-            DataFolder + QStringLiteral("/127.0.0.1_") + port + QStringLiteral(" Software Log.html");
+        const QString logFile = Options().DataFolder() + QStringLiteral("/127.0.0.1_") + port +
+                                QStringLiteral(" Software Log.html");
         QCOMPARE(LocationAt(Host2Index(key))->Logging.LogFile, logFile);
         QVERIFY(!QFile::exists(logFile));
 
@@ -162,11 +162,12 @@ private slots:
         LocationAt(Host2Index(key))->Logging.LogAutoPrint = 1;
         const QStringList archiveName{QStringLiteral("127.0.0.1_") + port +
                                       QStringLiteral(" Software Log Archived Software Log *.html")};
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(DataFolder).entryList(archiveName, QDir::Files).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(Options().DataFolder()).entryList(archiveName, QDir::Files).isEmpty(),
+                                 10000);
         QVERIFY(readAll(pdf).startsWith("%PDF-"));
-        const QStringList archived = QDir(DataFolder).entryList(archiveName, QDir::Files);
+        const QStringList archived = QDir(Options().DataFolder()).entryList(archiveName, QDir::Files);
         QCOMPARE(archived.size(), 1);
-        const QByteArray archive = readAll(DataFolder + QLatin1Char('/') + archived[0]);
+        const QByteArray archive = readAll(Options().DataFolder() + QLatin1Char('/') + archived[0]);
         QVERIFY(archive.startsWith("<html>"));
         QVERIFY(archive.endsWith("</table></body></html>\r\n"));
         QVERIFY(MeterAt(Host2Index(key))->LastPrinted.isValid());

@@ -383,9 +383,9 @@ private slots:
         const QString title = meter->windowTitle();
         QCOMPARE(title, Key);
 
-        AppClosing = true;
+        Options().setAppClosing(true);
         UpdateData(MeterAt(0), true);
-        AppClosing = false;
+        Options().setAppClosing(false);
         QCOMPARE(meter->windowTitle(), title);
         QVERIFY(!meter->Relays()->Enabled());
 

@@ -40,7 +40,7 @@ private slots:
     void initTestCase()
     {
         fx.setUp();
-        CarrierListFile = ProgramFolder() + QStringLiteral("/CarrierList.txt");
+        Options().setCarrierListFile(ProgramFolder() + QStringLiteral("/CarrierList.txt"));
         SetEmailClient(&mailer);
     }
     void cleanupTestCase()
@@ -51,20 +51,20 @@ private slots:
 
     void init()
     {
-        EmailSettings = DefaultEmailSettings();
-        EmailSettings.SMTPServer = QStringLiteral("mail.plant.example");
-        EmailSettings.SMTPPort = 0;
-        EmailSettings.SendersEmail = QStringLiteral("control@plant.example");
-        EmailSettings.ReqAuth = true;
-        EmailSettings.AuthUN = Base64Encode(QStringLiteral("alarm-desk"));
-        EmailSettings.AuthPW = Base64Encode(QStringLiteral("Kx9-pump"));
-        EmailSettings.Emails[0] = "a@plant.example" + B + "Ann" + B + "08:00 - 17:00";
-        EmailSettings.Emails[1] = "night@plant.example" + B + "Night" + B + "Never";
-        EmailSettings.Emails[2] = B + "Name only" + B + "Always";
-        EmailSettings.Emails[3] = "5551234567@sms.north.example" + B + B + "22:00 - 06:00";
-        EmailSettings.Emails[4] = "b@plant.example" + B + B + "always";
-        EmailSettings.Emails[5] = "c@plant.example" + B + B + "1";
-        QFile carriers(CarrierListFile);
+        Options().setEmailSettings(DefaultEmailSettings());
+        Options().EmailSettings().SMTPServer = QStringLiteral("mail.plant.example");
+        Options().EmailSettings().SMTPPort = 0;
+        Options().EmailSettings().SendersEmail = QStringLiteral("control@plant.example");
+        Options().EmailSettings().ReqAuth = true;
+        Options().EmailSettings().AuthUN = Base64Encode(QStringLiteral("alarm-desk"));
+        Options().EmailSettings().AuthPW = Base64Encode(QStringLiteral("Kx9-pump"));
+        Options().EmailSettings().Emails[0] = "a@plant.example" + B + "Ann" + B + "08:00 - 17:00";
+        Options().EmailSettings().Emails[1] = "night@plant.example" + B + "Night" + B + "Never";
+        Options().EmailSettings().Emails[2] = B + "Name only" + B + "Always";
+        Options().EmailSettings().Emails[3] = "5551234567@sms.north.example" + B + B + "22:00 - 06:00";
+        Options().EmailSettings().Emails[4] = "b@plant.example" + B + B + "always";
+        Options().EmailSettings().Emails[5] = "c@plant.example" + B + B + "1";
+        QFile carriers(Options().CarrierListFile());
         QVERIFY(carriers.open(QIODevice::WriteOnly | QIODevice::Truncate));
         carriers.write(
             "North Cell [phone#@sms.north.example]\n# not a carrier\nBig Tel [PHONE#@txt.big.example]\n");
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(w->cmdEmailsUpdate->isEnabled(),
                  end != QLatin1String("escape") && end != QLatin1String("save"));
         if (end == QLatin1String("save"))
-            QCOMPARE(EmailSettings.Emails[0], row[1] + B + row[2] + B + row[3]);
+            QCOMPARE(Options().EmailSettings().Emails[0], row[1] + B + row[2] + B + row[3]);
         if (end == QLatin1String("press"))
             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cellCentre(6, Mem));
     }
@@ -241,7 +241,8 @@ private slots:
         QTest::keyClick(w->txtCell, Qt::Key_Escape);
         // A longer stored text is shown whole and kept on a click through.
         w->close(); // saves the window's rows
-        EmailSettings.Emails[9] = "long@plant.example" + B + QString(70, QLatin1Char('n')) + B + "Never";
+        Options().EmailSettings().Emails[9] =
+            "long@plant.example" + B + QString(70, QLatin1Char('n')) + B + "Never";
         reopen();
         clickCell(9, Name);
         QCOMPARE(w->txtCell->text().size(), 70);
@@ -414,12 +415,12 @@ private slots:
         QTest::mouseClick(w->cmdEmailsUpdate, Qt::LeftButton);
         QCOMPARE(saved.size(), 1);
         QVERIFY(!w->cmdEmailsUpdate->isEnabled());
-        QCOMPARE(EmailSettings.Emails[2], "named@plant.example" + B + "Name only" + B + "Always");
-        QCOMPARE(EmailSettings.Emails[0], "a@plant.example" + B + "Ann" + B + "08:00 - 17:00");
-        QCOMPARE(EmailSettings.Emails[19], B + B);
-        QCOMPARE(EmailSettings.SMTPServer, QStringLiteral("smtp.plant.example"));
-        QCOMPARE(EmailSettings.SMTPPort, qint16(25));
-        QCOMPARE(Base64Decode(EmailSettings.AuthUN), QStringLiteral("night-desk"));
+        QCOMPARE(Options().EmailSettings().Emails[2], "named@plant.example" + B + "Name only" + B + "Always");
+        QCOMPARE(Options().EmailSettings().Emails[0], "a@plant.example" + B + "Ann" + B + "08:00 - 17:00");
+        QCOMPARE(Options().EmailSettings().Emails[19], B + B);
+        QCOMPARE(Options().EmailSettings().SMTPServer, QStringLiteral("smtp.plant.example"));
+        QCOMPARE(Options().EmailSettings().SMTPPort, qint16(25));
+        QCOMPARE(Base64Decode(Options().EmailSettings().AuthUN), QStringLiteral("night-desk"));
     }
 
     void closingSaves()
@@ -428,15 +429,15 @@ private slots:
         clickCell(7, Email);
         QTest::keyClicks(w->txtCell, QStringLiteral("late@plant.example"));
         w->close();
-        QCOMPARE(EmailSettings.Emails[7], "late@plant.example" + B + B + "Always");
+        QCOMPARE(Options().EmailSettings().Emails[7], "late@plant.example" + B + B + "Always");
 
         reopen();
         clickCell(0, Time);
         clickOption(2);
         w->txtSMTPPort->setText(QStringLiteral("2525"));
         w->close();
-        QCOMPARE(EmailSettings.Emails[0], "a@plant.example" + B + "Ann" + B + "08:00 - 17:00");
-        QCOMPARE(EmailSettings.SMTPPort, qint16(2525));
+        QCOMPARE(Options().EmailSettings().Emails[0], "a@plant.example" + B + "Ann" + B + "08:00 - 17:00");
+        QCOMPARE(Options().EmailSettings().SMTPPort, qint16(2525));
     }
 
     void defaultMailClientAndAuthentication()
@@ -561,11 +562,11 @@ private slots:
         QCOMPARE(mailer.messages.size(), 1);
         QCOMPARE(mailer.messages[0].args,
                  (QStringList{"Main", "typed.plant.example", "2525", "Desk", "desk@plant.example",
-                              "desk@plant.example", AppTitle + " SMTP Test Email",
+                              "desk@plant.example", Options().AppTitle() + " SMTP Test Email",
                               "Congratulations, your SMTP settings are correctly configured",
                               Base64Encode("alarm-desk") + ":" + Base64Encode("new-pw"), "0", "plain"}));
         // Nothing of it was saved.
-        QCOMPARE(EmailSettings.SMTPServer, QStringLiteral("mail.plant.example"));
+        QCOMPARE(Options().EmailSettings().SMTPServer, QStringLiteral("mail.plant.example"));
     }
 
     void recipientTestTakesTheSavedSettings()
@@ -579,18 +580,20 @@ private slots:
         clickCell(1, Mem);
         QTest::mouseClick(w->cmdEmailTest, Qt::LeftButton);
         QCOMPARE(mailer.messages.size(), 1);
-        QCOMPARE(mailer.messages[0].args,
-                 (QStringList{"Main", "mail.plant.example", "0", AppTitle, "control@plant.example",
-                              "night@plant.example", "Test email for night@plant.example",
-                              "Test email from " + AppTitle + " <control@plant.example>",
-                              EmailSettings.AuthUN + ":" + EmailSettings.AuthPW, "0", "plain"}));
+        QCOMPARE(
+            mailer.messages[0].args,
+            (QStringList{"Main", "mail.plant.example", "0", Options().AppTitle(), "control@plant.example",
+                         "night@plant.example", "Test email for night@plant.example",
+                         "Test email from " + Options().AppTitle() + " <control@plant.example>",
+                         Options().EmailSettings().AuthUN + ":" + Options().EmailSettings().AuthPW, "0",
+                         "plain"}));
 
         // Without a saved server it is refused, unless the default mail client sends it.
-        EmailSettings.SMTPServer.clear();
+        Options().EmailSettings().SMTPServer.clear();
         QTest::mouseClick(w->cmdEmailTest, Qt::LeftButton);
-        QCOMPARE(boxes.texts, QStringList{MasterList::RecipientTestRefusal(EmailSettings)});
+        QCOMPARE(boxes.texts, QStringList{MasterList::RecipientTestRefusal(Options().EmailSettings())});
         QCOMPARE(mailer.messages.size(), 1);
-        EmailSettings.UseOutlook = true;
+        Options().EmailSettings().UseOutlook = true;
         w->mnuEmailTest->trigger();
         QCOMPARE(mailer.messages.size(), 2);
         QCOMPARE(mailer.messages[1].args[5], QStringLiteral("night@plant.example"));
@@ -648,7 +651,7 @@ private slots:
         QCOMPARE(rowText(1)[Email], QStringLiteral("5550199@your-carrier-here"));
 
         w->close();
-        QCOMPARE(EmailSettings.Emails[10], "5551234567@txt.big.example" + B + B + "Always");
+        QCOMPARE(Options().EmailSettings().Emails[10], "5551234567@txt.big.example" + B + B + "Always");
     }
 
     void smsSaveWithoutASelectedRow()
@@ -662,12 +665,12 @@ private slots:
 
     void editingTheCarrierList()
     {
-        QVERIFY(QFile::remove(CarrierListFile));
+        QVERIFY(QFile::remove(Options().CarrierListFile()));
         ShellOpenRecorder opened;
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
         QTest::mouseClick(w->cmdCarrierList, Qt::LeftButton);
-        QCOMPARE(opened.paths, QStringList{QFileInfo(CarrierListFile).absoluteFilePath()});
-        QCOMPARE(QFileInfo(CarrierListFile).size(), 0);
+        QCOMPARE(opened.paths, QStringList{QFileInfo(Options().CarrierListFile()).absoluteFilePath()});
+        QCOMPARE(QFileInfo(Options().CarrierListFile()).size(), 0);
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(w->cmbSMSCarrier->count(), 3); // not reloaded
 

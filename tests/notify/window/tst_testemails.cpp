@@ -42,8 +42,8 @@ private slots:
 
     void bothTestsReachTheServer()
     {
-        EmailSettings = DefaultEmailSettings();
-        EmailSettings.Emails[2] = "ops@plant.example" + B + "Ops" + B + "Always";
+        Options().setEmailSettings(DefaultEmailSettings());
+        Options().EmailSettings().Emails[2] = "ops@plant.example" + B + "Ops" + B + "Always";
         QPointer<frmEmailList> w = frmEmailList::Open();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
@@ -64,13 +64,13 @@ private slots:
         QCOMPARE(m.login, User);
         QCOMPARE(m.mailFrom, QStringLiteral("control@plant.example"));
         QCOMPARE(m.rcptTos, QStringList{"control@plant.example"});
-        QVERIFY(m.content.contains("Subject: " + AppTitle.toUtf8() + " SMTP Test Email\r\n"));
+        QVERIFY(m.content.contains("Subject: " + Options().AppTitle().toUtf8() + " SMTP Test Email\r\n"));
         QVERIFY(m.content.contains("\r\n\r\nCongratulations, your SMTP settings are correctly configured"));
-        QVERIFY(EmailSettings.SMTPServer.isEmpty());
+        QVERIFY(Options().EmailSettings().SMTPServer.isEmpty());
 
         // The recipient test goes out with the saved settings only.
         w->cmdEmailsUpdate_Click();
-        QCOMPARE(EmailSettings.SMTPServer, QStringLiteral("127.0.0.1"));
+        QCOMPARE(Options().EmailSettings().SMTPServer, QStringLiteral("127.0.0.1"));
         w->txtSMTPServ->setText(QStringLiteral("unsaved.invalid"));
         QTreeWidget *list = w->lstEmails;
         const QRect row = list->visualItemRect(list->topLevelItem(2));

@@ -81,7 +81,7 @@ private slots:
     void init()
     {
         fx.setUp();
-        EmailSettings = DefaultEmailSettings();
+        Options().setEmailSettings(DefaultEmailSettings());
     }
     void cleanup()
     {

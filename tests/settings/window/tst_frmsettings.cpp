@@ -58,7 +58,7 @@ private slots:
     void cleanup()
     {
         fx.tearDown();
-        AppClosing = false;
+        Options().setAppClosing(false);
         QLocale::setDefault(m_locale);
     }
 
@@ -116,7 +116,7 @@ private slots:
     {
         addSite(3);
         QVERIFY(open());
-        AppClosing = true;
+        Options().setAppClosing(true);
         frmSettings::Current()->close();
         QVERIFY(!frmSettings::Current());
         QVERIFY(!QFile::exists(WorkspaceFile()));
@@ -697,8 +697,8 @@ private slots:
         QFETCH(bool, notifications);
         QFETCH(bool, logging);
         QFETCH(QString, told);
-        EmailSettings.Emails[0] = QStringLiteral("ops@example.net") + QChar(8) + QStringLiteral("Ops") +
-                                  QChar(8) + QStringLiteral("Always");
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@example.net") + QChar(8) +
+                                              QStringLiteral("Ops") + QChar(8) + QStringLiteral("Always");
         addSite(3);
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("adm"));
         select(0);

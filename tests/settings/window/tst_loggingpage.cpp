@@ -34,7 +34,7 @@ class tst_LoggingPage : public QObject
     {
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("adm"));
         site()->setAccLevel(level);
-        log().LogFile = DataFolder + QStringLiteral("/unit1_80 Software Log.html");
+        log().LogFile = Options().DataFolder() + QStringLiteral("/unit1_80 Software Log.html");
         fx.main->lstDisplay->setCurrentIndex(fx.item(fx.rowCount() - 1));
         emit fx.main->mnuLocations->aboutToShow();
     }
@@ -90,8 +90,8 @@ private slots:
         SetFileDialogRunner({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fx.tearDown();
-        AppClosing = false;
-        QDir(DataFolder).removeRecursively();
+        Options().setAppClosing(false);
+        QDir(Options().DataFolder()).removeRecursively();
     }
 
     void settingsShown()
@@ -224,7 +224,7 @@ private slots:
         addSite(2);
         LoggingPage *p = open();
         QVERIFY(p);
-        ::typeInto(p->txtLogFile, DataFolder + QStringLiteral("/site.txt"));
+        ::typeInto(p->txtLogFile, Options().DataFolder() + QStringLiteral("/site.txt"));
         ::typeInto(p->txtLogInt, QStringLiteral("10"));
         ::typeInto(p->txtLogDays, QStringLiteral("7"));
         ::typeInto(p->txtSizeLimit, QStringLiteral("256"));
@@ -243,7 +243,7 @@ private slots:
         closeWindow();
 
         auto check = [this] {
-            QCOMPARE(log().LogFile, DataFolder + QStringLiteral("/site.txt"));
+            QCOMPARE(log().LogFile, Options().DataFolder() + QStringLiteral("/site.txt"));
             QCOMPARE(int(log().LogInt), 10);
             QCOMPARE(int(log().LogDelInt), 7);
             QCOMPARE(int(log().LogSizeLimit), 256);
@@ -297,11 +297,11 @@ private slots:
         QTest::mouseClick(p->cmdLogBrowse, Qt::LeftButton);
         QCOMPARE(seenTitle, QStringLiteral("Save Log File As"));
         QCOMPARE(QFileInfo(seenFile).fileName(), QStringLiteral("unit1_80 Software Log.html"));
-        QCOMPARE(QFileInfo(seenFile).absolutePath(), QFileInfo(DataFolder).absoluteFilePath());
+        QCOMPARE(QFileInfo(seenFile).absolutePath(), QFileInfo(Options().DataFolder()).absoluteFilePath());
         QVERIFY2(seenFilter.startsWith(QLatin1String("Vorrin Log Files (HTML)")), qPrintable(seenFilter));
         // Cancelled: the default name stays in the record, the box shows the old text.
-        QCOMPARE(log().LogFile, DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
-        answer = DataFolder + QStringLiteral("/chosen.txt");
+        QCOMPARE(log().LogFile, Options().DataFolder() + QStringLiteral("/unit1_80 Software Log.html"));
+        answer = Options().DataFolder() + QStringLiteral("/chosen.txt");
         QTest::mouseClick(p->cmdLogBrowse, Qt::LeftButton);
         QCOMPARE(log().LogFile, answer);
         QCOMPARE(p->txtLogFile->text(), answer);
@@ -315,7 +315,7 @@ private slots:
         addSite();
         LoggingPage *p = open();
         QVERIFY(p);
-        const QString file = DataFolder + QStringLiteral("/my log.txt");
+        const QString file = Options().DataFolder() + QStringLiteral("/my log.txt");
         ::typeInto(p->txtLogFile, file);
         QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
         QCOMPARE(boxes.texts,
@@ -343,12 +343,14 @@ private slots:
         QCOMPARE(log().LogFormat[0], DefaultLogHeader(1));
         QCOMPARE(p->txtLogFormat[0]->toPlainText(), DefaultLogHeader(1));
         QCOMPARE(p->txtLogFormat[1]->toPlainText(), DefaultLogLine(1));
-        QCOMPARE(p->txtLogFile->text(), DataFolder + QStringLiteral("/unit1_80 Software Log.rtf"));
+        QCOMPARE(p->txtLogFile->text(),
+                 Options().DataFolder() + QStringLiteral("/unit1_80 Software Log.rtf"));
         QCOMPARE(fx.eventMessages().last(),
                  QStringLiteral("Settings | Log filename and/or its extension may have changed."));
         QTest::mouseClick(p->cmdLogFormatDefault[2], Qt::LeftButton);
         QCOMPARE(p->txtLogFormat[1]->toPlainText(), DefaultLogLine(2));
-        QCOMPARE(p->txtLogFile->text(), DataFolder + QStringLiteral("/unit1_80 Software Log.html"));
+        QCOMPARE(p->txtLogFile->text(),
+                 Options().DataFolder() + QStringLiteral("/unit1_80 Software Log.html"));
     }
 
     void variableFromThePickMenu()
@@ -375,14 +377,14 @@ private slots:
     void testFile()
     {
         addSite();
-        log().LogFile = DataFolder + QStringLiteral("/a.html");
+        log().LogFile = Options().DataFolder() + QStringLiteral("/a.html");
         LoggingPage *p = open();
         QVERIFY(p);
         // The boxes as they stand, saved or not; "Test" beside the entry writes the header too.
         typeInto(p->txtLogFormat[0], QStringLiteral("Log of %sitename"));
         typeInto(p->txtLogFormat[1], QStringLiteral("%sitename entry"));
         QTest::mouseClick(p->cmdTestDynLogData[1], Qt::LeftButton);
-        const QString path = DataFolder + QStringLiteral("/test.htm");
+        const QString path = Options().DataFolder() + QStringLiteral("/test.htm");
         QCOMPARE(opened, QStringList{path});
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -394,7 +396,7 @@ private slots:
     void testFileThatCannotBeWritten()
     {
         addSite();
-        QVERIFY(QDir().mkpath(DataFolder + QStringLiteral("/test.htm")));
+        QVERIFY(QDir().mkpath(Options().DataFolder() + QStringLiteral("/test.htm")));
         LoggingPage *p = open();
         QVERIFY(p);
         typeInto(p->txtLogFormat[1], QStringLiteral("%sitename entry"));

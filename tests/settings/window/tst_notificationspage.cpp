@@ -25,11 +25,11 @@ QString t(const char *text)
 
 void setMasterList()
 {
-    EmailSettings = DefaultEmailSettings();
-    EmailSettings.Emails[0] = t("ops@example.net|Ops|08:00 - 17:00");
-    EmailSettings.Emails[1] = t("night@example.net|Night|Always");
-    EmailSettings.Emails[3] = t("old@example.net||0");
-    EmailSettings.Emails[7] = t("late@example.net||Never");
+    Options().setEmailSettings(DefaultEmailSettings());
+    Options().EmailSettings().Emails[0] = t("ops@example.net|Ops|08:00 - 17:00");
+    Options().EmailSettings().Emails[1] = t("night@example.net|Night|Always");
+    Options().EmailSettings().Emails[3] = t("old@example.net||0");
+    Options().EmailSettings().Emails[7] = t("late@example.net||Never");
 }
 } // namespace
 
@@ -168,7 +168,7 @@ private slots:
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fx.tearDown();
-        AppClosing = false;
+        Options().setAppClosing(false);
     }
 
     void slotsShownAndStoredPacked()
@@ -254,8 +254,8 @@ private slots:
 
         // Without a usable master entry the menu offers "No Emails Available", which saves the
         // list and opens the master list instead of adding a row.
-        EmailSettings.Emails.fill(QString());
-        EmailSettings.Emails[0] = t("||");
+        Options().EmailSettings().Emails.fill(QString());
+        Options().EmailSettings().Emails[0] = t("||");
         click(p, 0, 1, Qt::RightButton);
         p->mnuEmails->close();
         QCOMPARE(p->mnuEmailAddr.size(), 1);
@@ -359,7 +359,7 @@ private slots:
         // An edit not yet written back ...
         fromMenu(p, 0, 7);
         // ... then the master list is saved from its own window: entry 3 cleared, entry 1 moved.
-        EmailSettingsRecord s = EmailSettings;
+        EmailSettingsRecord s = Options().EmailSettings();
         s.Emails[3] = t("||");
         s.Emails[1] = t("day@example.net|Day|09:00 - 18:00");
         MasterList::Save(s);
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(emailListShown, 1);
         QCOMPARE(record()->NotifyInfo[1], t("1|0|0"));
         // A save there shows the same rows again.
-        MasterList::Save(EmailSettings);
+        MasterList::Save(Options().EmailSettings());
         QCOMPARE(shown(p), (QStringList{"10/ops@example.net/08:00 - 17:00/Lower ON (CH4)",
                                         "0/night@example.net/Always/Lower ON (CH1)"}));
     }

@@ -607,7 +607,7 @@ private slots:
         QVERIFY(connectSite(sim, QStringLiteral("adm")));
         QSignalSpy statusSpy(EventList::instance(), &EventList::statusTextChanged);
         LogSettings &log = record()->Logging;
-        log.LogFile = DataFolder + QStringLiteral("/password-session.html");
+        log.LogFile = Options().DataFolder() + QStringLiteral("/password-session.html");
         // The settings page the window asks for stays unanswered until its request times out; the
         // commands typed meanwhile wait behind it, also when the window closes.
         sim.setFault(QStringLiteral("setdata.htm"), UnitSim::Fault::NoAnswer);
@@ -663,8 +663,8 @@ private slots:
     // the last close stores them too.
     void editsFollowTheSiteToItsNewAddress()
     {
-        EmailSettings.Emails[0] = QStringLiteral("ops@example.net") + QChar(8) + QStringLiteral("Ops") +
-                                  QChar(8) + QStringLiteral("Always");
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@example.net") + QChar(8) +
+                                              QStringLiteral("Ops") + QChar(8) + QStringLiteral("Always");
         UnitSim sim;
         frmSettings *w = startAndOpen(sim, QStringLiteral("127.1"));
         QVERIFY(w);

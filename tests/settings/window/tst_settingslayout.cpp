@@ -159,8 +159,9 @@ private slots:
     void notificationColumnsHoldTheirTexts()
     {
         // A full list of twenty entries.
-        EmailSettings.Emails[0] = QStringLiteral("ops@example.net") + QChar(8) + QStringLiteral("Ops") +
-                                  QChar(8) + QStringLiteral("08:00 - 17:00");
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@example.net") + QChar(8) +
+                                              QStringLiteral("Ops") + QChar(8) +
+                                              QStringLiteral("08:00 - 17:00");
         fx.addSite(3);
         for (int i = 0; i < 20; ++i)
             fx.record()->NotifyInfo[size_t(i)] =
