@@ -380,8 +380,7 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
         return;
     if (SiteRow *moved = RowOfSite(moving))
         ConnectLocation(moved);
-    if (ReloadSettingsWindowHook)
-        ReloadSettingsWindowHook(key, newKey);
+    emit SiteEvents::instance()->siteAddressMoved(key, newKey);
 }
 
 void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,

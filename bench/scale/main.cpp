@@ -13,6 +13,7 @@
 // child, the units in a third, so that each one's memory and CPU are its own.
 #include "IniFile.h"
 #include "PageParser.h"
+#include "Program.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
 #include "WinTimer.h"
@@ -21,7 +22,6 @@
 #include "modMain.h"
 #include "modPoll.h"
 #include "modSites.h"
-#include "modStartup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -252,11 +252,11 @@ int runProgram(const RunConfig &cfg)
     TimedRequest::values = &renders;
     SetRequestObjectFactory([](QObject *parent) { return new TimedRequest(parent); });
 
-    InstallProgramWindows();
+    Program program;
     SettingsFile = ProgramFolder() + QStringLiteral("/Settings.ini");
     IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
                          QString::number(cfg.interval), SettingsFile);
-    if (!Main(QString()) || !MainForm()) {
+    if (!program.startUp(QString()) || !MainForm()) {
         std::fprintf(stderr, "bench_scale: the program did not start\n");
         return 1;
     }

@@ -4,7 +4,7 @@
 #include "EmailSettings.h"
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "MasterList.h"
 #include "SiteEvents.h"
 #include "SystemServices.h"

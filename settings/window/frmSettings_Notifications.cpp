@@ -3,7 +3,7 @@
 #include "EmailSettings.h"
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "MasterList.h"
 #include "SettingsSite.h"
 #include "Twips.h"
