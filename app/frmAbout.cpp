@@ -1,9 +1,9 @@
 #include "frmAbout.h"
 
-#include "MainWindowHooks.h"
+#include "FormHelpers.h"
+#include "MainWindowPort.h"
 #include "ProgramInfo.h"
 #include "WinColor.h"
-#include "FormHelpers.h"
 #include "modHelpers.h"
 
 #include <QImage>

@@ -3,11 +3,9 @@
 #include "EventList.h"
 #include "FormHelpers.h"
 #include "INETThread.h"
-#include "MainWindowHooks.h"
 #include "MeterWindows.h"
 #include "ProcessKill.h"
 #include "RequestLink.h"
-#include "SMTPMailer.h"
 #include "SiteEvents.h"
 #include "SiteKey.h"
 #include "SiteListModel.h"
@@ -245,7 +243,9 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
 
 // --- The window -------------------------------------------------------------------------------
 
-frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_sites(&ProgramSiteTable())
+frmMain::frmMain(QWidget *parent) : frmMain(ProgramSiteTable(), parent) {}
+
+frmMain::frmMain(SiteTable &sites, QWidget *parent) : QMainWindow(parent), m_sites(&sites)
 {
     setObjectName(FormName);
     g_mainForm = this;
@@ -253,74 +253,17 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_sites(&ProgramSiteTab
     WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
     buildControls();
     buildMenus();
-    InstallMeterWindows();
-    EmailClient = new SMTPMailer(this);
-    EmailClient->setObjectName(QStringLiteral("EmailClient"));
-    SetEmailClient(EmailClient, [this](const QString &ID, const QString &Msg, qint16 ErrCode) {
-        EmailClient_Feedback(ID, Msg, ErrCode);
-    });
-    SetMainWindowToFrontHook([] {
-        frmMain *f = MainForm();
-        if (f && f->isVisible()) {
-            f->raise();
-            f->activateWindow();
-        }
-    });
-    SetPasswordPromptHook([](const QString &key) {
-        if (frmMain *f = MainForm())
-            f->AskForPassword(key);
-    });
-    SetNormalPointerHook([] {
-        if (frmMain *f = MainForm())
-            f->unsetCursor();
-    });
-    SetBusyPointerHook([] {
-        if (frmMain *f = MainForm())
-            f->setCursor(Qt::WaitCursor);
-    });
-    SetSiteListEnabledHook([](bool enabled) {
-        if (frmMain *f = MainForm())
-            f->lstDisplay->setEnabled(enabled);
-    });
-    SetEmailListHook([] {
-        if (frmMain *f = MainForm())
-            f->mnuEmails_Click();
-    });
-    SetMainWindowRectHooks(
-        []() -> std::optional<WindowRectParts> {
-            frmMain *f = MainForm();
-            if (!f)
-                return std::nullopt;
-            const QRect r = f->frameGeometry();
-            return WindowRectParts{Twips::fromPixels(r.x()), Twips::fromPixels(r.y()),
-                                   Twips::fromPixels(r.width()), Twips::fromPixels(r.height())};
-        },
-        [](const WindowRectParts &parts) {
-            if (frmMain *f = MainForm())
-                f->applyOuterRect(parts);
-        });
 
     // The event list and the caption follow the site core.
     SiteEvents *events = SiteEvents::instance();
     connect(events, &SiteEvents::mainCaptionChanged, this, &QWidget::setWindowTitle);
-    connect(events, &SiteEvents::queueLengthChanged, this, &frmMain::UpdateQueueInformation);
+    connect(events, &SiteEvents::queueLengthChanged, this, [this](qint16 n) { showQueueLength(n); });
     followEventList();
     if (!MainCaption().isEmpty())
         setWindowTitle(MainCaption());
 }
 
-frmMain::~frmMain()
-{
-    if (g_mainForm == this) {
-        SetMainWindowToFrontHook({});
-        SetPasswordPromptHook({});
-        SetNormalPointerHook({});
-        SetBusyPointerHook({});
-        SetSiteListEnabledHook({});
-        SetEmailListHook({});
-        SetMainWindowRectHooks({}, {});
-    }
-}
+frmMain::~frmMain() = default;
 
 // --- The lists follow the core ------------------------------------------------------------------
 
@@ -393,7 +336,7 @@ void frmMain::followEventList()
 // Before the window is shown it has no frame yet (a workspace loaded at start): it is placed as
 // well as it can be now, and once more when it is shown and its frame is known, as the monitor
 // windows are; otherwise the window would grow by its frame at every start.
-void frmMain::applyOuterRect(const std::array<std::optional<qint32>, 4> &parts)
+void frmMain::applyOuterRect(const WindowRectParts &parts)
 {
     m_pendingOuterRect.reset();
     if (!isVisible())
@@ -411,6 +354,26 @@ void frmMain::applyOuterRect(const std::array<std::optional<qint32>, 4> &parts)
         move(left, top);
     if (parts[2] || parts[3])
         resize(qMax(0, width - margins.width()), qMax(0, height - margins.height()));
+}
+
+std::optional<WindowRectParts> frmMain::outerRect() const
+{
+    const QRect r = frameGeometry();
+    return WindowRectParts{Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
+                           Twips::fromPixels(r.height())};
+}
+
+void frmMain::toFront()
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void frmMain::setSiteListEnabled(bool enabled)
+{
+    lstDisplay->setEnabled(enabled);
 }
 
 void frmMain::showEvent(QShowEvent *event)
@@ -433,7 +396,21 @@ void frmMain::buildControls()
 
     buildSiteList(central);
 
-    lstLog = new QTreeWidget(central);
+    buildEventList(central);
+    buildSitePanel(central);
+    setCentralWidget(central);
+    central->installEventFilter(this);
+
+    buildStatusBar();
+
+    // The poll timer is the site core's (enabled from the start with no interval; start-up gives it
+    // the interval).
+    tmrDownload = PollTimer();
+}
+
+void frmMain::buildEventList(QWidget *parent)
+{
+    lstLog = new QTreeWidget(parent);
     lstLog->setObjectName(QStringLiteral("lstLog"));
     lstLog->setRootIsDecorated(false);
     lstLog->setUniformRowHeights(true);
@@ -449,11 +426,10 @@ void frmMain::buildControls()
     lstLog->setColumnWidth(1, px(2000));
     lstLog->setGeometry(px(60), 0, px(StartWidth - 120), px(EventListHeight));
     lstLog->viewport()->installEventFilter(this);
+}
 
-    buildSitePanel(central);
-    setCentralWidget(central);
-    central->installEventFilter(this);
-
+void frmMain::buildStatusBar()
+{
     MsgBar = statusBar();
     MsgBar->setObjectName(QStringLiteral("MsgBar"));
     MsgBar->setFont(QFont(QStringLiteral("Arial"), 8));
@@ -491,10 +467,6 @@ void frmMain::buildControls()
     connect(clock, &QTimer::timeout, this, showClock);
     clock->start(1000);
     showClock();
-
-    // The poll timer is the site core's (enabled from the start with no interval; start-up gives it
-    // the interval).
-    tmrDownload = PollTimer();
 }
 
 void frmMain::buildSitePanel(QWidget *parent)
@@ -658,22 +630,11 @@ void frmMain::SelItemChanged()
 
 // --- Event list -------------------------------------------------------------------------------
 
-void frmMain::PrintMsg(const QString &src, const QString &msg, bool replaceLast)
+// The settings window follows its own site's queue itself.
+void frmMain::showQueueLength(qint16 n)
 {
-    EventList::instance()->print(src, msg, replaceLast);
-}
-
-void frmMain::UpdateQueueInformation(qint16 n, const INETThread *queue)
-{
-    Q_UNUSED(queue); // the settings window follows its own site's queue itself
     if (QLabel *panel = MsgBarPanel(QStringLiteral("qsize")))
         panel->setText(QStringLiteral("Que: ") + QString::number(n) + QLatin1Char(' '));
-}
-
-void frmMain::EmailClient_Feedback(const QString &ID, const QString &Msg, qint16 ErrCode)
-{
-    Q_UNUSED(ErrCode);
-    PrintMsg(ID, Msg, false);
 }
 
 bool frmMain::ExportEventList(const QString &path)
@@ -819,13 +780,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// --- Poll tick ---------------------------------------------------------------------------------
-
-void frmMain::tmrDownload_Timer()
-{
-    ::tmrDownload_Timer();
 }
 
 void frmMain::AskForPassword(const QString &rowKey)

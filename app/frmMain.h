@@ -12,13 +12,12 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include "MainWindowPort.h"
 #include "SystemServices.h"
 
 #include <array>
 #include <functional>
 
-class INETThread;
-class SMTPMailer;
 class SiteState;
 class SiteTable;
 struct SiteLine;
@@ -34,19 +33,19 @@ class QTreeWidget;
 class SiteListModel;
 class WinTimer;
 
-class frmMain : public QMainWindow
+class frmMain : public QMainWindow, public MainWindowPort
 {
     Q_OBJECT
 public:
+    // A window over the program's site table, or over the table it is given.
     explicit frmMain(QWidget *parent = nullptr);
+    explicit frmMain(SiteTable &sites, QWidget *parent = nullptr);
     ~frmMain() override;
 
     QTreeView *lstDisplay = nullptr;
     QTreeWidget *lstLog = nullptr;
     QStatusBar *MsgBar = nullptr;
     WinTimer *tmrDownload = nullptr;
-    // The program's mail client: every e-mail of the program goes out through it.
-    SMTPMailer *EmailClient = nullptr;
 
     // The site panel.
     QFrame *picLocation = nullptr;
@@ -108,17 +107,11 @@ public:
     QModelIndex IndexOf(const SiteLine *line) const;
     SiteLine *LineAt(const QModelIndex &index) const;
 
-    // Event list and queue length, see PrintMsg and UpdateQueueInformation.
-    void PrintMsg(const QString &src, const QString &msg, bool replaceLast);
-    void UpdateQueueInformation(qint16 n, const INETThread *queue);
-
     // Sizes the window, chooses and loads the start-up workspace (command line, else the auto-load
     // option), selects the first row and installs the window's size limits.
     void Form_Load();
     // Lays the two lists out in the client area (nothing while minimised).
     void Form_Resize();
-    // One poll tick of the site core's scheduler.
-    void tmrDownload_Timer();
     // Opens the site panel to add a site.
     void mnuAdd_Click();
     // Opens the site panel for the current row (update mode); the poll tick calls it too.
@@ -131,12 +124,20 @@ public:
     void AskForPassword(const QString &rowKey);
     // Shows the master e-mail list window, modeless.
     void mnuEmails_Click();
-    // Progress and errors of the mail client, written to the event list under the caller's ID.
-    void EmailClient_Feedback(const QString &ID, const QString &Msg, qint16 ErrCode);
 
     // The event list's export: one line per row, time, tab, source, tab, message, CR LF, in the
     // program's single-byte code page. False when the file could not be written.
     bool ExportEventList(const QString &path);
+
+    // What the site core and the other windows ask of the main window (see MainWindowPort).
+    void toFront() override;
+    void promptForPassword(const QString &rowKey) override { AskForPassword(rowKey); }
+    void showNormalPointer() override { unsetCursor(); }
+    void showBusyPointer() override { setCursor(Qt::WaitCursor); }
+    void setSiteListEnabled(bool enabled) override;
+    void showEmailList() override { mnuEmails_Click(); }
+    std::optional<WindowRectParts> outerRect() const override;
+    void applyOuterRect(const WindowRectParts &parts) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -147,7 +148,11 @@ private:
     void buildControls();
     void buildMenus();
     void buildSitePanel(QWidget *parent);
+    void buildEventList(QWidget *parent);
+    void buildStatusBar();
     void SelItemChanged();
+    // The status-bar panel "qsize" shows the length of the queue that changed last.
+    void showQueueLength(qint16 n);
     void showSitePanel();
     void closePanel();
     void centrePanel();
@@ -174,9 +179,8 @@ private:
 
     void buildSiteList(QWidget *parent);
     void followEventList();
-    void applyOuterRect(const std::array<std::optional<qint32>, 4> &parts);
     // An outer rectangle given before the window had its frame, applied again once the frame is known.
-    std::optional<std::array<std::optional<qint32>, 4>> m_pendingOuterRect;
+    std::optional<WindowRectParts> m_pendingOuterRect;
 
     QMap<QString, QIcon> m_icons;
     QMap<QString, QLabel *> m_panels;

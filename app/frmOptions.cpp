@@ -2,11 +2,11 @@
 
 #include "AppFolder.h"
 #include "Autostart.h"
-#include "MainWindowHooks.h"
+#include "FormHelpers.h"
+#include "MainWindowPort.h"
 #include "WinColor.h"
 #include "modConvert.h"
 #include "modDLG.h"
-#include "FormHelpers.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modOptions.h"

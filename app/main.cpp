@@ -1,7 +1,6 @@
 // Entry point of QarnMulti.
-#include "frmMain.h"
+#include "Program.h"
 #include "modDemo.h"
-#include "modStartup.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -14,10 +13,10 @@ int main(int argc, char *argv[])
     // The hidden demo options (used by scripts/demo.sh) are taken out first; the program takes the
     // rest as one command line, as the shell passed it.
     const StartOptions options = SplitStartOptions(args);
-    InstallProgramWindows();
-    if (!Main(options.rest.join(QLatin1Char(' '))))
+    Program program;
+    if (!program.startUp(options.rest.join(QLatin1Char(' '))))
         return 0;
-    if (MainForm()) {
+    if (program.mainWindow()) {
         if (!options.demoFile.isEmpty())
             CreateDemoSites(ReadDemoSites(options.demoFile));
         if (!options.screenshotFile.isEmpty())

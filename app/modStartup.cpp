@@ -6,7 +6,6 @@
 #include "MeterWindows.h"
 #include "SingleInstance.h"
 #include "SystemServices.h"
-#include "WinTimer.h"
 #include "frmEmailList.h"
 #include "frmMain.h"
 #include "frmSettings.h"
@@ -71,7 +70,7 @@ void InstallProgramWindows()
     });
 }
 
-bool Main(const QString &commandLine)
+StartupOutcome RunStartup(const QString &commandLine)
 {
     Options().setAppTitle(MakeAppTitle());
     Options().setProgramFolder(ProgramFolder());
@@ -81,19 +80,19 @@ bool Main(const QString &commandLine)
 
     if (IsUninstallStart(commandLine)) {
         if (!uninstallFactory())
-            return false;
+            return StartupOutcome::End;
         QWidget *w = uninstallFactory()();
         if (!w)
-            return false;
+            return StartupOutcome::End;
         w->show();
-        return true;
+        return StartupOutcome::Uninstall;
     }
 
     if (!SingleInstance::acquire(ProgramTitle())) {
         MsgBox::show(MsgBox::Information, ProgramTitle(),
                      QStringLiteral("Another instance of ") + ProgramTitle() +
                          QStringLiteral(" is already running."));
-        return false;
+        return StartupOutcome::End;
     }
 
     ProgramSiteTable().resetSites();
@@ -102,11 +101,5 @@ bool Main(const QString &commandLine)
     const QString workspace = CommandLineWorkspace(commandLine);
     if (!workspace.isEmpty())
         SetWorkspaceFile(workspace);
-
-    auto *main = new frmMain();
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    main->Form_Load();
-    main->show();
-    main->tmrDownload->setInterval(Options().ScanInterval());
-    return true;
+    return StartupOutcome::MainWindow;
 }

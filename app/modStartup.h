@@ -1,6 +1,6 @@
-// Start-up of the program: title and paths, the uninstall start, a second instance, the site
-// table, the two options needed before any window (read by the rules of modOptions), the workspace
-// named on the command line, the main window and the poll timer.
+// Start-up steps of the program that Program runs: the uninstall start, the workspace named on the
+// command line, the windows of other subsystems, and the paths, instance and options read before
+// the main window opens.
 #pragma once
 #include <QString>
 
@@ -15,10 +15,13 @@ QString CommandLineWorkspace(const QString &commandLine);
 // The uninstall window shown for "-uninstall"; the program ends when it closes.
 void SetUninstallWindowFactory(std::function<QWidget *()> factory);
 // Installs the desktop services, the site monitor (rendering, software logs), the alarm
-// notifications, the monitor windows and the program's own windows for the starts above (the
-// uninstall window frmUninstallOpt).
+// notifications, the monitor windows and the windows the main window opens through factories (the
+// settings window, the master e-mail list, the uninstall window frmUninstallOpt).
 void InstallProgramWindows();
 
-// Runs the start-up. True when the program goes on (the main window, or the uninstall window, is
-// open); false when it is to end at once.
-bool Main(const QString &commandLine);
+// What the start-up leads to.
+enum class StartupOutcome { End, Uninstall, MainWindow };
+// Title and paths, the uninstall start (its window is shown here), a second instance, the site
+// table, the scan interval, forced connection and the workspace of the command line. The main
+// window is Program's to open.
+StartupOutcome RunStartup(const QString &commandLine);

@@ -378,8 +378,7 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
         return;
     if (SiteLine *moved = LineOfSite(moving))
         ConnectLocation(moved);
-    if (ReloadSettingsWindowHook)
-        ReloadSettingsWindowHook(key, newKey);
+    emit SiteEvents::instance()->siteAddressMoved(key, newKey);
 }
 
 void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,

@@ -18,10 +18,6 @@ struct SiteLine;
 class SiteState;
 class WinTimer;
 
-// Reloads the settings window on its Labels page after a site moved from oldKey to newKey (set by
-// the settings window; it reloads only when the site that moved is its own).
-inline std::function<void(const QString &oldKey, const QString &newKey)> ReloadSettingsWindowHook;
-
 class INETThread : public QObject
 {
     Q_OBJECT

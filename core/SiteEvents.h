@@ -27,6 +27,9 @@ signals:
     void recordChanged(SiteState *site, bool rowFlag);
     // The main window's caption: title, " [", the workspace file name, "*]" or "]".
     void mainCaptionChanged(const QString &caption);
+    // A unit's address command completed and its site moved from oldKey to newKey (the settings
+    // window of that site loads again).
+    void siteAddressMoved(const QString &oldKey, const QString &newKey);
     // A request queue's length changed.
     void queueLengthChanged(qint16 n, const INETThread *queue);
     // A workspace file is being read into the table, record by record, and is done.

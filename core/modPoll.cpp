@@ -1,6 +1,6 @@
 #include "modPoll.h"
 
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "WinTimer.h"
 #include "modRequests.h"
 #include "modSites.h"

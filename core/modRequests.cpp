@@ -1,7 +1,7 @@
 #include "modRequests.h"
 
 #include "INETThread.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "PageParser.h"
 #include "SiteState.h"
 #include "modMain.h"

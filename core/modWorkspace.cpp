@@ -3,7 +3,7 @@
 #include "DataProtection.h"
 #include "EmailSettings.h"
 #include "FileSave.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "Twips.h"

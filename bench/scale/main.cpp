@@ -14,6 +14,7 @@
 #include "IniFile.h"
 #include "PageParser.h"
 #include "Poller.h"
+#include "Program.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
 #include "ScaleMeasure.h"
@@ -23,7 +24,6 @@
 #include "modMain.h"
 #include "modPoll.h"
 #include "modSites.h"
-#include "modStartup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -98,13 +98,12 @@ private:
 
 // Starts the program as its entry point does, with the scan interval of the run, and times every
 // poll tick into ticks; false when it did not start.
-bool startProgram(const RunConfig &cfg, Samples &ticks)
+bool startProgram(const RunConfig &cfg, Samples &ticks, Program &program)
 {
-    InstallProgramWindows();
     Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
     IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
                          QString::number(cfg.interval), Options().SettingsFile());
-    if (!Main(QString()) || !MainForm()) {
+    if (!program.startUp(QString()) || !MainForm()) {
         std::fprintf(stderr, "bench_scale: the program did not start\n");
         return false;
     }
@@ -128,7 +127,8 @@ int runProgram(const RunConfig &cfg)
     TimedRequest::values = &renders;
     SetRequestObjectFactory([](QObject *parent) { return new TimedRequest(parent); });
 
-    if (!startProgram(cfg, ticks))
+    Program program;
+    if (!startProgram(cfg, ticks, program))
         return 1;
     auto *probe = new PostedEventProbe(qApp);
     const auto keyOf = [&cfg](int i) { return QStringLiteral("127.0.0.1:%1").arg(cfg.ports[i]); };

@@ -178,6 +178,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(Options().DataFolder());
     ProgramSiteTable().resetSites();
     auto *main = new frmMain();
+    SetProgramMainWindow(main); // a save reads its rectangle, as in the program
     if (qEnvironmentVariableIsEmpty("BENCH_HIDDEN"))
         main->show();
 

@@ -2,10 +2,12 @@
 
 #include "AccessRules.h"
 #include "FormHelpers.h"
-#include "MainWindowHooks.h"
+#include "LogFormats.h"
+#include "MainWindowPort.h"
 #include "PageSlide.h"
 #include "SettingChecks.h"
 #include "SettingsPage.h"
+#include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "frmSettings_Admin.h"
@@ -16,7 +18,6 @@
 #include "frmSettings_Logging.h"
 #include "frmSettings_Notifications.h"
 #include "frmSettings_Sequences.h"
-#include "LogFormats.h"
 #include "modMain.h"
 #include "modRequests.h"
 #include "modSites.h"
@@ -82,11 +83,6 @@ frmSettings *frmSettings::Open(const QString &siteKey)
         g_current->activateWindow();
         return g_current;
     }
-    // The site core asks the window to load again when its site moves to a new address.
-    ReloadSettingsWindowHook = [](const QString &oldKey, const QString &newKey) {
-        if (g_current)
-            g_current->siteMoved(oldKey, newKey);
-    };
     auto *w = new frmSettings(siteKey);
     g_current = w;
     // A site given default log formats while the window shows it: the page shows them.
@@ -110,6 +106,12 @@ frmSettings::frmSettings(const QString &siteKey) : QWidget(nullptr), m_openKey(s
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     buildFrame();
 
+    // The window loads again when its site moves to a new address.
+    connect(SiteEvents::instance(), &SiteEvents::siteAddressMoved, this,
+            [this](const QString &oldKey, const QString &newKey) {
+                if (g_current == this)
+                    siteMoved(oldKey, newKey);
+            });
     connect(&m_site, &SettingsSite::submitAllCaption, this,
             [this](INETThread::SubmitAllRun run, const QString &c) {
                 if (QPushButton *b = m_submitAll[run])

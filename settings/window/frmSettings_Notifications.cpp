@@ -2,7 +2,7 @@
 
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "MasterList.h"
 #include "ProgramOptions.h"
 #include "SettingsSite.h"

@@ -6,6 +6,7 @@
 #include "GuiServices.h"
 #include "InstallMonitor.h"
 #include "MeterWindows.h"
+#include "Program.h"
 #include "SingleInstance.h"
 #include "SiteListModel.h"
 #include "frmMain.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <memory>
 
 #define QARN_TEST_MAIN(TestClass)                                                                            \
     int main(int argc, char *argv[])                                                                         \
@@ -94,6 +97,8 @@ struct MainFixture : SiteFixture
     {
         SiteFixture::setUp();
         main = new frmMain();
+        // As the program does: the core and the other windows ask this window.
+        SetProgramMainWindow(main);
     }
     void tearDown()
     {
@@ -163,21 +168,32 @@ struct FileDialogRecorder
     }
 };
 
+// The program StartProgram started, until EndProgram.
+inline std::unique_ptr<Program> &StartedProgram()
+{
+    static std::unique_ptr<Program> program;
+    return program;
+}
+
 // Starts the program headless as its entry point does, polling every scanInterval ms.
 inline bool StartProgram(int scanInterval)
 {
     Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
-    return IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
-                                QString::number(scanInterval), Options().SettingsFile()) &&
-           Main(QString()) && MainForm();
+    if (!IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
+                              QString::number(scanInterval), Options().SettingsFile()))
+        return false;
+    StartedProgram() = std::make_unique<Program>();
+    return StartedProgram()->startUp(QString()) && StartedProgram()->mainWindow();
 }
 
-// Ends what StartProgram started: the main window, the site table and the instance lock.
+// Ends what StartProgram started: the main window, the site table, the program's parts and the
+// instance lock.
 inline void EndProgram()
 {
     if (frmMain *f = MainForm())
         delete f;
     ProgramSiteTable().discardSites();
+    StartedProgram().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SingleInstance::release();
 }

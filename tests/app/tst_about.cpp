@@ -1,7 +1,7 @@
 // The About window: its texts from the version information, and that every way of closing it
 // brings the main window to the front.
+#include "../core/TestMainWindow.h"
 #include "AppTestSupport.h"
-#include "MainWindowHooks.h"
 #include "ProgramInfo.h"
 #include "frmAbout.h"
 
@@ -13,11 +13,12 @@ class tst_About : public QObject
 {
     Q_OBJECT
     int m_front = 0;
+    TestMainWindow m_window;
 
 private slots:
     void initTestCase()
     {
-        SetMainWindowToFrontHook([this] { ++m_front; });
+        m_window.front = [this] { ++m_front; };
     }
 
     void programTexts()

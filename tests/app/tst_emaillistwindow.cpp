@@ -5,7 +5,7 @@
 #include "AppTestSupport.h"
 #include "EmailSettings.h"
 #include "FormHelpers.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "WorkspaceFormat.h"
 #include "frmEmailList.h"
 #include "modHelpers.h"

@@ -4,6 +4,8 @@
 #include "AppTestSupport.h"
 #include "FormHelpers.h"
 #include "IniFile.h"
+#include "MailClient.h"
+#include "SMTPMailer.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "frmAbout.h"
@@ -582,7 +584,10 @@ private slots:
 
     void feedbackOfTheMailClientIsWrittenToTheEventList()
     {
-        fx.main->EmailClient_Feedback(QStringLiteral("LogSend"), QStringLiteral("Connecting to server"), 0);
+        SMTPMailer client;
+        SetEmailClient(&client);
+        emit client.Feedback(QStringLiteral("LogSend"), QStringLiteral("Connecting to server"), 0);
+        SetEmailClient(nullptr);
         QCOMPARE(fx.eventMessages().last(), QStringLiteral("LogSend | Connecting to server"));
     }
 

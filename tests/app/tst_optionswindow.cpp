@@ -1,10 +1,10 @@
 // The Options window against a temporary Settings.ini and autostart folder: what it shows on
-// opening, what every way of closing writes, and the program-wide values, poll timer and hooks it
-// sets. The readers of the options file are tested headless in tests/core/tst_options.
+// opening, what every way of closing writes, and the program-wide values, poll timer and main
+// window it sets. The readers of the options file are tested headless in tests/core/tst_options.
+#include "../core/TestMainWindow.h"
 #include "AppFolder.h"
 #include "AppTestSupport.h"
 #include "Autostart.h"
-#include "MainWindowHooks.h"
 #include "frmOptions.h"
 #include "modDLG.h"
 #include "modHelpers.h"
@@ -27,6 +27,7 @@ class tst_OptionsWindow : public QObject
 {
     Q_OBJECT
     int m_frontCalls = 0;
+    TestMainWindow m_window;
 
     void writeSettings(const IniValues &values)
     {
@@ -51,16 +52,12 @@ class tst_OptionsWindow : public QObject
 private slots:
     void initTestCase()
     {
-        Options().setAppTitle(MakeAppTitle());
+        Options().AppTitle() = MakeAppTitle();
         Options().setSettingsFile(ProgramFolder() + "/Settings.ini");
-        SetMainWindowToFrontHook([this] { ++m_frontCalls; });
+        m_window.front = [this] { ++m_frontCalls; };
     }
 
-    void cleanupTestCase()
-    {
-        PollTimer()->setInterval(0);
-        SetMainWindowToFrontHook({});
-    }
+    void cleanupTestCase() { PollTimer()->setInterval(0); }
 
     void init()
     {

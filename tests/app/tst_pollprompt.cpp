@@ -57,7 +57,7 @@ private slots:
         QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
         QVERIFY(fx.listShowsCore());
         // The second password-less site waits while the panel is open.
-        fx.main->tmrDownload_Timer(); // the window's tick is the core's
+        emit fx.main->tmrDownload->timeout(); // the window's poll timer runs the core's tick
         QCOMPARE(fx.main->SelItem(), r1);
         QVERIFY(LineChecked(FindSiteLine(QStringLiteral("unit2:81"))));
         // Cancel reconnects the first site.

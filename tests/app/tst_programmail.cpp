@@ -1,11 +1,13 @@
-// The program's mail client as the program runs it: the main window installs its one SMTPMailer,
-// and a software-log delivery or an alarm notification of a site goes out through it to a real
-// SMTP server (aiosmtpd on loopback, with log-on), its reports landing in the event list under
-// "LogSend" or under the site's caption.
+// The program's mail client as the program runs it: the program installs its one SMTPMailer, and a
+// software-log delivery or an alarm notification of a site goes out through it to a real SMTP
+// server (aiosmtpd on loopback, with log-on), its reports landing in the event list under
+// "LogSend" or under the site's caption, with the main window open or without one.
 #include "../notify/AiosmtpdServer.h"
 #include "AppTestSupport.h"
 #include "EmailSettings.h"
+#include "EventList.h"
 #include "LogFormats.h"
+#include "Program.h"
 #include "SMTPMailer.h"
 #include "WinTimer.h"
 
@@ -15,11 +17,34 @@ class tst_ProgramMail : public QObject
     MainFixture fx;
     ScriptedFactory factory;
     AiosmtpdServer server;
+    Program program;
+
+    // The event list as "source | message": as the main window shows it while it is open, else as
+    // the site core holds it.
+    QStringList events() const
+    {
+        if (fx.main)
+            return fx.eventMessages();
+        QStringList out;
+        for (const EventListRow &r : EventList::instance()->rows())
+            out << r.src + QStringLiteral(" | ") + r.msg;
+        return out;
+    }
+    // The test runs without a main window: the window goes, and the core is left with none.
+    void dropMainWindowWhen(bool windowless)
+    {
+        if (!windowless)
+            return;
+        delete fx.main;
+        QVERIFY(!fx.main);
+        QCOMPARE(ProgramMainWindow(), nullptr);
+    }
 
 private slots:
     void initTestCase()
     {
         factory.install();
+        program.startParts();
         QVERIFY2(server.start(QStringLiteral("desk"), QStringLiteral("pump-secret")),
                  "aiosmtpd did not start");
     }
@@ -30,20 +55,36 @@ private slots:
         Options().setEmailSettings(EmailSettingsRecord());
     }
 
-    void mainWindowInstallsItsMailClient()
+    void programInstallsItsMailClient()
     {
-        QVERIFY(fx.main->EmailClient);
-        QCOMPARE(EmailClient(), static_cast<MailSender *>(fx.main->EmailClient));
-        // Its reports reach the event list once, through the main window's handler.
-        emit fx.main->EmailClient->Feedback(QStringLiteral("Main"), QStringLiteral("Connecting..."), 0);
+        QVERIFY(program.mailClient());
+        QCOMPARE(program.mailClient()->objectName(), QStringLiteral("EmailClient"));
+        QCOMPARE(EmailClient(), static_cast<MailSender *>(program.mailClient()));
+        program.startParts(); // a second start keeps the one client
+        QCOMPARE(EmailClient(), static_cast<MailSender *>(program.mailClient()));
+        // Its reports reach the event list once.
+        emit program.mailClient()->Feedback(QStringLiteral("Main"), QStringLiteral("Connecting..."), 0);
         QCOMPARE(fx.eventMessages().filter(QStringLiteral("Main | Connecting...")).size(), 1);
-        delete fx.main;
-        QCOMPARE(EmailClient(), nullptr); // the client ends with the main window
-        fx.main = new frmMain();
+        // The client ends with its program.
+        {
+            Program other;
+            other.startParts();
+            QCOMPARE(EmailClient(), static_cast<MailSender *>(other.mailClient()));
+        }
+        QCOMPARE(EmailClient(), nullptr);
+        SetEmailClient(program.mailClient());
     }
 
+    void softwareLogDeliveryReachesTheServer_data()
+    {
+        QTest::addColumn<bool>("windowless");
+        QTest::newRow("main window open") << false;
+        QTest::newRow("no main window") << true;
+    }
     void softwareLogDeliveryReachesTheServer()
     {
+        QFETCH(bool, windowless);
+        dropMainWindowWhen(windowless);
         Options().setEmailSettings(server.programSettings(QStringLiteral("desk@plant.test")));
 
         SiteState *site = MeterAt(0);
@@ -55,17 +96,17 @@ private slots:
         log.LogAutoEmail = 1; // every hour: the first delivery is due at once
         log.LogEmailAddr = QStringLiteral("ops@plant.test");
         log.LogEmailSubj = QStringLiteral("Pump House log");
+        const qsizetype before = server.received().size();
         site->cmdLogNow_Click();
 
-        QTRY_VERIFY_WITH_TIMEOUT(fx.eventMessages().contains(QStringLiteral("LogSend | Email(s) sent")),
-                                 30000);
-        const QList<ReceivedMail> got = server.received();
+        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("LogSend | Email(s) sent")), 30000);
+        const QList<ReceivedMail> got = server.received().mid(before);
         QCOMPARE(got.size(), 1);
         QVERIFY(got[0].authenticated);
         QCOMPARE(got[0].login, QStringLiteral("desk"));
         QCOMPARE(got[0].rcptTos, QStringList{"ops@plant.test"});
         QVERIFY(got[0].content.contains("\r\nSubject: Pump House log\r\n"));
-        const QStringList lines = fx.eventMessages().filter(QStringLiteral("LogSend | "));
+        const QStringList lines = events().filter(QStringLiteral("LogSend | "));
         QVERIFY2(lines.contains(QStringLiteral("LogSend | Connecting...")), qPrintable(lines.join('\n')));
         for (const QString &l : lines)
             QVERIFY2(!l.contains(QLatin1String("pump-secret")) &&
@@ -73,11 +114,19 @@ private slots:
                      qPrintable(l));
     }
 
+    void alarmOfASiteReachesTheServer_data()
+    {
+        QTest::addColumn<bool>("windowless");
+        QTest::newRow("main window open") << false;
+        QTest::newRow("no main window") << true;
+    }
     // The program installs every site's notification pass: an alarm of a site whose monitor
-    // window was never shown is mailed through the program's client at the site's pass.
+    // window was never shown is mailed through the program's client at the site's pass, whether
+    // the main window is open or not.
     void alarmOfASiteReachesTheServer()
     {
-        InstallProgramWindows();
+        QFETCH(bool, windowless);
+        dropMainWindowWhen(windowless);
         Options().setEmailSettings(server.programSettings(QStringLiteral("desk@plant.test")));
         Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
 
@@ -96,7 +145,7 @@ private slots:
         emit site->tmrProcessEmails()->timeout();
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            fx.eventMessages().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")), 30000);
+            events().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")), 30000);
         QVERIFY(!site->WindowVisible());
         const QList<ReceivedMail> got = server.received().mid(before);
         QCOMPARE(got.size(), 1);

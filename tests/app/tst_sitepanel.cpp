@@ -361,7 +361,7 @@ private slots:
     void redPasswordFieldReturnsToNormal()
     {
         CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QString());
-        m()->tmrDownload_Timer(); // no password stored: the panel asks for it
+        tmrDownload_Timer(); // no password stored: the panel asks for it
         QVERIFY(m()->picLocation->isVisible());
         QVERIFY(m()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
         QCOMPARE(QApplication::focusWidget(), m()->txtPW);
@@ -370,7 +370,7 @@ private slots:
 
         // Closing the panel also takes the red away.
         m()->cmdAddUpdate[0]->click();
-        m()->tmrDownload_Timer();
+        tmrDownload_Timer();
         QVERIFY(m()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
         fill(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
         m()->cmdAddUpdate[1]->click();

@@ -2,6 +2,8 @@
 // second running instance, and a whole start with the main window and the poll timer.
 #include "AppTestSupport.h"
 #include "IniFile.h"
+#include "MailClient.h"
+#include "SMTPMailer.h"
 #include "SingleInstance.h"
 #include "WinTimer.h"
 #include "frmUninstall.h"
@@ -19,6 +21,14 @@ class tst_Startup : public QObject
     Q_OBJECT
     MessageBoxRecorder boxes;
     ScriptedFactory factory;
+    std::unique_ptr<Program> program;
+
+    // Starts a program as the entry point does.
+    bool start(const QString &commandLine)
+    {
+        program = std::make_unique<Program>();
+        return program->startUp(commandLine);
+    }
 
     static QString lockFile()
     {
@@ -43,6 +53,7 @@ private slots:
         if (frmMain *f = MainForm())
             delete f;
         ProgramSiteTable().discardSites();
+        program.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SingleInstance::release();
         SetWorkspaceFile(QString());
@@ -81,7 +92,7 @@ private slots:
         if (!force.isNull())
             QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"), force,
                                          Options().SettingsFile()));
-        QVERIFY(Main(QString()));
+        QVERIFY(start(QString()));
         QCOMPARE(int(Options().ScanInterval()), scan);
         QCOMPARE(Options().ForceConnect(), forced);
         QCOMPARE(MainForm()->tmrDownload->interval(), scan);
@@ -128,7 +139,7 @@ private slots:
                                      QStringLiteral("300"), Options().SettingsFile()));
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ForceConnect"),
                                      QStringLiteral("1"), Options().SettingsFile()));
-        QVERIFY(Main(QStringLiteral("\"") + path + QStringLiteral("\"")));
+        QVERIFY(start(QStringLiteral("\"") + path + QStringLiteral("\"")));
         QCOMPARE(Options().AppTitle(), QStringLiteral("QarnMulti v1.0.0"));
         QCOMPARE(Options().DataFolder(), ProgramFolder() + QStringLiteral("/data"));
         QVERIFY(QFileInfo(Options().DataFolder()).isDir());
@@ -143,6 +154,11 @@ private slots:
         QCOMPARE(f2->tmrDownload->interval(), 300);
         QVERIFY(f2->tmrDownload->isEnabled());
         QCOMPARE(f2->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [start ws.qvw]"));
+        // The window is handed to the core, and the program's mail client is installed.
+        QCOMPARE(ProgramMainWindow(), static_cast<MainWindowPort *>(f2));
+        QCOMPARE(program->mainWindow(), f2);
+        QVERIFY(program->mailClient());
+        QCOMPARE(EmailClient(), static_cast<MailSender *>(program->mailClient()));
         QVERIFY(boxes.texts.isEmpty());
         Options().setForceConnect(false);
     }
@@ -151,7 +167,7 @@ private slots:
     {
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"),
                                      QStringLiteral("1"), Options().SettingsFile()));
-        QVERIFY(Main(QString()));
+        QVERIFY(start(QString()));
         QCOMPARE(WorkspaceFile(), ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         QCOMPARE(MainForm()->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [Untitled.qvw]"));
         QCOMPARE(MainForm()->tmrDownload->interval(), 200);
@@ -170,7 +186,7 @@ private slots:
         for (const QString &f : files)
             QVERIFY(ClearFile(f));
 
-        QVERIFY(Main(QStringLiteral(" -uninstall")));
+        QVERIFY(start(QStringLiteral(" -uninstall")));
         QVERIFY(!MainForm());
         QVERIFY((ProgramSiteTable().siteCount() == 0));
         frmUninstallOpt *w = nullptr;
@@ -216,7 +232,7 @@ private slots:
         first.start(exe, {});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile()), 10000);
-        QVERIFY(!Main(QString()));
+        QVERIFY(!start(QString()));
         QCOMPARE(boxes.texts,
                  QStringList{QStringLiteral("Another instance of QarnMulti is already running.")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("QarnMulti")});
@@ -235,7 +251,7 @@ private slots:
         // The lock of a process that no longer runs, as a crashed instance leaves it.
         lock.write("999999\nQarnMulti\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         lock.close();
-        QVERIFY(Main(QString()));
+        QVERIFY(start(QString()));
         QVERIFY(MainForm());
         QVERIFY(boxes.texts.isEmpty());
     }

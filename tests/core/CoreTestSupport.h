@@ -157,12 +157,12 @@ struct SiteFixture
 {
     void setUp()
     {
-        Options().AppTitle() = MakeAppTitle();
+        Options().setAppTitle(MakeAppTitle());
         Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));
         Options().setDataFolder(ProgramFolder() + QStringLiteral("/data"));
         QDir().mkpath(Options().DataFolder());
         Options().setAppClosing(false);
-        Options().ForceConnect() = false;
+        Options().setForceConnect(false);
         SetWorkspaceFile(QString());
         SetWorkspaceModified(false);
         PollIndex = 0;

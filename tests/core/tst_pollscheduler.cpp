@@ -4,7 +4,7 @@
 #include "WinTimer.h"
 #include "modLifecycle.h"
 
-#include "MainWindowHooks.h"
+#include "TestMainWindow.h"
 
 namespace {
 const QString S(QChar(8));
@@ -112,17 +112,18 @@ private slots:
 
     void siteWithoutPasswordAsksForIt()
     {
-        // The tick asks the main window (through its hook) to prompt for the password; nothing is
+        // The tick asks the main window (through its port) to prompt for the password; nothing is
         // queued for the site. The window's side (its site panel) is tested in
         // tests/app/tst_pollprompt.
         QStringList prompted;
-        SetPasswordPromptHook([&](const QString &key) { prompted << key; });
+        TestMainWindow window;
+        window.passwordPrompt = [&](const QString &key) { prompted << key; };
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QString());
         CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("82"), QString());
         for (int tick = 0; tick < 3; ++tick)
             tmrDownload_Timer();
-        SetPasswordPromptHook({});
+        window.passwordPrompt = {};
         QCOMPARE(prompted, (QStringList{QStringLiteral("unit1:80"), QStringLiteral("unit3:82")}));
         QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
         QVERIFY(MeterAt(2)->QueObj()->Queue().isEmpty());

@@ -1,5 +1,5 @@
 // Saving and loading the workspace with the site table, the per-site window data, the main list's
-// rows and the main window's rectangle (through its hooks), headless: the loader's rules as one
+// rows and the main window's rectangle (through its port), headless: the loader's rules as one
 // table, a round trip, failed saves, unreadable files, the Untitled fallback, the secrets, and a site
 // removal end to end. The same with the real windows is tested in tests/app/tst_workspacewindows.
 #include "Base64.h"
@@ -7,8 +7,8 @@
 #include "DataProtection.h"
 #include "EmailSettings.h"
 #include "FileSave.h"
-#include "MainWindowHooks.h"
 #include "PeerText.h"
+#include "TestMainWindow.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "WorkspaceFormat.h"
@@ -113,8 +113,9 @@ class tst_Workspace : public QObject
     SiteFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
-    // The main window's rectangle as its hooks see it: what a save reads, what loads applied.
+    // The main window's rectangle as its port tells it: what a save reads, what loads applied.
     std::optional<WindowRectParts> mainRect;
+    TestMainWindow window;
     QList<WindowRectParts> appliedMainRects;
 
     QString sitesText() const
@@ -153,10 +154,9 @@ private slots:
     {
         factory.install();
         boxes.install();
-        SetMainWindowRectHooks([this] { return mainRect; },
-                               [this](const WindowRectParts &parts) { appliedMainRects << parts; });
+        window.rect = [this] { return mainRect; };
+        window.applyRect = [this](const WindowRectParts &parts) { appliedMainRects << parts; };
     }
-    void cleanupTestCase() { SetMainWindowRectHooks({}, {}); }
     void init()
     {
         fx.setUp();
@@ -999,10 +999,10 @@ private slots:
         // The site asks for its password as one without a password does (the main window's site
         // panel that this opens is tested in tests/app/tst_pollprompt): no log-in is sent.
         QStringList prompted;
-        SetPasswordPromptHook([&](const QString &key) { prompted << key; });
+        window.passwordPrompt = [&](const QString &key) { prompted << key; };
         PollIndex = 0;
         tmrDownload_Timer();
-        SetPasswordPromptHook({});
+        window.passwordPrompt = {};
         QCOMPARE(prompted, QStringList{QStringLiteral("far:80")});
         QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
         QVERIFY(MeterAt(0)->Connected());

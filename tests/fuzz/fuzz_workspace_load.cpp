@@ -3,8 +3,8 @@
 // workspace in use stay, the file is not touched, and the next save goes to the workspace in use,
 // not over it); a file that loads is saved into itself, and what was saved loads and saves back byte
 // for byte (a workspace saved without a change keeps its bytes).
+#include "../core/TestMainWindow.h"
 #include "FuzzSupport.h"
-#include "MainWindowHooks.h"
 #include "RequestObject.h"
 #include "SiteState.h"
 #include "WinTimer.h"
@@ -71,12 +71,13 @@ struct Setup
         Options().setDataFolder(folder + QStringLiteral("/data"));
         QDir().mkpath(Options().DataFolder());
         SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
-        SetMainWindowRectHooks([] { return std::optional<WindowRectParts>(g_mainRect); },
-                               [](const WindowRectParts &parts) {
-                                   for (size_t i = 0; i < parts.size(); ++i)
-                                       if (parts[i])
-                                           g_mainRect[i] = parts[i];
-                               });
+        static TestMainWindow window;
+        window.rect = [] { return std::optional<WindowRectParts>(g_mainRect); };
+        window.applyRect = [](const WindowRectParts &parts) {
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (parts[i])
+                    g_mainRect[i] = parts[i];
+        };
         PollTimer()->setInterval(0);
         ProgramSiteTable().resetSites();
         // The workspace in use before each input: one site, as the program saved it.

@@ -5,7 +5,7 @@
 // the Submit-all buttons' progress and end, a site that is gone or not found, and closing.
 #include "EmailSettings.h"
 #include "FormHelpers.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "PageSlide.h"
 #include "SettingsCommands.h"
 #include "SettingsTestSupport.h"

@@ -5,7 +5,7 @@
 // list, the event going into the row it was opened for), the menu's items and states, the list
 // below admin level, and the master list's Save keeping the list's unsaved edits.
 #include "EmailSettings.h"
-#include "MainWindowHooks.h"
+#include "MainWindowPort.h"
 #include "MasterList.h"
 #include "SettingsTestSupport.h"
 #include "frmSettings_Notifications.h"

@@ -1,0 +1,63 @@
+#include "Program.h"
+
+#include "MailClient.h"
+#include "MainWindowPort.h"
+#include "SMTPMailer.h"
+#include "WinTimer.h"
+#include "frmMain.h"
+#include "modMain.h"
+#include "modSites.h"
+#include "modStartup.h"
+
+Program::Program(QObject *parent) : QObject(parent), m_sites(&ProgramSiteTable()) {}
+
+Program::~Program()
+{
+    if (EmailClient() == m_mailClient)
+        SetEmailClient(nullptr);
+}
+
+frmMain *Program::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+void Program::startParts()
+{
+    if (m_mailClient)
+        return;
+    InstallProgramWindows();
+    InstallRequestServerReporter();
+    // Its progress and errors go to the event list under the caller's ID.
+    m_mailClient = new SMTPMailer(this);
+    m_mailClient->setObjectName(QStringLiteral("EmailClient"));
+    SetEmailClient(m_mailClient);
+}
+
+bool Program::startUp(const QString &commandLine)
+{
+    startParts();
+    switch (RunStartup(commandLine)) {
+    case StartupOutcome::End:
+        return false;
+    case StartupOutcome::Uninstall:
+        return true;
+    case StartupOutcome::MainWindow:
+        break;
+    }
+    openMainWindow();
+    return true;
+}
+
+void Program::openMainWindow()
+{
+    auto *main = new frmMain(*m_sites);
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    m_mainWindow = main;
+    // The site core and the other windows ask the main window through its port; the port is
+    // forgotten when the window goes.
+    SetProgramMainWindow(main);
+    main->Form_Load();
+    main->show();
+    main->tmrDownload->setInterval(Options().ScanInterval());
+}
