@@ -52,7 +52,7 @@ class tst_OptionsWindow : public QObject
 private slots:
     void initTestCase()
     {
-        Options().AppTitle() = MakeAppTitle();
+        Options().setAppTitle(MakeAppTitle());
         Options().setSettingsFile(ProgramFolder() + "/Settings.ini");
         m_window.front = [this] { ++m_frontCalls; };
     }
