@@ -6,7 +6,9 @@
 #include "AppTestSupport.h"
 #include "EmailSettings.h"
 #include "LogFormats.h"
+#include "MeterWindowState.h"
 #include "SMTPMailer.h"
+#include "SoftwareLogCycle.h"
 #include "WinTimer.h"
 
 class tst_ProgramMail : public QObject
@@ -55,7 +57,7 @@ private slots:
         log.LogAutoEmail = 1; // every hour: the first delivery is due at once
         log.LogEmailAddr = QStringLiteral("ops@plant.test");
         log.LogEmailSubj = QStringLiteral("Pump House log");
-        site->cmdLogNow_Click();
+        SoftwareLogCycle::of(site)->cmdLogNow_Click();
 
         QTRY_VERIFY_WITH_TIMEOUT(fx.eventMessages().contains(QStringLiteral("LogSend | Email(s) sent")),
                                  30000);
@@ -84,7 +86,7 @@ private slots:
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
         site->Load();
         site->setCaption(QStringLiteral("Pump House [10.0.0.5:80]"));
-        site->Display.ledCustEnabled.fill(true);
+        MeterWindowState::of(site)->Display.ledCustEnabled.fill(true);
         LocationRecord &rec = (*LocationAt(0));
         rec.CustomLED[0].Name = QStringLiteral("Service");
         rec.NotifyInfo[0] = QStringLiteral("0\b0\b26"); // ops, at once, "Custom 1 ON"
@@ -96,7 +98,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(
             fx.eventMessages().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")), 30000);
-        QVERIFY(!site->WindowVisible());
+        QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         const QList<ReceivedMail> got = server.received().mid(before);
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].rcptTos, QStringList{"ops@plant.test"});
