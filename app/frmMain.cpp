@@ -9,6 +9,7 @@
 #include "SiteEvents.h"
 #include "SiteKey.h"
 #include "SiteListModel.h"
+#include "SoftwareLogCycle.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
@@ -861,7 +862,7 @@ void frmMain::mnuLogNow_Click()
 {
     if (SiteLine *row = SelItem())
         if (SiteState *meter = SiteOfLine(row))
-            meter->cmdLogNow_Click();
+            SoftwareLogCycle::of(meter)->cmdLogNow_Click();
 }
 
 void frmMain::mnuOpenLog_Click()

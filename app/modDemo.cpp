@@ -1,5 +1,6 @@
 #include "modDemo.h"
 
+#include "MeterWindowState.h"
 #include "MeterWindows.h"
 #include "SiteState.h"
 #include "frmMain.h"
@@ -54,7 +55,7 @@ void showBesideMainWindow(SiteState *site, const frmMain *main)
 {
     if (!site)
         return;
-    QRect frame = site->WindowFrame();
+    QRect frame = MeterWindowState::of(site)->WindowFrame();
     if (main) {
         const QRect beside = main->frameGeometry();
         frame.moveTopLeft(QPoint(beside.right() + 1, beside.top()));
@@ -65,7 +66,7 @@ void showBesideMainWindow(SiteState *site, const frmMain *main)
             frame.moveLeft(qMax(frame.left(), room.left()));
         }
     }
-    site->setWindowFrame(frame);
+    MeterWindowState::of(site)->setWindowFrame(frame);
     ShowMeterWindow(site);
 }
 } // namespace

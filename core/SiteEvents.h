@@ -38,18 +38,19 @@ signals:
     // A workspace save is about to read the windows' places from the sites.
     void aboutToSaveWorkspace();
 
-    // The same as the site's own signals of these names, for every site at once (one connection
-    // serves the whole table): its main-list line changed, it is being let go or destroyed, its
-    // window is to be shown or hidden, its log timer ticked, Log Now, its notification pass and its
+    // The same as the site's own signals (and its parts' signals) of these names, for every site
+    // at once (one connection serves the whole table): its main-list line changed, it is being let
+    // go or destroyed, its window is to be shown or hidden, its notification pass and its
     // disconnect notification.
     void lineChanged(SiteState *site, SiteLine::Fields changed);
     void siteUnloading(SiteState *site);
     void siteDestroyed(SiteState *site);
     void windowVisibleChanged(SiteState *site, bool visible);
-    void logTimerTick(SiteState *site);
-    void logNowRequested(SiteState *site, int entries);
     void notificationTick(SiteState *site);
     void disconnectNotifyRequested(SiteState *site);
+    // Log entries asked for from below the software-log cycle (a notification pass writes its
+    // handled entries in one batch): the cycle takes them at once, as a Log Now.
+    void logNowRequested(SiteState *site, int entries);
 
 private:
     using QObject::QObject;

@@ -2,8 +2,8 @@
 
 #include "INETThread.h"
 #include "SiteEvents.h"
+#include "SiteParts.h"
 #include "SiteTable.h"
-#include "Twips.h"
 #include "WinTimer.h"
 #include "modMain.h"
 #include "modSites.h"
@@ -21,16 +21,6 @@ int NotificationPhase(int period)
     const double golden = 0.6180339887498949;
     const double f = std::fmod(double(loaded++) * golden, 1.0);
     return int(f * period);
-}
-
-// Outer size of a monitor window that was never placed, twips.
-constexpr int WindowWidthTwips = 11050;
-constexpr int WindowHeightTwips = 4300;
-
-QRect pixelsOf(const QRect &twips)
-{
-    return QRect(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
-                 Twips::toPixels(twips.height()));
 }
 
 void lineChanged(SiteLine *line, SiteLine::Fields changed)
@@ -58,9 +48,7 @@ bool sameKey(const QString &a, const QString &b)
 }
 } // namespace
 
-SiteState::SiteState(QObject *parent)
-    : QObject(parent), m_record(std::make_unique<LocationRecord>()),
-      m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
+SiteState::SiteState(QObject *parent) : QObject(parent), m_record(std::make_unique<LocationRecord>())
 {
     Line.site = this;
 }
@@ -78,13 +66,6 @@ void SiteState::Load()
         return;
     m_loaded = true;
 
-    m_tmrLogTMR = new WinTimer(this, 60000, false);
-    m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
-    connect(m_tmrLogTMR, &WinTimer::timeout, this, [this] {
-        emit logTimerTick();
-        emit SiteEvents::instance()->logTimerTick(this);
-    });
-
     m_tmrProcessEmails = new WinTimer(this, 10000, false);
     m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
     m_tmrProcessEmails->setPhase(NotificationPhase(10000));
@@ -97,7 +78,8 @@ void SiteState::Load()
 
     setCaption(m_hostPortIDx);
     emit SiteEvents::instance()->siteLoaded(this);
-    ResetLocation();
+    if (SiteWindowState *window = ExistingSitePart<SiteWindowState>(this))
+        window->ResetLocation();
 }
 
 void SiteState::Unload()
@@ -107,8 +89,6 @@ void SiteState::Unload()
     m_unloading = true;
     if (m_tmrProcessEmails)
         m_tmrProcessEmails->setEnabled(false);
-    if (m_tmrLogTMR)
-        m_tmrLogTMR->setEnabled(false);
     if (m_queObj)
         m_queObj->ReleaseRequestObject();
     emit unloading();
@@ -149,58 +129,10 @@ void SiteState::setCaption(const QString &caption)
     emit captionChanged();
 }
 
-void SiteState::ResetLocation()
-{
-    Load();
-    if (m_unloading)
-        return;
-    Display.gaugeEnabled.fill(false);
-    Display.ledCustEnabled.fill(false);
-    Display.ledExtEnabled.fill(false);
-    Display.relaysEnabled = false;
-    Display.alarmStatesEnabled = false;
-    Display.logNowEnabled = false;
-    Display.resetSinceRender = Display.rendered;
-    emit displayReset();
-}
-
-void SiteState::NotifyRendered()
-{
-    Display.rendered = true;
-    Display.resetSinceRender = false;
-    emit rendered();
-}
-
-void SiteState::SetLoggingParams(bool restartLog, qint16 newInterval)
-{
-    Load();
-    if (!m_tmrLogTMR)
-        return; // unloading
-    if (newInterval == 0) {
-        m_tmrLogTMR->setEnabled(false);
-        return;
-    }
-    if (restartLog)
-        LogCounter = 0;
-    LogInterval = newInterval;
-    m_tmrLogTMR->setEnabled(true);
-}
-
 void SiteState::DisconnectNotify()
 {
     emit disconnectNotifyRequested();
     emit SiteEvents::instance()->disconnectNotifyRequested(this);
-}
-
-void SiteState::cmdLogNow_Click()
-{
-    TakeLogEntries(1);
-}
-
-void SiteState::TakeLogEntries(int entries)
-{
-    emit logNowRequested(entries);
-    emit SiteEvents::instance()->logNowRequested(this, entries);
 }
 
 INETThread *SiteState::QueObj()
@@ -215,44 +147,11 @@ WinTimer *SiteState::tmrProcessEmails()
     return m_tmrProcessEmails;
 }
 
-WinTimer *SiteState::tmrLogTMR()
-{
-    Load();
-    return m_tmrLogTMR;
-}
-
 void SiteState::tmrProcessEmails_Timer()
 {
     RefreshSiteIDx();
     emit notificationTick();
     emit SiteEvents::instance()->notificationTick(this);
-}
-
-void SiteState::setWindowVisible(bool visible)
-{
-    if (visible == m_windowVisible)
-        return;
-    m_windowVisible = visible;
-    emit windowVisibleChanged(visible);
-    emit SiteEvents::instance()->windowVisibleChanged(this, visible);
-}
-
-void SiteState::setWindowFrame(const QRect &frame)
-{
-    m_windowFrame = frame;
-    emit windowFrameChanged();
-}
-
-QRect SiteState::WindowRectTwips() const
-{
-    const QRect &r = m_windowFrame;
-    return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
-                 Twips::fromPixels(r.height()));
-}
-
-void SiteState::SetWindowRectTwips(const QRect &twips)
-{
-    setWindowFrame(pixelsOf(twips));
 }
 
 // --- Main-list lines ----------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // One site: its record, its key, unit password and access level, whether it is connected, its
-// poll and time-out counters, its request queue and its two timers (notifications, software log),
-// its line in the main list, what its monitor window shows (as data, so that it holds while no
-// window exists) and where that window stands. The site table owns it.
+// poll and time-out counters, its request queue and its notification timer, its line in the main
+// list and its monitor window's caption. The site table owns it.
 //
-// A site's monitor window is a view of this state, made only when it is first shown; other parts
-// of the program read and change the state here and learn of changes through its signals.
+// The subsystems on top keep their own state of a site as its parts (SitePart below; the core
+// reaches them through core/SiteParts.h): the monitor window's display and place, and the
+// software-log cycle. Other parts of the program read and change the state here and learn of
+// changes through its signals.
 #pragma once
 #include "LocationRecord.h"
 
@@ -53,42 +54,6 @@ struct SiteLine
     SiteState *site = nullptr;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(SiteLine::Fields)
-
-// The parts of a site record that its monitor window draws (a record itself is never copied).
-struct ShownRecord
-{
-    std::array<ChannelInfo, 4> Channels;
-    std::array<ChannelAlarm, 4> LowerAlarm;
-    std::array<ChannelAlarm, 4> UpperAlarm;
-    std::array<IndicatorInfo, 2> CustomLED;
-    std::array<IndicatorInfo, 2> ExtInput;
-    std::array<RelayInfo, 6> Relay;
-    std::array<QString, 9> AlarmSeq;
-    std::array<QString, 9> AlarmLabel;
-    qint32 AlarmStateBits = 0;
-};
-
-// What the monitor window shows of the site: the record as last shown and which parts are enabled.
-// UpdateData sets it from the record while the site is connected; ResetLocation clears what is
-// enabled.
-struct SiteDisplay
-{
-    // The record as UpdateData last showed it: a window made later draws this, not a record that
-    // changed since without being shown (a page read while the site was not connected).
-    ShownRecord record;
-    std::array<bool, 4> gaugeEnabled{}; // CH(0)-CH(3)
-    std::array<bool, 2> ledCustEnabled{};
-    std::array<bool, 2> ledExtEnabled{};
-    bool relaysEnabled = false;
-    bool alarmStatesEnabled = false;
-    bool logNowEnabled = false;
-    // The gauges' alarm thresholds (raw 0-255); none until a record set them.
-    std::array<std::optional<quint8>, 4> lowerThreshold{};
-    std::array<std::optional<quint8>, 4> upperThreshold{};
-    // The record has been shown at least once, and the widgets were reset after the last showing.
-    bool rendered = false;
-    bool resetSinceRender = false;
-};
 
 class SiteState : public QObject
 {
@@ -142,11 +107,6 @@ public:
     // while the table holds the site.
     bool RefreshSiteIDx();
 
-    // The software-log cycle's count and delivery times.
-    qint16 LogInterval = 0;
-    qint16 LogCounter = 0;
-    QDateTime LastPrinted;
-    QDateTime LastEmailed;
     bool Disconnecting = false;
 
     // The monitor window's caption: the key from the load, then the unit name and the key while
@@ -156,60 +116,20 @@ public:
 
     // The site's line in the main list; changed through the functions below, which signal it.
     SiteLine Line;
-    SiteDisplay Display;
 
-    // Clears and disables what the window shows; captions, scales and states keep their values.
-    void ResetLocation();
-    // Tells the window that the record was shown into Display (UpdateData).
-    void NotifyRendered();
-    // Starts, restarts or stops the software-log cycle: newInterval 0 stops the timer and keeps
-    // LogInterval; otherwise restartLog sets LogCounter to 0, LogInterval takes newInterval and
-    // the timer runs.
-    void SetLoggingParams(bool restartLog, qint16 newInterval);
     // One notification pass in disconnecting mode (carried out by the notification subsystem).
     void DisconnectNotify();
-    // Takes a software-log entry at once and runs the rest of a log-cycle tick (carried out by the
-    // software-log cycle).
-    void cmdLogNow_Click();
-    // The same for several entries at once, written in one batch (the entries of one
-    // notification pass).
-    void TakeLogEntries(int entries);
 
     INETThread *QueObj();
     WinTimer *tmrProcessEmails();
-    WinTimer *tmrLogTMR();
-
-    // The monitor window: whether it is shown, and its outer rectangle (frame included) in pixels.
-    // While the window is hidden the rectangle is where it stood when last shown, or where it was
-    // last placed; an open window writes its place here when it hides and before a workspace save.
-    bool WindowVisible() const { return m_windowVisible; }
-    void setWindowVisible(bool visible);
-    QRect WindowFrame() const { return m_windowFrame; }
-    // Places the window (a shown window moves there at once).
-    void setWindowFrame(const QRect &frame);
-    // Records where an open window stands, without moving it.
-    void recordWindowFrame(const QRect &frame) { m_windowFrame = frame; }
-    // The outer rectangle in twips, as the workspace file keeps it.
-    QRect WindowRectTwips() const;
-    void SetWindowRectTwips(const QRect &twips);
-    // The window showing this site while one exists (kept by the window layer).
-    QPointer<QObject> Window;
 
 signals:
     void accLevelChanged();
     void captionChanged();
     // The site's main-list line changed in the given fields.
     void lineChanged(SiteLine::Fields changed);
-    void displayReset();
-    void rendered();
-    void windowVisibleChanged(bool visible);
-    void windowFrameChanged();
     // The notification pass of the site; SiteIDx has been refreshed from the key before.
     void notificationTick();
-    // A tick of the site's one-minute log timer.
-    void logTimerTick();
-    // Log Now, for `entries` entries in one batch.
-    void logNowRequested(int entries);
     void disconnectNotifyRequested();
     // The site is being let go (workspace load, removal, exit): its window closes.
     void unloading();
@@ -230,12 +150,9 @@ private:
     qint16 m_lblUpdateCounter = 0;
     quint8 m_timeoutCnt = 0;
     QString m_caption;
-    bool m_windowVisible = false;
-    QRect m_windowFrame;
 
     INETThread *m_queObj = nullptr;
     WinTimer *m_tmrProcessEmails = nullptr;
-    WinTimer *m_tmrLogTMR = nullptr;
 };
 
 // The site is there: not null, and still held by its table.

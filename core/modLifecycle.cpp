@@ -3,6 +3,7 @@
 #include "INETThread.h"
 #include "LogFormats.h"
 #include "SiteEvents.h"
+#include "SiteParts.h"
 #include "SystemServices.h"
 #include "WinTimer.h"
 #include "modHelpers.h"
@@ -153,7 +154,8 @@ void ConnectLocation(SiteLine *row)
     enablePollTimer(true);
     SetLineIcon(row, QStringLiteral("red"));
     meter->setConnected(true);
-    meter->SetLoggingParams(true, meter->Record()->Logging.LogInt);
+    if (SiteLogSchedule *log = SitePartOf<SiteLogSchedule>(meter))
+        log->SetLoggingParams(true, meter->Record()->Logging.LogInt);
     SetLineChecked(row, true);
 }
 
@@ -164,11 +166,13 @@ void DisconnectLocation(SiteLine *row)
         return;
     SetLineChecked(row, false);
     SetLineIcon(row, QStringLiteral("black"));
-    meter->ResetLocation();
+    if (SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter))
+        window->ResetLocation();
     meter->tmrProcessEmails()->setEnabled(false);
     meter->QueObj()->ClearQue();
     meter->setConnected(false);
-    meter->SetLoggingParams(false, 0);
+    if (SiteLogSchedule *log = ExistingSitePart<SiteLogSchedule>(meter))
+        log->SetLoggingParams(false, 0);
 }
 
 void NotifyLocationDisconnect(SiteState *site)

@@ -5,6 +5,7 @@
 #include "FileSave.h"
 #include "MainWindowPort.h"
 #include "SiteEvents.h"
+#include "SiteParts.h"
 #include "SystemServices.h"
 #include "Twips.h"
 #include "WinTimer.h"
@@ -148,10 +149,12 @@ GatheredWorkspace gatherWorkspace()
         const QString key = meter->HostPortIDx();
         if (key.isEmpty() || key == QLatin1String("REMOVEME")) {
             if (meter->IsLoaded()) {
-                meter->tmrLogTMR()->setEnabled(false);
+                if (SiteLogSchedule *log = ExistingSitePart<SiteLogSchedule>(meter))
+                    log->SetLoggingParams(false, 0);
                 meter->tmrProcessEmails()->setEnabled(false);
             }
-            meter->setWindowVisible(false);
+            if (SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter))
+                window->setWindowVisible(false);
             continue;
         }
         WorkspaceSite site;
@@ -162,9 +165,10 @@ GatheredWorkspace gatherWorkspace()
         site.accPWKept = meter->KeptPW;
         site.accPWStored = meter->StoredPW;
         site.connected = checked.value(key.toCaseFolded(), false);
-        site.detailedOn = meter->WindowVisible();
+        const SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter);
+        site.detailedOn = window && window->WindowVisible();
         if (site.detailedOn)
-            site.detailedRect = twipsOf(meter->WindowFrame());
+            site.detailedRect = twipsOf(window->WindowFrame());
         data.sites.push_back(std::move(site));
         gathered.sites.emplace_back(meter);
     }
@@ -315,12 +319,14 @@ private:
             break;
         case WsKey::DetailedOn:
             window->Load();
-            window->setWindowVisible(site.detailedOn);
+            if (SiteWindowState *place = SitePartOf<SiteWindowState>(window))
+                place->setWindowVisible(site.detailedOn);
             break;
         case WsKey::DetailedRect:
             if (anyPart(applied.rect)) {
                 window->Load();
-                window->setWindowFrame(mergedFrame(window->WindowFrame(), applied.rect));
+                if (SiteWindowState *place = SitePartOf<SiteWindowState>(window))
+                    place->setWindowFrame(mergedFrame(place->WindowFrame(), applied.rect));
             }
             break;
         default:

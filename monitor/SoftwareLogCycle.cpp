@@ -7,6 +7,7 @@
 #include "Print.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
+#include "WinTimer.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modSoftwareLog.h"
@@ -111,14 +112,49 @@ LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, con
     return {text, html ? QStringLiteral("html") : QStringLiteral("plain")};
 }
 
-SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : QObject(site), m_site(site)
+SoftwareLogCycle::SoftwareLogCycle(SiteState *site)
+    : SiteLogSchedule(site), m_site(site), m_tmrLogTMR(new WinTimer(this, 60000, false))
 {
     setObjectName(QStringLiteral("logCycle"));
+    m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
+    connect(m_tmrLogTMR, &WinTimer::timeout, this, &SoftwareLogCycle::timerTick);
+    connect(site, &SiteState::unloading, m_tmrLogTMR, [this] { m_tmrLogTMR->setEnabled(false); });
 }
 
 SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
 {
     return SitePart<SoftwareLogCycle>(site);
+}
+
+WinTimer *SoftwareLogCycle::tmrLogTMR()
+{
+    m_site->Load();
+    return m_tmrLogTMR;
+}
+
+void SoftwareLogCycle::SetLoggingParams(bool restartLog, qint16 newInterval)
+{
+    m_site->Load();
+    if (!m_site->IsLoaded())
+        return; // unloading
+    if (newInterval == 0) {
+        m_tmrLogTMR->setEnabled(false);
+        return;
+    }
+    if (restartLog)
+        LogCounter = 0;
+    LogInterval = newInterval;
+    m_tmrLogTMR->setEnabled(true);
+}
+
+void SoftwareLogCycle::cmdLogNow_Click()
+{
+    TakeLogEntries(1);
+}
+
+void SoftwareLogCycle::TakeLogEntries(int entries)
+{
+    logNow(entries);
 }
 
 void SoftwareLogCycle::timerTick()
@@ -144,7 +180,7 @@ void SoftwareLogCycle::runPending()
     while (!m_pending.isEmpty()) {
         const Request r = m_pending.takeFirst();
         if (r.kind == Kind::LogNow)
-            m_site->LogCounter = m_site->LogInterval;
+            LogCounter = LogInterval;
         switch (tmrLogTMR_Timer(r.entries)) {
         case TickEnd::Gone:
             return; // the site was unloaded during the tick, and this cycle with it
@@ -165,9 +201,9 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
     if (!SiteInTable(m_site))
         return TickEnd::Done;
 
-    m_site->LogCounter = qint16(m_site->LogCounter + 1);
-    if (m_site->LogCounter >= m_site->LogInterval) {
-        m_site->LogCounter = 0;
+    LogCounter = qint16(LogCounter + 1);
+    if (LogCounter >= LogInterval) {
+        LogCounter = 0;
         const bool written =
             WriteLogEntry(m_site, entries); // may show a question box, during which anything can happen
         if (!self)
@@ -227,7 +263,7 @@ void SoftwareLogCycle::tickFinished()
 void SoftwareLogCycle::printFinished(const Print::Result &printed)
 {
     // Counted whatever the outcome: a failed print is not tried again at every tick.
-    m_site->LastPrinted = LogClock::now();
+    LastPrinted = LogClock::now();
     if (!printed.printed) {
         const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
                             QStringLiteral("); it is archived unprinted.");
@@ -246,7 +282,7 @@ bool SoftwareLogCycle::finishDelivery()
         if (!self)
             return false;
         // Counted whatever the outcome: the e-mail is not repeated.
-        m_site->LastEmailed = LogClock::now();
+        LastEmailed = LogClock::now();
         if (!handedOver) {
             const QString msg =
                 QStringLiteral("The software log of ") + m_delivery.key +
@@ -265,7 +301,7 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
                                                const std::array<quint8, 2> &details) const
 {
     const QDateTime now = LogClock::now();
-    const QDateTime last = kind == 1 ? m_site->LastEmailed : m_site->LastPrinted;
+    const QDateTime last = kind == 1 ? LastEmailed : LastPrinted;
     // A second delivery of the same kind never follows within a minute; no delivery yet passes.
     if (last.isValid() && wallSeconds(now) - wallSeconds(last) <= 60)
         return false;

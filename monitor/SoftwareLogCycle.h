@@ -10,6 +10,9 @@
 // cycle works on its own site, and only while the site's table holds it: a rebuilt site table never
 // sends the entry to another site.
 #pragma once
+#include "SiteParts.h"
+
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,6 +20,7 @@
 #include <array>
 
 class SiteState;
+class WinTimer;
 namespace Print {
 struct Result;
 }
@@ -46,16 +50,29 @@ struct LogEmailBody
 };
 LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText);
 
-class SoftwareLogCycle : public QObject
+class SoftwareLogCycle : public SiteLogSchedule
 {
     Q_OBJECT
 public:
-    // The site's LogInterval, LogCounter, LastPrinted and LastEmailed are the cycle's count and
-    // delivery times.
     explicit SoftwareLogCycle(SiteState *site);
 
     // The cycle of a site, made at its first use; it lives as long as the site.
     static SoftwareLogCycle *of(SiteState *site);
+
+    // The cycle's count and delivery times: a tick counts toward LogInterval and writes an entry
+    // when it is reached.
+    qint16 LogInterval = 0;
+    qint16 LogCounter = 0;
+    QDateTime LastPrinted;
+    QDateTime LastEmailed;
+
+    // The one-minute log timer (stopped until the site is connected, and when it is let go).
+    WinTimer *tmrLogTMR();
+    void SetLoggingParams(bool restartLog, qint16 newInterval) override;
+    // Takes a software-log entry at once and runs the rest of a tick.
+    void cmdLogNow_Click();
+    // The same for several entries at once, written in one batch.
+    void TakeLogEntries(int entries);
 
     // One tick of the log timer.
     void timerTick();
@@ -109,6 +126,7 @@ private:
     bool SendLogInEmail(const QString &ext);
 
     SiteState *m_site;
+    WinTimer *m_tmrLogTMR;
     bool m_ticking = false;
     QList<Request> m_pending;
     Delivery m_delivery;

@@ -1,5 +1,6 @@
 #include "modRender.h"
 
+#include "MeterWindowState.h"
 #include "SiteState.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
@@ -53,7 +54,7 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
     site->Load();
     site->setCaption(rec.UnitName + QStringLiteral(" [") + site->HostPortIDx() + QLatin1Char(']'));
 
-    SiteDisplay &d = site->Display;
+    SiteDisplay &d = MeterWindowState::of(site)->Display;
     for (int i = 0; i < 4; ++i) {
         d.gaugeEnabled[i] = rec.Channels[i].MonitorEnabled;
         // A tolerance beyond the scale is an overflow: the gauge keeps its threshold.
@@ -83,7 +84,7 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
     shown.AlarmSeq = rec.AlarmSeq;
     shown.AlarmLabel = rec.AlarmLabel;
     shown.AlarmStateBits = rec.AlarmStateBits;
-    site->NotifyRendered();
+    MeterWindowState::of(site)->NotifyRendered();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "AlarmEvents.h"
 
 #include "LocationRecord.h"
+#include "SiteParts.h"
 #include "SiteState.h"
 
 #include <array>
@@ -117,7 +118,7 @@ AlarmSiteView AlarmSiteView::of(const SiteState &site, const LocationRecord &rec
 {
     const QString key = site.HostPortIDx();
     const SiteLine *row = LineOfSite(&site);
-    return {record, site.Display, key, row != nullptr, LineChecked(row), site.timeoutCnt()};
+    return {record, SiteDisplayOf(&site), key, row != nullptr, LineChecked(row), site.timeoutCnt()};
 }
 
 AlarmTestResult TestAlarmPresent(qint16 eventIdx, const AlarmSiteView &site)

@@ -5,6 +5,7 @@
 #include "MailClient.h"
 #include "NotifyClock.h"
 #include "ProgramOptions.h"
+#include "SiteEvents.h"
 #include "SiteState.h"
 #include "TimeWindow.h"
 #include "modConvert.h"
@@ -232,8 +233,8 @@ void NotificationPass::pass()
     }
     if (handled > 0) {
         // Each handled entry takes its software-log entry; those of one pass are written in one
-        // batch.
-        m_site->TakeLogEntries(handled);
+        // batch, by the site's software-log cycle.
+        emit SiteEvents::instance()->logNowRequested(m_site, handled);
         if (!self || !m_site->RefreshSiteIDx())
             return;
         // The site was dropped while the entries waited: the disconnecting pass that follows

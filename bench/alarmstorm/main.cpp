@@ -20,6 +20,7 @@
 #include "InstallNotifications.h"
 #include "LogFormats.h"
 #include "MailClient.h"
+#include "MeterWindowState.h"
 #include "RequestObject.h"
 #include "SMTPMailer.h"
 #include "SiteState.h"
@@ -281,9 +282,9 @@ int main(int argc, char *argv[])
         SetDefaultLogFormat(site, 0);
         ConnectLocation(AddSiteLine(site, key));
         // Shown as the unit's values page shows it: the gauges enabled.
-        site->Display.gaugeEnabled.fill(true);
-        site->Display.ledExtEnabled.fill(true);
-        site->Display.ledCustEnabled.fill(true);
+        MeterWindowState::of(site)->Display.gaugeEnabled.fill(true);
+        MeterWindowState::of(site)->Display.ledExtEnabled.fill(true);
+        MeterWindowState::of(site)->Display.ledCustEnabled.fill(true);
     }
     // Nothing is polled.
     PollTimer()->setEnabled(false);

@@ -80,7 +80,7 @@ double printRound(int r, SiteState *site, const QString &pdf, qint64 bytes)
     const LocationRecord &rec = *LocationAt(0);
     const qint64 size = writeLog(rec.Logging.LogFile, bytes);
     QFile::remove(pdf);
-    site->LastPrinted = QDateTime();
+    SoftwareLogCycle::of(site)->LastPrinted = QDateTime();
 
     StallProbe probe;
     bool started = false;
@@ -104,7 +104,7 @@ double printRound(int r, SiteState *site, const QString &pdf, qint64 bytes)
         started = true;
         QElapsedTimer call;
         call.start();
-        site->cmdLogNow_Click();
+        SoftwareLogCycle::of(site)->cmdLogNow_Click();
         startCallMs = call.elapsed();
     });
     // Ends once the log is archived and the tick has finished (or after two minutes).
@@ -118,7 +118,7 @@ double printRound(int r, SiteState *site, const QString &pdf, qint64 bytes)
                 "%.1f ms at %.0f ms (the tick's start took %lld ms)%s\n",
                 r + 1, double(size) / 1048576.0, totalMs, QFileInfo(pdf).size() / 1024, probe.ticks, stallMs,
                 double(probe.longestAt) / 1e6 - 20, startCallMs, rc == 0 ? "" : " (did not finish)");
-    if (!site->LastPrinted.isValid())
+    if (!SoftwareLogCycle::of(site)->LastPrinted.isValid())
         std::printf("  the print was not counted\n");
     for (const QString &f :
          QDir(Options().DataFolder()).entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files))
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
     SetDefaultLogFormat(MeterAt(0), 2);
     rec.Logging.LogSizeLimit = 32767; // only the print schedule is due
     rec.Logging.LogAutoPrint = 1;     // every hour: due while nothing was printed yet
-    site->LogInterval = 180;
+    SoftwareLogCycle::of(site)->LogInterval = 180;
 
     std::vector<double> stalls;
     for (int r = 0; r < rounds; ++r)

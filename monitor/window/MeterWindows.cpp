@@ -1,5 +1,6 @@
 #include "MeterWindows.h"
 
+#include "MeterWindowState.h"
 #include "SiteEvents.h"
 #include "frmMeter.h"
 #include "modSites.h"
@@ -12,7 +13,7 @@ frmMeter *makeWindow(SiteState *site)
     if (site->IsUnloading())
         return nullptr;
     auto *w = new frmMeter(site);
-    site->Window = w;
+    MeterWindowState::of(site)->Window = w;
     return w;
 }
 
@@ -25,7 +26,7 @@ void follow(SiteState *site, bool visible)
     }
     // A hidden window is let go: its site keeps everything it showed, and where it stood.
     if (frmMeter *w = MeterWindow(site)) {
-        site->Window = nullptr;
+        MeterWindowState::of(site)->Window = nullptr;
         w->hide();
         w->deleteLater();
     }
@@ -43,13 +44,13 @@ void InstallMeterWindows()
     // The sites of the program's table whose windows are to be shown already.
     const QList<QPointer<SiteState>> sites = ProgramSiteTable().sites();
     for (const QPointer<SiteState> &site : sites)
-        if (site && site->WindowVisible())
+        if (site && MeterWindowState::of(site)->WindowVisible())
             follow(site, true);
 }
 
 frmMeter *MeterWindow(const SiteState *site)
 {
-    return site ? qobject_cast<frmMeter *>(site->Window.data()) : nullptr;
+    return site ? qobject_cast<frmMeter *>(MeterWindowState::of(site)->Window.data()) : nullptr;
 }
 
 frmMeter *ShowMeterWindow(SiteState *site)
@@ -57,7 +58,7 @@ frmMeter *ShowMeterWindow(SiteState *site)
     if (!site)
         return nullptr;
     InstallMeterWindows();
-    site->setWindowVisible(true);
+    MeterWindowState::of(site)->setWindowVisible(true);
     frmMeter *w = makeWindow(site);
     if (!w)
         return nullptr;

@@ -5,9 +5,11 @@
 #include "FormHelpers.h"
 #include "INETThread.h"
 #include "LED.h"
+#include "MeterWindowState.h"
 #include "RelayBox.h"
 #include "SiteEvents.h"
 #include "SiteState.h"
+#include "SoftwareLogCycle.h"
 #include "WinColor.h"
 #include "WorkspaceRecords.h"
 #include "modConvert.h"
@@ -87,9 +89,10 @@ frmMeter::frmMeter(SiteState *site, QWidget *parent)
 
     connect(site, &SiteState::captionChanged, this, [this] { setWindowTitle(m_site->Caption()); });
     connect(site, &SiteState::accLevelChanged, this, &frmMeter::applyAccessLevel);
-    connect(site, &SiteState::displayReset, this, &frmMeter::resetWidgets);
-    connect(site, &SiteState::rendered, this, &frmMeter::drawRecord);
-    connect(site, &SiteState::windowFrameChanged, this, &frmMeter::placeFromSite);
+    MeterWindowState *state = MeterWindowState::of(site);
+    connect(state, &MeterWindowState::displayReset, this, &frmMeter::resetWidgets);
+    connect(state, &MeterWindowState::rendered, this, &frmMeter::drawRecord);
+    connect(state, &MeterWindowState::windowFrameChanged, this, &frmMeter::placeFromSite);
     connect(site, &SiteState::unloading, this, &frmMeter::siteUnloading);
     connect(SiteEvents::instance(), &SiteEvents::aboutToSaveWorkspace, this, [this] {
         if (isVisible())
@@ -109,7 +112,7 @@ void frmMeter::Form_Load()
     m_cmdLogNow->setEnabled(false);
     connect(m_cmdLogNow, &QPushButton::clicked, this, [this] {
         if (m_site)
-            m_site->cmdLogNow_Click();
+            SoftwareLogCycle::of(m_site)->cmdLogNow_Click();
     });
 
     // The window's own colour. The gauges and panels draw their own faces (and their lock boxes sit
@@ -138,9 +141,9 @@ void frmMeter::Form_Load()
     setWindowTitle(m_site->Caption());
     resetWidgets();
     // What the site shows now: the record as last shown, reset when the site was reset since.
-    if (m_site->Display.rendered) {
+    if (MeterWindowState::of(m_site)->Display.rendered) {
         drawRecord();
-        if (m_site->Display.resetSinceRender)
+        if (MeterWindowState::of(m_site)->Display.resetSinceRender)
             resetWidgets();
     }
     applyAccessLevel();
@@ -161,7 +164,7 @@ void frmMeter::closeEvent(QCloseEvent *event)
         event->ignore();
         hide();
         if (m_site)
-            m_site->setWindowVisible(false);
+            MeterWindowState::of(m_site)->setWindowVisible(false);
         return;
     }
     event->accept();
@@ -181,7 +184,7 @@ void frmMeter::showEvent(QShowEvent *event)
     // A window restored after being minimised stays where and as large as the user left it.
     if (!m_site || event->spontaneous())
         return;
-    const QRect frame = m_site->WindowFrame();
+    const QRect frame = MeterWindowState::of(m_site)->WindowFrame();
     if (pos() != frame.topLeft())
         move(frame.topLeft());
     // The frame is known once the window is shown: the outer size asked for includes it.
@@ -196,14 +199,14 @@ void frmMeter::showEvent(QShowEvent *event)
 void frmMeter::recordPlace()
 {
     if (m_site)
-        m_site->recordWindowFrame(frameGeometry());
+        MeterWindowState::of(m_site)->recordWindowFrame(frameGeometry());
 }
 
 void frmMeter::placeFromSite()
 {
     if (!m_site)
         return;
-    const QRect frame = m_site->WindowFrame();
+    const QRect frame = MeterWindowState::of(m_site)->WindowFrame();
     move(frame.topLeft());
     resizeOuter(frame.size());
 }
@@ -211,7 +214,7 @@ void frmMeter::placeFromSite()
 QRect frmMeter::WindowRectTwips() const
 {
     if (!isVisible())
-        return m_site ? m_site->WindowRectTwips() : QRect();
+        return m_site ? MeterWindowState::of(m_site)->WindowRectTwips() : QRect();
     const QRect r = frameGeometry();
     return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                  Twips::fromPixels(r.height()));
@@ -220,7 +223,7 @@ QRect frmMeter::WindowRectTwips() const
 void frmMeter::SetWindowRectTwips(const QRect &twips)
 {
     if (m_site)
-        m_site->SetWindowRectTwips(twips);
+        MeterWindowState::of(m_site)->SetWindowRectTwips(twips);
 }
 
 void frmMeter::resizeOuter(const QSize &outer)
@@ -327,7 +330,7 @@ void frmMeter::drawRecord()
 {
     if (!m_site)
         return;
-    const SiteDisplay &d = m_site->Display;
+    const SiteDisplay &d = MeterWindowState::of(m_site)->Display;
     const ShownRecord &rec = d.record;
     setWindowTitle(m_site->Caption());
 

@@ -4,6 +4,7 @@
 #include "LogFormats.h"
 #include "LoggingSettings.h"
 #include "SettingsSite.h"
+#include "SiteParts.h"
 #include "SiteState.h"
 #include "SystemServices.h"
 #include "Twips.h"
@@ -422,7 +423,8 @@ void LoggingPage::SaveLoggingSettings()
     if (!rec || !site)
         return;
     const qint16 interval = LoggingSettings::Store(rec->Logging, pageValues());
-    site->SetLoggingParams(false, interval);
+    if (SiteLogSchedule *log = SitePartOf<SiteLogSchedule>(site))
+        log->SetLoggingParams(false, interval);
 }
 
 void LoggingPage::ShowLogFormat()

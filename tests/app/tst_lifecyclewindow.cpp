@@ -4,6 +4,7 @@
 // commands of a monitor window. The lifecycle itself is tested headless in
 // tests/core/tst_lifecycle.
 #include "AppTestSupport.h"
+#include "MeterWindowState.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 
@@ -105,7 +106,7 @@ private slots:
         w->cmdLogNow()->setEnabled(true);
         DisconnectLocation(fx.row(0));
         QVERIFY(!w->cmdLogNow()->isEnabled());
-        QVERIFY(!MeterAt(0)->Display.logNowEnabled);
+        QVERIFY(!MeterWindowState::of(MeterAt(0))->Display.logNowEnabled);
     }
 
     void closeBoxLetsTheMonitorWindowGo()
@@ -115,7 +116,7 @@ private slots:
         QPointer<frmMeter> m = ShowMeterWindow(site);
         QVERIFY(m);
         QVERIFY(m->isVisible());
-        QVERIFY(site->WindowVisible());
+        QVERIFY(MeterWindowState::of(site)->WindowVisible());
         QCOMPARE(m->windowTitle(), QStringLiteral("unit1:80"));
         m->move(40, 30);
         const QPoint shownAt = m->frameGeometry().topLeft();
@@ -125,10 +126,10 @@ private slots:
         QVERIFY(!m);
         QVERIFY(!MeterWindow(site));
         QVERIFY(site);
-        QVERIFY(!site->WindowVisible());
+        QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         QVERIFY(site->Connected());
         QVERIFY(site->tmrProcessEmails()->isEnabled());
-        QCOMPARE(site->WindowFrame().topLeft(), shownAt);
+        QCOMPARE(MeterWindowState::of(site)->WindowFrame().topLeft(), shownAt);
         // Changing the key does not change the caption; a window shown again shows the same, where
         // the closed one stood.
         site->setHostPortIDx(QStringLiteral("other:1"));

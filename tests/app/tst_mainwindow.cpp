@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "MailClient.h"
 #include "SMTPMailer.h"
+#include "MeterWindowState.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "frmAbout.h"
@@ -509,21 +510,21 @@ private slots:
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuDetails->trigger();
         // The site of the current row is shown in a window; the other site has none.
-        QVERIFY(MeterAt(1)->WindowVisible());
+        QVERIFY(MeterWindowState::of(MeterAt(1))->WindowVisible());
         QVERIFY(MeterWindow(MeterAt(1)) && MeterWindow(MeterAt(1))->isVisible());
-        QVERIFY(!MeterAt(0)->WindowVisible());
+        QVERIFY(!MeterWindowState::of(MeterAt(0))->WindowVisible());
         QVERIFY(!MeterWindow(MeterAt(0)));
-        MeterAt(1)->setWindowVisible(false);
+        MeterWindowState::of(MeterAt(1))->setWindowVisible(false);
         QVERIFY(!MeterWindow(MeterAt(1)));
 
         QWidget *vp = fx.main->lstDisplay->viewport();
         const QPoint p = fx.main->lstDisplay->visualRect(item(0)).center();
         QTest::mouseClick(vp, Qt::LeftButton, {}, p);
         QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
-        QVERIFY(MeterAt(0)->WindowVisible());
+        QVERIFY(MeterWindowState::of(MeterAt(0))->WindowVisible());
         QVERIFY(MeterWindow(MeterAt(0)) && MeterWindow(MeterAt(0))->isVisible());
-        QVERIFY(!MeterAt(1)->WindowVisible());
-        MeterAt(0)->setWindowVisible(false);
+        QVERIFY(!MeterWindowState::of(MeterAt(1))->WindowVisible());
+        MeterWindowState::of(MeterAt(0))->setWindowVisible(false);
     }
 
     void viewLogOpensOnlyAPlainFile()

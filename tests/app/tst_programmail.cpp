@@ -8,7 +8,9 @@
 #include "EventList.h"
 #include "LogFormats.h"
 #include "Program.h"
+#include "MeterWindowState.h"
 #include "SMTPMailer.h"
+#include "SoftwareLogCycle.h"
 #include "WinTimer.h"
 
 class tst_ProgramMail : public QObject
@@ -97,7 +99,7 @@ private slots:
         log.LogEmailAddr = QStringLiteral("ops@plant.test");
         log.LogEmailSubj = QStringLiteral("Pump House log");
         const qsizetype before = server.received().size();
-        site->cmdLogNow_Click();
+        SoftwareLogCycle::of(site)->cmdLogNow_Click();
 
         QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("LogSend | Email(s) sent")), 30000);
         const QList<ReceivedMail> got = server.received().mid(before);
@@ -134,7 +136,7 @@ private slots:
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
         site->Load();
         site->setCaption(QStringLiteral("Pump House [10.0.0.5:80]"));
-        site->Display.ledCustEnabled.fill(true);
+        MeterWindowState::of(site)->Display.ledCustEnabled.fill(true);
         LocationRecord &rec = (*LocationAt(0));
         rec.CustomLED[0].Name = QStringLiteral("Service");
         rec.NotifyInfo[0] = QStringLiteral("0\b0\b26"); // ops, at once, "Custom 1 ON"
@@ -146,7 +148,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(
             events().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")), 30000);
-        QVERIFY(!site->WindowVisible());
+        QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         const QList<ReceivedMail> got = server.received().mid(before);
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].rcptTos, QStringList{"ops@plant.test"});

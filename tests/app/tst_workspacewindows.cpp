@@ -4,6 +4,7 @@
 // tested headless in tests/core/tst_workspace.
 #include "AppTestSupport.h"
 #include "../core/WorkspaceTestFiles.h"
+#include "MeterWindowState.h"
 #include "Twips.h"
 #include "WorkspaceRecords.h"
 #include "modLifecycle.h"
@@ -108,12 +109,12 @@ private slots:
                                                                                              : w->isVisible()
                                                                                                  ? "shown"
                                                                                                  : "hidden");
-            QCOMPARE(site->WindowVisible(), w != nullptr);
+            QCOMPARE(MeterWindowState::of(site)->WindowVisible(), w != nullptr);
         } else if (probe == QLatin1String("rect")) {
             const frmMeter *w = ShowMeterWindow(site);
             QVERIFY(w && w->isVisible());
             actual = pixels(w->frameGeometry());
-            QCOMPARE(pixels(site->WindowFrame()), expected);
+            QCOMPARE(pixels(MeterWindowState::of(site)->WindowFrame()), expected);
         } else if (probe == QLatin1String("place")) {
             const frmMeter *w = ShowMeterWindow(site);
             QVERIFY(w && w->isVisible());

@@ -3,6 +3,9 @@
 // title, the operator's tick, a monitor window's close box and relay commands) is tested in
 // tests/app/tst_lifecyclewindow.
 #include "CoreTestSupport.h"
+#include "InstallMonitor.h"
+#include "MeterWindowState.h"
+#include "SoftwareLogCycle.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 
@@ -20,6 +23,7 @@ private slots:
     {
         factory.install();
         boxes.install();
+        ProvideMonitorSiteParts();
     }
     void init()
     {
@@ -41,8 +45,8 @@ private slots:
         QCOMPARE(MeterAt(0)->LblUpdateCounter(), qint16(30));
         QVERIFY(MeterAt(0)->Connected());
         QVERIFY(MeterAt(0)->tmrProcessEmails()->isEnabled());
-        QCOMPARE(MeterAt(0)->tmrLogTMR()->isEnabled(), true); // log interval 180
-        QCOMPARE(MeterAt(0)->LogInterval, qint16(180));
+        QCOMPARE(SoftwareLogCycle::of(MeterAt(0))->tmrLogTMR()->isEnabled(), true); // log interval 180
+        QCOMPARE(SoftwareLogCycle::of(MeterAt(0))->LogInterval, qint16(180));
         QCOMPARE(fx.rowCount(), 1);
         SiteLine *r = fx.row(0);
         QCOMPARE(LineText(r), QStringLiteral("unit1:80"));
@@ -208,15 +212,15 @@ private slots:
         SiteState *m = MeterAt(0);
         m->QueObj()->AddQue(QStringLiteral("GET"), m->HostPortIDx(), QStringLiteral("get.spi"),
                             QStringLiteral("a=1"), 5000, QString());
-        m->Display.logNowEnabled = true; // as a shown record leaves it
+        MeterWindowState::of(m)->Display.logNowEnabled = true; // as a shown record leaves it
         DisconnectLocation(fx.row(0));
         QVERIFY(!LineChecked(fx.row(0)));
         QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("black"));
         QVERIFY(!m->tmrProcessEmails()->isEnabled());
-        QVERIFY(!m->tmrLogTMR()->isEnabled());
+        QVERIFY(!SoftwareLogCycle::of(m)->tmrLogTMR()->isEnabled());
         QVERIFY(!m->Connected());
         QVERIFY(m->QueObj()->Queue().isEmpty());
-        QVERIFY(!m->Display.logNowEnabled);
+        QVERIFY(!MeterWindowState::of(m)->Display.logNowEnabled);
         QCOMPARE(m->HostPortIDx(), QStringLiteral("unit1:80"));
         QCOMPARE(m->accPW(), QStringLiteral("pw"));
 
@@ -233,8 +237,8 @@ private slots:
         QVERIFY(m->tmrProcessEmails()->isEnabled());
         QVERIFY(PollTimer()->isEnabled());
         QVERIFY(m->QueObj()->Queue().isEmpty());
-        QCOMPARE(m->LogCounter, qint16(0));
-        QCOMPARE(m->LogInterval, qint16(180));
+        QCOMPARE(SoftwareLogCycle::of(m)->LogCounter, qint16(0));
+        QCOMPARE(SoftwareLogCycle::of(m)->LogInterval, qint16(180));
     }
 
     void rowOfNoSite()
@@ -277,6 +281,36 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
     }
 
+    void sitePartsGoWithTheirSite()
+    {
+        // The monitor's parts of a site are the ones the core reaches, one of each per site; they
+        // end with their site, and its log timer stops as the site is let go.
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("81"), QStringLiteral("pw"));
+        QPointer<SiteState> gone = MeterAt(1);
+        QPointer<MeterWindowState> window = MeterWindowState::of(gone);
+        QPointer<SoftwareLogCycle> cycle = SoftwareLogCycle::of(gone);
+        QCOMPARE(SitePartOf<SiteWindowState>(gone), window.data());
+        QCOMPARE(SitePartOf<SiteLogSchedule>(gone), cycle.data());
+        QVERIFY(SitePartOf<SiteWindowState>(MeterAt(0)) != window.data());
+        QCOMPARE(gone->findChildren<MeterWindowState *>().size(), 1);
+        QCOMPARE(gone->findChildren<SoftwareLogCycle *>().size(), 1);
+        window->setWindowFrame(QRect(10, 20, 300, 200));
+        const QPointer<WinTimer> timer = cycle->tmrLogTMR();
+        QVERIFY(timer->isEnabled()); // connected, with a log interval
+        bool stoppedAtUnload = false;
+        connect(gone, &SiteState::unloading, this, [&] { stoppedAtUnload = !timer->isEnabled(); });
+
+        QVERIFY(DeleteLocation(gone));
+        QVERIFY(stoppedAtUnload);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gone);
+        QVERIFY(!window);
+        QVERIFY(!cycle);
+        QVERIFY(!timer);
+        QCOMPARE(ProgramSiteTable().siteCount(), 1);
+    }
+
     void siteKeepsItsStateWhileItsWindowIsHidden()
     {
         // The caption is the key given at the load; hiding the window (its close box) leaves the
@@ -284,12 +318,12 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         QPointer<SiteState> m = MeterAt(0);
         QCOMPARE(m->Caption(), QStringLiteral("unit1:80"));
-        m->setWindowVisible(true);
-        QVERIFY(m->WindowVisible());
-        m->setWindowVisible(false);
+        MeterWindowState::of(m)->setWindowVisible(true);
+        QVERIFY(MeterWindowState::of(m)->WindowVisible());
+        MeterWindowState::of(m)->setWindowVisible(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m);
-        QVERIFY(!m->WindowVisible());
+        QVERIFY(!MeterWindowState::of(m)->WindowVisible());
         QVERIFY(m->Connected());
         QVERIFY(m->tmrProcessEmails()->isEnabled());
         // Changing the key does not change the caption.

@@ -7,7 +7,10 @@
 #include "DataProtection.h"
 #include "EmailSettings.h"
 #include "FileSave.h"
+#include "InstallMonitor.h"
+#include "MeterWindowState.h"
 #include "PeerText.h"
+#include "SoftwareLogCycle.h"
 #include "TestMainWindow.h"
 #include "Twips.h"
 #include "WinTimer.h"
@@ -154,6 +157,7 @@ private slots:
     {
         factory.install();
         boxes.install();
+        ProvideMonitorSiteParts();
         window.rect = [this] { return mainRect; };
         window.applyRect = [this](const WindowRectParts &parts) { appliedMainRects << parts; };
     }
@@ -352,9 +356,10 @@ private slots:
                               meter->Connected() ? "connected" : "disconnected");
         else if (probe == QLatin1String("window"))
             actual = QStringLiteral("%1 %2").arg(meter->IsLoaded() ? "loaded" : "not loaded",
-                                                 meter->WindowVisible() ? "shown" : "hidden");
+                                                 MeterWindowState::of(meter)->WindowVisible() ? "shown"
+                                                                                              : "hidden");
         else if (probe == QLatin1String("rect"))
-            actual = pixels(meter->WindowFrame());
+            actual = pixels(MeterWindowState::of(meter)->WindowFrame());
         else if (probe == QLatin1String("markers"))
             actual = QString::number(rec.Logging.LogAppendMarkers);
         else if (probe == QLatin1String("pair"))
@@ -393,11 +398,12 @@ private slots:
         l.LogAppendMarkers = true;
         LocationAt(2)->NotifyInfo[19] = QStringLiteral("1") + B + "60" + B + "32";
         QPointer<SiteState> shown = MeterAt(2);
-        shown->setWindowVisible(true);
-        shown->setWindowFrame(QRect(120, 45, 510, 280)); // the outer frame is what is kept
-        const QString shownFrame = pixels(shown->WindowFrame());
+        MeterWindowState::of(shown)->setWindowVisible(true);
+        MeterWindowState::of(shown)->setWindowFrame(
+            QRect(120, 45, 510, 280)); // the outer frame is what is kept
+        const QString shownFrame = pixels(MeterWindowState::of(shown)->WindowFrame());
         QPointer<SiteState> hidden = MeterAt(0);
-        hidden->setWindowFrame(QRect(5, 6, 300, 200)); // placed but not shown: not kept
+        MeterWindowState::of(hidden)->setWindowFrame(QRect(5, 6, 300, 200)); // placed but not shown: not kept
         mainRect = WindowRectParts{Twips::fromPixels(30), Twips::fromPixels(40), Twips::fromPixels(800),
                                    Twips::fromPixels(400)};
         Options().setEmailSettings(DefaultEmailSettings());
@@ -439,14 +445,14 @@ private slots:
         QVERIFY(!LineChecked(fx.row(1)) && !MeterAt(1)->Connected());
         QCOMPARE(LineIcon(fx.row(1)), QStringLiteral("black"));
         QVERIFY(LineChecked(fx.row(2)) && MeterAt(2)->Connected());
-        QCOMPARE(MeterAt(2)->LogInterval, qint16(15));
-        QVERIFY(!MeterAt(0)->WindowVisible());
-        QVERIFY(!MeterAt(1)->WindowVisible());
-        QVERIFY(MeterAt(2)->WindowVisible());
-        QCOMPARE(pixels(MeterAt(2)->WindowFrame()), shownFrame);
+        QCOMPARE(SoftwareLogCycle::of(MeterAt(2))->LogInterval, qint16(15));
+        QVERIFY(!MeterWindowState::of(MeterAt(0))->WindowVisible());
+        QVERIFY(!MeterWindowState::of(MeterAt(1))->WindowVisible());
+        QVERIFY(MeterWindowState::of(MeterAt(2))->WindowVisible());
+        QCOMPARE(pixels(MeterWindowState::of(MeterAt(2))->WindowFrame()), shownFrame);
         // A site whose window was not shown keeps no place: its window would open where it opens
         // by default.
-        QCOMPARE(pixels(MeterAt(0)->WindowFrame()),
+        QCOMPARE(pixels(MeterWindowState::of(MeterAt(0))->WindowFrame()),
                  QStringLiteral("0,0,%1,%2").arg(Twips::toPixels(11050)).arg(Twips::toPixels(4300)));
         QCOMPARE(appliedMainRects.size(), 1);
         QCOMPARE(partsText(appliedMainRects[0]),
@@ -1071,7 +1077,7 @@ private slots:
         CreateLocation(QStringLiteral("unit3"), QStringLiteral("80"), QStringLiteral("p3"));
         DisconnectLocation(FindSiteLine(QStringLiteral("unit1:80")));
         LocationAt(2)->Logging.LogInt = 77;
-        MeterAt(2)->setWindowVisible(true);
+        MeterWindowState::of(MeterAt(2))->setWindowVisible(true);
         QPointer<SiteState> removed = MeterAt(1);
         // The removal loads the workspace again: whoever held a site, the removed one or another,
         // finds it gone; the sites of the new table are new objects.
@@ -1090,8 +1096,8 @@ private slots:
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("p1"));
         QCOMPARE(MeterAt(1)->accPW(), QStringLiteral("p3"));
         QCOMPARE(LocationAt(1)->Logging.LogInt, qint16(77));
-        QVERIFY(MeterAt(1)->WindowVisible());
-        QVERIFY(!MeterAt(0)->WindowVisible());
+        QVERIFY(MeterWindowState::of(MeterAt(1))->WindowVisible());
+        QVERIFY(!MeterWindowState::of(MeterAt(0))->WindowVisible());
         QVERIFY(!readBytes(path).contains("unit2"));
         QVERIFY(PollTimer()->isEnabled());
         QVERIFY(!WorkspaceModified());

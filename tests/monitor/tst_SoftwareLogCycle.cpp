@@ -194,19 +194,19 @@ private slots:
     // entry still follows a full interval later.
     void entriesOfOnePassInOneBatch()
     {
-        site()->LogInterval = 5;
-        site()->LogCounter = 3;
+        SoftwareLogCycle::of(site())->LogInterval = 5;
+        SoftwareLogCycle::of(site())->LogCounter = 3;
         QSignalSpy ticks(cycle(), &SoftwareLogCycle::tickDone);
-        site()->TakeLogEntries(20);
+        SoftwareLogCycle::of(site())->TakeLogEntries(20);
         waitForTicks();
         QCOMPARE(ticks.size(), 1);
         QCOMPARE(textEntries(log().LogFile), 20);
         const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
         QCOMPARE(lines.first(), QByteArray("\r")); // the empty header, once
-        QCOMPARE(site()->LogCounter, qint16(0));
+        QCOMPARE(SoftwareLogCycle::of(site())->LogCounter, qint16(0));
         for (int i = 1; i <= 5; ++i) {
             g_now = g_now.addSecs(60);
-            emit site()->tmrLogTMR()->timeout();
+            emit SoftwareLogCycle::of(site())->tmrLogTMR()->timeout();
             waitForTicks();
             QCOMPARE(textEntries(log().LogFile), i < 5 ? 20 : 21);
         }
@@ -217,16 +217,16 @@ private slots:
     // timer, and the Log Now from the site.
     void intervalCounting()
     {
-        site()->LogInterval = 5;
-        site()->LogCounter = 0;
+        SoftwareLogCycle::of(site())->LogInterval = 5;
+        SoftwareLogCycle::of(site())->LogCounter = 0;
         QList<int> entryTicks;
         for (int tick = 1; tick <= 24; ++tick) {
             g_now = g_now.addSecs(60);
             const int before = textEntries(log().LogFile);
             if (tick == 17)
-                site()->cmdLogNow_Click();
+                SoftwareLogCycle::of(site())->cmdLogNow_Click();
             else
-                emit site()->tmrLogTMR()->timeout();
+                emit SoftwareLogCycle::of(site())->tmrLogTMR()->timeout();
             if (textEntries(log().LogFile) > before)
                 entryTicks << tick;
         }
@@ -289,8 +289,10 @@ private slots:
         QFETCH(bool, due);
         g_now = now;
         // The other kind's time must play no part.
-        (kind == 1 ? site()->LastEmailed : site()->LastPrinted) = last;
-        (kind == 1 ? site()->LastPrinted : site()->LastEmailed) = now.addSecs(-5);
+        (kind == 1 ? SoftwareLogCycle::of(site())->LastEmailed : SoftwareLogCycle::of(site())->LastPrinted) =
+            last;
+        (kind == 1 ? SoftwareLogCycle::of(site())->LastPrinted : SoftwareLogCycle::of(site())->LastEmailed) =
+            now.addSecs(-5);
         QCOMPARE(cycle()->CheckDeliveryConditions(kind, quint8(mode), {quint8(hour), quint8(day)}), due);
     }
 
@@ -353,7 +355,7 @@ private slots:
         log().LogAutoPrint = 1;
         log().LogAutoEmail = 1;
         Options().EmailSettings().ReqAuth = true;
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         cycle()->timerTick();
         // The log is read and printed meanwhile; the e-mail and the archive wait for the job's end.
         QVERIFY(cycle()->isTicking());
@@ -393,12 +395,12 @@ private slots:
                 "'Site' tab option, click 'Local Logs', and click 'Delivery Options'.<br/><br/>This log file "
                 "is now archived.<br/><br/>" +
                 QString(100, QLatin1Char('=')) + "<br/>" + prints[0].text.mid(bodyTag));
-        QCOMPARE(site()->LastPrinted, g_now);
-        QCOMPARE(site()->LastEmailed, g_now);
+        QCOMPARE(SoftwareLogCycle::of(site())->LastPrinted, g_now);
+        QCOMPARE(SoftwareLogCycle::of(site())->LastEmailed, g_now);
 
         // Log Now half a minute later: an entry, no second delivery, no archive.
         g_now = g_now.addSecs(30);
-        site()->cmdLogNow_Click();
+        SoftwareLogCycle::of(site())->cmdLogNow_Click();
         waitForTicks();
         QCOMPARE(prints.size(), 1);
         QCOMPARE(mailer->sent.size(), 1);
@@ -411,12 +413,12 @@ private slots:
     void requestsDuringAPrintFollowIt()
     {
         log().LogAutoPrint = 1;
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         QSignalSpy done(cycle(), &SoftwareLogCycle::tickDone);
         cycle()->timerTick();
         QVERIFY(cycle()->isTicking());
         const QByteArray printed = readAll(log().LogFile);
-        site()->cmdLogNow_Click();
+        SoftwareLogCycle::of(site())->cmdLogNow_Click();
         cycle()->timerTick();
         QCOMPARE(readAll(log().LogFile), printed); // nothing written while the job runs
         QCOMPARE(done.count(), 0);
@@ -433,7 +435,7 @@ private slots:
     void logFileChangedDuringPrint()
     {
         log().LogAutoPrint = 1;
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         cycle()->timerTick();
         QVERIFY(cycle()->isTicking());
         const QString printedFile = log().LogFile;
@@ -476,7 +478,7 @@ private slots:
         log().LogAutoEmail = quint8(mode);
         log().LogAutoEmailDetails = {7, quint8(day)};
         Options().EmailSettings().UseOutlook = true;
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         tick();
         QCOMPARE(mailer->sent.size(), 1);
         const Mail &m = mailer->sent[0];
@@ -502,9 +504,9 @@ private slots:
     void sizeLimitArchivesWithoutDelivery()
     {
         log().LogSizeLimit = 0;
-        site()->LogInterval = 180;
+        SoftwareLogCycle::of(site())->LogInterval = 180;
         for (int i = 0; i < 3; ++i) {
-            site()->cmdLogNow_Click();
+            SoftwareLogCycle::of(site())->cmdLogNow_Click();
             waitForTicks();
             g_now = g_now.addSecs(30);
         }
@@ -522,7 +524,7 @@ private slots:
     {
         log().LogSizeLimit = 1;
         log().LogAutoEmail = 7;
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         QFile f(log().LogFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'x') + "\r\n");
@@ -540,14 +542,14 @@ private slots:
     {
         log().LogAutoPrint = 1;
         printResult = {false, QStringLiteral("no default printer is set up")};
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         tick();
         QCOMPARE(prints.size(), 1);
         const QString msg = QStringLiteral("The software log could not be printed (no default printer is set "
                                            "up); it is archived unprinted.");
         QVERIFY2(events.contains(key() + " | " + msg), qPrintable(events.join('\n')));
         QVERIFY(errorLogText().contains(key() + ": " + msg));
-        QCOMPARE(site()->LastPrinted, g_now);
+        QCOMPARE(SoftwareLogCycle::of(site())->LastPrinted, g_now);
         QCOMPARE(archives().size(), 1);
     }
 
@@ -571,7 +573,7 @@ private slots:
             log().LogAutoPrint = 1;
             printResult = {false, QStringLiteral("no default printer is set up")};
         }
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         QList<int> deliveredAt;
         for (int t = 1; t <= 70; ++t) {
             const int attempts = int(prints.size() + mailer->sent.size());
@@ -604,7 +606,7 @@ private slots:
             SetEmailClient(nullptr);
         }
         log().LogAutoEmail = 1;
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         tick();
         const QString msg =
             QStringLiteral("LogSend | The software log of 10.0.0.5:80 could not be handed to the "
@@ -614,7 +616,8 @@ private slots:
                                     ? QStringLiteral("LogSend | SMTP server is blank")
                                     : QStringLiteral("LogSend | No mail client is available; the message was "
                                                      "not sent.")));
-        QCOMPARE(site()->LastEmailed, g_now); // the e-mail is not repeated at the next tick
+        QCOMPARE(SoftwareLogCycle::of(site())->LastEmailed,
+                 g_now); // the e-mail is not repeated at the next tick
         QCOMPARE(archives().size(), 1);
     }
 
@@ -632,19 +635,19 @@ private slots:
         QVERIFY(html.open(QIODevice::WriteOnly));
         html.write("kept\r\n");
         html.close();
-        site()->LogInterval = 5;
+        SoftwareLogCycle::of(site())->LogInterval = 5;
         int questions = 0;
         QByteArray duringQuestion;
         bool tickingDuringQuestion = false;
         onQuestion = [&] {
             ++questions;
-            site()->cmdLogNow_Click();
+            SoftwareLogCycle::of(site())->cmdLogNow_Click();
             cycle()->timerTick();
             duringQuestion = readAll(path(QStringLiteral("x.html")));
             tickingDuringQuestion = cycle()->isTicking();
         };
         QSignalSpy done(cycle(), &SoftwareLogCycle::tickDone);
-        site()->cmdLogNow_Click();
+        SoftwareLogCycle::of(site())->cmdLogNow_Click();
         QCOMPARE(questions, 1);
         QVERIFY(tickingDuringQuestion);
         QCOMPARE(duringQuestion, QByteArray("kept\r\n")); // nothing was written inside the outer tick
@@ -652,7 +655,8 @@ private slots:
         QCOMPARE(lines.size(), 4); // kept, the outer entry, the Log Now entry, and the empty rest
         QVERIFY(lines[1].startsWith("<tr><td>") && lines[2].startsWith("<tr><td>"));
         QCOMPARE(done.count(), 3);
-        QCOMPARE(site()->LogCounter, qint16(1)); // the queued timer tick counted after the Log Now
+        QCOMPARE(SoftwareLogCycle::of(site())->LogCounter,
+                 qint16(1)); // the queued timer tick counted after the Log Now
         QVERIFY(!cycle()->isTicking());
     }
 
@@ -686,7 +690,7 @@ private slots:
                 delete gone.data();
             }
         };
-        gone->cmdLogNow_Click();
+        SoftwareLogCycle::of(gone)->cmdLogNow_Click();
         QVERIFY(gone.isNull());
         QVERIFY(siteCycle.isNull());                                     // the cycle went with its site
         QCOMPARE(readAll(path(QStringLiteral("x.html"))), QByteArray()); // the site is gone: no entry
@@ -697,7 +701,7 @@ private slots:
     void siteGoneWhileItsLogIsDelivered()
     {
         log().LogAutoPrint = 1;
-        site()->LogInterval = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
         QPointer<SoftwareLogCycle> siteCycle = cycle();
         siteCycle->timerTick();
         QVERIFY(siteCycle->isTicking());
@@ -719,8 +723,8 @@ private slots:
         b->Record()->Logging.LogSizeLimit = 10240;
         SetDefaultLogFormat(b, 0);
         b->SiteIDx = 0; // what an earlier table had at this site's place
-        b->LogInterval = 10;
-        b->cmdLogNow_Click();
+        SoftwareLogCycle::of(b)->LogInterval = 10;
+        SoftwareLogCycle::of(b)->cmdLogNow_Click();
         QVERIFY(!FileExists(log().LogFile));
         QVERIFY(readAll(path(QStringLiteral("b.rtf"))).contains("\r\n10.0.0.6:80 03/10/26 09:05:04 "));
     }

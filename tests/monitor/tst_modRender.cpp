@@ -6,6 +6,7 @@
 // window/tst_meterwindow.
 #include "../core/CoreTestSupport.h"
 #include "InstallMonitor.h"
+#include "MeterWindowState.h"
 #include "PageParser.h"
 #include "SiteListModel.h"
 #include "UnitPages.h"
@@ -159,34 +160,38 @@ private slots:
         s.lowerAlarms[2].tolerance = 50; // temperature: 60 of 120
         s.upperAlarms[2].tolerance = 90; // 108
         readUnit(s);
-        site->ResetLocation();
-        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g0000 c00 e00 r0 a0 l0"));
-        QSignalSpy rendered(site, &SiteState::rendered);
+        MeterWindowState::of(site)->ResetLocation();
+        QCOMPARE(enabledFlags(MeterWindowState::of(site)->Display), QStringLiteral("g0000 c00 e00 r0 a0 l0"));
+        QSignalSpy rendered(MeterWindowState::of(site), &MeterWindowState::rendered);
         QSignalSpy captions(site, &SiteState::captionChanged);
         UpdateData(MeterAt(0), false);
 
         QCOMPARE(rendered.count(), 1);
         QCOMPARE(captions.count(), 1);
         QCOMPARE(site->Caption(), QStringLiteral("North Pump House [10.0.0.5:80]"));
-        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g1011 c11 e11 r1 a1 l1"));
-        QCOMPARE(thresholdList(site->Display.lowerThreshold), (QList<int>{64, 26, 60, 26}));
-        QCOMPARE(thresholdList(site->Display.upperThreshold), (QList<int>{204, 229, 108, 229}));
-        QVERIFY(site->Display.rendered);
-        QVERIFY(!site->Display.resetSinceRender);
+        QCOMPARE(enabledFlags(MeterWindowState::of(site)->Display), QStringLiteral("g1011 c11 e11 r1 a1 l1"));
+        QCOMPARE(thresholdList(MeterWindowState::of(site)->Display.lowerThreshold),
+                 (QList<int>{64, 26, 60, 26}));
+        QCOMPARE(thresholdList(MeterWindowState::of(site)->Display.upperThreshold),
+                 (QList<int>{204, 229, 108, 229}));
+        QVERIFY(MeterWindowState::of(site)->Display.rendered);
+        QVERIFY(!MeterWindowState::of(site)->Display.resetSinceRender);
         // A settings page without a row flag leaves the row as it was.
         QCOMPARE(cell(QStringLiteral("name")), QString());
 
         // A reset clears what is enabled and keeps the caption and the thresholds.
-        QSignalSpy resets(site, &SiteState::displayReset);
-        site->ResetLocation();
+        QSignalSpy resets(MeterWindowState::of(site), &MeterWindowState::displayReset);
+        MeterWindowState::of(site)->ResetLocation();
         QCOMPARE(resets.count(), 1);
-        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g0000 c00 e00 r0 a0 l0"));
-        QCOMPARE(thresholdList(site->Display.lowerThreshold), (QList<int>{64, 26, 60, 26}));
+        QCOMPARE(enabledFlags(MeterWindowState::of(site)->Display), QStringLiteral("g0000 c00 e00 r0 a0 l0"));
+        QCOMPARE(thresholdList(MeterWindowState::of(site)->Display.lowerThreshold),
+                 (QList<int>{64, 26, 60, 26}));
         QCOMPARE(site->Caption(), QStringLiteral("North Pump House [10.0.0.5:80]"));
-        QVERIFY(site->Display.rendered && site->Display.resetSinceRender);
+        QVERIFY(MeterWindowState::of(site)->Display.rendered &&
+                MeterWindowState::of(site)->Display.resetSinceRender);
         UpdateData(MeterAt(0), false);
-        QVERIFY(!site->Display.resetSinceRender);
-        QCOMPARE(enabledFlags(site->Display), QStringLiteral("g1011 c11 e11 r1 a1 l1"));
+        QVERIFY(!MeterWindowState::of(site)->Display.resetSinceRender);
+        QCOMPARE(enabledFlags(MeterWindowState::of(site)->Display), QStringLiteral("g1011 c11 e11 r1 a1 l1"));
     }
 
     // The site core asks for the record to be shown through its signal once the site monitor is
@@ -194,7 +199,7 @@ private slots:
     void recordChangedShowsTheRecord()
     {
         readUnit(UnitState::defaults());
-        QSignalSpy rendered(site, &SiteState::rendered);
+        QSignalSpy rendered(MeterWindowState::of(site), &MeterWindowState::rendered);
         emit SiteEvents::instance()->recordChanged(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
         QCOMPARE(cell(QStringLiteral("ch1")), QStringLiteral("12.01 V"));
@@ -242,17 +247,17 @@ private slots:
         rec.LowerAlarm[0].Tolerance = 10;
         rec.UnitName = QStringLiteral("Before");
         UpdateData(MeterAt(0), false);
-        QCOMPARE(thresholdList(site->Display.lowerThreshold).value(0), 26);
+        QCOMPARE(thresholdList(MeterWindowState::of(site)->Display.lowerThreshold).value(0), 26);
         rec.LowerAlarm[0].Tolerance = 101;
         rec.UnitName = QStringLiteral("After");
         rec.Channels[3].RawValue = 77;
-        QSignalSpy rendered(site, &SiteState::rendered);
+        QSignalSpy rendered(MeterWindowState::of(site), &MeterWindowState::rendered);
         UpdateData(MeterAt(0), false);
-        QCOMPARE(thresholdList(site->Display.lowerThreshold).value(0), 26);
+        QCOMPARE(thresholdList(MeterWindowState::of(site)->Display.lowerThreshold).value(0), 26);
         // The rest is shown all the same.
         QCOMPARE(site->Caption(), QStringLiteral("After [10.0.0.5:80]"));
         QCOMPARE(rendered.count(), 1);
-        QVERIFY(site->Display.relaysEnabled);
+        QVERIFY(MeterWindowState::of(site)->Display.relaysEnabled);
         const QStringList log = errorLogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         const QStringList overflows =
             log.filter(QStringLiteral("Error 6 (Overflow) in procedure UpdateData of "
@@ -266,14 +271,14 @@ private slots:
         readUnit(s);
         const QString caption = site->Caption();
         QCOMPARE(caption, Key); // the caption of a loaded site that was never shown
-        QSignalSpy rendered(site, &SiteState::rendered);
+        QSignalSpy rendered(MeterWindowState::of(site), &MeterWindowState::rendered);
 
         Options().setAppClosing(true);
         UpdateData(MeterAt(0), true);
         Options().setAppClosing(false);
         QCOMPARE(cell(QStringLiteral("name")), QString());
         QCOMPARE(site->Caption(), caption);
-        QVERIFY(!site->Display.relaysEnabled);
+        QVERIFY(!MeterWindowState::of(site)->Display.relaysEnabled);
         QCOMPARE(rendered.count(), 0);
 
         UpdateData(MeterAt(1), true);
@@ -286,8 +291,8 @@ private slots:
         UpdateData(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("name")), QStringLiteral("North Pump House"));
         QCOMPARE(site->Caption(), caption);
-        QVERIFY(!site->Display.gaugeEnabled[0]);
-        QVERIFY(!site->Display.logNowEnabled);
+        QVERIFY(!MeterWindowState::of(site)->Display.gaugeEnabled[0]);
+        QVERIFY(!MeterWindowState::of(site)->Display.logNowEnabled);
         QCOMPARE(rendered.count(), 0);
 
         // After a settings page (no row flag) the row keeps its cells.
@@ -306,7 +311,7 @@ private slots:
         UpdateData(MeterAt(0), true);
         QCOMPARE(site->Caption(), QStringLiteral("No Row [10.0.0.5:80]"));
         QCOMPARE(rendered.count(), 2);
-        QVERIFY(site->Display.gaugeEnabled[0]);
+        QVERIFY(MeterWindowState::of(site)->Display.gaugeEnabled[0]);
     }
 
     // The site keeps the record as it was last shown, for a window made later: a page read while
@@ -315,14 +320,14 @@ private slots:
     {
         readUnit(UnitState::defaults());
         UpdateData(MeterAt(0), true);
-        const ShownRecord &shown = site->Display.record;
+        const ShownRecord &shown = MeterWindowState::of(site)->Display.record;
         QCOMPARE(shown.Channels[0].Name, QStringLiteral("Mains Supply"));
         QCOMPARE(shown.Channels[1].RawValue, quint8(136));
         QCOMPARE(shown.Relay[5].Name, QStringLiteral("Yard Light"));
         QCOMPARE(shown.AlarmLabel[0], QStringLiteral("Mains Fail"));
 
         site->setConnected(false);
-        site->ResetLocation();
+        MeterWindowState::of(site)->ResetLocation();
         LocationRecord &rec = (*LocationAt(0));
         rec.Channels[0].Name = QStringLiteral("Renamed");
         rec.Channels[1].RawValue = 7;

@@ -2,7 +2,7 @@
 // gauges and LEDs, the alarm names and the re-arm conditions, in one table over every event.
 #include "AlarmEvents.h"
 #include "LocationRecord.h"
-#include "SiteState.h" // SiteDisplay
+#include "SiteParts.h" // SiteDisplay
 
 #include <QTest>
 

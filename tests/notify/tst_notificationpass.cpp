@@ -10,6 +10,7 @@
 #include "InstallNotifications.h"
 #include "LogFormats.h"
 #include "MailClient.h"
+#include "MeterWindowState.h"
 #include "NotificationPass.h"
 #include "NotifyClock.h"
 #include "NotifyList.h"
@@ -76,7 +77,7 @@ class tst_NotificationPass : public QObject
     // The site as the unit last showed it while connected: every gauge and LED enabled.
     static void showConnected()
     {
-        SiteDisplay &d = site()->Display;
+        SiteDisplay &d = MeterWindowState::of(site())->Display;
         d.gaugeEnabled.fill(true);
         d.ledExtEnabled.fill(true);
         d.ledCustEnabled.fill(true);
@@ -643,7 +644,7 @@ private slots:
             again->Record()->AlarmMonEnabled.fill(true);
         }
         QVERIFY(old && oldPass);
-        old->Display.gaugeEnabled.fill(true);
+        MeterWindowState::of(old)->Display.gaugeEnabled.fill(true);
         oldPass->tmrProcessEmails_Timer();
         oldPass->DisconnectNotify();
         QCOMPARE(mail->messages.size(), 0);

@@ -10,6 +10,7 @@
 #include "InstallMonitor.h"
 #include "InstallNotifications.h"
 #include "LogFormats.h"
+#include "MeterWindowState.h"
 #include "NotificationPass.h"
 #include "SMTPMailer.h"
 #include "UnitSim.h"
@@ -95,7 +96,8 @@ private slots:
         rec.NotifyInfo[2] = QStringLiteral("0\b600\b32"); // ops, "Disconnected" (no wait when dropped)
 
         // Connected and shown, and a pass has armed the entries.
-        QTRY_VERIFY_WITH_TIMEOUT(site->Display.gaugeEnabled[0] && rec.AlarmMonEnabled[0], 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            MeterWindowState::of(site)->Display.gaugeEnabled[0] && rec.AlarmMonEnabled[0], 20000);
         const NotificationPass *pass = NotificationPass::of(site);
         QTRY_VERIFY_WITH_TIMEOUT(!pass->AlarmSent()[0].Triggered && !pass->AlarmSent()[2].Triggered, 10000);
 

@@ -6,7 +6,9 @@
 #include "AlarmStates.h"
 #include "Channel.h"
 #include "LED.h"
+#include "MeterWindowState.h"
 #include "RelayBox.h"
+#include "SoftwareLogCycle.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "modRender.h"
@@ -98,26 +100,26 @@ private slots:
         QVERIFY(site->QueObj());
         QVERIFY(site->IsLoaded());
         QCOMPARE(site->Caption(), Key);
-        QCOMPARE(site->tmrLogTMR()->interval(), 60000);
-        QVERIFY(!site->tmrLogTMR()->isEnabled());
+        QCOMPARE(SoftwareLogCycle::of(site)->tmrLogTMR()->interval(), 60000);
+        QVERIFY(!SoftwareLogCycle::of(site)->tmrLogTMR()->isEnabled());
         QCOMPARE(site->tmrProcessEmails()->interval(), 10000);
         QVERIFY(site->tmrProcessEmails()->isEnabled());
         QVERIFY(!site->QueObj()->isWidgetType()); // the queue is no window
         // Loaded as reset, and without a window until one is shown.
-        const SiteDisplay &d = site->Display;
+        const SiteDisplay &d = MeterWindowState::of(site)->Display;
         for (int i = 0; i < 4; ++i)
             QVERIFY(!d.gaugeEnabled[i]);
         for (int i = 0; i < 2; ++i)
             QVERIFY(!d.ledCustEnabled[i] && !d.ledExtEnabled[i]);
         QVERIFY(!d.relaysEnabled && !d.alarmStatesEnabled && !d.logNowEnabled);
-        QVERIFY(!site->WindowVisible());
+        QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         QVERIFY(!MeterWindow(site));
 
         frmMeter *meter = shown();
         QVERIFY(meter);
         QCOMPARE(meter->Site(), site);
         QCOMPARE(MeterWindow(site), meter);
-        QVERIFY(site->WindowVisible());
+        QVERIFY(MeterWindowState::of(site)->WindowVisible());
         QCOMPARE(meter->windowTitle(), Key);
         // 11050 x 4300 twips, the frame included.
         QCOMPARE(meter->frameGeometry().size(), QSize(737, 287));
@@ -183,7 +185,7 @@ private slots:
                 open);
         }
         // A reset closes every row whatever the level; the next rendering opens them again.
-        site->ResetLocation();
+        MeterWindowState::of(site)->ResetLocation();
         QVERIFY(!rowButton(meter, "cmdRelayLatch", 0)->isEnabled());
         UpdateData(MeterAt(0), false);
         QCOMPARE(rowButton(meter, "cmdRelayLatch", 0)->isEnabled(), open);
@@ -196,7 +198,7 @@ private slots:
         render();
         QVERIFY(meter->CH(0)->Enabled());
         QVERIFY(meter->cmdLogNow()->isEnabled());
-        site->ResetLocation();
+        MeterWindowState::of(site)->ResetLocation();
         for (int i = 0; i < 4; ++i) {
             const Channel *g = meter->CH(i);
             QVERIFY(!g->Enabled());
@@ -295,18 +297,18 @@ private slots:
     void closeLetsTheWindowGo()
     {
         render();
-        site->SetLoggingParams(true, 5);
+        SoftwareLogCycle::of(site)->SetLoggingParams(true, 5);
         QPointer<frmMeter> meter = shown();
         QVERIFY(meter);
         meter->close();
         QVERIFY(!meter->isVisible());
-        QVERIFY(!site->WindowVisible());
+        QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         QVERIFY(!MeterWindow(site));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         QVERIFY(site->Connected());
         QVERIFY(site->tmrProcessEmails()->isRunning());
-        QVERIFY(site->tmrLogTMR()->isRunning());
+        QVERIFY(SoftwareLogCycle::of(site)->tmrLogTMR()->isRunning());
         QCOMPARE(site->Caption(), QStringLiteral("Tank Farm [unit7:8080]"));
         // Shown again with its last contents.
         meter = shown();
@@ -328,9 +330,9 @@ private slots:
     void positionKeptForWorkspace()
     {
         // Placing a hidden site's window is kept by the site, without a window.
-        site->SetWindowRectTwips(QRect(1500, 3000, 9000, 4500));
-        QCOMPARE(site->WindowRectTwips(), QRect(1500, 3000, 9000, 4500));
-        QCOMPARE(site->WindowFrame(), QRect(100, 200, 600, 300));
+        MeterWindowState::of(site)->SetWindowRectTwips(QRect(1500, 3000, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(1500, 3000, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->WindowFrame(), QRect(100, 200, 600, 300));
         QVERIFY(!MeterWindow(site));
 
         QPointer<frmMeter> meter = shown();
@@ -345,11 +347,11 @@ private slots:
         QCOMPARE(meter->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
         // A workspace save asks the open window for its place first.
         emit SiteEvents::instance()->aboutToSaveWorkspace();
-        QCOMPARE(site->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
         meter->move(210, 150);
         QTRY_COMPARE(meter->pos(), QPoint(210, 150));
         meter->close(); // hidden where it stood
-        QCOMPARE(site->WindowRectTwips(), QRect(3150, 2250, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(3150, 2250, 9000, 4500));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         meter = shown();
@@ -358,7 +360,7 @@ private slots:
         QCOMPARE(meter->frameGeometry().size(), QSize(600, 300));
         // Twips that fall between pixels go to the nearest pixel.
         meter->SetWindowRectTwips(QRect(1507, 22, 6000, 3000));
-        QCOMPARE(site->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
+        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
         QTRY_COMPARE(meter->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
     }
 };

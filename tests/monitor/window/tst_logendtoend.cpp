@@ -81,7 +81,7 @@ private slots:
         SetDefaultLogFormat(site, 2);
         log.LogSizeLimit = 10240;
         log.LogAutoPrint = 1;
-        site->LogInterval = 1;
+        SoftwareLogCycle::of(site)->LogInterval = 1;
         const QString pdf = out.filePath(QStringLiteral("job.pdf"));
         Print::setPdfOutput(pdf);
 
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(firedDuringTick);
         QVERIFY2(readAll(pdf).startsWith("%PDF-"), qPrintable(eventListLines().join(QLatin1Char('\n'))));
         QVERIFY(readAll(pdf).contains("%%EOF"));
-        QCOMPARE(site->LastPrinted, now);
+        QCOMPARE(SoftwareLogCycle::of(site)->LastPrinted, now);
         QCOMPARE(QDir(out.path())
                      .entryList({QStringLiteral("s Archived Software Log *.html")}, QDir::Files)
                      .size(),
@@ -138,11 +138,11 @@ private slots:
         // Logging every minute; the site connects again with that interval.
         LocationAt(Host2Index(key))->Logging.LogInt = 1;
         DisconnectLocation(FindSiteLine(key));
-        MeterAt(Host2Index(key))->tmrLogTMR()->setInterval(1000);
+        SoftwareLogCycle::of(MeterAt(Host2Index(key)))->tmrLogTMR()->setInterval(1000);
         QElapsedTimer sinceConnect;
         sinceConnect.start();
         ConnectLocation(FindSiteLine(key));
-        QVERIFY(MeterAt(Host2Index(key))->tmrLogTMR()->isRunning());
+        QVERIFY(SoftwareLogCycle::of(MeterAt(Host2Index(key)))->tmrLogTMR()->isRunning());
 
         QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile).contains("<tr><td>"), 5000);
         QVERIFY(sinceConnect.elapsed() < 5000);
@@ -170,7 +170,7 @@ private slots:
         const QByteArray archive = readAll(Options().DataFolder() + QLatin1Char('/') + archived[0]);
         QVERIFY(archive.startsWith("<html>"));
         QVERIFY(archive.endsWith("</table></body></html>\r\n"));
-        QVERIFY(MeterAt(Host2Index(key))->LastPrinted.isValid());
+        QVERIFY(SoftwareLogCycle::of(MeterAt(Host2Index(key)))->LastPrinted.isValid());
 
         DisconnectLocation(FindSiteLine(key));
     }

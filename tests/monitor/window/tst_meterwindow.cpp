@@ -8,8 +8,10 @@
 #include "Channel.h"
 #include "LED.h"
 #include "LampImage.h"
+#include "MeterWindowState.h"
 #include "PageParser.h"
 #include "RelayBox.h"
+#include "SoftwareLogCycle.h"
 #include "UnitPages.h"
 #include "../UnitRecord.h"
 #include "modRender.h"
@@ -225,7 +227,7 @@ private slots:
         s.alarms[1].sequence = QStringLiteral("BAAf@@@@@@@");
         readUnit(s);
         LocationAt(0)->Relay[5].IsOn = 2;
-        site->ResetLocation();
+        MeterWindowState::of(site)->ResetLocation();
         UpdateData(MeterAt(0), false);
         if (madeAfter) {
             QVERIFY(!MeterWindow(site));
@@ -366,7 +368,7 @@ private slots:
                      .size(),
                  1);
 
-        site->setWindowVisible(false);
+        MeterWindowState::of(site)->setWindowVisible(false);
         QVERIFY(!MeterWindow(site));
         meter = shown();
         QVERIFY(meter);
@@ -414,7 +416,7 @@ private slots:
         QCOMPARE(int(meter->CH(0)->meterValue()), 3);
 
         // A site without a window is shown all the same: the window made later shows it.
-        site->setWindowVisible(false);
+        MeterWindowState::of(site)->setWindowVisible(false);
         QVERIFY(!MeterWindow(site));
         LocationAt(0)->UnitName = QStringLiteral("Hidden");
         LocationAt(0)->Channels[0].RawValue = 4;
@@ -537,9 +539,9 @@ private slots:
                 site->setConnected(true);
             } else if (what == QLatin1String("disconnect")) {
                 site->setConnected(false);
-                site->ResetLocation();
+                MeterWindowState::of(site)->ResetLocation();
             } else if (what == QLatin1String("reset")) {
-                site->ResetLocation();
+                MeterWindowState::of(site)->ResetLocation();
             } else if (what == QLatin1String("level")) {
                 site->setAccLevel(qint16(n));
             } else if (what == QLatin1String("overflow")) {
@@ -555,7 +557,7 @@ private slots:
             QCOMPARE(shownState(beside.get()), expected);
         }
 
-        site->setWindowVisible(false);
+        MeterWindowState::of(site)->setWindowVisible(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(meterWindowCount(), 0);
         frmMeter *again = ShowMeterWindow(site);
@@ -576,9 +578,9 @@ private slots:
         QFETCH(bool, byClose);
         fillRecord(1);
         UpdateData(MeterAt(0), true);
-        site->ResetLocation();
-        site->SetWindowRectTwips(QRect(1500, 1500, 9000, 4500));
-        site->SetLoggingParams(true, 5);
+        MeterWindowState::of(site)->ResetLocation();
+        MeterWindowState::of(site)->SetWindowRectTwips(QRect(1500, 1500, 9000, 4500));
+        SoftwareLogCycle::of(site)->SetLoggingParams(true, 5);
         QVERIFY(site->IsLoaded());
         QVERIFY(!MeterWindow(site));
         QCOMPARE(meterWindowCount(), 0);
@@ -590,8 +592,8 @@ private slots:
         if (byClose)
             meter->close();
         else
-            site->setWindowVisible(false);
-        QVERIFY(!site->WindowVisible());
+            MeterWindowState::of(site)->setWindowVisible(false);
+        QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         QVERIFY(!MeterWindow(site));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
@@ -599,9 +601,9 @@ private slots:
 
         fillRecord(2);
         UpdateData(MeterAt(0), true);
-        site->ResetLocation();
+        MeterWindowState::of(site)->ResetLocation();
         site->setAccLevel(1);
-        site->SetWindowRectTwips(QRect(3000, 1500, 9000, 4500));
+        MeterWindowState::of(site)->SetWindowRectTwips(QRect(3000, 1500, 9000, 4500));
         QCOMPARE(meterWindowCount(), 0);
         QVERIFY(!MeterWindow(site));
     }

@@ -8,6 +8,7 @@
 #include "Channel.h"
 #include "IniFile.h"
 #include "LED.h"
+#include "MeterWindowState.h"
 #include "RelayBox.h"
 #include "SingleInstance.h"
 #include "UnitSim.h"
@@ -94,7 +95,7 @@ private slots:
         if (SiteLine *row = FindSiteLine(m_key); row && LineChecked(row))
             DisconnectLocation(row);
         if (SiteState *site = MeterAt(Host2Index(m_key)))
-            site->setWindowVisible(false);
+            MeterWindowState::of(site)->setWindowVisible(false);
     }
 
     void siteShowsUnit()

@@ -7,6 +7,7 @@
 // alarm markers.
 #include "LogFormats.h"
 #include "SettingsTestSupport.h"
+#include "SoftwareLogCycle.h"
 #include "frmSettings_Logging.h"
 #include "modDLG.h"
 #include "modWorkspace.h"
@@ -216,7 +217,7 @@ private slots:
         QCOMPARE(int(log().LogSizeLimit), stored);
         // The interval went to the site's log cycle.
         if (stored)
-            QCOMPARE(int(site()->LogInterval), stored);
+            QCOMPARE(int(SoftwareLogCycle::of(site())->LogInterval), stored);
     }
 
     void pageStoredAndCarriedByTheWorkspace()
@@ -257,7 +258,7 @@ private slots:
             QVERIFY(log().LogAppendMarkers);
         };
         check();
-        QCOMPARE(int(site()->LogInterval), 10);
+        QCOMPARE(int(SoftwareLogCycle::of(site())->LogInterval), 10);
         // The close saved the workspace; loading it gives the site the same settings.
         log() = LogSettings();
         QVERIFY(ProcessWorkSpaceLoad());

@@ -9,7 +9,9 @@
 // says meanwhile, until they are sent.
 #include "EmailSettings.h"
 #include "LogFormats.h"
+#include "MeterWindowState.h"
 #include "SettingsTestSupport.h"
+#include "SoftwareLogCycle.h"
 #include "UnitPages.h"
 #include "UnitSettingsFile.h"
 #include "UnitSim.h"
@@ -631,7 +633,7 @@ private slots:
         QCOMPARE(sim.state().adminPassword, QStringLiteral("adm"));
         sim.clearFaults();
         // A software-log entry, and the site online again.
-        site()->cmdLogNow_Click();
+        SoftwareLogCycle::of(site())->cmdLogNow_Click();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log.LogFile), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
 
@@ -773,7 +775,7 @@ private slots:
         frmSettings::Current()->close();
         QCOMPARE(record()->AlarmLabel, labels);
         QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(site()->Display.record.AlarmLabel, labels, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(MeterWindowState::of(site())->Display.record.AlarmLabel, labels, 10000);
         QCOMPARE(sim.state().alarms[0].label, labels[0]);
     }
 
