@@ -3,23 +3,40 @@
 #include "RequestLink.h"
 #include "clsMain.h"
 
-#include <QMutex>
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 using namespace RequestLink;
 
-namespace {
+int RequestServer::poolSize()
+{
+    return std::max(2, QThread::idealThreadCount());
+}
 
-int g_out = 1;
-QMutex g_outLock;
+RequestServer::RequestServer(int inputFd, int outputFd, QObject *parent)
+    : QObject(parent), m_in(inputFd), m_out(outputFd)
+{
+    ::fcntl(m_in, F_SETFL, ::fcntl(m_in, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_in, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &RequestServer::readInput);
+}
 
-// Writes one completion; the workers of all objects write through here, one message at a time.
-void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
+RequestServer::~RequestServer()
+{
+    // The objects left are deleted on their threads as those end.
+    for (QThread *thread : std::as_const(m_pool)) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+}
+
+void RequestServer::writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
 {
     Message m;
     m.kind = Kind::Complete;
@@ -28,10 +45,9 @@ void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 sta
     m.body = body;
     m.status = status;
     const QByteArray bytes = frame(m);
-    QMutexLocker lock(&g_outLock);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(g_out, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n = ::write(m_out, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EINTR) {
@@ -43,17 +59,12 @@ void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 sta
     }
 }
 
-} // namespace
-
-RequestServer::RequestServer(int inputFd, int outputFd, QObject *parent) : QObject(parent), m_in(inputFd)
+void RequestServer::postCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
 {
-    g_out = outputFd;
-    ::fcntl(m_in, F_SETFL, ::fcntl(m_in, F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(m_in, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &RequestServer::readInput);
+    QMetaObject::invokeMethod(
+        this, [this, id, seq, body, status] { writeCompletion(id, seq, body, status); },
+        Qt::QueuedConnection);
 }
-
-RequestServer::~RequestServer() = default;
 
 void RequestServer::readInput()
 {
@@ -89,7 +100,7 @@ void RequestServer::readInput()
             break;
         case Kind::Download:
         case Kind::Get: {
-            clsMain *object = m_objects.value(m.id);
+            clsMain *object = m_objects.value(m.id).object;
             if (!object) {
                 writeCompletion(m.id, m.seq, {}, 0);
                 break;
@@ -98,13 +109,13 @@ void RequestServer::readInput()
             // the caller, which counts it as accepted, still receives its one completion.
             QMetaObject::invokeMethod(
                 object,
-                [object, m] {
+                [this, object, m] {
                     const bool accepted =
                         m.kind == Kind::Download
                             ? object->HTTPReq_DOWNLOAD(m.host, m.port, m.file, m.timeOut, m.seq)
                             : object->HTTPReq_GET(m.host, m.port, m.file, m.request, m.timeOut, m.seq);
                     if (!accepted)
-                        writeCompletion(m.id, m.seq, {}, 0);
+                        postCompletion(m.id, m.seq, {}, 0);
                 },
                 Qt::QueuedConnection);
             break;
@@ -124,33 +135,44 @@ void RequestServer::create(quint32 id)
 {
     if (m_objects.contains(id))
         return;
-    auto *thread = new QThread;
-    thread->setStackSize(StackSize);
+    if (m_pool.isEmpty()) {
+        for (int i = 0; i < poolSize(); ++i) {
+            auto *thread = new QThread;
+            thread->setStackSize(StackSize);
+            thread->start();
+            m_pool.append(thread);
+            m_load.append(0);
+        }
+    }
+    const int at = int(std::min_element(m_load.cbegin(), m_load.cend()) - m_load.cbegin());
+    QThread *thread = m_pool.at(at);
+    ++m_load[at];
+
     auto *object = new clsMain;
     object->moveToThread(thread);
+    // Completions are emitted on the object's thread, with the status of the exchange they end.
     connect(
         object, &clsMain::DownloadComplete, object,
-        [id, object](const QString &, qint32, const QString &, const QByteArray &raw, quint32 tag) {
-            writeCompletion(id, tag, raw, object->lastHttpStatus());
+        [this, id, object](const QString &, qint32, const QString &, const QByteArray &raw, quint32 tag) {
+            postCompletion(id, tag, raw, object->lastHttpStatus());
         },
         Qt::DirectConnection);
     connect(
         object, &clsMain::RequestComplete, object,
-        [id, object](const QString &, qint32, const QString &, const QString &, const QByteArray &raw,
-                     quint32 tag) { writeCompletion(id, tag, raw, object->lastHttpStatus());
-        },
+        [this, id, object](const QString &, qint32, const QString &, const QString &, const QByteArray &raw,
+                           quint32 tag) { postCompletion(id, tag, raw, object->lastHttpStatus()); },
         Qt::DirectConnection);
+    connect(object, &clsMain::released, object, &QObject::deleteLater);
     connect(thread, &QThread::finished, object, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_objects.insert(id, object);
-    thread->start();
+    m_objects.insert(id, {object, at});
 }
 
 void RequestServer::release(quint32 id)
 {
-    clsMain *object = m_objects.take(id);
-    if (!object)
+    const Placed placed = m_objects.take(id);
+    if (!placed.object)
         return;
+    --m_load[placed.thread];
     QMetaObject::invokeMethod(
-        object, [object] { object->release(); }, Qt::QueuedConnection);
+        placed.object, [object = placed.object] { object->release(); }, Qt::QueuedConnection);
 }

@@ -1,21 +1,28 @@
 // The request server's end of the link to the main program: reads the main program's messages from
-// stdin, keeps one clsMain per object number, each on a thread of its own, and writes every
-// completion to stdout. The server's work ends when stdin closes.
+// stdin, keeps one clsMain per object number and writes every completion to stdout.
+//
+// The objects live on a small fixed pool of threads, each running many objects on its event loop;
+// a new object goes to the thread that holds the fewest. An object's exchange never waits on its
+// thread, so the objects of one thread keep their own order and timing. Completions are written
+// from the server's main thread, so a main program slow to read holds up no object.
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 
 class QSocketNotifier;
+class QThread;
 class clsMain;
 
 class RequestServer : public QObject
 {
     Q_OBJECT
 public:
-    // Thread stack size of the request objects: their work needs little, and a thousand objects
-    // must fit in little memory.
+    // Thread stack size of the pool: the objects' work needs little.
     static constexpr uint StackSize = 256 * 1024;
+    // One thread per core, at least two.
+    static int poolSize();
 
     explicit RequestServer(int inputFd, int outputFd, QObject *parent = nullptr);
     ~RequestServer() override;
@@ -25,12 +32,25 @@ signals:
     void inputClosed();
 
 private:
+    struct Placed
+    {
+        clsMain *object = nullptr;
+        int thread = 0;
+    };
+
     void readInput();
     void create(quint32 id);
     void release(quint32 id);
+    // Writes one completion (on the server's main thread).
+    void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status);
+    // Hands a completion from an object's thread to the main thread.
+    void postCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status);
 
     int m_in;
+    int m_out;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_buffer;
-    QHash<quint32, clsMain *> m_objects;
+    QHash<quint32, Placed> m_objects;
+    QList<QThread *> m_pool;
+    QList<int> m_load; // objects per pool thread
 };

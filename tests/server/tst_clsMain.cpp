@@ -1,6 +1,7 @@
 // The request object on a thread of its own, in process, against a real peer on 127.0.0.1: the
 // request targets, the busy refusal, the time-out on the wrapping millisecond count, lTimeOut 0,
-// the answer whatever the HTTP status, and the release of a working object.
+// the answer whatever the HTTP status, the release of a working object, and objects that share one
+// thread keeping their own time.
 #include "HttpFixture.h"
 #include "TickCount.h"
 #include "clsMain.h"
@@ -34,6 +35,8 @@ public:
     {
         object = new clsMain;
         object->moveToThread(&thread);
+        // The object alone on its thread: the thread ends once the object is let go.
+        connect(object, &clsMain::released, &thread, &QThread::quit, Qt::DirectConnection);
         connect(&thread, &QThread::finished, object, &QObject::deleteLater);
         connect(
             object, &clsMain::DownloadComplete, this,
@@ -115,6 +118,7 @@ private slots:
     void answerWhateverStatus_data();
     void answerWhateverStatus();
     void releaseWhileWorking();
+    void objectsSharingAThreadKeepTheirOwnTime();
 
 private:
     QTemporaryDir m_home;
@@ -311,6 +315,67 @@ void tst_clsMain::releaseWhileWorking()
     QVERIFY(o.thread.wait(3000));
     QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 1000);
     QCOMPARE(o.events.first().raw, QByteArray());
+}
+
+void tst_clsMain::objectsSharingAThreadKeepTheirOwnTime()
+{
+    // Three objects on one thread, started in this order: a silent peer with a short time-out, a
+    // silent peer with a long one, and a peer that answers late. An exchange that held its thread
+    // until it ended would make the first wait for the second, and the third for both.
+    m_fixture.setResponder([](const QByteArray &target) {
+        return target.startsWith("/late") ? HttpFixture::Answer{HttpFixture::Mode::Late, "late", 100}
+                                          : HttpFixture::Answer{HttpFixture::Mode::Never};
+    });
+    struct Call
+    {
+        QString file;
+        qint32 timeOut;
+        qint64 minAt; // when its completion may come at the earliest, and before when at the latest
+        qint64 maxAt;
+        QByteArray raw;
+    };
+    const QList<Call> calls = {{"short.htm", 300, 300, 900, {}},
+                               {"long.htm", 1500, 1500, 2500, {}},
+                               {"late.htm", 5000, 100, 900, "late"}};
+
+    QThread thread;
+    QList<clsMain *> objects;
+    QList<qint64> at(calls.size(), -1);
+    QList<QByteArray> raw(calls.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        auto *object = new clsMain;
+        object->moveToThread(&thread);
+        connect(&thread, &QThread::finished, object, &QObject::deleteLater);
+        connect(
+            object, &clsMain::DownloadComplete, this,
+            [&, i](const QString &, qint32, const QString &, const QByteArray &body, quint32) {
+                at[i] = m_clock.elapsed();
+                raw[i] = body;
+            },
+            Qt::QueuedConnection);
+        objects.append(object);
+    }
+    thread.start();
+    const qint64 called = m_clock.elapsed();
+    QMetaObject::invokeMethod(
+        objects.first(),
+        [&] {
+            for (qsizetype i = 0; i < calls.size(); ++i)
+                objects[i]->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), m_fixture.port(), calls[i].file,
+                                             calls[i].timeOut);
+        },
+        Qt::BlockingQueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(!at.contains(-1), 5000);
+    thread.quit();
+    QVERIFY(thread.wait(3000));
+
+    QCOMPARE(m_fixture.requestLines().size(), calls.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const qint64 took = at[i] - called;
+        QVERIFY2(took >= calls[i].minAt && took < calls[i].maxAt,
+                 qPrintable(calls[i].file + QStringLiteral(": %1 ms").arg(took)));
+        QCOMPARE(raw[i], calls[i].raw);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_clsMain)
