@@ -5,10 +5,12 @@
 
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace RequestLink;
@@ -24,6 +26,25 @@ RequestServer::RequestServer(int inputFd, int outputFd, QObject *parent)
     ::fcntl(m_in, F_SETFL, ::fcntl(m_in, F_GETFL) | O_NONBLOCK);
     m_notifier = new QSocketNotifier(m_in, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &RequestServer::readInput);
+    m_trimTimer = startTimer(TrimInterval, Qt::VeryCoarseTimer);
+}
+
+void RequestServer::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_trimTimer)
+        trimMemory();
+    else
+        QObject::timerEvent(event);
+}
+
+// A connection takes buffers of several KB while its exchange runs; a thousand exchanges at once
+// leave that much memory free in the heap afterwards, which the heap does not return by itself.
+void RequestServer::trimMemory()
+{
+    if (!m_exchangesEnded)
+        return;
+    m_exchangesEnded = false;
+    ::malloc_trim(0);
 }
 
 RequestServer::~RequestServer()
@@ -45,6 +66,7 @@ void RequestServer::writeCompletion(quint32 id, quint32 seq, const QByteArray &b
     m.body = body;
     m.status = status;
     const QByteArray bytes = frame(m);
+    m_exchangesEnded = true;
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_out, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));

@@ -23,6 +23,8 @@ public:
     static constexpr uint StackSize = 256 * 1024;
     // One thread per core, at least two.
     static int poolSize();
+    // How often free memory is given back while exchanges end.
+    static constexpr int TrimInterval = 10000;
 
     explicit RequestServer(int inputFd, int outputFd, QObject *parent = nullptr);
     ~RequestServer() override;
@@ -30,6 +32,9 @@ public:
 signals:
     // stdin has closed or carried something that is not a message.
     void inputClosed();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     struct Placed
@@ -46,8 +51,13 @@ private:
     // Hands a completion from an object's thread to the main thread.
     void postCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status);
 
+    // Gives the memory that bursts of exchanges left free back to the system, now and then.
+    void trimMemory();
+
     int m_in;
     int m_out;
+    int m_trimTimer = 0;
+    bool m_exchangesEnded = false;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_buffer;
     QHash<quint32, Placed> m_objects;

@@ -132,9 +132,9 @@ void clsMain::endExchange()
     const bool done = m_http->readyState() == HttpGet::Done;
     const QByteArray answer = m_http->body();
     m_lastStatus = done ? m_http->status() : 0;
-    // An unfinished exchange is not answered any more: let the unit's connection go now.
-    if (!done)
-        m_http->abort();
+    // An unfinished exchange is not answered any more: let the unit's connection go now. A
+    // finished one gives up its request and answer, which the object need not keep until its next.
+    m_http->abort();
 
     const Slot s = m_current;
     if (m_currentIsDownload)

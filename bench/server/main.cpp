@@ -239,6 +239,7 @@ void manyObjects(HttpFixture &fixture, int n)
     for (int i = 1; i < n; ++i)
         add();
     const double created = settle(pid);
+    const qint64 madeKiB = statusField(pid, "VmRSS");
 
     // The first GET of fresh objects (each thread sets up its connection machinery), then another.
     for (int round = 1; round <= 2; ++round) {
@@ -256,11 +257,20 @@ void manyObjects(HttpFixture &fixture, int n)
     const qint64 rssKiB = statusField(pid, "VmRSS");
     std::printf("                server: objects made in %.1f ms; %lld threads\n", created,
                 statusField(pid, "Threads"));
-    std::printf("                server VmRSS %lld KiB (peak %lld KiB; idle with one object %lld KiB)\n",
-                rssKiB, statusField(pid, "VmHWM"), idleKiB);
+    std::printf("                server VmRSS %lld KiB (peak %lld KiB; idle with one object %lld KiB; with "
+                "all objects made, before their first GET, %lld KiB: %.1f KiB per object)\n",
+                rssKiB, statusField(pid, "VmHWM"), idleKiB, madeKiB,
+                n > 1 ? double(madeKiB - idleKiB) / (n - 1) : 0.0);
     std::printf("                per object: %.1f KiB of the whole VmRSS, %.1f KiB above the idle server   "
                 "target < 8 KiB at 3000\n",
                 double(rssKiB) / n, n > 1 ? double(rssKiB - idleKiB) / (n - 1) : 0.0);
+    // A server gives memory that its exchanges left free back within a few seconds of quiet.
+    pump([] { return false; }, 12000);
+    const qint64 quietKiB = statusField(pid, "VmRSS");
+    std::printf(
+        "                12 s later: VmRSS %lld KiB, %.1f KiB per object of the whole, %.1f KiB above the "
+        "idle server\n",
+        quietKiB, double(quietKiB) / n, n > 1 ? double(quietKiB - idleKiB) / (n - 1) : 0.0);
 }
 
 void timeOuts(HttpFixture &fixture, int n)
