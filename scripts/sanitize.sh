@@ -9,15 +9,17 @@
 # server QarnThreadCOM and the simulated units that the tests start included (their standard error
 # is not shown by the tests).
 #
-#   bash scripts/sanitize.sh             # both runs
-#   bash scripts/sanitize.sh -R Http     # the ASan run only over the tests matching a CTest regex;
-#                                        # the TSan run always takes the server's tests
-#   SANITIZE=address bash scripts/sanitize.sh ...   # only the ASan run (SANITIZE=thread: only TSan)
+#   bash scripts/sanitize.sh             # the ASan run
+#   bash scripts/sanitize.sh -R Http     # the ASan run only over the tests matching a CTest regex
+#   SANITIZE=thread bash scripts/sanitize.sh      # only the TSan run (the server's tests)
+#   SANITIZE=all bash scripts/sanitize.sh ...     # both
+# The TSan run is not part of the default yet: it still reports the hand-over of data between
+# threads through Qt's queued calls and signals, whose locking inside Qt it cannot see.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 bash scripts/deps.sh
-which="${SANITIZE:-all}"
+which="${SANITIZE:-address}"
 export QT_QPA_PLATFORM=offscreen
 # Half the cores: the sanitized tests are slower, and the end-to-end tests keep their time-outs.
 jobs=$(( $(nproc) / 2 ))
