@@ -1,7 +1,7 @@
 #include "RequestServer.h"
 
+#include "ObjectHost.h"
 #include "RequestLink.h"
-#include "clsMain.h"
 
 #include <QSocketNotifier>
 #include <QThread>
@@ -49,7 +49,7 @@ void RequestServer::trimMemory()
 
 RequestServer::~RequestServer()
 {
-    // The objects left are deleted on their threads as those end.
+    // The hosts and the objects left are deleted on their threads as those end.
     for (QThread *thread : std::as_const(m_pool)) {
         thread->quit();
         thread->wait();
@@ -83,9 +83,14 @@ void RequestServer::writeCompletion(quint32 id, quint32 seq, const QByteArray &b
 
 void RequestServer::postCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
 {
-    QMetaObject::invokeMethod(
-        this, [this, id, seq, body, status] { writeCompletion(id, seq, body, status); },
-        Qt::QueuedConnection);
+    if (m_completions.put({id, seq, body, status}))
+        QMetaObject::invokeMethod(this, "writeCompletions", Qt::QueuedConnection);
+}
+
+void RequestServer::writeCompletions()
+{
+    for (const Completion &c : m_completions.takeAll())
+        writeCompletion(c.id, c.seq, c.body, c.status);
 }
 
 void RequestServer::readInput()
@@ -122,24 +127,11 @@ void RequestServer::readInput()
             break;
         case Kind::Download:
         case Kind::Get: {
-            clsMain *object = m_objects.value(m.id).object;
-            if (!object) {
+            const auto placed = m_objects.constFind(m.id);
+            if (placed == m_objects.cend())
                 writeCompletion(m.id, m.seq, {}, 0);
-                break;
-            }
-            // The call runs on the object's thread; a refused call is answered empty so that
-            // the caller, which counts it as accepted, still receives its one completion.
-            QMetaObject::invokeMethod(
-                object,
-                [this, object, m] {
-                    const bool accepted =
-                        m.kind == Kind::Download
-                            ? object->HTTPReq_DOWNLOAD(m.host, m.port, m.file, m.timeOut, m.seq)
-                            : object->HTTPReq_GET(m.host, m.port, m.file, m.request, m.timeOut, m.seq);
-                    if (!accepted)
-                        postCompletion(m.id, m.seq, {}, 0);
-                },
-                Qt::QueuedConnection);
+            else
+                m_hosts.at(*placed)->post(m);
             break;
         }
         case Kind::Complete:
@@ -153,48 +145,48 @@ void RequestServer::readInput()
     }
 }
 
+void RequestServer::startPool()
+{
+    for (int i = 0; i < poolSize(); ++i) {
+        auto *thread = new QThread;
+        thread->setStackSize(StackSize);
+        auto *host = new ObjectHost([this](quint32 id, quint32 seq, const QByteArray &body, qint32 status) {
+            postCompletion(id, seq, body, status);
+        });
+        host->moveToThread(thread);
+        connect(thread, &QThread::finished, host, &QObject::deleteLater);
+        thread->start();
+        m_pool.append(thread);
+        m_hosts.append(host);
+        m_load.append(0);
+    }
+}
+
 void RequestServer::create(quint32 id)
 {
     if (m_objects.contains(id))
         return;
-    if (m_pool.isEmpty()) {
-        for (int i = 0; i < poolSize(); ++i) {
-            auto *thread = new QThread;
-            thread->setStackSize(StackSize);
-            thread->start();
-            m_pool.append(thread);
-            m_load.append(0);
-        }
-    }
+    if (m_pool.isEmpty())
+        startPool();
     const int at = int(std::min_element(m_load.cbegin(), m_load.cend()) - m_load.cbegin());
-    QThread *thread = m_pool.at(at);
     ++m_load[at];
-
-    auto *object = new clsMain;
-    object->moveToThread(thread);
-    // Completions are emitted on the object's thread, with the status of the exchange they end.
-    connect(
-        object, &clsMain::DownloadComplete, object,
-        [this, id, object](const QString &, qint32, const QString &, const QByteArray &raw, quint32 tag) {
-            postCompletion(id, tag, raw, object->lastHttpStatus());
-        },
-        Qt::DirectConnection);
-    connect(
-        object, &clsMain::RequestComplete, object,
-        [this, id, object](const QString &, qint32, const QString &, const QString &, const QByteArray &raw,
-                           quint32 tag) { postCompletion(id, tag, raw, object->lastHttpStatus()); },
-        Qt::DirectConnection);
-    connect(object, &clsMain::released, object, &QObject::deleteLater);
-    connect(thread, &QThread::finished, object, &QObject::deleteLater);
-    m_objects.insert(id, {object, at});
+    m_objects.insert(id, at);
+    Message m;
+    m.kind = Kind::Create;
+    m.id = id;
+    m_hosts.at(at)->post(m);
 }
 
 void RequestServer::release(quint32 id)
 {
-    const Placed placed = m_objects.take(id);
-    if (!placed.object)
+    const auto placed = m_objects.constFind(id);
+    if (placed == m_objects.cend())
         return;
-    --m_load[placed.thread];
-    QMetaObject::invokeMethod(
-        placed.object, [object = placed.object] { object->release(); }, Qt::QueuedConnection);
+    const int at = *placed;
+    m_objects.erase(placed);
+    --m_load[at];
+    Message m;
+    m.kind = Kind::Release;
+    m.id = id;
+    m_hosts.at(at)->post(m);
 }

@@ -5,7 +5,12 @@
 // a new object goes to the thread that holds the fewest. An object's exchange never waits on its
 // thread, so the objects of one thread keep their own order and timing. Completions are written
 // from the server's main thread, so a main program slow to read holds up no object.
+//
+// Messages go to a thread's ObjectHost and completions come back through mailboxes (Mailbox.h):
+// whatever crosses between the threads crosses under a lock of their own.
 #pragma once
+#include "Mailbox.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,7 +18,7 @@
 
 class QSocketNotifier;
 class QThread;
-class clsMain;
+class ObjectHost;
 
 class RequestServer : public QObject
 {
@@ -37,19 +42,24 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    struct Placed
+    struct Completion
     {
-        clsMain *object = nullptr;
-        int thread = 0;
+        quint32 id = 0;
+        quint32 seq = 0;
+        QByteArray body;
+        qint32 status = 0;
     };
 
     void readInput();
     void create(quint32 id);
     void release(quint32 id);
+    void startPool();
     // Writes one completion (on the server's main thread).
     void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status);
     // Hands a completion from an object's thread to the main thread.
     void postCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status);
+    // Writes the completions handed over so far.
+    Q_INVOKABLE void writeCompletions();
 
     // Gives the memory that bursts of exchanges left free back to the system, now and then.
     void trimMemory();
@@ -60,7 +70,9 @@ private:
     bool m_exchangesEnded = false;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_buffer;
-    QHash<quint32, Placed> m_objects;
+    QHash<quint32, int> m_objects; // the pool thread of each object
     QList<QThread *> m_pool;
-    QList<int> m_load; // objects per pool thread
+    QList<ObjectHost *> m_hosts; // one per pool thread, living on it
+    QList<int> m_load;           // objects per pool thread
+    Mailbox<Completion> m_completions;
 };
