@@ -13,6 +13,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
 namespace {
 
 struct Event
@@ -25,6 +30,55 @@ struct Event
     QByteArray raw;
     quint32 tag = 0;
     qint64 at = 0; // ms since the test's clock started
+};
+
+// Runs functions on a thread, in the order given. A function and what it captures cross to the
+// thread under a std::mutex, and run() waits on the same mutex for its end, so a race checker sees
+// them ordered; the queued call that wakes the thread carries nothing.
+class ThreadCalls : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ThreadCalls(QThread *thread) { moveToThread(thread); }
+
+    // Returns at once; the function runs once the thread's event loop takes it.
+    void post(std::function<void()> f)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(f));
+        }
+        QMetaObject::invokeMethod(this, "runCalls", Qt::QueuedConnection);
+    }
+    // Returns once the function has run.
+    void run(const std::function<void()> &f)
+    {
+        bool done = false;
+        post([&] {
+            f();
+            const std::lock_guard lock(m_mutex);
+            done = true;
+            m_ran.notify_all();
+        });
+        std::unique_lock lock(m_mutex);
+        m_ran.wait(lock, [&] { return done; });
+    }
+
+private:
+    Q_INVOKABLE void runCalls()
+    {
+        std::deque<std::function<void()>> calls;
+        {
+            const std::lock_guard lock(m_mutex);
+            calls.swap(m_calls);
+        }
+        for (const auto &f : calls)
+            f();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ran;
+    std::deque<std::function<void()>> m_calls;
 };
 
 // One clsMain on its own thread, with its events recorded on the test's thread.
@@ -62,29 +116,26 @@ public:
     bool download(const QString &file, int port, qint32 timeOut, quint32 tag = 0)
     {
         bool ok = false;
-        QMetaObject::invokeMethod(
-            object,
-            [&] { ok = object->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, file, timeOut, tag); },
-            Qt::BlockingQueuedConnection);
+        calls.run(
+            [&] { ok = object->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, file, timeOut, tag); });
         return ok;
     }
     bool get(const QString &file, const QString &request, int port, qint32 timeOut, quint32 tag = 0)
     {
         bool ok = false;
-        QMetaObject::invokeMethod(
-            object,
-            [&] { ok = object->HTTPReq_GET(QStringLiteral("127.0.0.1"), port, file, request, timeOut, tag); },
-            Qt::BlockingQueuedConnection);
+        calls.run([&] {
+            ok = object->HTTPReq_GET(QStringLiteral("127.0.0.1"), port, file, request, timeOut, tag);
+        });
         return ok;
     }
     void release()
     {
         if (!thread.isFinished())
-            QMetaObject::invokeMethod(
-                object, [o = object] { o->release(); }, Qt::QueuedConnection);
+            calls.post([o = object] { o->release(); });
     }
 
     QThread thread;
+    ThreadCalls calls{&thread};
     clsMain *object = nullptr;
     QList<Event> events;
 
@@ -203,14 +254,12 @@ void tst_clsMain::busyRefusesEveryCall()
     bool first = false, second = true, third = true;
     // All three calls before the worker has started: the window between acceptance and the start
     // of the worker is closed as well.
-    QMetaObject::invokeMethod(
-        o.object,
-        [&] {
-            first = o.object->HTTPReq_DOWNLOAD("127.0.0.1", m_fixture.port(), "vardata.htm", 400, 1);
-            second = o.object->HTTPReq_GET("127.0.0.1", m_fixture.port(), "get.spi", "pwstat_sp=p", 400, 2);
-            third = o.object->HTTPReq_DOWNLOAD("127.0.0.1", m_fixture.port(), "lbldata.htm", 400, 3);
-        },
-        Qt::BlockingQueuedConnection);
+    const int port = m_fixture.port();
+    o.calls.run([&] {
+        first = o.object->HTTPReq_DOWNLOAD("127.0.0.1", port, "vardata.htm", 400, 1);
+        second = o.object->HTTPReq_GET("127.0.0.1", port, "get.spi", "pwstat_sp=p", 400, 2);
+        third = o.object->HTTPReq_DOWNLOAD("127.0.0.1", port, "lbldata.htm", 400, 3);
+    });
     QVERIFY(first);
     QVERIFY(!second);
     QVERIFY(!third);
@@ -339,6 +388,7 @@ void tst_clsMain::objectsSharingAThreadKeepTheirOwnTime()
                                {"late.htm", 5000, 100, 900, "late"}};
 
     QThread thread;
+    ThreadCalls threadCalls(&thread);
     QList<clsMain *> objects;
     QList<qint64> at(calls.size(), -1);
     QList<QByteArray> raw(calls.size());
@@ -357,14 +407,11 @@ void tst_clsMain::objectsSharingAThreadKeepTheirOwnTime()
     }
     thread.start();
     const qint64 called = m_clock.elapsed();
-    QMetaObject::invokeMethod(
-        objects.first(),
-        [&] {
-            for (qsizetype i = 0; i < calls.size(); ++i)
-                objects[i]->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), m_fixture.port(), calls[i].file,
-                                             calls[i].timeOut);
-        },
-        Qt::BlockingQueuedConnection);
+    const int port = m_fixture.port();
+    threadCalls.run([&] {
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            objects[i]->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, calls[i].file, calls[i].timeOut);
+    });
     QTRY_VERIFY_WITH_TIMEOUT(!at.contains(-1), 5000);
     thread.quit();
     QVERIFY(thread.wait(3000));
