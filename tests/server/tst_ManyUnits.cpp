@@ -128,7 +128,26 @@ void tst_ManyUnits::initTestCase()
 
 void tst_ManyUnits::slowAndSilentUnitsHoldUpNoOtherUnit()
 {
-    constexpr int Units = 500;
+    // QARN_MANY_UNITS lowers the number for a run under a sanitizer, whose slowdown of the
+    // simulated units, which all answer on this process's one thread, would overrun the time-outs
+    // with 500. 200 still put a slow or a silent unit on each of 8 threads of the server.
+    const int Units =
+        qEnvironmentVariableIsSet("QARN_MANY_UNITS") ? qEnvironmentVariableIntValue("QARN_MANY_UNITS") : 500;
+    QVERIFY(Units > 0);
+    // The server is started and answering before the polls begin, so that its start (long under a
+    // sanitizer) is not counted in anybody's first step.
+    {
+        UnitSim unit;
+        QVERIFY(unit.start());
+        const std::unique_ptr<RequestObject> object(CreateRequestObject(nullptr));
+        bool answered = false;
+        QObject::connect(object.get(), &RequestObject::DownloadComplete, object.get(),
+                         [&answered](const QString &, qint32, const QString &, const QString &raw) {
+                             answered = !raw.isEmpty();
+                         });
+        QVERIFY(object->HTTPReq_DOWNLOAD(Host, unit.port(), Steps.first().file, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+    }
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<Site>> sites;
