@@ -6,7 +6,6 @@
 #include <QList>
 #include <QTimer>
 
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -21,8 +20,8 @@ qint64 nowMs()
     return clock.elapsed();
 }
 
-// The shared "timer": signalled once the clock has passed this due time.
-std::atomic<qint64> g_due{0};
+// The thread's "timer": signalled once the clock has passed this due time.
+thread_local qint64 t_due = 0;
 
 // The event loops of the waits in progress on this thread, outermost first.
 thread_local QList<QEventLoop *> t_loops;
@@ -39,13 +38,13 @@ void Wait(double milliseconds)
 {
     if (!(milliseconds > 0))
         milliseconds = 0;
-    g_due.store(nowMs() + static_cast<qint64>(std::llround(milliseconds)));
+    t_due = nowMs() + static_cast<qint64>(std::llround(milliseconds));
     // Waits further out on this thread must look at the new due time.
     wakeOuterWaits();
 
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const qint64 remaining = g_due.load() - nowMs();
+        const qint64 remaining = t_due - nowMs();
         if (remaining <= 0)
             break;
         QEventLoop loop;

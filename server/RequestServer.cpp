@@ -1,25 +1,63 @@
 #include "RequestServer.h"
 
+#include "ObjectHost.h"
 #include "RequestLink.h"
-#include "clsMain.h"
 
-#include <QMutex>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimerEvent>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace RequestLink;
 
-namespace {
+int RequestServer::poolSize()
+{
+    return std::max(2, QThread::idealThreadCount());
+}
 
-int g_out = 1;
-QMutex g_outLock;
+RequestServer::RequestServer(int inputFd, int outputFd, QObject *parent)
+    : QObject(parent), m_in(inputFd), m_out(outputFd)
+{
+    ::fcntl(m_in, F_SETFL, ::fcntl(m_in, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_in, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &RequestServer::readInput);
+    m_trimTimer = startTimer(TrimInterval, Qt::VeryCoarseTimer);
+}
 
-// Writes one completion; the workers of all objects write through here, one message at a time.
-void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
+void RequestServer::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_trimTimer)
+        trimMemory();
+    else
+        QObject::timerEvent(event);
+}
+
+// A connection takes buffers of several KB while its exchange runs; a thousand exchanges at once
+// leave that much memory free in the heap afterwards, which the heap does not return by itself.
+void RequestServer::trimMemory()
+{
+    if (!m_exchangesEnded)
+        return;
+    m_exchangesEnded = false;
+    ::malloc_trim(0);
+}
+
+RequestServer::~RequestServer()
+{
+    // The hosts and the objects left are deleted on their threads as those end.
+    for (QThread *thread : std::as_const(m_pool)) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+}
+
+void RequestServer::writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
 {
     Message m;
     m.kind = Kind::Complete;
@@ -28,10 +66,10 @@ void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 sta
     m.body = body;
     m.status = status;
     const QByteArray bytes = frame(m);
-    QMutexLocker lock(&g_outLock);
+    m_exchangesEnded = true;
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(g_out, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n = ::write(m_out, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EINTR) {
@@ -43,17 +81,17 @@ void writeCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 sta
     }
 }
 
-} // namespace
-
-RequestServer::RequestServer(int inputFd, int outputFd, QObject *parent) : QObject(parent), m_in(inputFd)
+void RequestServer::postCompletion(quint32 id, quint32 seq, const QByteArray &body, qint32 status)
 {
-    g_out = outputFd;
-    ::fcntl(m_in, F_SETFL, ::fcntl(m_in, F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(m_in, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &RequestServer::readInput);
+    if (m_completions.put({id, seq, body, status}))
+        QMetaObject::invokeMethod(this, "writeCompletions", Qt::QueuedConnection);
 }
 
-RequestServer::~RequestServer() = default;
+void RequestServer::writeCompletions()
+{
+    for (const Completion &c : m_completions.takeAll())
+        writeCompletion(c.id, c.seq, c.body, c.status);
+}
 
 void RequestServer::readInput()
 {
@@ -89,24 +127,11 @@ void RequestServer::readInput()
             break;
         case Kind::Download:
         case Kind::Get: {
-            clsMain *object = m_objects.value(m.id);
-            if (!object) {
+            const auto placed = m_objects.constFind(m.id);
+            if (placed == m_objects.cend())
                 writeCompletion(m.id, m.seq, {}, 0);
-                break;
-            }
-            // The call runs on the object's thread; a refused call is answered empty so that
-            // the caller, which counts it as accepted, still receives its one completion.
-            QMetaObject::invokeMethod(
-                object,
-                [object, m] {
-                    const bool accepted =
-                        m.kind == Kind::Download
-                            ? object->HTTPReq_DOWNLOAD(m.host, m.port, m.file, m.timeOut, m.seq)
-                            : object->HTTPReq_GET(m.host, m.port, m.file, m.request, m.timeOut, m.seq);
-                    if (!accepted)
-                        writeCompletion(m.id, m.seq, {}, 0);
-                },
-                Qt::QueuedConnection);
+            else
+                m_hosts.at(*placed)->post(m);
             break;
         }
         case Kind::Complete:
@@ -120,37 +145,48 @@ void RequestServer::readInput()
     }
 }
 
+void RequestServer::startPool()
+{
+    for (int i = 0; i < poolSize(); ++i) {
+        auto *thread = new QThread;
+        thread->setStackSize(StackSize);
+        auto *host = new ObjectHost([this](quint32 id, quint32 seq, const QByteArray &body, qint32 status) {
+            postCompletion(id, seq, body, status);
+        });
+        host->moveToThread(thread);
+        connect(thread, &QThread::finished, host, &QObject::deleteLater);
+        thread->start();
+        m_pool.append(thread);
+        m_hosts.append(host);
+        m_load.append(0);
+    }
+}
+
 void RequestServer::create(quint32 id)
 {
     if (m_objects.contains(id))
         return;
-    auto *thread = new QThread;
-    thread->setStackSize(StackSize);
-    auto *object = new clsMain;
-    object->moveToThread(thread);
-    connect(
-        object, &clsMain::DownloadComplete, object,
-        [id, object](const QString &, qint32, const QString &, const QByteArray &raw, quint32 tag) {
-            writeCompletion(id, tag, raw, object->lastHttpStatus());
-        },
-        Qt::DirectConnection);
-    connect(
-        object, &clsMain::RequestComplete, object,
-        [id, object](const QString &, qint32, const QString &, const QString &, const QByteArray &raw,
-                     quint32 tag) { writeCompletion(id, tag, raw, object->lastHttpStatus());
-        },
-        Qt::DirectConnection);
-    connect(thread, &QThread::finished, object, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_objects.insert(id, object);
-    thread->start();
+    if (m_pool.isEmpty())
+        startPool();
+    const int at = int(std::min_element(m_load.cbegin(), m_load.cend()) - m_load.cbegin());
+    ++m_load[at];
+    m_objects.insert(id, at);
+    Message m;
+    m.kind = Kind::Create;
+    m.id = id;
+    m_hosts.at(at)->post(m);
 }
 
 void RequestServer::release(quint32 id)
 {
-    clsMain *object = m_objects.take(id);
-    if (!object)
+    const auto placed = m_objects.constFind(id);
+    if (placed == m_objects.cend())
         return;
-    QMetaObject::invokeMethod(
-        object, [object] { object->release(); }, Qt::QueuedConnection);
+    const int at = *placed;
+    m_objects.erase(placed);
+    --m_load[at];
+    Message m;
+    m.kind = Kind::Release;
+    m.id = id;
+    m_hosts.at(at)->post(m);
 }

@@ -3,11 +3,12 @@
 #include "HttpGet.h"
 #include "TickCount.h"
 #include "clsTimer.h"
-#include "modWait.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QThread>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <climits>
 
 clsMain::clsMain(QObject *parent) : QObject(parent), dTimer(new clsTimer(this)), rTimer(new clsTimer(this))
 {
@@ -40,7 +41,7 @@ bool clsMain::HTTPReq_DOWNLOAD(const QString &sHost, qint32 lPort, const QString
     if (m_busy)
         return false;
     m_download = {sHost, lPort, sFile, QString(), lTimeOut, tag};
-    // Busy from here on, not only once the worker runs: a call in the meantime is refused too.
+    // Busy from here on, not only once the exchange runs: a call in the meantime is refused too.
     m_busy = true;
     dTimer->setEnabled(true);
     return true;
@@ -62,65 +63,87 @@ void clsMain::release()
     m_released = true;
     dTimer->setEnabled(false);
     rTimer->setEnabled(false);
-    if (!m_inWorker)
-        thread()->quit();
+    if (!m_inExchange)
+        emit released();
 }
 
 void clsMain::dTimer_Timer()
 {
     dTimer->setEnabled(false);
-    m_busy = true;
-    m_inWorker = true;
-    const Slot s = m_download;
-    const QByteArray answer = exchange(s.sHost, s.lPort, downloadTarget(s.sFile, timeStamp()), s.lTimeOut);
-    emit DownloadComplete(s.sHost, s.lPort, s.sFile, answer, s.tag);
-    workerDone();
+    m_current = m_download;
+    m_currentIsDownload = true;
+    startExchange(downloadTarget(m_current.sFile, timeStamp()));
 }
 
 void clsMain::rTimer_Timer()
 {
     rTimer->setEnabled(false);
-    m_busy = true;
-    m_inWorker = true;
-    const Slot s = m_request;
-    const QByteArray answer =
-        exchange(s.sHost, s.lPort, requestTarget(s.sFile, s.sRequest, timeStamp()), s.lTimeOut);
-    emit RequestComplete(s.sHost, s.lPort, s.sFile, s.sRequest, answer, s.tag);
-    workerDone();
+    m_current = m_request;
+    m_currentIsDownload = false;
+    startExchange(requestTarget(m_current.sFile, m_current.sRequest, timeStamp()));
 }
 
-QByteArray clsMain::exchange(const QString &host, qint32 port, const QString &target, qint32 timeOut)
+void clsMain::startExchange(const QString &target)
 {
+    m_busy = true;
+    m_inExchange = true;
     if (!m_http) {
         m_http = new HttpGet(this);
-        // The end of an exchange ends the poll's current wait at once (a nested zero wait re-arms
-        // the shared wait timer to now), so the answer does not sit out the rest of the 10 ms.
-        connect(m_http, &HttpGet::finished, this, [] { Wait(0); });
+        // The end of an exchange is taken at once, not on the next step of the time-out.
+        connect(m_http, &HttpGet::finished, this, &clsMain::endExchange);
     }
     m_http->abort();
-    m_http->get(host, port, target);
-
-    // Poll until the exchange has ended or the time-out has passed, measured on the wrapping
-    // 32-bit millisecond count (the difference modulo 2^32 is the elapsed time).
-    const quint32 start = TickCount();
-    const qint64 limit = qMax<qint32>(timeOut, 0);
-    while (m_http->readyState() != HttpGet::Done && static_cast<qint64>(TickCount() - start) <= limit) {
-        Wait(10);
-        QCoreApplication::processEvents();
-    }
-
-    const QByteArray answer = m_http->body();
-    m_lastStatus = m_http->readyState() == HttpGet::Done ? m_http->status() : 0;
-    // An unfinished exchange is not answered any more: let the unit's connection go now.
-    if (m_http->readyState() != HttpGet::Done)
-        m_http->abort();
-    return answer;
+    m_http->get(m_current.sHost, m_current.lPort, target);
+    m_start = TickCount();
+    armTimeOut();
 }
 
-void clsMain::workerDone()
+// Arms the time-out for the first step past the call's time-out, as measured from the start of the
+// exchange on the wrapping 32-bit millisecond count (the difference modulo 2^32 is the elapsed time).
+void clsMain::armTimeOut()
 {
+    const qint64 limit = qMax<qint32>(m_current.lTimeOut, 0);
+    const qint64 elapsed = static_cast<quint32>(TickCount() - m_start);
+    const qint64 due = (limit / CheckStep + 1) * CheckStep;
+    m_timeOut.start(static_cast<int>(std::clamp<qint64>(due - elapsed, 1, INT_MAX)), Qt::PreciseTimer, this);
+}
+
+void clsMain::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timeOut.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_timeOut.stop();
+    if (!m_inExchange)
+        return;
+    const qint64 elapsed = static_cast<quint32>(TickCount() - m_start);
+    if (elapsed <= qMax<qint32>(m_current.lTimeOut, 0))
+        armTimeOut(); // a long time-out is armed in parts
+    else
+        endExchange();
+}
+
+void clsMain::endExchange()
+{
+    if (!m_inExchange)
+        return;
+    m_timeOut.stop();
+    const bool done = m_http->readyState() == HttpGet::Done;
+    const QByteArray answer = m_http->body();
+    m_lastStatus = done ? m_http->status() : 0;
+    // An unfinished exchange is not answered any more: let the unit's connection go now. A
+    // finished one gives up its request and answer, which the object need not keep until its next.
+    m_http->abort();
+
+    const Slot s = m_current;
+    if (m_currentIsDownload)
+        emit DownloadComplete(s.sHost, s.lPort, s.sFile, answer, s.tag);
+    else
+        emit RequestComplete(s.sHost, s.lPort, s.sFile, s.sRequest, answer, s.tag);
+
     m_busy = false;
-    m_inWorker = false;
+    m_inExchange = false;
     if (m_released)
-        thread()->quit();
+        emit released();
 }

@@ -1,9 +1,13 @@
 // The request object of the request server: one timed HTTP GET at a time, either a page download
-// or a command request, performed on the object's own thread and reported by one completion event.
+// or a command request, performed on the object's thread and reported by one completion event.
 //
-// A call only stores its arguments, marks the object busy and arms its 1 ms timer; the worker then
-// runs from that timer on the object's thread. Calls while busy return false and store nothing.
+// A call only stores its arguments, marks the object busy and arms its 1 ms timer; the exchange
+// then starts from that timer on the object's thread and runs on that thread's event loop, driven
+// by the HTTP client's end and one time-out timer of the object's own. Nothing in it waits or runs
+// a loop of its own, so many objects share one thread and no object's exchange holds another's.
+// Calls while busy return false and store nothing.
 #pragma once
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -15,6 +19,10 @@ class clsMain : public QObject
 {
     Q_OBJECT
 public:
+    // An exchange is looked at against its time-out in steps of this many milliseconds: it is
+    // given its whole time-out and ends on the first step past it (at least one step).
+    static constexpr qint32 CheckStep = 10;
+
     explicit clsMain(QObject *parent = nullptr);
     ~clsMain() override;
 
@@ -26,7 +34,8 @@ public:
                      qint32 lTimeOut, quint32 tag = 0);
 
     bool isBusy() const { return m_busy; }
-    // The client has let the object go: its thread ends as soon as no worker runs on it.
+    // The client has let the object go: a call not yet started is dropped, an exchange under way
+    // runs to its end and reports it, and released() follows once no exchange runs.
     void release();
     // The HTTP status of the exchange just ended (read by the completion's handlers), 0 without a
     // complete answer.
@@ -43,6 +52,11 @@ signals:
                           const QByteArray &sRawData, quint32 tag);
     void RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile, const QString &sRequest,
                          const QByteArray &sRawData, quint32 tag);
+    // The object has been released and no exchange runs any more: its owner may delete it.
+    void released();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     struct Slot
@@ -57,16 +71,22 @@ private:
 
     void dTimer_Timer();
     void rTimer_Timer();
-    QByteArray exchange(const QString &host, qint32 port, const QString &target, qint32 timeOut);
-    void workerDone();
+    void startExchange(const QString &target);
+    void armTimeOut();
+    void endExchange();
 
     Slot m_download;
     Slot m_request;
+    // The exchange under way: its call, and its start on the wrapping millisecond count.
+    Slot m_current;
+    bool m_currentIsDownload = false;
+    quint32 m_start = 0;
+    QBasicTimer m_timeOut;
     HttpGet *m_http = nullptr;
     clsTimer *dTimer = nullptr;
     clsTimer *rTimer = nullptr;
     bool m_busy = false;
-    bool m_inWorker = false;
+    bool m_inExchange = false;
     int m_lastStatus = 0;
     bool m_released = false;
 };

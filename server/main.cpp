@@ -22,17 +22,17 @@ int main(int argc, char *argv[])
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    // One connection and one thread per request object: allow as many files as the system lets us.
+    // One connection per request object under way: allow as many files as the system lets us.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     qInstallMessageHandler(silent);
-    // A thousand request objects mean a thousand threads, each with an event loop: the plain event
-    // dispatcher costs a thread a fraction of what the GLib one does, and one malloc arena for all
-    // threads keeps each thread's few objects from holding pages of an arena of its own. The
-    // server's threads mostly wait; they hardly ever allocate at the same time.
+    // The request objects share a few threads, each running an event loop over many connections
+    // and timers: the plain event dispatcher is the lighter one, and one malloc arena for all
+    // threads keeps the pool from holding pages of an arena per thread. The threads mostly wait;
+    // they seldom allocate at the same time.
     qputenv("QT_NO_GLIB", "1");
     mallopt(M_ARENA_MAX, 1);
 
@@ -40,6 +40,6 @@ int main(int argc, char *argv[])
     RequestServer server(STDIN_FILENO, STDOUT_FILENO);
     QObject::connect(&server, &RequestServer::inputClosed, &app, &QCoreApplication::quit);
     app.exec();
-    // The main program has gone; workers still polling have nobody to answer.
+    // The main program has gone; exchanges still under way have nobody to answer.
     ::_exit(0);
 }

@@ -2,10 +2,12 @@
 //  (a) one page download through the proxy and QarnThreadCOM, against the same GET made in process:
 //      by the same request object (clsMain on its own thread, without the link) and by the bare
 //      HTTP client; many runs, alternating;
-//  (b) 1, 100 and 1000 request objects each doing one GET at once: total time and the server's
-//      resident memory per object;
+//  (b) 1, 100, 1000 and 3000 request objects each doing one GET at once: total time and the
+//      server's resident memory per object;
 //  (c) 1000 request objects whose peer never answers, time-out 300 ms: when the answers come.
-// Usage: bench_server [runs]   (default 400 runs for (a))
+// Usage: bench_server [runs] [--objects N,N,...] [--server PATH]
+//   runs: of (a), default 400; --objects: the sizes of (b); --server: another QarnThreadCOM to
+//   measure (an earlier build, for a before-and-after figure).
 #include "HttpFixture.h"
 #include "HttpGet.h"
 #include "RequestLink.h"
@@ -96,6 +98,27 @@ void stopServer()
         ::kill(pid_t(pid), SIGTERM);
         pump([] { return RequestServerProcessId() == 0; }, 5000);
     }
+}
+
+// Waits until the server has stopped growing (its threads and memory unchanged for half a second)
+// and returns how long that took, less the half second.
+double settle(qint64 pid)
+{
+    QElapsedTimer t;
+    t.start();
+    QElapsedTimer still;
+    still.start();
+    qint64 threads = -1, rss = -1;
+    while (still.elapsed() < 500 && t.elapsed() < 120000) {
+        pump([] { return false; }, 50);
+        const qint64 nowThreads = statusField(pid, "Threads"), nowRss = statusField(pid, "VmRSS");
+        if (nowThreads != threads || nowRss != rss) {
+            threads = nowThreads;
+            rss = nowRss;
+            still.start();
+        }
+    }
+    return std::max(0.0, msSince(t) - 500);
 }
 
 std::unique_ptr<RequestObject> makeObject(const std::function<void(const QString &raw)> &done)
@@ -218,12 +241,12 @@ void manyObjects(HttpFixture &fixture, int n)
     const qint64 idleKiB = statusField(pid, "VmRSS");
 
     // The objects exist before they are used, as the sites of a workspace do: wait until the
-    // server has given each its thread.
+    // server has made them all.
     t.start();
     for (int i = 1; i < n; ++i)
         add();
-    pump([&] { return statusField(pid, "Threads") >= n + 1; }, 60000);
-    const double created = msSince(t);
+    const double created = settle(pid);
+    const qint64 madeKiB = statusField(pid, "VmRSS");
 
     // The first GET of fresh objects (each thread sets up its connection machinery), then another.
     for (int round = 1; round <= 2; ++round) {
@@ -239,13 +262,22 @@ void manyObjects(HttpFixture &fixture, int n)
         pump([] { return false; }, 100);
     }
     const qint64 rssKiB = statusField(pid, "VmRSS");
-    std::printf("                server: threads of the objects made in %.1f ms; %lld threads\n", created,
+    std::printf("                server: objects made in %.1f ms; %lld threads\n", created,
                 statusField(pid, "Threads"));
-    std::printf("                server VmRSS %lld KiB (peak %lld KiB; idle with one object %lld KiB)\n",
-                rssKiB, statusField(pid, "VmHWM"), idleKiB);
+    std::printf("                server VmRSS %lld KiB (peak %lld KiB; idle with one object %lld KiB; with "
+                "all objects made, before their first GET, %lld KiB: %.1f KiB per object)\n",
+                rssKiB, statusField(pid, "VmHWM"), idleKiB, madeKiB,
+                n > 1 ? double(madeKiB - idleKiB) / (n - 1) : 0.0);
     std::printf("                per object: %.1f KiB of the whole VmRSS, %.1f KiB above the idle server   "
-                "target <= 128 KiB at 1000\n",
+                "target < 8 KiB at 3000\n",
                 double(rssKiB) / n, n > 1 ? double(rssKiB - idleKiB) / (n - 1) : 0.0);
+    // A server gives memory that its exchanges left free back within a few seconds of quiet.
+    pump([] { return false; }, 12000);
+    const qint64 quietKiB = statusField(pid, "VmRSS");
+    std::printf(
+        "                12 s later: VmRSS %lld KiB, %.1f KiB per object of the whole, %.1f KiB above the "
+        "idle server\n",
+        quietKiB, double(quietKiB) / n, n > 1 ? double(quietKiB - idleKiB) / (n - 1) : 0.0);
 }
 
 void timeOuts(HttpFixture &fixture, int n)
@@ -262,8 +294,7 @@ void timeOuts(HttpFixture &fixture, int n)
             nonEmpty += !raw.isEmpty();
         }));
     pump([] { return false; }, 300);
-    const qint64 pid = RequestServerProcessId();
-    pump([&] { return statusField(pid, "Threads") >= n + 1; }, 60000);
+    settle(RequestServerProcessId());
     t.start();
     for (auto &o : objects)
         o->HTTPReq_DOWNLOAD(Host, fixture.port(), QStringLiteral("vardata.htm"), 300);
@@ -290,7 +321,20 @@ int main(int argc, char *argv[])
     }
     SetRequestServerFailureReporter([](const QString &) {}); // the benchmark ends servers itself
 
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 400;
+    int runs = 400;
+    QList<int> sizes = {1, 100, 1000, 3000};
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--objects") && i + 1 < args.size()) {
+            sizes.clear();
+            for (const QString &n : args[++i].split(u','))
+                sizes.append(std::max(1, n.toInt()));
+        } else if (args[i] == QLatin1String("--server") && i + 1 < args.size()) {
+            SetRequestServerPath(args[++i]);
+        } else {
+            runs = std::max(1, args[i].toInt());
+        }
+    }
     HttpFixture fixture;
     if (!fixture.listen(4096)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
@@ -300,7 +344,7 @@ int main(int argc, char *argv[])
 
     downloadRatio(fixture, runs);
     std::printf("(b) many request objects at once (server %s)\n", qPrintable(RequestServerPath()));
-    for (int n : {1, 100, 1000})
+    for (int n : std::as_const(sizes))
         manyObjects(fixture, n);
     timeOuts(fixture, 1000);
     stopServer();

@@ -1,8 +1,10 @@
-// The message-pumping wait: events flow during it, waits share one due time.
+// The message-pumping wait: events flow during it, the waits of one thread share one due time, and a
+// wait on another thread leaves this thread's alone.
 #include "modWait.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 class tst_Wait : public QObject
@@ -58,6 +60,24 @@ private slots:
         Wait(60);
         const qint64 e = c.elapsed();
         QVERIFY2(e >= 225 && e < 380, qPrintable(QString::number(e)));
+    }
+
+    void longerWaitOnAnotherThreadDoesNotStretch()
+    {
+        // A 200 ms wait here while another thread starts a 600 ms wait 30 ms into it: this one
+        // still ends after its own 200 ms.
+        QThread *other = QThread::create([] {
+            QThread::msleep(30);
+            Wait(600);
+        });
+        other->start();
+        QElapsedTimer c;
+        c.start();
+        Wait(200);
+        const qint64 e = c.elapsed();
+        QVERIFY(other->wait(5000));
+        delete other;
+        QVERIFY2(e >= 195 && e < 400, qPrintable(QString::number(e)));
     }
 };
 

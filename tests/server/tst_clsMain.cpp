@@ -1,6 +1,7 @@
 // The request object on a thread of its own, in process, against a real peer on 127.0.0.1: the
 // request targets, the busy refusal, the time-out on the wrapping millisecond count, lTimeOut 0,
-// the answer whatever the HTTP status, and the release of a working object.
+// the answer whatever the HTTP status, the release of a working object, and objects that share one
+// thread keeping their own time.
 #include "HttpFixture.h"
 #include "TickCount.h"
 #include "clsMain.h"
@@ -11,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +32,55 @@ struct Event
     qint64 at = 0; // ms since the test's clock started
 };
 
+// Runs functions on a thread, in the order given. A function and what it captures cross to the
+// thread under a std::mutex, and run() waits on the same mutex for its end, so a race checker sees
+// them ordered; the queued call that wakes the thread carries nothing.
+class ThreadCalls : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ThreadCalls(QThread *thread) { moveToThread(thread); }
+
+    // Returns at once; the function runs once the thread's event loop takes it.
+    void post(std::function<void()> f)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(f));
+        }
+        QMetaObject::invokeMethod(this, "runCalls", Qt::QueuedConnection);
+    }
+    // Returns once the function has run.
+    void run(const std::function<void()> &f)
+    {
+        bool done = false;
+        post([&] {
+            f();
+            const std::lock_guard lock(m_mutex);
+            done = true;
+            m_ran.notify_all();
+        });
+        std::unique_lock lock(m_mutex);
+        m_ran.wait(lock, [&] { return done; });
+    }
+
+private:
+    Q_INVOKABLE void runCalls()
+    {
+        std::deque<std::function<void()>> calls;
+        {
+            const std::lock_guard lock(m_mutex);
+            calls.swap(m_calls);
+        }
+        for (const auto &f : calls)
+            f();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ran;
+    std::deque<std::function<void()>> m_calls;
+};
+
 // One clsMain on its own thread, with its events recorded on the test's thread.
 class ObjectOnThread : public QObject
 {
@@ -34,6 +89,8 @@ public:
     {
         object = new clsMain;
         object->moveToThread(&thread);
+        // The object alone on its thread: the thread ends once the object is let go.
+        connect(object, &clsMain::released, &thread, &QThread::quit, Qt::DirectConnection);
         connect(&thread, &QThread::finished, object, &QObject::deleteLater);
         connect(
             object, &clsMain::DownloadComplete, this,
@@ -59,29 +116,26 @@ public:
     bool download(const QString &file, int port, qint32 timeOut, quint32 tag = 0)
     {
         bool ok = false;
-        QMetaObject::invokeMethod(
-            object,
-            [&] { ok = object->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, file, timeOut, tag); },
-            Qt::BlockingQueuedConnection);
+        calls.run(
+            [&] { ok = object->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, file, timeOut, tag); });
         return ok;
     }
     bool get(const QString &file, const QString &request, int port, qint32 timeOut, quint32 tag = 0)
     {
         bool ok = false;
-        QMetaObject::invokeMethod(
-            object,
-            [&] { ok = object->HTTPReq_GET(QStringLiteral("127.0.0.1"), port, file, request, timeOut, tag); },
-            Qt::BlockingQueuedConnection);
+        calls.run([&] {
+            ok = object->HTTPReq_GET(QStringLiteral("127.0.0.1"), port, file, request, timeOut, tag);
+        });
         return ok;
     }
     void release()
     {
         if (!thread.isFinished())
-            QMetaObject::invokeMethod(
-                object, [o = object] { o->release(); }, Qt::QueuedConnection);
+            calls.post([o = object] { o->release(); });
     }
 
     QThread thread;
+    ThreadCalls calls{&thread};
     clsMain *object = nullptr;
     QList<Event> events;
 
@@ -115,6 +169,7 @@ private slots:
     void answerWhateverStatus_data();
     void answerWhateverStatus();
     void releaseWhileWorking();
+    void objectsSharingAThreadKeepTheirOwnTime();
 
 private:
     QTemporaryDir m_home;
@@ -199,14 +254,12 @@ void tst_clsMain::busyRefusesEveryCall()
     bool first = false, second = true, third = true;
     // All three calls before the worker has started: the window between acceptance and the start
     // of the worker is closed as well.
-    QMetaObject::invokeMethod(
-        o.object,
-        [&] {
-            first = o.object->HTTPReq_DOWNLOAD("127.0.0.1", m_fixture.port(), "vardata.htm", 400, 1);
-            second = o.object->HTTPReq_GET("127.0.0.1", m_fixture.port(), "get.spi", "pwstat_sp=p", 400, 2);
-            third = o.object->HTTPReq_DOWNLOAD("127.0.0.1", m_fixture.port(), "lbldata.htm", 400, 3);
-        },
-        Qt::BlockingQueuedConnection);
+    const int port = m_fixture.port();
+    o.calls.run([&] {
+        first = o.object->HTTPReq_DOWNLOAD("127.0.0.1", port, "vardata.htm", 400, 1);
+        second = o.object->HTTPReq_GET("127.0.0.1", port, "get.spi", "pwstat_sp=p", 400, 2);
+        third = o.object->HTTPReq_DOWNLOAD("127.0.0.1", port, "lbldata.htm", 400, 3);
+    });
     QVERIFY(first);
     QVERIFY(!second);
     QVERIFY(!third);
@@ -311,6 +364,65 @@ void tst_clsMain::releaseWhileWorking()
     QVERIFY(o.thread.wait(3000));
     QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 1000);
     QCOMPARE(o.events.first().raw, QByteArray());
+}
+
+void tst_clsMain::objectsSharingAThreadKeepTheirOwnTime()
+{
+    // Three objects on one thread, started in this order: a silent peer with a short time-out, a
+    // silent peer with a long one, and a peer that answers late. An exchange that held its thread
+    // until it ended would make the first wait for the second, and the third for both.
+    m_fixture.setResponder([](const QByteArray &target) {
+        return target.startsWith("/late") ? HttpFixture::Answer{HttpFixture::Mode::Late, "late", 100}
+                                          : HttpFixture::Answer{HttpFixture::Mode::Never};
+    });
+    struct Call
+    {
+        QString file;
+        qint32 timeOut;
+        qint64 minAt; // when its completion may come at the earliest, and before when at the latest
+        qint64 maxAt;
+        QByteArray raw;
+    };
+    const QList<Call> calls = {{"short.htm", 300, 300, 900, {}},
+                               {"long.htm", 1500, 1500, 2500, {}},
+                               {"late.htm", 5000, 100, 900, "late"}};
+
+    QThread thread;
+    ThreadCalls threadCalls(&thread);
+    QList<clsMain *> objects;
+    QList<qint64> at(calls.size(), -1);
+    QList<QByteArray> raw(calls.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        auto *object = new clsMain;
+        object->moveToThread(&thread);
+        connect(&thread, &QThread::finished, object, &QObject::deleteLater);
+        connect(
+            object, &clsMain::DownloadComplete, this,
+            [&, i](const QString &, qint32, const QString &, const QByteArray &body, quint32) {
+                at[i] = m_clock.elapsed();
+                raw[i] = body;
+            },
+            Qt::QueuedConnection);
+        objects.append(object);
+    }
+    thread.start();
+    const qint64 called = m_clock.elapsed();
+    const int port = m_fixture.port();
+    threadCalls.run([&] {
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            objects[i]->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, calls[i].file, calls[i].timeOut);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!at.contains(-1), 5000);
+    thread.quit();
+    QVERIFY(thread.wait(3000));
+
+    QCOMPARE(m_fixture.requestLines().size(), calls.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const qint64 took = at[i] - called;
+        QVERIFY2(took >= calls[i].minAt && took < calls[i].maxAt,
+                 qPrintable(calls[i].file + QStringLiteral(": %1 ms").arg(took)));
+        QCOMPARE(raw[i], calls[i].raw);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_clsMain)
