@@ -5,8 +5,10 @@
 #include "../../app/AppTestSupport.h"
 #include "AlarmStates.h"
 #include "Channel.h"
+#include "InstallNotifications.h"
 #include "LED.h"
 #include "MeterWindowState.h"
+#include "NotificationPass.h"
 #include "RelayBox.h"
 #include "SoftwareLogCycle.h"
 #include "Twips.h"
@@ -81,7 +83,11 @@ class tst_frmMeter : public QObject
     }
 
 private slots:
-    void initTestCase() { factory.install(); }
+    void initTestCase()
+    {
+        factory.install();
+        InstallNotifications();
+    }
     void init()
     {
         fx.setUp();
@@ -102,8 +108,8 @@ private slots:
         QCOMPARE(site->Caption(), Key);
         QCOMPARE(SoftwareLogCycle::of(site)->tmrLogTMR()->interval(), 60000);
         QVERIFY(!SoftwareLogCycle::of(site)->tmrLogTMR()->isEnabled());
-        QCOMPARE(site->tmrProcessEmails()->interval(), 10000);
-        QVERIFY(site->tmrProcessEmails()->isEnabled());
+        QCOMPARE(NotificationPass::of(site)->tmrProcessEmails()->interval(), 10000);
+        QVERIFY(NotificationPass::of(site)->tmrProcessEmails()->isEnabled());
         QVERIFY(!site->QueObj()->isWidgetType()); // the queue is no window
         // Loaded as reset, and without a window until one is shown.
         const SiteDisplay &d = MeterWindowState::of(site)->Display;
@@ -307,7 +313,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         QVERIFY(site->Connected());
-        QVERIFY(site->tmrProcessEmails()->isRunning());
+        QVERIFY(NotificationPass::of(site)->tmrProcessEmails()->isRunning());
         QVERIFY(SoftwareLogCycle::of(site)->tmrLogTMR()->isRunning());
         QCOMPARE(site->Caption(), QStringLiteral("Tank Farm [unit7:8080]"));
         // Shown again with its last contents.
