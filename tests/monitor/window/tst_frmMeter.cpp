@@ -336,8 +336,8 @@ private slots:
     void positionKeptForWorkspace()
     {
         // Placing a hidden site's window is kept by the site, without a window.
-        MeterWindowState::of(site)->SetWindowRectTwips(QRect(1500, 3000, 9000, 4500));
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(1500, 3000, 9000, 4500));
+        MeterWindowState::of(site)->setStoredRectTwips(QRect(1500, 3000, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(1500, 3000, 9000, 4500));
         QCOMPARE(MeterWindowState::of(site)->WindowFrame(), QRect(100, 200, 600, 300));
         QVERIFY(!MeterWindow(site));
 
@@ -353,11 +353,11 @@ private slots:
         QCOMPARE(meter->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
         // A workspace save asks the open window for its place first.
         emit SiteEvents::instance()->aboutToSaveWorkspace();
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(3000, 2250, 9000, 4500));
         meter->move(210, 150);
         QTRY_COMPARE(meter->pos(), QPoint(210, 150));
         meter->close(); // hidden where it stood
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(3150, 2250, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(3150, 2250, 9000, 4500));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         meter = shown();
@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(meter->frameGeometry().size(), QSize(600, 300));
         // Twips that fall between pixels go to the nearest pixel.
         meter->SetWindowRectTwips(QRect(1507, 22, 6000, 3000));
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(1500, 15, 6000, 3000));
         QTRY_COMPARE(meter->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
     }
 };
