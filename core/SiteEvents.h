@@ -19,8 +19,8 @@ public:
 signals:
     // A site element was added to the table (its state starts empty).
     void siteAdded(SiteState *site);
-    // A site was loaded: its queue and timers exist and its notification timer runs from now on.
-    // Happens once per site element, at the first use of its queue, timers or display.
+    // A site was loaded: its queue exists and its parts' timers were started.
+    // Happens once per site element, at the first use of its queue or display.
     void siteLoaded(SiteState *site);
     // A page was stored into the site's record: UpdateData shows it (with the main-list row when
     // rowFlag is set).
@@ -40,14 +40,11 @@ signals:
 
     // The same as the site's own signals (and its parts' signals) of these names, for every site
     // at once (one connection serves the whole table): its main-list line changed, it is being let
-    // go or destroyed, its window is to be shown or hidden, its notification pass and its
-    // disconnect notification.
+    // go or destroyed, its window is to be shown or hidden.
     void lineChanged(SiteState *site, SiteLine::Fields changed);
     void siteUnloading(SiteState *site);
     void siteDestroyed(SiteState *site);
     void windowVisibleChanged(SiteState *site, bool visible);
-    void notificationTick(SiteState *site);
-    void disconnectNotifyRequested(SiteState *site);
     // Log entries asked for from below the software-log cycle (a notification pass writes its
     // handled entries in one batch): the cycle takes them at once, as a Log Now.
     void logNowRequested(SiteState *site, int entries);

@@ -1,10 +1,10 @@
 // The parts of a site that the subsystems on top of the site core keep with it, as far as the core
-// and its neighbours reach them: what the monitor window shows and where it stands, and the
-// software-log cycle's schedule. A subsystem implements the interface in a child object of the
-// site (see SitePart) and names, once at start-up, how to make one; the core finds the part of a
-// site, or has it made, through the functions below and never includes the subsystem's headers.
-// Until a subsystem named its maker no part of that kind is made: the site then has no window
-// place to keep and no log cycle to run.
+// and its neighbours reach them: what the monitor window shows and where it stands, the
+// software-log cycle's schedule and the notification pass's timer and disconnect pass. A subsystem implements
+// the interface in a child object of the site (see SitePart) and names, once at start-up, how to make one;
+// the core finds the part of a site, or has it made, through the functions below and never includes the
+// subsystem's headers. Until a subsystem named its maker no part of that kind is made: the site then has no
+// window place to keep, no log cycle to run and no notification pass.
 #pragma once
 #include "LocationRecord.h"
 #include "SiteState.h"
@@ -79,6 +79,23 @@ public:
     // Starts, restarts or stops the cycle: newInterval 0 stops the timer and keeps the interval;
     // otherwise restartLog sets the count to 0, the interval takes newInterval and the timer runs.
     virtual void SetLoggingParams(bool restartLog, qint16 newInterval) = 0;
+};
+
+// The notification pass of a site as the core drives it: the pass's timer runs from the site's
+// load, stops while the site is disconnected and when it is let go, and a site that stopped
+// answering gets one pass in disconnecting mode.
+class SiteNotification : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The site was loaded: every slot starts handled and the timer runs, at the site's own phase.
+    virtual void startNotifications() = 0;
+    // Starts or stops the timer (once it was started at the load).
+    virtual void setNotificationTimerEnabled(bool enabled) = 0;
+    // One pass in disconnecting mode.
+    virtual void notifyDisconnect() = 0;
 };
 
 // How the part Part of a site is made, as its subsystem named it at start-up (none before).

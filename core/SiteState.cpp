@@ -4,25 +4,10 @@
 #include "SiteEvents.h"
 #include "SiteParts.h"
 #include "SiteTable.h"
-#include "WinTimer.h"
 #include "modMain.h"
 #include "modSites.h"
 
-#include <cmath>
-
 namespace {
-// The n-th site loaded in this run ticks its notification pass at n times the golden ratio (its
-// fractional part) of the period: however many sites there are, the points fill the period
-// evenly, so a workspace of a thousand sites runs one pass every few milliseconds instead of all
-// passes in one block.
-int NotificationPhase(int period)
-{
-    static quint64 loaded = 0;
-    const double golden = 0.6180339887498949;
-    const double f = std::fmod(double(loaded++) * golden, 1.0);
-    return int(f * period);
-}
-
 void lineChanged(SiteLine *line, SiteLine::Fields changed)
 {
     if (line->site && changed) {
@@ -66,11 +51,8 @@ void SiteState::Load()
         return;
     m_loaded = true;
 
-    m_tmrProcessEmails = new WinTimer(this, 10000, false);
-    m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
-    m_tmrProcessEmails->setPhase(NotificationPhase(10000));
-    m_tmrProcessEmails->setEnabled(true);
-    connect(m_tmrProcessEmails, &WinTimer::timeout, this, &SiteState::tmrProcessEmails_Timer);
+    if (SiteNotification *notification = SitePartOf<SiteNotification>(this))
+        notification->startNotifications();
 
     // The request queue creates the site's request object of the request server.
     m_queObj = new INETThread(this);
@@ -87,8 +69,8 @@ void SiteState::Unload()
     if (m_unloading)
         return;
     m_unloading = true;
-    if (m_tmrProcessEmails)
-        m_tmrProcessEmails->setEnabled(false);
+    if (SiteNotification *notification = ExistingSitePart<SiteNotification>(this))
+        notification->setNotificationTimerEnabled(false);
     if (m_queObj)
         m_queObj->ReleaseRequestObject();
     emit unloading();
@@ -115,12 +97,6 @@ void SiteState::setHostPortIDx(const QString &key)
         m_table->keyChanged(this, old);
 }
 
-bool SiteState::RefreshSiteIDx()
-{
-    SiteIDx = m_table ? m_table->indexOfSite(this) : qint16(-1);
-    return SiteIDx >= 0;
-}
-
 void SiteState::setCaption(const QString &caption)
 {
     if (caption == m_caption)
@@ -129,29 +105,10 @@ void SiteState::setCaption(const QString &caption)
     emit captionChanged();
 }
 
-void SiteState::DisconnectNotify()
-{
-    emit disconnectNotifyRequested();
-    emit SiteEvents::instance()->disconnectNotifyRequested(this);
-}
-
 INETThread *SiteState::QueObj()
 {
     Load();
     return m_queObj;
-}
-
-WinTimer *SiteState::tmrProcessEmails()
-{
-    Load();
-    return m_tmrProcessEmails;
-}
-
-void SiteState::tmrProcessEmails_Timer()
-{
-    RefreshSiteIDx();
-    emit notificationTick();
-    emit SiteEvents::instance()->notificationTick(this);
 }
 
 // --- Main-list lines ----------------------------------------------------------------------------

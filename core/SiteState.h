@@ -1,11 +1,11 @@
 // One site: its record, its key, unit password and access level, whether it is connected, its
-// poll and time-out counters, its request queue and its notification timer, its line in the main
-// list and its monitor window's caption. The site table owns it.
+// poll and time-out counters, its request queue, its line in the main list and its monitor
+// window's caption. The site table owns it.
 //
 // The subsystems on top keep their own state of a site as its parts (SitePart below; the core
-// reaches them through core/SiteParts.h): the monitor window's display and place, and the
-// software-log cycle. Other parts of the program read and change the state here and learn of
-// changes through its signals.
+// reaches them through core/SiteParts.h): the monitor window's display and place, the
+// software-log cycle and the notification pass with its timer. Other parts of the program read and change the
+// state here and learn of changes through its signals.
 #pragma once
 #include "LocationRecord.h"
 
@@ -22,7 +22,6 @@
 class INETThread;
 class SiteState;
 class SiteTable;
-class WinTimer;
 
 // A site's line in the main list: its text (the site key), its check box (connected), its small
 // icon ("red", "green", "black") and its status text. The other cells show the site's record as the
@@ -62,9 +61,9 @@ public:
     explicit SiteState(QObject *parent = nullptr);
     ~SiteState() override;
 
-    // The site's queue and timers are made at the first use of one of them (its "load", which also
-    // gives the window caption the key); unloading (at a workspace load or at exit) stops the
-    // timers, releases the request object and lets the state go.
+    // The site's queue is made at its first use (the site's "load", which also gives the window
+    // caption the key and starts the site's parts); unloading (at a workspace load or at exit)
+    // stops the parts' timers, releases the request object and lets the state go.
     bool IsLoaded() const { return m_loaded; }
     void Load();
     void Unload();
@@ -101,14 +100,6 @@ public:
     LocationRecord *Record() { return m_record.get(); }
     const LocationRecord *Record() const { return m_record.get(); }
 
-    // The index of the site as the notification pass last saw it (0 until its first tick).
-    qint16 SiteIDx = 0;
-    // Sets SiteIDx to the site's index in its table now (-1 once it has left the table); true
-    // while the table holds the site.
-    bool RefreshSiteIDx();
-
-    bool Disconnecting = false;
-
     // The monitor window's caption: the key from the load, then the unit name and the key while
     // the site is shown connected. The notification e-mails carry it as their ID.
     QString Caption() const { return m_caption; }
@@ -117,26 +108,18 @@ public:
     // The site's line in the main list; changed through the functions below, which signal it.
     SiteLine Line;
 
-    // One notification pass in disconnecting mode (carried out by the notification subsystem).
-    void DisconnectNotify();
-
     INETThread *QueObj();
-    WinTimer *tmrProcessEmails();
 
 signals:
     void accLevelChanged();
     void captionChanged();
     // The site's main-list line changed in the given fields.
     void lineChanged(SiteLine::Fields changed);
-    // The notification pass of the site; SiteIDx has been refreshed from the key before.
-    void notificationTick();
-    void disconnectNotifyRequested();
     // The site is being let go (workspace load, removal, exit): its window closes.
     void unloading();
 
 private:
     friend class SiteTable;
-    void tmrProcessEmails_Timer();
 
     SiteTable *m_table = nullptr;
     qint16 m_tableIndex = -1;
@@ -152,7 +135,6 @@ private:
     QString m_caption;
 
     INETThread *m_queObj = nullptr;
-    WinTimer *m_tmrProcessEmails = nullptr;
 };
 
 // The site is there: not null, and still held by its table.

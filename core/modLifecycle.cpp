@@ -149,7 +149,8 @@ void ConnectLocation(SiteLine *row)
     }
     meter->QueObj()->ClearQue();
     meter->setAccLevel(0);
-    meter->tmrProcessEmails()->setEnabled(true);
+    if (SiteNotification *notification = ExistingSitePart<SiteNotification>(meter))
+        notification->setNotificationTimerEnabled(true);
     meter->setLblUpdateCounter(30);
     enablePollTimer(true);
     SetLineIcon(row, QStringLiteral("red"));
@@ -168,7 +169,9 @@ void DisconnectLocation(SiteLine *row)
     SetLineIcon(row, QStringLiteral("black"));
     if (SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter))
         window->ResetLocation();
-    meter->tmrProcessEmails()->setEnabled(false);
+    meter->Load();
+    if (SiteNotification *notification = ExistingSitePart<SiteNotification>(meter))
+        notification->setNotificationTimerEnabled(false);
     meter->QueObj()->ClearQue();
     meter->setConnected(false);
     if (SiteLogSchedule *log = ExistingSitePart<SiteLogSchedule>(meter))
@@ -177,8 +180,10 @@ void DisconnectLocation(SiteLine *row)
 
 void NotifyLocationDisconnect(SiteState *site)
 {
-    if (SiteInTable(site))
-        site->DisconnectNotify();
+    if (!SiteInTable(site))
+        return;
+    if (SiteNotification *notification = SitePartOf<SiteNotification>(site))
+        notification->notifyDisconnect();
 }
 
 void UpdateMainCaption()

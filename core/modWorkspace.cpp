@@ -151,7 +151,8 @@ GatheredWorkspace gatherWorkspace()
             if (meter->IsLoaded()) {
                 if (SiteLogSchedule *log = ExistingSitePart<SiteLogSchedule>(meter))
                     log->SetLoggingParams(false, 0);
-                meter->tmrProcessEmails()->setEnabled(false);
+                if (SiteNotification *notification = ExistingSitePart<SiteNotification>(meter))
+                    notification->setNotificationTimerEnabled(false);
             }
             if (SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter))
                 window->setWindowVisible(false);

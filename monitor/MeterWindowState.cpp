@@ -71,14 +71,14 @@ void MeterWindowState::setWindowFrame(const QRect &frame)
     emit windowFrameChanged();
 }
 
-QRect MeterWindowState::WindowRectTwips() const
+QRect MeterWindowState::storedRectTwips() const
 {
     const QRect &r = m_windowFrame;
     return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                  Twips::fromPixels(r.height()));
 }
 
-void MeterWindowState::SetWindowRectTwips(const QRect &twips)
+void MeterWindowState::setStoredRectTwips(const QRect &twips)
 {
     setWindowFrame(pixelsOf(twips));
 }

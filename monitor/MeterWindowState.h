@@ -35,8 +35,8 @@ public:
     // Records where an open window stands, without moving it.
     void recordWindowFrame(const QRect &frame) { m_windowFrame = frame; }
     // The outer rectangle in twips, as the workspace file keeps it.
-    QRect WindowRectTwips() const;
-    void SetWindowRectTwips(const QRect &twips);
+    QRect storedRectTwips() const;
+    void setStoredRectTwips(const QRect &twips);
     // The window showing this site while one exists (kept by the window layer).
     QPointer<QObject> Window;
 

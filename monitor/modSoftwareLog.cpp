@@ -56,7 +56,7 @@ QString appendBytes(const QString &path, const QString &text)
 }
 
 // The record of a site that the table holds, else null.
-template <typename Site> auto recordOf(Site *site) -> decltype(site->Record())
+template <typename Site> auto heldSiteRecord(Site *site) -> decltype(site->Record())
 {
     return SiteInTable(site) ? site->Record() : nullptr;
 }
@@ -89,7 +89,7 @@ bool AppendToSoftwareLog(const QString &siteKey, const QString &file, const QStr
 bool WriteLogEntry(SiteState *site, int entries)
 {
     const QString proc = QStringLiteral("WriteLogEntry");
-    LocationRecord *rec = recordOf(site);
+    LocationRecord *rec = heldSiteRecord(site);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
         return false;
@@ -142,7 +142,7 @@ bool WriteLogEntry(SiteState *site, int entries)
                            ".html file."),
             MsgBox::Yes | MsgBox::No);
         // The box let other events run: the site may have gone.
-        rec = recordOf(writing.data());
+        rec = heldSiteRecord(writing.data());
         if (!rec)
             return false;
         if (answer != MsgBox::Yes)
@@ -164,7 +164,7 @@ bool WriteLogEntry(SiteState *site, int entries)
 
 bool CloseHtmlLog(const SiteState *site)
 {
-    const LocationRecord *rec = recordOf(site);
+    const LocationRecord *rec = heldSiteRecord(site);
     if (!rec || !IsLogFileHtml(site) || !IsLogFormatHtml(site))
         return true;
     return AppendToSoftwareLog(site->HostPortIDx(), rec->Logging.LogFile,
@@ -182,7 +182,7 @@ QString ArchiveName(const QString &logFile, const QDateTime &time)
 void DoArchive(const SiteState *site)
 {
     const QString proc = QStringLiteral("DoArchive");
-    const LocationRecord *rec = recordOf(site);
+    const LocationRecord *rec = heldSiteRecord(site);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
         return;
@@ -212,7 +212,7 @@ void ArchiveLogFile(const QString &file)
 void DoDeleteOld(const SiteState *site)
 {
     const QString proc = QStringLiteral("DoDeleteOld");
-    const LocationRecord *rec = recordOf(site);
+    const LocationRecord *rec = heldSiteRecord(site);
     if (!rec) {
         trap(9, QStringLiteral("Subscript out of range"), proc, __LINE__);
         return;

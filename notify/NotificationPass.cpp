@@ -7,7 +7,9 @@
 #include "ProgramOptions.h"
 #include "SiteEvents.h"
 #include "SiteState.h"
+#include "SiteTable.h"
 #include "TimeWindow.h"
+#include "WinTimer.h"
 #include "modConvert.h"
 #include "modDynVars.h"
 #include "modMain.h"
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -29,6 +32,18 @@ constexpr NotificationPass::AlarmSentState Armed{std::nullopt, false};
 qint64 secondsSince(qint64 sinceMs, qint64 nowMs)
 {
     return (nowMs - sinceMs + 500) / 1000;
+}
+
+// The n-th site loaded in this run ticks its notification pass at n times the golden ratio (its
+// fractional part) of the period: however many sites there are, the points fill the period
+// evenly, so a workspace of a thousand sites runs one pass every few milliseconds instead of all
+// passes in one block.
+int NotificationPhase(int period)
+{
+    static quint64 loaded = 0;
+    const double golden = 0.6180339887498949;
+    const double f = std::fmod(double(loaded++) * golden, 1.0);
+    return int(f * period);
 }
 
 // A field of an entry as its leading number; a number that does not fit is logged and the field
@@ -86,7 +101,7 @@ bool isDuringValidTime(const QString &timeWindow)
     return TimeWindow::IsInside(timeWindow, NotifyClock::localNow().time());
 }
 
-NotificationPass::NotificationPass(SiteState *site) : QObject(site), m_site(site)
+NotificationPass::NotificationPass(SiteState *site) : SiteNotification(site), m_site(site)
 {
     setObjectName(QStringLiteral("notificationPass"));
 }
@@ -113,6 +128,42 @@ void NotificationPass::DisconnectNotify()
     run(true);
 }
 
+void NotificationPass::startNotifications()
+{
+    InitAlarmSentStates();
+    if (m_tmrProcessEmails)
+        return;
+    m_tmrProcessEmails = new WinTimer(this, 10000, false);
+    m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
+    m_tmrProcessEmails->setPhase(NotificationPhase(10000));
+    m_tmrProcessEmails->setEnabled(true);
+    connect(m_tmrProcessEmails, &WinTimer::timeout, this, &NotificationPass::tmrProcessEmails_Timer);
+}
+
+void NotificationPass::setNotificationTimerEnabled(bool enabled)
+{
+    if (m_tmrProcessEmails)
+        m_tmrProcessEmails->setEnabled(enabled);
+}
+
+void NotificationPass::notifyDisconnect()
+{
+    DisconnectNotify();
+}
+
+WinTimer *NotificationPass::tmrProcessEmails()
+{
+    m_site->Load();
+    return m_tmrProcessEmails;
+}
+
+bool NotificationPass::RefreshSiteIDx()
+{
+    SiteTable *table = m_site->Table();
+    SiteIDx = table ? table->indexOfSite(m_site) : qint16(-1);
+    return SiteIDx >= 0;
+}
+
 void NotificationPass::run(bool disconnecting)
 {
     if (m_running) {
@@ -125,7 +176,7 @@ void NotificationPass::run(bool disconnecting)
     // the workspace loads): its slots have been handled since the load, and no sweep has armed its
     // "Disconnected" entries yet. They are armed here, so that the drop is mailed as it is for a
     // site that had run a pass.
-    if (disconnecting && !m_swept && m_site->RefreshSiteIDx()) {
+    if (disconnecting && !m_swept && RefreshSiteIDx()) {
         followEntries();
         m_swept = true;
         const LocationRecord &rec = *m_site->Record();
@@ -138,11 +189,11 @@ void NotificationPass::run(bool disconnecting)
     m_running = true;
     bool mode = disconnecting;
     for (;;) {
-        m_site->Disconnecting = mode;
+        Disconnecting = mode;
         pass();
         if (!self)
             return; // the site went away while the log entry waited
-        m_site->Disconnecting = false;
+        Disconnecting = false;
         emit passDone();
         if (!self)
             return;
@@ -187,7 +238,7 @@ void NotificationPass::followEntries()
 void NotificationPass::pass()
 {
     // A site that its table no longer holds is not tested (its index is -1 then).
-    if (!m_site->RefreshSiteIDx())
+    if (!RefreshSiteIDx())
         return;
     followEntries();
     const QPointer<NotificationPass> self(this);
@@ -207,7 +258,7 @@ void NotificationPass::pass()
             slot.Triggered = true;
             continue;
         }
-        if (m_site->Disconnecting && info.EventIdx != DisconnectedEvent) {
+        if (Disconnecting && info.EventIdx != DisconnectedEvent) {
             // The display is reset with the connection: an alarm that was waiting out its delay
             // counts again from its next sighting once the site is back, instead of being lost.
             slot = Armed;
@@ -221,25 +272,25 @@ void NotificationPass::pass()
         const qint64 now = NotifyClock::elapsedMs();
         if (!slot.SentTime)
             slot.SentTime = now;
-        if (secondsSince(*slot.SentTime, now) < info.DelaySec && !m_site->Disconnecting)
+        if (secondsSince(*slot.SentTime, now) < info.DelaySec && !Disconnecting)
             continue;
         // Handled before the log entries, which may wait: a pass that runs meanwhile skips it.
         slot.Triggered = true;
         ++handled;
         if (isDuringValidTime(info.TimeWindow))
             sendAlarmEmail(info, result.AlarmName);
-        if (!self || !m_site->RefreshSiteIDx())
+        if (!self || !RefreshSiteIDx())
             return;
     }
     if (handled > 0) {
         // Each handled entry takes its software-log entry; those of one pass are written in one
         // batch, by the site's software-log cycle.
         emit SiteEvents::instance()->logNowRequested(m_site, handled);
-        if (!self || !m_site->RefreshSiteIDx())
+        if (!self || !RefreshSiteIDx())
             return;
         // The site was dropped while the entries waited: the disconnecting pass that follows
         // takes over the sweep.
-        if (m_disconnectPending && !m_site->Disconnecting)
+        if (m_disconnectPending && !Disconnecting)
             return;
     }
     TestAlarmNOTPresent();

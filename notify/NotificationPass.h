@@ -10,10 +10,13 @@
 // moves with its entry to the entry's new slot, and an entry new to a slot starts as an entry
 // loaded with the site does (handled until its event's state has reversed).
 //
-// The pass belongs to its site (a child of the SiteState) and runs whether or not the site's
-// monitor window exists. It never waits itself; only the software-log entry may (while it prints),
-// and a pass that comes meanwhile is left out (a tick) or run right after (a disconnect).
+// The pass belongs to its site (a child of the SiteState, the site's notification part) with its
+// timer, which runs from the site's load, and runs whether or not the site's monitor window exists. It never
+// waits itself; only the software-log entry may (while it prints), and a pass that comes meanwhile is left
+// out (a tick) or run right after (a disconnect).
 #pragma once
+#include "SiteParts.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,6 +24,7 @@
 #include <optional>
 
 class SiteState;
+class WinTimer;
 
 // The parsed form of a notification entry with its recipient of the master list.
 struct AlarmEmailInfo
@@ -38,7 +42,7 @@ struct AlarmEmailInfo
 // list. A recipient index outside 0-19 is logged and leaves the recipient fields empty.
 AlarmEmailInfo GetAlarmEmailInfo(const QString &entry);
 
-class NotificationPass : public QObject
+class NotificationPass : public SiteNotification
 {
     Q_OBJECT
 public:
@@ -66,6 +70,22 @@ public:
     // counts anew once the site is back.
     void DisconnectNotify();
 
+    // The ten-second timer of the passes, made at the site's load (which this loads); null for a
+    // site that is being let go before it was loaded. The n-th site loaded in the run ticks at its
+    // own phase of the period.
+    WinTimer *tmrProcessEmails();
+    // The index of the site in its table as the pass last saw it (0 until its first pass).
+    qint16 SiteIDx = 0;
+    // Sets SiteIDx to the site's index in its table now (-1 once it has left the table); true
+    // while the table holds the site.
+    bool RefreshSiteIDx();
+    // A pass in disconnecting mode is running.
+    bool Disconnecting = false;
+
+    void startNotifications() override;
+    void setNotificationTimerEnabled(bool enabled) override;
+    void notifyDisconnect() override;
+
     const std::array<AlarmSentState, SlotCount> &AlarmSent() const { return m_alarmSent; }
 
 signals:
@@ -81,6 +101,7 @@ private:
     void sendAlarmEmail(const AlarmEmailInfo &info, const QString &alarmName);
 
     SiteState *m_site;
+    WinTimer *m_tmrProcessEmails = nullptr;
     std::array<AlarmSentState, SlotCount> m_alarmSent{};
     // The entry text each slot's state was evaluated for (empty: none).
     std::array<QString, SlotCount> m_entryOf{};

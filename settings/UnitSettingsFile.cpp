@@ -263,7 +263,7 @@ QString LimitRefusal(const QByteArray &bytes)
     return {};
 }
 
-std::optional<Imported> Load(const QString &path, QString *error)
+std::optional<Imported> Import(const QString &path, QString *error)
 {
     QFile f(path);
     const auto fail = [&](const QString &reason) {

@@ -72,6 +72,6 @@ QString LimitRefusal(const QByteArray &bytes);
 // Writing and reading the file; false (with the reason) when it cannot be written, or cannot be read
 // or is beyond the limits above (the reason then names the file).
 bool Save(const QString &path, const Contents &contents, QString *error);
-std::optional<Imported> Load(const QString &path, QString *error);
+std::optional<Imported> Import(const QString &path, QString *error);
 
 } // namespace UnitSettingsFile

@@ -44,7 +44,7 @@ Figures timeLoad(const QString &path, int rounds)
         QString error;
         QElapsedTimer clock;
         clock.start();
-        const auto in = UnitSettingsFile::Load(path, &error);
+        const auto in = UnitSettingsFile::Import(path, &error);
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         f.read = in.has_value();
     }

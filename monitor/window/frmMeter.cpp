@@ -191,7 +191,8 @@ void frmMeter::showEvent(QShowEvent *event)
     if (m_outerSize.isValid()) {
         const QSize margins = frameGeometry().size() - geometry().size();
         if (frameGeometry().size() != m_outerSize)
-            resize(qMax(1, m_outerSize.width() - margins.width()), qMax(1, m_outerSize.height() - margins.height()));
+            resize(qMax(1, m_outerSize.width() - margins.width()),
+                   qMax(1, m_outerSize.height() - margins.height()));
         m_outerSize = QSize();
     }
 }
@@ -214,7 +215,7 @@ void frmMeter::placeFromSite()
 QRect frmMeter::WindowRectTwips() const
 {
     if (!isVisible())
-        return m_site ? MeterWindowState::of(m_site)->WindowRectTwips() : QRect();
+        return m_site ? MeterWindowState::of(m_site)->storedRectTwips() : QRect();
     const QRect r = frameGeometry();
     return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                  Twips::fromPixels(r.height()));
@@ -223,7 +224,7 @@ QRect frmMeter::WindowRectTwips() const
 void frmMeter::SetWindowRectTwips(const QRect &twips)
 {
     if (m_site)
-        MeterWindowState::of(m_site)->SetWindowRectTwips(twips);
+        MeterWindowState::of(m_site)->setStoredRectTwips(twips);
 }
 
 void frmMeter::resizeOuter(const QSize &outer)

@@ -1,8 +1,8 @@
 #include "frmSettings_File.h"
 
-#include "UnitSettingsFile.h"
 #include "SettingsSite.h"
 #include "SystemServices.h"
+#include "UnitSettingsFile.h"
 #include "frmSettings.h"
 #include "frmSettings_Sequences.h"
 #include "modDLG.h"
@@ -71,7 +71,8 @@ void SettingsFileButtons::ProcessSettingsExport(const QString &path)
         const QString name = UnitSettingsFile::ControlName(key);
         if (key == UnitSettingsFile::StaticKey) {
             const auto *tick = m_window->findChild<QCheckBox *>(name);
-            contents.values.insert(key, tick && tick->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+            contents.values.insert(key,
+                                   tick && tick->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
         } else if (const auto *box = m_window->findChild<QLineEdit *>(name)) {
             contents.values.insert(key, box->text());
         }
@@ -99,7 +100,7 @@ void SettingsFileButtons::ProcessSettingsImport(const QString &path)
     if (!site.checkPresent())
         return;
     QString error;
-    const std::optional<UnitSettingsFile::Imported> in = UnitSettingsFile::Load(path, &error);
+    const std::optional<UnitSettingsFile::Imported> in = UnitSettingsFile::Import(path, &error);
     if (!in) {
         trap("ProcessSettingsImport", QStringLiteral("Path/File access error: ") + error, __LINE__);
         MsgBox::show(MsgBox::Warning, ProgramTitle(),

@@ -4,7 +4,9 @@
 // commands of a monitor window. The lifecycle itself is tested headless in
 // tests/core/tst_lifecycle.
 #include "AppTestSupport.h"
+#include "InstallNotifications.h"
 #include "MeterWindowState.h"
+#include "NotificationPass.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 
@@ -22,6 +24,7 @@ private slots:
     {
         factory.install();
         boxes.install();
+        InstallNotifications();
     }
     void cleanupTestCase() { MessageBoxRecorder::uninstall(); }
     void init()
@@ -128,7 +131,7 @@ private slots:
         QVERIFY(site);
         QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         QVERIFY(site->Connected());
-        QVERIFY(site->tmrProcessEmails()->isEnabled());
+        QVERIFY(NotificationPass::of(site)->tmrProcessEmails()->isEnabled());
         QCOMPARE(MeterWindowState::of(site)->WindowFrame().topLeft(), shownAt);
         // Changing the key does not change the caption; a window shown again shows the same, where
         // the closed one stood.
@@ -151,7 +154,7 @@ private slots:
         INETThread *q = MeterAt(1)->QueObj();
         // Site B has not had its notification tick: its remembered index still names site A. The
         // latch reads B's own relay.
-        QCOMPARE(MeterAt(1)->SiteIDx, qint16(0));
+        QCOMPARE(NotificationPass::of(MeterAt(1))->SiteIDx, qint16(0));
         b->Relays_LeftClickLatch(2);
         a->Relays_LeftClickLatch(2);
         b->Relays_LeftClickMom(0);

@@ -7,8 +7,9 @@
 #include "EmailSettings.h"
 #include "EventList.h"
 #include "LogFormats.h"
-#include "Program.h"
 #include "MeterWindowState.h"
+#include "NotificationPass.h"
+#include "Program.h"
 #include "SMTPMailer.h"
 #include "SoftwareLogCycle.h"
 #include "WinTimer.h"
@@ -142,9 +143,9 @@ private slots:
         rec.NotifyInfo[0] = QStringLiteral("0\b0\b26"); // ops, at once, "Custom 1 ON"
         const qsizetype before = server.received().size();
         // Two ticks of the site's notification timer: the first arms the entry.
-        emit site->tmrProcessEmails()->timeout();
+        emit NotificationPass::of(site)->tmrProcessEmails()->timeout();
         rec.CustomLED[0].IsOn = true;
-        emit site->tmrProcessEmails()->timeout();
+        emit NotificationPass::of(site)->tmrProcessEmails()->timeout();
 
         QTRY_VERIFY_WITH_TIMEOUT(
             events().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")), 30000);

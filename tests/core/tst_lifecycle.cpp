@@ -4,7 +4,9 @@
 // tests/app/tst_lifecyclewindow.
 #include "CoreTestSupport.h"
 #include "InstallMonitor.h"
+#include "InstallNotifications.h"
 #include "MeterWindowState.h"
+#include "NotificationPass.h"
 #include "SoftwareLogCycle.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
@@ -24,6 +26,7 @@ private slots:
         factory.install();
         boxes.install();
         ProvideMonitorSiteParts();
+        InstallNotifications();
     }
     void init()
     {
@@ -44,7 +47,7 @@ private slots:
         QCOMPARE(MeterAt(0)->accLevel(), qint16(0));
         QCOMPARE(MeterAt(0)->LblUpdateCounter(), qint16(30));
         QVERIFY(MeterAt(0)->Connected());
-        QVERIFY(MeterAt(0)->tmrProcessEmails()->isEnabled());
+        QVERIFY(NotificationPass::of(MeterAt(0))->tmrProcessEmails()->isEnabled());
         QCOMPARE(SoftwareLogCycle::of(MeterAt(0))->tmrLogTMR()->isEnabled(), true); // log interval 180
         QCOMPARE(SoftwareLogCycle::of(MeterAt(0))->LogInterval, qint16(180));
         QCOMPARE(fx.rowCount(), 1);
@@ -216,7 +219,7 @@ private slots:
         DisconnectLocation(fx.row(0));
         QVERIFY(!LineChecked(fx.row(0)));
         QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("black"));
-        QVERIFY(!m->tmrProcessEmails()->isEnabled());
+        QVERIFY(!NotificationPass::of(m)->tmrProcessEmails()->isEnabled());
         QVERIFY(!SoftwareLogCycle::of(m)->tmrLogTMR()->isEnabled());
         QVERIFY(!m->Connected());
         QVERIFY(m->QueObj()->Queue().isEmpty());
@@ -234,7 +237,7 @@ private slots:
         QCOMPARE(LineIcon(fx.row(0)), QStringLiteral("red"));
         QCOMPARE(m->accLevel(), qint16(0));
         QCOMPARE(m->LblUpdateCounter(), qint16(30));
-        QVERIFY(m->tmrProcessEmails()->isEnabled());
+        QVERIFY(NotificationPass::of(m)->tmrProcessEmails()->isEnabled());
         QVERIFY(PollTimer()->isEnabled());
         QVERIFY(m->QueObj()->Queue().isEmpty());
         QCOMPARE(SoftwareLogCycle::of(m)->LogCounter, qint16(0));
@@ -273,7 +276,7 @@ private slots:
         QCOMPARE(fx.rowCount(), 2);
         QVERIFY(LineChecked(fx.row(1)));
         QVERIFY(MeterAt(1)->Connected());
-        QVERIFY(MeterAt(1)->tmrProcessEmails()->isEnabled());
+        QVERIFY(NotificationPass::of(MeterAt(1))->tmrProcessEmails()->isEnabled());
         QVERIFY(PollTimer()->isEnabled());
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].contains(QStringLiteral("unit2:81")));
@@ -325,7 +328,7 @@ private slots:
         QVERIFY(m);
         QVERIFY(!MeterWindowState::of(m)->WindowVisible());
         QVERIFY(m->Connected());
-        QVERIFY(m->tmrProcessEmails()->isEnabled());
+        QVERIFY(NotificationPass::of(m)->tmrProcessEmails()->isEnabled());
         // Changing the key does not change the caption.
         m->setHostPortIDx(QStringLiteral("other:1"));
         QCOMPARE(m->Caption(), QStringLiteral("unit1:80"));

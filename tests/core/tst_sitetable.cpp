@@ -1,6 +1,8 @@
 // The site table: its elements, the placeholder, its lookups, and what a holder of a site sees when
 // the site leaves the table.
 #include "CoreTestSupport.h"
+#include "InstallNotifications.h"
+#include "NotificationPass.h"
 #include "SiteTable.h"
 #include "WinTimer.h"
 
@@ -11,7 +13,11 @@ class tst_SiteTable : public QObject
     Q_OBJECT
     ScriptedFactory factory;
 private slots:
-    void initTestCase() { factory.install(); }
+    void initTestCase()
+    {
+        factory.install();
+        InstallNotifications();
+    }
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void placeholder()
@@ -263,7 +269,7 @@ private slots:
         for (int i = 0; i < sites; ++i) {
             SiteState *site = i == 0 ? table.MeterAt(0) : table.appendSite();
             site->setHostPortIDx(QStringLiteral("10.0.%1.%2:80").arg(i / 256).arg(i % 256));
-            WinTimer *t = site->tmrProcessEmails();
+            WinTimer *t = NotificationPass::of(site)->tmrProcessEmails();
             QCOMPARE(t->interval(), 10000);
             QVERIFY(t->isRunning());
             phases.push_back(t->phase());

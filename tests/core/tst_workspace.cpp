@@ -8,7 +8,9 @@
 #include "EmailSettings.h"
 #include "FileSave.h"
 #include "InstallMonitor.h"
+#include "InstallNotifications.h"
 #include "MeterWindowState.h"
+#include "NotificationPass.h"
 #include "PeerText.h"
 #include "SoftwareLogCycle.h"
 #include "TestMainWindow.h"
@@ -158,6 +160,7 @@ private slots:
         factory.install();
         boxes.install();
         ProvideMonitorSiteParts();
+        InstallNotifications();
         window.rect = [this] { return mainRect; };
         window.applyRect = [this](const WindowRectParts &parts) { appliedMainRects << parts; };
     }
@@ -703,6 +706,32 @@ private slots:
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(readBytes(path), whole);
         QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // Every site the workspace loads gets its notification pass with its timer, each timer at its
+    // own phase of the period; the timer runs while the site is connected.
+    void loadedSitesGetTheirNotificationTimers()
+    {
+        const QString path = folder() + QStringLiteral("/whole.qvw");
+        QVERIFY(writeBytes(path, writtenWorkspace()));
+        SetWorkspaceFile(path);
+        QVERIFY(ProcessWorkSpaceLoad());
+        const QList<QPointer<SiteState>> sites = ProgramSiteTable().sites();
+        QSet<int> phases;
+        int running = 0;
+        for (SiteState *site : sites) {
+            QVERIFY(site && site->IsLoaded());
+            auto *pass = qobject_cast<NotificationPass *>(ExistingSitePart<SiteNotification>(site));
+            QVERIFY(pass);
+            const WinTimer *timer = pass->tmrProcessEmails();
+            QCOMPARE(timer->interval(), 10000);
+            QVERIFY(timer->phase() >= 0 && timer->phase() < 10000);
+            QCOMPARE(timer->isEnabled(), LineChecked(&site->Line));
+            running += timer->isEnabled() ? 1 : 0;
+            phases.insert(timer->phase());
+        }
+        QCOMPARE(phases.size(), sites.size());
+        QVERIFY(running > 0);
     }
 
     // Records of kinds the program does not know are skipped, counted and named once.

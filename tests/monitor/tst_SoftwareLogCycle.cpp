@@ -714,7 +714,7 @@ private slots:
         QVERIFY(FileExists(file));
     }
 
-    // The cycle works on its own site, whatever index the site last saw.
+    // The cycle writes to its own site's log, not to that of the site before it in the table.
     void siteFoundByKey()
     {
         SiteState *b = ProgramSiteTable().appendSite();
@@ -722,7 +722,6 @@ private slots:
         b->Record()->Logging.LogFile = path(QStringLiteral("b.rtf"));
         b->Record()->Logging.LogSizeLimit = 10240;
         SetDefaultLogFormat(b, 0);
-        b->SiteIDx = 0; // what an earlier table had at this site's place
         SoftwareLogCycle::of(b)->LogInterval = 10;
         SoftwareLogCycle::of(b)->cmdLogNow_Click();
         QVERIFY(!FileExists(log().LogFile));

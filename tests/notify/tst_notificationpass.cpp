@@ -129,7 +129,7 @@ private slots:
         rec().LowerAlarm[1].Name = QStringLiteral("Well Low");
         rec().AlarmMonEnabled.fill(true);
         // The tests run the passes themselves.
-        site()->tmrProcessEmails()->setEnabled(false);
+        pass()->tmrProcessEmails()->setEnabled(false);
     }
     void cleanup()
     {
@@ -425,11 +425,11 @@ private slots:
         Options().EmailSettings().AuthUN = QStringLiteral("ZGVzaw==");
         Options().EmailSettings().AuthPW = QStringLiteral("c2VjcmV0");
         rec().NotifyInfo[0] = entry(0, 0, 0);
-        site()->SiteIDx = 0; // the pass finds its index from the key
+        pass()->SiteIDx = 0; // the pass finds its index from the key
         tick();
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(site()->SiteIDx, qint16(1));
+        QCOMPARE(pass()->SiteIDx, qint16(1));
         QCOMPARE(mail->messages.size(), 1);
         const QStringList m = mail->messages[0];
         QCOMPARE(m[0], QStringLiteral("Pump House [10.0.0.5:80]"));
@@ -466,7 +466,7 @@ private slots:
         QSignalSpy passes(pass(), &NotificationPass::passDone);
         disconnectForTimeOuts();
         QCOMPARE(passes.size(), 1);
-        QVERIFY(!site()->Disconnecting);
+        QVERIFY(!pass()->Disconnecting);
         QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
         QVERIFY(mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected triggered on")));
         QCOMPARE(logEntries, 2);
@@ -540,7 +540,7 @@ private slots:
 
         // Back: the display shows the unit again, the alarm still on.
         ConnectLocation(FindSiteLine(key()));
-        site()->tmrProcessEmails()->setEnabled(false);
+        pass()->tmrProcessEmails()->setEnabled(false);
         tick(); // before the first values page: the display is still reset
         showConnected();
         QString mailed;
@@ -558,12 +558,12 @@ private slots:
     {
         rec().NotifyInfo[0] = entry(0, 0, 26);
         rec().CustomLED[0].Name = QStringLiteral("Service");
-        site()->SiteIDx = 0;
-        site()->tmrProcessEmails()->setInterval(20);
-        site()->tmrProcessEmails()->setEnabled(true);
+        pass()->SiteIDx = 0;
+        pass()->tmrProcessEmails()->setInterval(20);
+        pass()->tmrProcessEmails()->setEnabled(true);
         QSignalSpy passes(pass(), &NotificationPass::passDone);
         QVERIFY(passes.wait(5000));
-        QCOMPARE(site()->SiteIDx, qint16(1));
+        QCOMPARE(pass()->SiteIDx, qint16(1));
         rec().CustomLED[0].IsOn = true;
         QTRY_COMPARE(mail->messages.size(), 1);
         QVERIFY(

@@ -87,7 +87,7 @@ private slots:
         const qint16 idx = Host2Index(key);
         QVERIFY(isValidIDx(idx));
         SiteState *site = MeterAt(idx);
-        site->tmrProcessEmails()->setInterval(PassMs);
+        NotificationPass::of(site)->tmrProcessEmails()->setInterval(PassMs);
         LocationRecord &rec = *LocationAt(idx);
         rec.Logging.LogFile = Options().DataFolder() + QStringLiteral("/pump.rtf");
         SetDefaultLogFormat(MeterAt(idx), 0);
@@ -110,9 +110,9 @@ private slots:
         const ReceivedMail alarm = smtp.received().at(0);
         QVERIFY(alarm.authenticated);
         QCOMPARE(alarm.rcptTos, QStringList{"ops@plant.test"});
-        QVERIFY2(
-            subjectOf(alarm).startsWith(QStringLiteral("Tank <Low> & Dry ON (CH1) triggered on ") + key + " at "),
-            qPrintable(subjectOf(alarm)));
+        QVERIFY2(subjectOf(alarm).startsWith(QStringLiteral("Tank <Low> & Dry ON (CH1) triggered on ") + key +
+                                             " at "),
+                 qPrintable(subjectOf(alarm)));
         QVERIFY(alarm.content.contains(("\r\n\r\nhttp://" + key + "\r\n").toLatin1()));
         QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Pump House [") + key +
                                                            QStringLiteral("] | Email(s) sent")),

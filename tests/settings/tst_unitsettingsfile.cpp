@@ -288,7 +288,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
         QString error;
-        const auto in = UnitSettingsFile::Load(path, &error);
+        const auto in = UnitSettingsFile::Import(path, &error);
         QCOMPARE(UnitSettingsFile::LimitRefusal(bytes), refusal);
         if (refusal.isEmpty()) {
             QVERIFY(in);
@@ -378,7 +378,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), goldenBytes());
         f.close();
-        const auto in = UnitSettingsFile::Load(path, &error);
+        const auto in = UnitSettingsFile::Import(path, &error);
         QVERIFY(in && in->refused.isEmpty());
         compareValues(*in);
 
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(f.readAll(), goldenBytes());
         f.close();
         error.clear();
-        QVERIFY(!UnitSettingsFile::Load(dir.path() + QStringLiteral("/missing.txt"), &error));
+        QVERIFY(!UnitSettingsFile::Import(dir.path() + QStringLiteral("/missing.txt"), &error));
         QVERIFY(!error.isEmpty());
     }
 };

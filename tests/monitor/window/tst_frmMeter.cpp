@@ -5,8 +5,10 @@
 #include "../../app/AppTestSupport.h"
 #include "AlarmStates.h"
 #include "Channel.h"
+#include "InstallNotifications.h"
 #include "LED.h"
 #include "MeterWindowState.h"
+#include "NotificationPass.h"
 #include "RelayBox.h"
 #include "SoftwareLogCycle.h"
 #include "Twips.h"
@@ -81,7 +83,11 @@ class tst_frmMeter : public QObject
     }
 
 private slots:
-    void initTestCase() { factory.install(); }
+    void initTestCase()
+    {
+        factory.install();
+        InstallNotifications();
+    }
     void init()
     {
         fx.setUp();
@@ -102,8 +108,8 @@ private slots:
         QCOMPARE(site->Caption(), Key);
         QCOMPARE(SoftwareLogCycle::of(site)->tmrLogTMR()->interval(), 60000);
         QVERIFY(!SoftwareLogCycle::of(site)->tmrLogTMR()->isEnabled());
-        QCOMPARE(site->tmrProcessEmails()->interval(), 10000);
-        QVERIFY(site->tmrProcessEmails()->isEnabled());
+        QCOMPARE(NotificationPass::of(site)->tmrProcessEmails()->interval(), 10000);
+        QVERIFY(NotificationPass::of(site)->tmrProcessEmails()->isEnabled());
         QVERIFY(!site->QueObj()->isWidgetType()); // the queue is no window
         // Loaded as reset, and without a window until one is shown.
         const SiteDisplay &d = MeterWindowState::of(site)->Display;
@@ -307,7 +313,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         QVERIFY(site->Connected());
-        QVERIFY(site->tmrProcessEmails()->isRunning());
+        QVERIFY(NotificationPass::of(site)->tmrProcessEmails()->isRunning());
         QVERIFY(SoftwareLogCycle::of(site)->tmrLogTMR()->isRunning());
         QCOMPARE(site->Caption(), QStringLiteral("Tank Farm [unit7:8080]"));
         // Shown again with its last contents.
@@ -330,8 +336,8 @@ private slots:
     void positionKeptForWorkspace()
     {
         // Placing a hidden site's window is kept by the site, without a window.
-        MeterWindowState::of(site)->SetWindowRectTwips(QRect(1500, 3000, 9000, 4500));
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(1500, 3000, 9000, 4500));
+        MeterWindowState::of(site)->setStoredRectTwips(QRect(1500, 3000, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(1500, 3000, 9000, 4500));
         QCOMPARE(MeterWindowState::of(site)->WindowFrame(), QRect(100, 200, 600, 300));
         QVERIFY(!MeterWindow(site));
 
@@ -347,11 +353,11 @@ private slots:
         QCOMPARE(meter->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
         // A workspace save asks the open window for its place first.
         emit SiteEvents::instance()->aboutToSaveWorkspace();
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(3000, 2250, 9000, 4500));
         meter->move(210, 150);
         QTRY_COMPARE(meter->pos(), QPoint(210, 150));
         meter->close(); // hidden where it stood
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(3150, 2250, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(3150, 2250, 9000, 4500));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         meter = shown();
@@ -360,7 +366,7 @@ private slots:
         QCOMPARE(meter->frameGeometry().size(), QSize(600, 300));
         // Twips that fall between pixels go to the nearest pixel.
         meter->SetWindowRectTwips(QRect(1507, 22, 6000, 3000));
-        QCOMPARE(MeterWindowState::of(site)->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(1500, 15, 6000, 3000));
         QTRY_COMPARE(meter->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
     }
 };

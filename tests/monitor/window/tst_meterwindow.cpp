@@ -4,6 +4,7 @@
 // made after the site was shown (or reset) shows exactly what a window that was open all along
 // shows, and a site whose window is hidden holds no window.
 #include "../../app/AppTestSupport.h"
+#include "../UnitRecord.h"
 #include "AlarmStates.h"
 #include "Channel.h"
 #include "LED.h"
@@ -13,7 +14,6 @@
 #include "RelayBox.h"
 #include "SoftwareLogCycle.h"
 #include "UnitPages.h"
-#include "../UnitRecord.h"
 #include "modRender.h"
 
 #include <QCryptographicHash>
@@ -579,7 +579,7 @@ private slots:
         fillRecord(1);
         UpdateData(MeterAt(0), true);
         MeterWindowState::of(site)->ResetLocation();
-        MeterWindowState::of(site)->SetWindowRectTwips(QRect(1500, 1500, 9000, 4500));
+        MeterWindowState::of(site)->setStoredRectTwips(QRect(1500, 1500, 9000, 4500));
         SoftwareLogCycle::of(site)->SetLoggingParams(true, 5);
         QVERIFY(site->IsLoaded());
         QVERIFY(!MeterWindow(site));
@@ -603,7 +603,7 @@ private slots:
         UpdateData(MeterAt(0), true);
         MeterWindowState::of(site)->ResetLocation();
         site->setAccLevel(1);
-        MeterWindowState::of(site)->SetWindowRectTwips(QRect(3000, 1500, 9000, 4500));
+        MeterWindowState::of(site)->setStoredRectTwips(QRect(3000, 1500, 9000, 4500));
         QCOMPARE(meterWindowCount(), 0);
         QVERIFY(!MeterWindow(site));
     }
