@@ -457,6 +457,22 @@ void frmMain::buildStatusBar()
         m_panels.insert(QString::fromLatin1(p.key), label);
     }
     m_panels.value(QStringLiteral("log"))->setMinimumWidth(1); // a long message must not widen the window
+    // The queue length changes twice per request: its panel keeps one size, that of its largest
+    // text, so a new length repaints the panel and never lays the status bar out again.
+    QLabel *qsize = m_panels.value(QStringLiteral("qsize"));
+    qsize->setText(QStringLiteral("Que: 99999 "));
+    qsize->setFixedSize(qMax(qsize->sizeHint().width(), qsize->minimumWidth()), qsize->sizeHint().height());
+    qsize->clear();
+    m_queueTimer = new QTimer(this);
+    m_queueTimer->setSingleShot(true);
+    m_queueTimer->setInterval(QueuePanelInterval);
+    connect(m_queueTimer, &QTimer::timeout, this, [this] {
+        if (!m_queuePending)
+            return;
+        m_queuePending = false;
+        setQueuePanel(m_queueLength);
+        m_queueTimer->start(); // the next change waits for the interval again
+    });
     m_panels.value(QStringLiteral("log"))->installEventFilter(this);
     auto *clock = new QTimer(this);
     auto showClock = [this] {
@@ -631,8 +647,21 @@ void frmMain::SelItemChanged()
 
 // --- Event list -------------------------------------------------------------------------------
 
-// The settings window follows its own site's queue itself.
+// The settings window follows its own site's queue itself. A change after a quiet interval shows
+// at once; the changes that follow within the interval show together when it ends, the last
+// length always.
 void frmMain::showQueueLength(qint16 n)
+{
+    m_queueLength = n;
+    if (m_queueTimer->isActive()) {
+        m_queuePending = true;
+        return;
+    }
+    setQueuePanel(n);
+    m_queueTimer->start();
+}
+
+void frmMain::setQueuePanel(qint16 n)
 {
     if (QLabel *panel = MsgBarPanel(QStringLiteral("qsize")))
         panel->setText(QStringLiteral("Que: ") + QString::number(n) + QLatin1Char(' '));

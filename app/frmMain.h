@@ -28,6 +28,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 class QTreeView;
 class QTreeWidget;
 class SiteListModel;
@@ -151,8 +152,10 @@ private:
     void buildEventList(QWidget *parent);
     void buildStatusBar();
     void SelItemChanged();
-    // The status-bar panel "qsize" shows the length of the queue that changed last.
+    // The status-bar panel "qsize" shows the length of the queue that changed last, at most once
+    // per QueuePanelInterval.
     void showQueueLength(qint16 n);
+    void setQueuePanel(qint16 n);
     void showSitePanel();
     void closePanel();
     void centrePanel();
@@ -190,6 +193,11 @@ private:
     SiteListModel *m_siteList = nullptr;
     bool m_closing = false;
     bool m_closed = false;
+    // The queue-length panel: the length last reported, and whether it waits for the interval's end.
+    static constexpr int QueuePanelInterval = 250; // ms
+    QTimer *m_queueTimer = nullptr;
+    qint16 m_queueLength = 0;
+    bool m_queuePending = false;
 };
 
 // The one main window while it exists.

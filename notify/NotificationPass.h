@@ -20,27 +20,13 @@
 #include <QObject>
 #include <QString>
 
+#include "NotifyEntryCache.h"
+
 #include <array>
 #include <optional>
 
 class SiteState;
 class WinTimer;
-
-// The parsed form of a notification entry with its recipient of the master list.
-struct AlarmEmailInfo
-{
-    qint16 RecipientIdx = -1;
-    qint16 DelaySec = 0;
-    qint16 EventIdx = 33; // no event
-    QString Email;        // empty: the entry has no recipient
-    QString Name;
-    QString TimeWindow;
-};
-
-// Reads a notification entry (recipient index, delay in seconds and event index joined by the
-// character of code 8, each read as its leading number) and looks its recipient up in the master
-// list. A recipient index outside 0-19 is logged and leaves the recipient fields empty.
-AlarmEmailInfo GetAlarmEmailInfo(const QString &entry);
 
 class NotificationPass : public SiteNotification
 {
@@ -102,6 +88,7 @@ private:
 
     SiteState *m_site;
     WinTimer *m_tmrProcessEmails = nullptr;
+    NotifyEntryCache m_entries;
     std::array<AlarmSentState, SlotCount> m_alarmSent{};
     // The entry text each slot's state was evaluated for (empty: none).
     std::array<QString, SlotCount> m_entryOf{};

@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace RequestLink {
 
@@ -207,6 +210,7 @@ public:
         }
         proxy->m_server = m_serverCount;
         proxy->m_overdue.setRemainingTime(qint64(qMax(message.timeOut, 0)) + g_answerGrace);
+        watchDeadline(proxy, message.seq);
         createOnServer(proxy->m_id);
         m_proc->write(frame(message));
         if (!m_watchdog.isActive())
@@ -219,26 +223,58 @@ private:
         connect(&m_watchdog, &QTimer::timeout, this, &RequestClient::checkOverdue);
     }
 
+    // The due time of a call, in the order of the calls' due times. An entry whose call has
+    // completed (or went to an earlier server, or whose object is gone) is stale and dropped when
+    // it comes to the front.
+    struct Deadline
+    {
+        qint64 at; // QDeadlineTimer::deadlineNSecs()
+        quint32 id;
+        quint32 seq;
+        quint64 server;
+        bool operator>(const Deadline &o) const { return at > o.at; }
+    };
+
+    void watchDeadline(const RequestProxy *proxy, quint32 seq)
+    {
+        m_deadlines.push_back({proxy->m_overdue.deadlineNSecs(), proxy->m_id, seq, m_serverCount});
+        std::push_heap(m_deadlines.begin(), m_deadlines.end(), std::greater<>());
+        // Calls mostly complete long before their due time: the stale entries are dropped in one
+        // sweep once they outnumber the objects, so the heap stays near one entry per open call.
+        if (m_deadlines.size() > 2 * size_t(m_objects.size()) + 64) {
+            std::erase_if(m_deadlines, [this](const Deadline &d) { return !isOpen(d); });
+            std::make_heap(m_deadlines.begin(), m_deadlines.end(), std::greater<>());
+        }
+    }
+
+    bool isOpen(const Deadline &d) const
+    {
+        const RequestProxy *proxy = m_objects.value(d.id);
+        return proxy && proxy->m_pendingSeq == d.seq && d.seq != 0 && d.server == m_serverCount;
+    }
+
     // A server that leaves a call unanswered long after its time-out is stuck: it is ended, which
-    // answers its calls empty, and the next call starts a new one.
+    // answers its calls empty, and the next call starts a new one. Only the open call due first
+    // is looked at.
     void checkOverdue()
     {
-        bool pending = false;
-        for (RequestProxy *proxy : std::as_const(m_objects)) {
-            if (!m_proc || proxy->m_pendingSeq == 0 || proxy->m_server != m_serverCount)
-                continue;
-            pending = true;
-            if (proxy->m_overdue.hasExpired()) {
-                reportFailure(
-                    QStringLiteral("The request server QarnThreadCOM did not answer in time and has been "
-                                   "ended; requests in progress are answered empty and a new server "
-                                   "is started."));
-                m_proc->kill();
-                break;
-            }
+        if (!m_proc)
+            m_deadlines.clear();
+        while (!m_deadlines.empty() && !isOpen(m_deadlines.front())) {
+            std::pop_heap(m_deadlines.begin(), m_deadlines.end(), std::greater<>());
+            m_deadlines.pop_back();
         }
-        if (!pending)
+        if (m_deadlines.empty()) {
             m_watchdog.stop();
+            return;
+        }
+        if (m_objects.value(m_deadlines.front().id)->m_overdue.hasExpired()) {
+            reportFailure(
+                QStringLiteral("The request server QarnThreadCOM did not answer in time and has been "
+                               "ended; requests in progress are answered empty and a new server "
+                               "is started."));
+            m_proc->kill();
+        }
     }
 
     bool ensureServer()
@@ -394,6 +430,7 @@ private:
     bool m_dispatchPosted = false;
     bool m_failureReported = false;
     QTimer m_watchdog;
+    std::vector<Deadline> m_deadlines; // a min-heap on the due time
 };
 
 qint64 RequestServerProcessId()

@@ -23,7 +23,7 @@ public:
     Samples ticks, renders;
     int answers = 0, empty = 0;
 
-    Poller(const QList<quint16> &ports, int interval) : m_ports(ports)
+    Poller(const QList<quint16> &ports, int interval, bool probe) : m_ports(ports), m_probe(probe)
     {
         m_list.setColumnCount(10);
         m_list.setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Name"), QStringLiteral("Ch 1"),
@@ -34,7 +34,12 @@ public:
         m_list.show();
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(interval);
-        connect(&m_timer, &QTimer::timeout, this, [this] { timed(ticks, [this] { tick(); }); });
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_probe)
+                timed(ticks, [this] { tick(); });
+            else
+                tick();
+        });
     }
 
     // Shows the rows of the first n sites.
@@ -61,7 +66,7 @@ public:
         QNetworkReply *reply = m_nam.get(request);
         connect(reply, &QNetworkReply::finished, this, [this, reply, i, page] {
             // Values pages are timed, as for the program.
-            if (page == QLatin1String("vardata.htm"))
+            if (m_probe && page == QLatin1String("vardata.htm"))
                 timed(renders, [&] { show(i, page, reply->readAll()); });
             else
                 show(i, page, reply->readAll());
@@ -116,6 +121,7 @@ private:
     }
 
     QList<quint16> m_ports;
+    bool m_probe;
     QTreeWidget m_list;
     QNetworkAccessManager m_nam;
     QTimer m_timer;
@@ -128,8 +134,8 @@ private:
 
 int runPoller(const RunConfig &cfg)
 {
-    Poller poller(cfg.ports, cfg.interval);
-    auto *probe = new PostedEventProbe(qApp);
+    Poller poller(cfg.ports, cfg.interval, cfg.probe);
+    auto *probe = cfg.probe ? new PostedEventProbe(qApp) : nullptr;
     // As for the program: the first site's row and page, then what the others add.
     poller.addRows(1);
     poller.fetch(0, QStringLiteral("vardata.htm"));
@@ -140,7 +146,8 @@ int runPoller(const RunConfig &cfg)
     runFor(cfg.roundMs());
     poller.ticks.clear();
     poller.renders.clear();
-    probe->waits.clear();
+    if (probe)
+        probe->waits.clear();
     poller.answers = poller.empty = 0;
     Window steady;
     steady.start(0);
@@ -156,7 +163,8 @@ int runPoller(const RunConfig &cfg)
     r[QStringLiteral("empty_answers")] = poller.empty;
     addTimes(r, QStringLiteral("tick"), poller.ticks);
     addTimes(r, QStringLiteral("render"), poller.renders);
-    addTimes(r, QStringLiteral("post"), probe->waits);
+    if (probe)
+        addTimes(r, QStringLiteral("post"), probe->waits);
     printResult(r);
     std::fflush(stdout);
     ::_exit(0);

@@ -163,6 +163,11 @@ struct RunConfig
     int interval = 200;
     int seconds = 60;
     int warmupRounds = 2;
+    // The program's sites each get this many notification entries (none of which fires).
+    int entries = 20;
+    // The harness's own measuring: the posted-event probe and the timing of each tick and page.
+    // A poller without it shows what the measuring itself costs.
+    bool probe = true;
     // How long one visit of every site takes.
     qint64 roundMs() const { return qint64(ports.size()) * interval; }
 };

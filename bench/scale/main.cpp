@@ -4,7 +4,15 @@
 // at the same rate. For each N it reports, for both: resident memory per site, CPU, the UI thread's
 // time per poll tick and per page render (median and worst), and the longest wait of a posted event.
 //
-// Usage: bench_scale [--sites 100,1000] [--seconds 60] [--interval 200] [--warmup-rounds 2]
+// Usage: bench_scale [--sites|--units 100,1000,3000] [--seconds 60] [--interval 200] [--warmup-rounds 2]
+//                    [--entries 20]
+//
+// Each of the program's sites has its notification entries filled as a real workspace has them
+// (recipients of a full master list, events that do not occur or waits longer than the run), so
+// the notification pass does its full work every ten seconds without mailing; its share of the UI
+// thread is reported. The poller runs twice at the same time: once measured as the program is (the
+// posted-event probe, each tick and page timed) and once without any of that, so the harness's own
+// cost shows and the ratios can be read without it.
 //
 // QarnMulti runs in this benchmark's own process (a child of the driver), started as its entry point
 // starts it: the main window on the offscreen platform, the site monitor and every window hook, the
@@ -18,6 +26,8 @@
 #include "RequestLink.h"
 #include "RequestObject.h"
 #include "ScaleMeasure.h"
+#include "SiteEvents.h"
+#include "SiteState.h"
 #include "WinTimer.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
@@ -114,6 +124,29 @@ bool startProgram(const RunConfig &cfg, Samples &ticks, Program &program)
     return true;
 }
 
+// The notification entries of a site as an operator sets them up: each names a recipient of the
+// master list and an event, with a wait far longer than the run; the events are alarms coming on
+// (absent at a quiet unit), a few going off and the disconnection.
+void fillNotifications(const QString &key, int entries)
+{
+    static const int events[] = {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 20, 21, 22, 26, 27, 28, 5, 15, 29, 32};
+    LocationRecord *rec = LocationAt(Host2Index(key));
+    if (!rec)
+        return;
+    for (int e = 0; e < qMin(entries, int(rec->NotifyInfo.size())); ++e)
+        rec->NotifyInfo[size_t(e)] = QStringLiteral("%1\b%2\b%3").arg(e % 20).arg(28800).arg(events[e % 20]);
+}
+
+// A master list of 20 recipients, and a mail server that is never reached.
+void fillMasterList()
+{
+    Options().EmailSettings().SMTPServer = QStringLiteral("127.0.0.1");
+    Options().EmailSettings().SMTPPort = 9;
+    for (int n = 0; n < 20; ++n)
+        Options().EmailSettings().Emails[size_t(n)] =
+            QStringLiteral("operator%1@example.org\bOperator %1\bAlways").arg(n);
+}
+
 // How many threads a process runs.
 double threadCount(qint64 pid)
 {
@@ -131,6 +164,18 @@ int runProgram(const RunConfig &cfg)
     if (!startProgram(cfg, ticks, program))
         return 1;
     auto *probe = new PostedEventProbe(qApp);
+    // Each notification pass is timed: the site raises its own tick first, then the program-wide
+    // one that runs the pass, and after it this benchmark's own handler.
+    Samples passes;
+    QElapsedTimer passClock;
+    QObject::connect(SiteEvents::instance(), &SiteEvents::siteLoaded, qApp, [&passClock](SiteState *site) {
+        QObject::connect(site, &SiteState::notificationTick, qApp, [&passClock] { passClock.start(); });
+    });
+    QObject::connect(SiteEvents::instance(), &SiteEvents::notificationTick, qApp, [&](SiteState *) {
+        if (passClock.isValid())
+            passes.add(msSince(passClock));
+    });
+    fillMasterList();
     const auto keyOf = [&cfg](int i) { return QStringLiteral("127.0.0.1:%1").arg(cfg.ports[i]); };
     const auto loggedIn = [&] {
         int n = 0;
@@ -142,6 +187,7 @@ int runProgram(const RunConfig &cfg)
 
     // The first site starts the request server and logs in: what one site costs is measured from there.
     CreateLocation(QStringLiteral("127.0.0.1"), QString::number(cfg.ports[0]), QStringLiteral("admin"));
+    fillNotifications(keyOf(0), cfg.entries);
     QElapsedTimer wait;
     wait.start();
     while (loggedIn() < 1 && wait.elapsed() < 30000)
@@ -150,8 +196,10 @@ int runProgram(const RunConfig &cfg)
     const qint64 server = RequestServerProcessId();
     const long base = rssKb(0), serverBase = rssKb(server);
 
-    for (int i = 1; i < cfg.ports.size(); ++i)
+    for (int i = 1; i < cfg.ports.size(); ++i) {
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(cfg.ports[i]), QStringLiteral("admin"));
+        fillNotifications(keyOf(i), cfg.entries);
+    }
     // The log-in round: every site's first visit.
     Window login;
     login.start(server);
@@ -162,6 +210,7 @@ int runProgram(const RunConfig &cfg)
     ticks.clear();
     renders.clear();
     probe->waits.clear();
+    passes.clear();
     TimedRequest::empty = 0;
     Window steady;
     steady.start(server);
@@ -184,6 +233,11 @@ int runProgram(const RunConfig &cfg)
     addTimes(r, QStringLiteral("tick"), ticks);
     addTimes(r, QStringLiteral("render"), renders);
     addTimes(r, QStringLiteral("post"), probe->waits);
+    addTimes(r, QStringLiteral("pass"), passes);
+    double passMs = 0;
+    for (double ms : passes.ms)
+        passMs += ms;
+    r[QStringLiteral("pass_pct")] = 100.0 * passMs / (double(cfg.seconds) * 1000);
     printResult(r);
     // The server ends with its input; nothing else needs tidying for a measurement.
     EndRequestServer(2000);
@@ -237,7 +291,9 @@ bool startRole(QProcess &p, const QString &role, const QString &portsFile, const
     p.setArguments({QStringLiteral("--role"), role, QStringLiteral("--ports"), portsFile,
                     QStringLiteral("--seconds"), QString::number(cfg.seconds), QStringLiteral("--interval"),
                     QString::number(cfg.interval), QStringLiteral("--warmup-rounds"),
-                    QString::number(cfg.warmupRounds)});
+                    QString::number(cfg.warmupRounds), QStringLiteral("--entries"),
+                    QString::number(cfg.entries), QStringLiteral("--probe"),
+                    cfg.probe ? QStringLiteral("1") : QStringLiteral("0")});
     p.start();
     return p.waitForStarted(10000);
 }
@@ -258,73 +314,99 @@ QString mark(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("NOT met");
 }
 
-void report(int n, const RunConfig &cfg, const Result &prog, const Result &poll, const QString &loadBefore)
+// The targets at a site count: CPU and memory ratios to the poller.
+struct Targets
 {
-    const double sitesAdded = qMax(1.0, prog.value(QStringLiteral("sites")) - 1);
-    const double progPerSite =
-        (prog.value(QStringLiteral("rss_kb")) - prog.value(QStringLiteral("rss_base_kb"))) / sitesAdded;
-    const double serverPerSite =
-        (prog.value(QStringLiteral("server_rss_kb")) - prog.value(QStringLiteral("server_rss_base_kb"))) /
-        sitesAdded;
-    const double pollPerSite =
-        (poll.value(QStringLiteral("rss_kb")) - poll.value(QStringLiteral("rss_base_kb"))) /
-        qMax(1.0, poll.value(QStringLiteral("sites")) - 1);
-    const double progCpu =
-        prog.value(QStringLiteral("cpu_pct")) + prog.value(QStringLiteral("server_cpu_pct"));
-    const double pollCpu = poll.value(QStringLiteral("cpu_pct"));
-    const bool targets = n >= 1000;
+    double cpu = 0, memory = 0;
+};
+Targets targetsFor(int n)
+{
+    if (n >= 3000)
+        return {1.5, 2.0};
+    if (n >= 1000)
+        return {1.3, 1.6};
+    return {};
+}
 
-    std::printf("\nN = %d sites, ScanInterval %d ms: steady window %d s after %d round(s) of %.0f s; load "
-                "average %s before, %s after\n",
-                n, cfg.interval, cfg.seconds, cfg.warmupRounds, double(cfg.roundMs()) / 1000,
-                qPrintable(loadBefore), qPrintable(loadAverage()));
+void report(int n, const RunConfig &cfg, const Result &prog, const Result &poll, const Result &bare,
+            const QString &loadBefore)
+{
+    const auto v = [](const Result &r, const char *key) { return r.value(QString::fromLatin1(key), -1); };
+    const double sitesAdded = qMax(1.0, v(prog, "sites") - 1);
+    const double progPerSite = (v(prog, "rss_kb") - v(prog, "rss_base_kb")) / sitesAdded;
+    const double serverPerSite = (v(prog, "server_rss_kb") - v(prog, "server_rss_base_kb")) / sitesAdded;
+    const double pollPerSite = (v(poll, "rss_kb") - v(poll, "rss_base_kb")) / qMax(1.0, v(poll, "sites") - 1);
+    const double progCpu = v(prog, "cpu_pct") + v(prog, "server_cpu_pct");
+    const double pollCpu = v(poll, "cpu_pct");
+    const double bareCpu = v(bare, "cpu_pct");
+    const double probeCpu = pollCpu - bareCpu;
+    const double cpuRatio = progCpu / pollCpu;
+    // The probe's cost taken off both sides: what the program costs against a poller nobody watches.
+    const double cpuRatioBare = (progCpu - probeCpu) / bareCpu;
+    const double progMem = v(prog, "rss_kb") + v(prog, "server_rss_kb");
+    const double memRatio = progMem / v(poll, "rss_kb");
+    const double memRatioBare = progMem / v(bare, "rss_kb");
+    const Targets t = targetsFor(n);
+    const bool targets = t.cpu > 0;
+    const auto target = [targets](const QString &text, bool met) {
+        return targets ? text + QStringLiteral(": ") + mark(met) : QString();
+    };
+
+    std::printf(
+        "\nN = %d sites, ScanInterval %d ms, %d notification entries per site: steady window %d s after "
+        "%d round(s) of %.0f s; load average %s before, %s after\n",
+        n, cfg.interval, cfg.entries, cfg.seconds, cfg.warmupRounds, double(cfg.roundMs()) / 1000,
+        qPrintable(loadBefore), qPrintable(loadAverage()));
     line("", QStringLiteral("QarnMulti"), QStringLiteral("plain poller"),
-         targets ? QStringLiteral("target (N=1000)") : QString());
+         targets ? QStringLiteral("target") : QString());
     line("resident total, MB",
-         fmt(prog.value(QStringLiteral("rss_kb")) / 1024, 1) + QStringLiteral(" + server ") +
-             fmt(prog.value(QStringLiteral("server_rss_kb")) / 1024, 1),
-         fmt(poll.value(QStringLiteral("rss_kb")) / 1024, 1));
-    line("resident per site, KB (program)", fmt(progPerSite, 1), fmt(pollPerSite, 1),
-         targets ? QStringLiteral("< 25: ") + mark(progPerSite < 25) : QString());
+         fmt(v(prog, "rss_kb") / 1024, 1) + QStringLiteral(" + server ") +
+             fmt(v(prog, "server_rss_kb") / 1024, 1),
+         fmt(v(poll, "rss_kb") / 1024, 1) + QStringLiteral(" (bare ") + fmt(v(bare, "rss_kb") / 1024, 1) +
+             QStringLiteral(")"));
+    line("memory ratio (program + server) / poller",
+         fmt(memRatio) + QStringLiteral(" (bare ") + fmt(memRatioBare) + QStringLiteral(")"), QString(),
+         target(QStringLiteral("<= ") + fmt(t.memory, 1) + QStringLiteral("x"), memRatio <= t.memory));
+    line("resident per site, KB (program)", fmt(progPerSite, 1), fmt(pollPerSite, 1));
     line("resident per site, KB (server)",
-         fmt(serverPerSite, 1) + QStringLiteral(" (") + fmt(prog.value(QStringLiteral("server_threads")), 0) +
+         fmt(serverPerSite, 1) + QStringLiteral(" (") + fmt(v(prog, "server_threads"), 0) +
              QStringLiteral(" threads)"),
-         QString(), targets ? QStringLiteral("< 32: ") + mark(serverPerSite < 32) : QString());
+         QString(), n >= 3000 ? QStringLiteral("< 8: ") + mark(serverPerSite < 8) : QString());
     line("CPU %, steady (program + server)",
-         fmt(prog.value(QStringLiteral("cpu_pct"))) + QStringLiteral(" + ") +
-             fmt(prog.value(QStringLiteral("server_cpu_pct"))) + QStringLiteral(" = ") + fmt(progCpu),
-         fmt(pollCpu), targets ? QStringLiteral("<= 2x poller: ") + mark(progCpu <= 2 * pollCpu) : QString());
+         fmt(v(prog, "cpu_pct")) + QStringLiteral(" + ") + fmt(v(prog, "server_cpu_pct")) +
+             QStringLiteral(" = ") + fmt(progCpu),
+         fmt(pollCpu) + QStringLiteral(" (bare ") + fmt(bareCpu) + QStringLiteral(")"));
+    line("CPU %, the harness's probe (poller - bare)", QString(), fmt(probeCpu));
+    line("CPU ratio to the poller, probe on both", fmt(cpuRatio), QString(),
+         target(QStringLiteral("<= ") + fmt(t.cpu, 1) + QStringLiteral("x"), cpuRatio <= t.cpu));
+    line("CPU ratio, probe cost taken off both", fmt(cpuRatioBare), QString(),
+         target(QStringLiteral("<= ") + fmt(t.cpu, 1) + QStringLiteral("x"), cpuRatioBare <= t.cpu));
     line("CPU %, log-in round",
-         fmt(prog.value(QStringLiteral("login_cpu_pct"))) + QStringLiteral(" + ") +
-             fmt(prog.value(QStringLiteral("login_server_cpu_pct"))),
+         fmt(v(prog, "login_cpu_pct")) + QStringLiteral(" + ") + fmt(v(prog, "login_server_cpu_pct")),
          QString());
     line("poll tick ms, median / worst",
-         fmt(prog.value(QStringLiteral("tick_median_ms")), 3) + QStringLiteral(" / ") +
-             fmt(prog.value(QStringLiteral("tick_worst_ms"))),
-         fmt(poll.value(QStringLiteral("tick_median_ms")), 3) + QStringLiteral(" / ") +
-             fmt(poll.value(QStringLiteral("tick_worst_ms"))),
-         targets
-             ? QStringLiteral("< 0.3 / < 16: ") + mark(prog.value(QStringLiteral("tick_median_ms")) < 0.3 &&
-                                                       prog.value(QStringLiteral("tick_worst_ms")) < 16)
-             : QString());
+         fmt(v(prog, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "tick_worst_ms")),
+         fmt(v(poll, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "tick_worst_ms")),
+         target(QStringLiteral("< 0.1 / < 16"),
+                v(prog, "tick_median_ms") < 0.1 && v(prog, "tick_worst_ms") < 16));
     line("values page render ms, median / worst",
-         fmt(prog.value(QStringLiteral("render_median_ms")), 3) + QStringLiteral(" / ") +
-             fmt(prog.value(QStringLiteral("render_worst_ms"))),
-         fmt(poll.value(QStringLiteral("render_median_ms")), 3) + QStringLiteral(" / ") +
-             fmt(poll.value(QStringLiteral("render_worst_ms"))));
-    line("posted-event wait ms, worst", fmt(prog.value(QStringLiteral("post_worst_ms"))),
-         fmt(poll.value(QStringLiteral("post_worst_ms"))),
-         targets ? QStringLiteral("< 16: ") + mark(prog.value(QStringLiteral("post_worst_ms")) < 16)
-                 : QString());
+         fmt(v(prog, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "render_worst_ms")),
+         fmt(v(poll, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "render_worst_ms")));
+    line("posted-event wait ms, worst", fmt(v(prog, "post_worst_ms")), fmt(v(poll, "post_worst_ms")),
+         target(QStringLiteral("< 16"), v(prog, "post_worst_ms") < 16));
+    line("notification pass, % of one core", fmt(v(prog, "pass_pct"), 3), QString(),
+         n >= 3000 ? QStringLiteral("< 3: ") + mark(v(prog, "pass_pct") < 3) : QString());
+    line("notification pass ms, median / worst (count)",
+         fmt(v(prog, "pass_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "pass_worst_ms"), 3) +
+             QStringLiteral(" (") + fmt(v(prog, "pass_count"), 0) + QStringLiteral(")"),
+         QString());
     line("ticks / pages in the window",
-         fmt(prog.value(QStringLiteral("tick_count")), 0) + QStringLiteral(" / ") +
-             fmt(prog.value(QStringLiteral("render_count")), 0),
-         fmt(poll.value(QStringLiteral("tick_count")), 0) + QStringLiteral(" / ") +
-             fmt(poll.value(QStringLiteral("answers")), 0));
+         fmt(v(prog, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(prog, "render_count"), 0),
+         fmt(v(poll, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(poll, "answers"), 0) +
+             QStringLiteral(" (bare ") + fmt(v(bare, "answers"), 0) + QStringLiteral(")"));
     line("logged in / empty answers",
-         fmt(prog.value(QStringLiteral("logged_in")), 0) + QStringLiteral(" / ") +
-             fmt(prog.value(QStringLiteral("empty_answers")), 0),
-         QStringLiteral("- / ") + fmt(poll.value(QStringLiteral("empty_answers")), 0));
+         fmt(v(prog, "logged_in"), 0) + QStringLiteral(" / ") + fmt(v(prog, "empty_answers"), 0),
+         QStringLiteral("- / ") + fmt(v(poll, "empty_answers"), 0));
     std::fflush(stdout);
 }
 
@@ -370,9 +452,12 @@ int runDriver(const QList<int> &sizes, const RunConfig &base)
         RunConfig cfg = base;
         cfg.ports = readPorts(portsFile);
         const QString load = loadAverage();
-        QProcess program, poller;
+        RunConfig bareCfg = cfg;
+        bareCfg.probe = false;
+        QProcess program, poller, bare;
         if (!startRole(program, QStringLiteral("program"), portsFile, cfg, home.path()) ||
-            !startRole(poller, QStringLiteral("poller"), portsFile, cfg, home.path())) {
+            !startRole(poller, QStringLiteral("poller"), portsFile, cfg, home.path()) ||
+            !startRole(bare, QStringLiteral("bare-poller"), portsFile, bareCfg, home.path())) {
             std::fprintf(stderr, "bench_scale: a child did not start\n");
             return 1;
         }
@@ -380,15 +465,18 @@ int runDriver(const QList<int> &sizes, const RunConfig &base)
             int(qMin<qint64>(INT_MAX, (cfg.warmupRounds + 1) * cfg.roundMs() + cfg.seconds * 1000 + 120000));
         program.waitForFinished(limit);
         poller.waitForFinished(limit);
-        const Result prog = parseResult(program), poll = parseResult(poller);
-        if (prog.isEmpty() || poll.isEmpty())
-            std::fprintf(stderr, "bench_scale: no result from %s\n%s%s\n",
-                         prog.isEmpty() ? "the program" : "the poller",
+        bare.waitForFinished(limit);
+        const Result prog = parseResult(program), poll = parseResult(poller), plain = parseResult(bare);
+        if (prog.isEmpty() || poll.isEmpty() || plain.isEmpty())
+            std::fprintf(stderr, "bench_scale: no result from %s\n%s%s%s\n",
+                         prog.isEmpty()   ? "the program"
+                         : poll.isEmpty() ? "the poller"
+                                          : "the bare poller",
                          program.readAllStandardError().constData(),
-                         poller.readAllStandardError().constData());
+                         poller.readAllStandardError().constData(), bare.readAllStandardError().constData());
         units.terminate();
         units.waitForFinished(10000);
-        report(n, cfg, prog, poll, load);
+        report(n, cfg, prog, poll, plain, load);
     }
     return 0;
 }
@@ -405,8 +493,8 @@ int main(int argc, char *argv[])
     cl.setApplicationDescription(
         QStringLiteral("Scale benchmark: QarnMulti and a plain poller over N simulated units."));
     cl.addHelpOption();
-    const QCommandLineOption sites(QStringLiteral("sites"),
-                                   QStringLiteral("Comma-separated site counts (100,1000)."),
+    const QCommandLineOption sites(QStringList{QStringLiteral("sites"), QStringLiteral("units")},
+                                   QStringLiteral("Comma-separated site (and unit) counts (100,1000)."),
                                    QStringLiteral("LIST"), QStringLiteral("100,1000"));
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Length of the measured window (60)."),
@@ -418,17 +506,26 @@ int main(int argc, char *argv[])
         QStringLiteral("Rounds over every site before the window: the log-in round, "
                        "then the labels round (2)."),
         QStringLiteral("N"), QStringLiteral("2"));
-    const QCommandLineOption role(QStringLiteral("role"), QStringLiteral("Internal: program or poller."),
+    const QCommandLineOption entries(QStringLiteral("entries"),
+                                     QStringLiteral("Notification entries per site, 0-20 (20)."),
+                                     QStringLiteral("N"), QStringLiteral("20"));
+    const QCommandLineOption probe(QStringLiteral("probe"),
+                                   QStringLiteral("Internal: 0 for a poller not measured."),
+                                   QStringLiteral("0|1"), QStringLiteral("1"));
+    const QCommandLineOption role(QStringLiteral("role"),
+                                  QStringLiteral("Internal: program, poller or bare-poller."),
                                   QStringLiteral("ROLE"));
     const QCommandLineOption ports(QStringLiteral("ports"), QStringLiteral("Internal: the units' ports."),
                                    QStringLiteral("FILE"));
-    cl.addOptions({sites, seconds, interval, warmup, role, ports});
+    cl.addOptions({sites, seconds, interval, warmup, entries, probe, role, ports});
     cl.process(app);
 
     RunConfig cfg;
     cfg.seconds = qMax(1, cl.value(seconds).toInt());
     cfg.interval = qMax(200, cl.value(interval).toInt());
     cfg.warmupRounds = qMax(1, cl.value(warmup).toInt());
+    cfg.entries = qBound(0, cl.value(entries).toInt(), 20);
+    cfg.probe = cl.value(probe) != QLatin1String("0");
     if (cl.isSet(role)) {
         cfg.ports = readPorts(cl.value(ports));
         if (cfg.ports.isEmpty())

@@ -6,6 +6,7 @@
 #include "modLifecycle.h"
 
 #include <QRegularExpression>
+#include <QStatusBar>
 
 namespace {
 struct Msg
@@ -13,6 +14,18 @@ struct Msg
     QString src;
     QString msg;
     bool replace = false;
+};
+// Counts the layout requests a widget receives.
+struct LayoutRequests : QObject
+{
+    explicit LayoutRequests(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+    int count = 0;
 };
 } // namespace
 Q_DECLARE_METATYPE(QList<Msg>)
@@ -126,9 +139,9 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         INETThread *q = MeterAt(0)->QueObj();
         UpdateQueueInformation(5, q);
-        QCOMPARE(qsize(), QStringLiteral("Que: 5 "));
+        QTRY_COMPARE(qsize(), QStringLiteral("Que: 5 "));
         UpdateQueueInformation(1, q);
-        QCOMPARE(qsize(), QStringLiteral("Que: 1 "));
+        QTRY_COMPARE(qsize(), QStringLiteral("Que: 1 "));
     }
 
     void queueLengthOfARequestQueue()
@@ -138,12 +151,47 @@ private slots:
         INETThread *q = MeterAt(0)->QueObj();
         q->AddQue(QStringLiteral("lbldata.htm"), key, QStringLiteral("lbldata.htm"), QString(), 5000,
                   QStringLiteral("download labels"));
-        QCOMPARE(qsize(), QStringLiteral("Que: 1 "));
+        QTRY_COMPARE(qsize(), QStringLiteral("Que: 1 "));
         q->AddQue(QStringLiteral("GET"), key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000,
                   QString());
-        QCOMPARE(qsize(), QStringLiteral("Que: 2 "));
+        QTRY_COMPARE(qsize(), QStringLiteral("Que: 2 "));
         q->ClearQue();
-        QCOMPARE(qsize(), QStringLiteral("Que: 0 "));
+        QTRY_COMPARE(qsize(), QStringLiteral("Que: 0 "));
+    }
+
+    // A burst of queue changes: the panel ends on the last length, its size stays that of its
+    // largest text, and no change lays the status bar out again.
+    void queuePanelBurst()
+    {
+        QLabel *panel = fx.main->MsgBarPanel(QStringLiteral("qsize"));
+        fx.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.main));
+        UpdateQueueInformation(0);
+        QTRY_COMPARE(qsize(), QStringLiteral("Que: 0 "));
+        const QSize size = panel->size();
+        QVERIFY(panel->fontMetrics().horizontalAdvance(QStringLiteral("Que: 32767 ")) <=
+                panel->contentsRect().width());
+
+        LayoutRequests requests(fx.main->MsgBar);
+        for (int round = 0; round < 3; ++round) {
+            // The clock panels change their text at a minute's turn: a round that crosses it
+            // is run again.
+            QTest::qWait(300); // a quiet interval
+            const int minute = QTime::currentTime().minute();
+            requests.count = 0;
+            for (int n : {1, 12, 123, 1234, 32767, 5, 17})
+                UpdateQueueInformation(static_cast<qint16>(n));
+            // The first change shows at once, the rest wait for the interval's end.
+            QCOMPARE(qsize(), QStringLiteral("Que: 1 "));
+            QTRY_COMPARE(qsize(), QStringLiteral("Que: 17 "));
+            QCoreApplication::processEvents();
+            QCOMPARE(panel->size(), size);
+            if (QTime::currentTime().minute() == minute) {
+                QCOMPARE(requests.count, 0);
+                return;
+            }
+        }
+        QFAIL("every round crossed a minute's turn");
     }
 };
 

@@ -343,6 +343,79 @@ private slots:
         QCOMPARE(logEntries, 5);
     }
 
+    // The entries are read once and kept: a change of an entry, of its recipient's row in the
+    // master list or of the whole list is seen by the next pass. Slot 0 mails ops@ once, its
+    // alarm clears, the change is made, and the alarm of `channel` comes.
+    void changesSeenByTheNextPass_data()
+    {
+        QTest::addColumn<QString>("newEntry");    // empty: unchanged
+        QTest::addColumn<QString>("newFirstRow"); // the master list's row 0; null: unchanged
+        QTest::addColumn<bool>("wholeList");      // the list saved as a whole, as its window does
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QStringList>("recipients");
+        const QString moved = QStringLiteral("moved@plant.test\bOps\bAlways");
+        QTest::newRow("address of the row")
+            << QString() << moved << false << 0 << QStringList{"ops@plant.test", "moved@plant.test"};
+        QTest::newRow("address, list saved")
+            << QString() << moved << true << 0 << QStringList{"ops@plant.test", "moved@plant.test"};
+        QTest::newRow("row's window closed")
+            << QString() << QStringLiteral("ops@plant.test\bOps\b22:00 - 06:00") << false << 0
+            << QStringList{"ops@plant.test"};
+        QTest::newRow("row emptied") << QString() << QStringLiteral("\bOps\bAlways") << true << 0
+                                     << QStringList{"ops@plant.test"};
+        QTest::newRow("entry's recipient")
+            << entry(2, 0, 0) << QString() << false << 0 << QStringList{"ops@plant.test", "third@plant.test"};
+        QTest::newRow("entry's event")
+            << entry(0, 0, 1) << QString() << false << 1 << QStringList{"ops@plant.test", "ops@plant.test"};
+        QTest::newRow("entry's event, old one comes")
+            << entry(0, 0, 1) << QString() << false << 0 << QStringList{"ops@plant.test"};
+        QTest::newRow("entry's delay")
+            << entry(0, 60, 0) << QString() << false << 0 << QStringList{"ops@plant.test"};
+    }
+    void changesSeenByTheNextPass()
+    {
+        QFETCH(QString, newEntry);
+        QFETCH(QString, newFirstRow);
+        QFETCH(bool, wholeList);
+        QFETCH(int, channel);
+        QFETCH(QStringList, recipients);
+        Options().EmailSettings().Emails[2] = QStringLiteral("third@plant.test\bThird\bAlways");
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
+        rec().LowerAlarm[0].Active = false;
+
+        if (!newEntry.isEmpty())
+            rec().NotifyInfo[0] = newEntry;
+        if (!newFirstRow.isNull()) {
+            EmailSettingsRecord list = Options().EmailSettings();
+            list.Emails[0] = newFirstRow;
+            if (wholeList)
+                Options().setEmailSettings(list);
+            else
+                Options().EmailSettings().Emails[0] = newFirstRow;
+        }
+        tick(); // the alarm is off: the slot is armed again
+        rec().LowerAlarm[size_t(channel)].Active = true;
+        tick();
+        QCOMPARE(mail->recipients(), recipients);
+    }
+
+    // An entry whose reading logs an error is read anew at every pass, and logged each time.
+    void entryErrorLoggedAtEveryPass()
+    {
+        rec().NotifyInfo[0] = entry(20, 0, 0);
+        const QString error =
+            QStringLiteral("Error 9 (Subscript out of range) in procedure GetAlarmEmailInfo");
+        for (int i = 0; i < 3; ++i) {
+            QFile::remove(ErrorLogFile());
+            tick();
+            QVERIFY2(errorLogText().contains(error), qPrintable(QString::number(i)));
+        }
+    }
+
     // A recipient index outside the master list is logged and the entry has no recipient; so is
     // an entry naming no event. An empty recipient field names nobody.
     void entriesThatCannotFire()

@@ -87,6 +87,7 @@ private slots:
     void releaseWhileBusy();
     void killedServer();
     void stuckServer();
+    void stuckServerBehindAnsweredCall();
     void serverEndsWithItsInput();
 
 private:
@@ -582,6 +583,39 @@ void tst_RequestLink::stuckServer()
     QCOMPARE(site.done.last().raw, QStringLiteral("answer"));
     QVERIFY(RequestServerProcessId() != pid);
     // The stuck process itself has been ended and reaped.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 2000);
+}
+
+// A call due earlier that has been answered does not hide a later call the server leaves open.
+void tst_RequestLink::stuckServerBehindAnsweredCall()
+{
+    SetRequestServerAnswerGrace(400);
+    auto restore = qScopeGuard([] { SetRequestServerAnswerGrace(0); });
+    Site early(this, m_clock);
+    Site late(this, m_clock);
+    const qint64 pid = RequestServerProcessId();
+    QVERIFY(pid > 0);
+    auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    const int reportsBefore = m_reports.size();
+
+    // The late call goes out while the early one is being answered, before the server is stopped.
+    qint64 called = 0;
+    QObject::connect(early.object, &RequestObject::DownloadComplete, this, [&] {
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        called = m_clock.elapsed();
+        QVERIFY(late.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 100));
+    });
+    QVERIFY(early.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 100));
+    QTRY_COMPARE_WITH_TIMEOUT(early.done.size(), 1, 5000);
+    QCOMPARE(early.done.first().raw, QStringLiteral("answer"));
+    QVERIFY(called > 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(late.done.size(), 1, 5000);
+    QCOMPARE(late.done.first().raw, QString());
+    const qint64 took = late.done.first().at - called;
+    QVERIFY2(took >= 500 && took < 2000, qPrintable(QString::number(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, 2000);
+    QVERIFY(m_reports.last().contains("did not answer in time"));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 2000);
 }
 
