@@ -20,6 +20,7 @@
 // completion on the UI thread without adding anything to the program; the poller runs in a second
 // child, the units in a third, so that each one's memory and CPU are its own.
 #include "IniFile.h"
+#include "NotificationPass.h"
 #include "PageParser.h"
 #include "Poller.h"
 #include "Program.h"
@@ -164,16 +165,16 @@ int runProgram(const RunConfig &cfg)
     if (!startProgram(cfg, ticks, program))
         return 1;
     auto *probe = new PostedEventProbe(qApp);
-    // Each notification pass is timed: the site raises its own tick first, then the program-wide
-    // one that runs the pass, and after it this benchmark's own handler.
+    // Each notification pass is timed: the pass's own timer runs it through this instead.
     Samples passes;
-    QElapsedTimer passClock;
-    QObject::connect(SiteEvents::instance(), &SiteEvents::siteLoaded, qApp, [&passClock](SiteState *site) {
-        QObject::connect(site, &SiteState::notificationTick, qApp, [&passClock] { passClock.start(); });
-    });
-    QObject::connect(SiteEvents::instance(), &SiteEvents::notificationTick, qApp, [&](SiteState *) {
-        if (passClock.isValid())
-            passes.add(msSince(passClock));
+    QObject::connect(SiteEvents::instance(), &SiteEvents::siteLoaded, qApp, [&passes](SiteState *site) {
+        NotificationPass *pass = NotificationPass::of(site);
+        WinTimer *timer = pass ? pass->tmrProcessEmails() : nullptr;
+        if (!timer)
+            return;
+        QObject::disconnect(timer, &WinTimer::timeout, pass, nullptr);
+        QObject::connect(timer, &WinTimer::timeout, pass,
+                         [&passes, pass] { timed(passes, [pass] { pass->tmrProcessEmails_Timer(); }); });
     });
     fillMasterList();
     const auto keyOf = [&cfg](int i) { return QStringLiteral("127.0.0.1:%1").arg(cfg.ports[i]); };
