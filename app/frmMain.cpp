@@ -100,29 +100,11 @@ QIcon statusIcon(const QColor &colour)
     return QIcon(pm);
 }
 
-WindowFactory &settingsFactory()
-{
-    static WindowFactory f;
-    return f;
-}
-
-WindowFactory &emailListFactory()
-{
-    static WindowFactory f;
-    return f;
-}
-
-std::function<const SiteState *()> &settingsSiteQuery()
-{
-    static std::function<const SiteState *()> q;
-    return q;
-}
-
 // The settings window is open for the site of this row: the site is offline under it until the
 // window closes.
 bool editedInSettingsWindow(const SiteLine *row)
 {
-    const SiteState *edited = settingsSiteQuery() ? settingsSiteQuery()() : nullptr;
+    const SiteState *edited = SiteInSettingsWindow();
     return row && edited && row->site == edited;
 }
 
@@ -153,21 +135,6 @@ const QString DefaultHelpAddress = QStringLiteral("https://qarn.example/qarnmult
 frmMain *MainForm()
 {
     return g_mainForm.data();
-}
-
-void SetSettingsWindowFactory(WindowFactory factory)
-{
-    settingsFactory() = std::move(factory);
-}
-
-void SetSettingsWindowSiteQuery(std::function<const SiteState *()> query)
-{
-    settingsSiteQuery() = std::move(query);
-}
-
-void SetEmailListWindowFactory(WindowFactory factory)
-{
-    emailListFactory() = std::move(factory);
 }
 
 QString HelpAddress()
@@ -596,9 +563,9 @@ void frmMain::buildMenus()
 
     // The windows of the settings editor and of the e-mail list come with their own subsystems.
     auto showFactoryEntries = [this] {
-        mnuSettings->setVisible(bool(settingsFactory()));
-        mnuEmails->setVisible(bool(emailListFactory()));
-        mnuNotify->menuAction()->setVisible(bool(emailListFactory()));
+        mnuSettings->setVisible(bool(SettingsWindowFactory()));
+        mnuEmails->setVisible(bool(EmailListWindowFactory()));
+        mnuNotify->menuAction()->setVisible(bool(EmailListWindowFactory()));
     };
     connect(mnuLocations, &QMenu::aboutToShow, this, showFactoryEntries);
     connect(bar, &QMenuBar::hovered, this, showFactoryEntries);
@@ -830,12 +797,12 @@ void frmMain::mnuRemove_Click()
 
 void frmMain::mnuSettings_Click()
 {
-    if (!SelItem() || !settingsFactory())
+    if (!SelItem() || !SettingsWindowFactory())
         return;
     // The factory hands back the settings window that is open (only brought forward) or a new one
     // for the current row's site.
     lstDisplay->setEnabled(false);
-    QWidget *w = settingsFactory()();
+    QWidget *w = SettingsWindowFactory()();
     if (!w) {
         lstDisplay->setEnabled(true);
         return;
@@ -846,11 +813,11 @@ void frmMain::mnuSettings_Click()
 
 void frmMain::mnuEmails_Click()
 {
-    if (!emailListFactory())
+    if (!EmailListWindowFactory())
         return;
     QWidget *w = findWindow(QStringLiteral("frmEmailList"));
     if (!w)
-        w = emailListFactory()();
+        w = EmailListWindowFactory()();
     if (!w)
         return;
     w->show();

@@ -14,6 +14,7 @@
 
 #include "MainWindowPort.h"
 #include "SystemServices.h"
+#include "WindowFactories.h"
 
 #include <array>
 #include <functional>
@@ -194,16 +195,6 @@ private:
 
 // The one main window while it exists.
 frmMain *MainForm();
-
-// The settings window and the master e-mail list window, made by their own subsystems; until a
-// factory is installed the menu entries that open them are hidden. A factory returns a new window
-// or null.
-using WindowFactory = std::function<QWidget *()>;
-void SetSettingsWindowFactory(WindowFactory factory);
-// The site the open settings window edits (null when none is open): its location is not updated
-// while the window is open, since the update would reconnect the site under the window.
-void SetSettingsWindowSiteQuery(std::function<const SiteState *()> query);
-void SetEmailListWindowFactory(WindowFactory factory);
 
 // The web page that Help opens: the key HelpURL of the options file, else the maker's page.
 QString HelpAddress();
