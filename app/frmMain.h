@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "MainWindowPort.h"
+#include "SitePanel.h"
 #include "SystemServices.h"
 #include "WindowFactories.h"
 
@@ -48,14 +49,8 @@ public:
     QStatusBar *MsgBar = nullptr;
     WinTimer *tmrDownload = nullptr;
 
-    // The site panel.
-    QFrame *picLocation = nullptr;
-    QLineEdit *txtHost = nullptr;
-    QLineEdit *txtPort = nullptr;
-    QLineEdit *txtPW = nullptr;
-    std::array<QPushButton *, 2> cmdAddUpdate{}; // 0 Cancel, 1 Add/Update
-    std::array<QLabel *, 3> lblDisp{};
-    QLabel *lblLocationCaption = nullptr;
+    // The site panel picLocation with its fields and buttons.
+    SitePanel *sitePanel() const { return m_sitePanel; }
 
     // Menus; mnuLocations also pops up over the site list, mnuLog (never in the menu bar) over the
     // event list.
@@ -83,11 +78,6 @@ public:
     QAction *mnuLogClear = nullptr;
     QAction *mnuLogSaveAs = nullptr;
     QAction *mnuLogHide = nullptr;
-
-    // The site panel adds a site (true) or updates the site of SelItem (false).
-    bool AddMode = false;
-    // Opening the panel in update mode disconnected the site: Cancel connects it again.
-    bool ReconnectOnCancel = false;
 
     // The workspace reader and writer the File menu, the start and the shutdown run (tests put
     // their own in place to watch the calls).
@@ -117,8 +107,6 @@ public:
     void mnuAdd_Click();
     // Opens the site panel for the current row (update mode); the poll tick calls it too.
     void mnuUpdate_Click();
-    // The panel's buttons: 1 Add/Update, 0 Cancel.
-    void cmdAddUpdate_Click(int index);
     // The operator ticked (checked) or cleared a line's check box.
     void lstDisplay_ItemCheck(SiteState *site, bool checked);
     // Opens the site panel for the site of that row, asking for its password.
@@ -148,16 +136,11 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void buildSitePanel(QWidget *parent);
     void buildEventList(QWidget *parent);
     void buildStatusBar();
     void SelItemChanged();
     // The status-bar panel "qsize" shows the length of the queue that changed last.
     void showQueueLength(qint16 n);
-    void showSitePanel();
-    void closePanel();
-    void centrePanel();
-    bool panelFieldKey(QLineEdit *field, int key);
 
     void mnuLoad_Click();
     void mnuSave_Click();
@@ -189,6 +172,7 @@ private:
     // The site table the list shows.
     SiteTable *m_sites = nullptr;
     SiteListModel *m_siteList = nullptr;
+    SitePanel *m_sitePanel = nullptr;
     bool m_closing = false;
     bool m_closed = false;
 };
@@ -198,17 +182,3 @@ frmMain *MainForm();
 
 // The web page that Help opens: the key HelpURL of the options file, else the maker's page.
 QString HelpAddress();
-
-// The site panel's checks, in the order the Add/Update button runs them: the port (rewritten first
-// as the whole number it begins with), the host, then the password. A refusal names the field the
-// operator must correct and the message box to show.
-struct SitePanelVerdict
-{
-    enum Field { None, Host, Port, Password };
-    Field field = None; // None: the values are accepted
-    QString portText;   // what the port field shows after the check
-    MsgBox::Icon icon = MsgBox::NoIcon;
-    QString title;
-    QString text;
-};
-SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const QString &pw);
