@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "EventList.h"
+#include "EventListPanel.h"
 #include "FormHelpers.h"
 #include "INETThread.h"
 #include "MeterWindows.h"
@@ -59,8 +60,6 @@ constexpr int StartWidth = 12960;
 constexpr int StartHeight = 5500;
 constexpr int MinWidth = 7770;
 constexpr int MinHeight = 3585;
-// Height of the event list, which the layout never changes.
-constexpr int EventListHeight = 1500;
 
 int px(int twips)
 {
@@ -93,7 +92,6 @@ QWidget *findWindow(const QString &name)
 }
 
 const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
-const QString TextFilter = QStringLiteral("Text Documents (*.txt)|*.txt|All Files (*.*)|*.*");
 const QString DefaultHelpAddress = QStringLiteral("https://qarn.example/qarnmulti/help");
 } // namespace
 
@@ -125,7 +123,6 @@ frmMain::frmMain(SiteTable &sites, QWidget *parent) : QMainWindow(parent), m_sit
     SiteEvents *events = SiteEvents::instance();
     connect(events, &SiteEvents::mainCaptionChanged, this, &QWidget::setWindowTitle);
     connect(events, &SiteEvents::queueLengthChanged, this, [this](qint16 n) { showQueueLength(n); });
-    followEventList();
     if (!MainCaption().isEmpty())
         setWindowTitle(MainCaption());
 }
@@ -166,37 +163,6 @@ void frmMain::buildSiteList(QWidget *parent)
     connect(m_siteList, &SiteListModel::checkToggled, this, &frmMain::lstDisplay_ItemCheck);
     lstDisplay->viewport()->installEventFilter(this);
     lstDisplay->installEventFilter(this);
-}
-
-void frmMain::followEventList()
-{
-    EventList *log = EventList::instance();
-    const int srcCol = GetColumnIndex(lstLog, QStringLiteral("src"));
-    const int msgCol = GetColumnIndex(lstLog, QStringLiteral("msg"));
-    auto fill = [srcCol, msgCol](QTreeWidgetItem *item, const EventListRow &r) {
-        item->setText(0, r.time);
-        item->setText(msgCol, r.msg);
-        item->setText(srcCol, r.src);
-    };
-    for (const EventListRow &r : log->rows())
-        fill(new QTreeWidgetItem(lstLog), r);
-    if (QLabel *panel = MsgBarPanel(QStringLiteral("log")))
-        panel->setText(log->statusText());
-    connect(log, &EventList::statusTextChanged, this, [this](const QString &text) {
-        if (QLabel *panel = MsgBarPanel(QStringLiteral("log")))
-            panel->setText(text);
-    });
-    connect(log, &EventList::rowRemoved, this, [this](int index) { delete lstLog->takeTopLevelItem(index); });
-    connect(log, &EventList::rowChanged, this, [this, fill](int index) {
-        if (QTreeWidgetItem *item = lstLog->topLevelItem(index))
-            fill(item, EventList::instance()->rows().value(index));
-    });
-    connect(log, &EventList::rowAppended, this, [this, fill] {
-        auto *item = new QTreeWidgetItem(lstLog);
-        fill(item, EventList::instance()->rows().last());
-        lstLog->scrollToItem(item);
-    });
-    connect(log, &EventList::cleared, lstLog, &QTreeWidget::clear);
 }
 
 // Moves and sizes the window by its outer frame; a missing part leaves that coordinate as it is.
@@ -263,37 +229,22 @@ void frmMain::buildControls()
 
     buildSiteList(central);
 
-    buildEventList(central);
+    buildStatusBar();
+    m_eventList = new EventListPanel(central, StartWidth, MsgBarPanel(QStringLiteral("log")), this);
+    lstLog = m_eventList->lstLog;
+    mnuLog = m_eventList->mnuLog;
+    mnuLogClear = m_eventList->mnuLogClear;
+    mnuLogSaveAs = m_eventList->mnuLogSaveAs;
+    mnuLogHide = m_eventList->mnuLogHide;
+    connect(m_eventList, &EventListPanel::visibilityToggled, this, &frmMain::Form_Resize);
     m_sitePanel = new SitePanel(
         central, lstDisplay, [this] { return SelItem(); }, this);
     setCentralWidget(central);
     central->installEventFilter(this);
 
-    buildStatusBar();
-
     // The poll timer is the site core's (enabled from the start with no interval; start-up gives it
     // the interval).
     tmrDownload = PollTimer();
-}
-
-void frmMain::buildEventList(QWidget *parent)
-{
-    lstLog = new QTreeWidget(parent);
-    lstLog->setObjectName(QStringLiteral("lstLog"));
-    lstLog->setRootIsDecorated(false);
-    lstLog->setUniformRowHeights(true);
-    lstLog->setColumnCount(3);
-    lstLog->setHeaderHidden(true);
-    lstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstLog->header()->setStretchLastSection(false);
-    lstLog->setToolTip(
-        QStringLiteral("Displays information/warnings in the following format:  Time   Source   Message"));
-    SetColumnKey(lstLog, 1, QStringLiteral("src"));
-    SetColumnKey(lstLog, 2, QStringLiteral("msg"));
-    lstLog->setColumnWidth(0, px(1300));
-    lstLog->setColumnWidth(1, px(2000));
-    lstLog->setGeometry(px(60), 0, px(StartWidth - 120), px(EventListHeight));
-    lstLog->viewport()->installEventFilter(this);
 }
 
 void frmMain::buildStatusBar()
@@ -324,7 +275,6 @@ void frmMain::buildStatusBar()
         m_panels.insert(QString::fromLatin1(p.key), label);
     }
     m_panels.value(QStringLiteral("log"))->setMinimumWidth(1); // a long message must not widen the window
-    m_panels.value(QStringLiteral("log"))->installEventFilter(this);
     auto *clock = new QTimer(this);
     auto showClock = [this] {
         m_panels.value(QStringLiteral("date"))
@@ -397,14 +347,6 @@ void frmMain::buildMenus()
            &frmMain::mnuViewHelp_Click);
     action(mnuHelp, mnuAbout, "mnuAbout", QStringLiteral("About"), {}, &frmMain::mnuAbout_Click);
 
-    // The event list's pop-up menu; it has no place in the menu bar.
-    mnuLog = new QMenu(QStringLiteral("Log"), this);
-    mnuLog->setObjectName(QStringLiteral("mnuLog"));
-    action(mnuLog, mnuLogClear, "mnuLogClear", QStringLiteral("Clear"), {}, &frmMain::mnuLogClear_Click);
-    action(mnuLog, mnuLogSaveAs, "mnuLogSaveAs", QStringLiteral("Save As..."), {},
-           &frmMain::mnuLogSaveAs_Click);
-    action(mnuLog, mnuLogHide, "mnuLogHide", QStringLiteral("Hide"), {}, &frmMain::mnuLogHide_Click);
-
     // The windows of the settings editor and of the e-mail list come with their own subsystems.
     auto showFactoryEntries = [this] {
         mnuSettings->setVisible(bool(SettingsWindowFactory()));
@@ -451,7 +393,7 @@ void frmMain::showQueueLength(qint16 n)
 
 bool frmMain::ExportEventList(const QString &path)
 {
-    return EventList::instance()->exportTo(path);
+    return EventListPanel::exportTo(path);
 }
 
 // --- Load, layout -----------------------------------------------------------------------------
@@ -566,18 +508,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Up || key == Qt::Key_Down)
             SelItemChanged();
         return false;
-    }
-    if (watched == lstLog->viewport() && type == QEvent::MouseButtonPress) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::RightButton) {
-            mnuLog->popup(me->globalPosition().toPoint());
-            return true;
-        }
-        return false;
-    }
-    if (watched == MsgBarPanel(QStringLiteral("log")) && type == QEvent::MouseButtonDblClick) {
-        mnuLogHide_Click();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -774,32 +704,6 @@ void frmMain::mnuAbout_Click()
 void frmMain::mnuViewHelp_Click()
 {
     SystemServices::shellOpen(HelpAddress());
-}
-
-void frmMain::mnuLogClear_Click()
-{
-    EventList::instance()->clear();
-}
-
-void frmMain::mnuLogSaveAs_Click()
-{
-    QString file = GetNextAvailFile(Options().DataFolder() + QLatin1Char('/') +
-                                    MakeSafeFileName(Options().AppTitle()) + QStringLiteral(" Op Log.txt"));
-    QString title, filter = TextFilter;
-    int filterIndex = 1;
-    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
-    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Log File As"),
-                    QStringLiteral("txt"), nullptr, flags))
-        return;
-    if (file.isEmpty())
-        return;
-    ExportEventList(file);
-}
-
-void frmMain::mnuLogHide_Click()
-{
-    lstLog->setVisible(lstLog->isHidden());
-    Form_Resize();
 }
 
 // --- Site panel -------------------------------------------------------------------------------

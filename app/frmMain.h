@@ -33,6 +33,7 @@ class QStatusBar;
 class QTreeView;
 class QTreeWidget;
 class SiteListModel;
+class EventListPanel;
 class WinTimer;
 
 class frmMain : public QMainWindow, public MainWindowPort
@@ -58,7 +59,7 @@ public:
     QMenu *mnuLocations = nullptr;
     QMenu *mnuNotify = nullptr;
     QMenu *mnuHelp = nullptr;
-    QMenu *mnuLog = nullptr;
+    QMenu *mnuLog = nullptr; // the event list's, as the three below
     QAction *mnuLoad = nullptr;
     QAction *mnuSave = nullptr;
     QAction *mnuSaveAs = nullptr;
@@ -136,7 +137,6 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void buildEventList(QWidget *parent);
     void buildStatusBar();
     void SelItemChanged();
     // The status-bar panel "qsize" shows the length of the queue that changed last.
@@ -154,15 +154,11 @@ private:
     void mnuConnect_Click();
     void mnuViewHelp_Click();
     void mnuAbout_Click();
-    void mnuLogClear_Click();
-    void mnuLogSaveAs_Click();
-    void mnuLogHide_Click();
 
     void Form_QueryUnload();
     void closeOtherWindows();
 
     void buildSiteList(QWidget *parent);
-    void followEventList();
     // An outer rectangle given before the window had its frame, applied again once the frame is known.
     std::optional<WindowRectParts> m_pendingOuterRect;
 
@@ -173,6 +169,7 @@ private:
     SiteTable *m_sites = nullptr;
     SiteListModel *m_siteList = nullptr;
     SitePanel *m_sitePanel = nullptr;
+    EventListPanel *m_eventList = nullptr;
     bool m_closing = false;
     bool m_closed = false;
 };
