@@ -14,6 +14,7 @@
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
+#include "WorkspaceCommands.h"
 #include "frmAbout.h"
 #include "frmMeter.h"
 #include "frmOptions.h"
@@ -66,11 +67,6 @@ int px(int twips)
     return Twips::toPixels(twips);
 }
 
-void trap(int number, const QString &description, const char *procedure, int line)
-{
-    TrapError(number, description, QString::fromLatin1(procedure), QStringLiteral("Form"), FormName, line);
-}
-
 QIcon statusIcon(const QColor &colour)
 {
     QPixmap pm(16, 16);
@@ -91,7 +87,6 @@ QWidget *findWindow(const QString &name)
     return nullptr;
 }
 
-const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
 const QString DefaultHelpAddress = QStringLiteral("https://qarn.example/qarnmulti/help");
 } // namespace
 
@@ -116,6 +111,7 @@ frmMain::frmMain(SiteTable &sites, QWidget *parent) : QMainWindow(parent), m_sit
     g_mainForm = this;
     WorkspaceLoad = [] { return ProcessWorkSpaceLoad(); };
     WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
+    m_workspace = new WorkspaceCommands(WorkspaceLoad, WorkspaceSave, this);
     buildControls();
     buildMenus();
 
@@ -295,7 +291,8 @@ void frmMain::buildMenus()
         member->setObjectName(QString::fromLatin1(name));
         if (!shortcut.isEmpty())
             member->setShortcut(shortcut);
-        connect(member, &QAction::triggered, this, handler);
+        if (handler)
+            connect(member, &QAction::triggered, this, handler);
     };
     auto separator = [](QMenu *menu, const char *name) {
         menu->addSeparator()->setObjectName(QString::fromLatin1(name));
@@ -304,11 +301,12 @@ void frmMain::buildMenus()
     QMenuBar *bar = menuBar();
     mnuFile = bar->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    action(mnuFile, mnuLoad, "mnuLoad", QStringLiteral("&Load"), QKeySequence(Qt::CTRL | Qt::Key_L),
-           &frmMain::mnuLoad_Click);
-    action(mnuFile, mnuSave, "mnuSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
-           &frmMain::mnuSave_Click);
-    action(mnuFile, mnuSaveAs, "mnuSaveAs", QStringLiteral("Save &As..."), {}, &frmMain::mnuSaveAs_Click);
+    action(mnuFile, mnuLoad, "mnuLoad", QStringLiteral("&Load"), QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
+    action(mnuFile, mnuSave, "mnuSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), nullptr);
+    action(mnuFile, mnuSaveAs, "mnuSaveAs", QStringLiteral("Save &As..."), {}, nullptr);
+    connect(mnuLoad, &QAction::triggered, m_workspace, &WorkspaceCommands::mnuLoad_Click);
+    connect(mnuSave, &QAction::triggered, m_workspace, &WorkspaceCommands::mnuSave_Click);
+    connect(mnuSaveAs, &QAction::triggered, m_workspace, &WorkspaceCommands::mnuSaveAs_Click);
     separator(mnuFile, "mnuLine");
     action(mnuFile, mnuOptions, "mnuOptions", QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O),
            &frmMain::mnuOptions_Click);
@@ -407,32 +405,7 @@ void frmMain::Form_Load()
     for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *>{lstDisplay, lstLog})
         list->setPalette(QApplication::palette(list));
 
-    // A workspace that could not be loaded leaves an empty, unmodified list under its name.
-    auto loadOrShowName = [this] {
-        if (!WorkspaceLoad || !WorkspaceLoad()) {
-            SetWorkspaceModified(false);
-            UpdateMainCaption();
-        }
-    };
-    if (FileExists(WorkspaceFile())) {
-        loadOrShowName();
-    } else {
-        Options().readLoadOption();
-        if (Options().LoadOPT() == 1)
-            SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
-        else if (Options().LoadOPT() == 2)
-            SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE")));
-        const bool load =
-            (Options().LoadOPT() == 1 || Options().LoadOPT() == 2) && FileExists(WorkspaceFile());
-        if (WorkspaceFile().isEmpty())
-            SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
-        if (load) {
-            loadOrShowName();
-        } else {
-            SetWorkspaceModified(false);
-            UpdateMainCaption();
-        }
-    }
+    m_workspace->loadAtStart();
     if (m_siteList->rowCount() > 0) {
         lstDisplay->setCurrentIndex(m_siteList->index(0, 0));
         SetSelItem(LineAt(m_siteList->index(0, 0)));
@@ -624,69 +597,6 @@ void frmMain::mnuConnect_Click()
         DisconnectLocation(row);
     else
         ConnectLocation(row);
-}
-
-// --- Workspace commands -----------------------------------------------------------------------
-
-void frmMain::mnuLoad_Click()
-{
-    QString file, title, filter = WorkspaceFilter;
-    bool readOnly = false;
-    int filterIndex = 1;
-    int flags = DlgFlags::Explorer | DlgFlags::HideReadOnly;
-    if (!OpenDialog(file, title, true, false, readOnly, true, filter, filterIndex, QString(),
-                    QStringLiteral("Load Workspace File"), QString(), nullptr, flags))
-        return;
-    if (file.isEmpty() || !FileExists(file))
-        return;
-    // Unsaved changes (the "*" in the caption) are not dropped without asking.
-    if (WorkspaceModified()) {
-        const MsgBox::StandardButton answer = MsgBox::show(
-            MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
-            MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
-        if (answer == MsgBox::Cancel)
-            return;
-        if (answer == MsgBox::Yes) {
-            mnuSave_Click();
-            if (WorkspaceModified())
-                return; // not saved (the dialog cancelled or the file not written): nothing is lost
-        }
-    }
-    SetWorkspaceFile(file);
-    if (WorkspaceLoad)
-        WorkspaceLoad();
-}
-
-void frmMain::mnuSave_Click()
-{
-    if (!FileExists(WorkspaceFile())) {
-        mnuSaveAs_Click();
-        return;
-    }
-    if (WorkspaceSave)
-        WorkspaceSave();
-}
-
-void frmMain::mnuSaveAs_Click()
-{
-    QString file =
-        WorkspaceFile().isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile();
-    QString title, filter = WorkspaceFilter;
-    int filterIndex = 1;
-    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
-    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Workspace File"),
-                    QStringLiteral("qvw"), nullptr, flags))
-        return;
-    if (file.isEmpty())
-        return;
-    SetWorkspaceFile(file);
-    // An existing file is replaced only by a save that succeeds; a new one is created empty here.
-    if (FileExists(file))
-        ChooseWorkspaceFile(file);
-    else if (!ClearFile(file))
-        trap(75, QStringLiteral("Path/File access error"), "mnuSaveAs_Click", __LINE__);
-    // A file that could not be created brings the dialog back.
-    mnuSave_Click();
 }
 
 void frmMain::mnuOptions_Click()

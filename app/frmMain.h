@@ -34,6 +34,7 @@ class QTreeView;
 class QTreeWidget;
 class SiteListModel;
 class EventListPanel;
+class WorkspaceCommands;
 class WinTimer;
 
 class frmMain : public QMainWindow, public MainWindowPort
@@ -142,9 +143,6 @@ private:
     // The status-bar panel "qsize" shows the length of the queue that changed last.
     void showQueueLength(qint16 n);
 
-    void mnuLoad_Click();
-    void mnuSave_Click();
-    void mnuSaveAs_Click();
     void mnuOptions_Click();
     void mnuDetails_Click();
     void mnuRemove_Click();
@@ -170,6 +168,7 @@ private:
     SiteListModel *m_siteList = nullptr;
     SitePanel *m_sitePanel = nullptr;
     EventListPanel *m_eventList = nullptr;
+    WorkspaceCommands *m_workspace = nullptr;
     bool m_closing = false;
     bool m_closed = false;
 };
