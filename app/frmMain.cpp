@@ -1,16 +1,14 @@
 #include "frmMain.h"
 
 #include "EventList.h"
+#include "INETThread.h"
 #include "EventListPanel.h"
 #include "FormHelpers.h"
-#include "INETThread.h"
-#include "MeterWindows.h"
 #include "ProcessKill.h"
 #include "RequestLink.h"
+#include "SiteCommands.h"
 #include "SiteEvents.h"
-#include "SiteKey.h"
 #include "SiteListModel.h"
-#include "SoftwareLogCycle.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
@@ -18,7 +16,6 @@
 #include "frmAbout.h"
 #include "frmMeter.h"
 #include "frmOptions.h"
-#include "modDLG.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -30,20 +27,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTime>
@@ -77,14 +69,6 @@ QIcon statusIcon(const QColor &colour)
     p.setPen(QColor(64, 64, 64));
     p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
     return QIcon(pm);
-}
-
-QWidget *findWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
 }
 
 const QString DefaultHelpAddress = QStringLiteral("https://qarn.example/qarnmulti/help");
@@ -156,7 +140,7 @@ void frmMain::buildSiteList(QWidget *parent)
     lstDisplay->header()->setStretchLastSection(false);
     for (int i = 0; i < SiteListModel::ColumnCount; ++i)
         lstDisplay->setColumnWidth(i, px(SiteListModel::columnTwips(i)));
-    connect(m_siteList, &SiteListModel::checkToggled, this, &frmMain::lstDisplay_ItemCheck);
+    connect(m_siteList, &SiteListModel::checkToggled, this, &SiteCommands::lstDisplay_ItemCheck);
     lstDisplay->viewport()->installEventFilter(this);
     lstDisplay->installEventFilter(this);
 }
@@ -233,6 +217,8 @@ void frmMain::buildControls()
     mnuLogSaveAs = m_eventList->mnuLogSaveAs;
     mnuLogHide = m_eventList->mnuLogHide;
     connect(m_eventList, &EventListPanel::visibilityToggled, this, &frmMain::Form_Resize);
+    m_commands = new SiteCommands(
+        lstDisplay, [this] { return SelItem(); }, this);
     m_sitePanel = new SitePanel(
         central, lstDisplay, [this] { return SelItem(); }, this);
     setCentralWidget(central);
@@ -317,27 +303,29 @@ void frmMain::buildMenus()
 
     mnuLocations = bar->addMenu(QStringLiteral("Hosts"));
     mnuLocations->setObjectName(QStringLiteral("mnuLocations"));
-    action(mnuLocations, mnuDetails, "mnuDetails", QStringLiteral("Display Details"), {},
-           &frmMain::mnuDetails_Click);
+    action(mnuLocations, mnuDetails, "mnuDetails", QStringLiteral("Display Details"), {}, nullptr);
     separator(mnuLocations, "mnuLine4");
     action(mnuLocations, mnuAdd, "mnuAdd", QStringLiteral("Add Location"), {}, &frmMain::mnuAdd_Click);
     action(mnuLocations, mnuUpdate, "mnuUpdate", QStringLiteral("Update Location"), {},
            &frmMain::mnuUpdate_Click);
-    action(mnuLocations, mnuRemove, "mnuRemove", QStringLiteral("Remove Location"), {},
-           &frmMain::mnuRemove_Click);
+    action(mnuLocations, mnuRemove, "mnuRemove", QStringLiteral("Remove Location"), {}, nullptr);
     separator(mnuLocations, "mnuLine2");
-    action(mnuLocations, mnuSettings, "mnuSettings", QStringLiteral("Location Settings"), {},
-           &frmMain::mnuSettings_Click);
-    action(mnuLocations, mnuLogNow, "mnuLogNow", QStringLiteral("Log Now"), {}, &frmMain::mnuLogNow_Click);
-    action(mnuLocations, mnuOpenLog, "mnuOpenLog", QStringLiteral("View Log"), {},
-           &frmMain::mnuOpenLog_Click);
+    action(mnuLocations, mnuSettings, "mnuSettings", QStringLiteral("Location Settings"), {}, nullptr);
+    action(mnuLocations, mnuLogNow, "mnuLogNow", QStringLiteral("Log Now"), {}, nullptr);
+    action(mnuLocations, mnuOpenLog, "mnuOpenLog", QStringLiteral("View Log"), {}, nullptr);
     separator(mnuLocations, "mnuLine3");
     action(mnuLocations, mnuConnect, "mnuConnect", QStringLiteral("Connect"), {}, &frmMain::mnuConnect_Click);
     connect(mnuLocations, &QMenu::aboutToShow, this, &frmMain::SelItemChanged);
+    connect(mnuDetails, &QAction::triggered, m_commands, &SiteCommands::mnuDetails_Click);
+    connect(mnuRemove, &QAction::triggered, m_commands, &SiteCommands::mnuRemove_Click);
+    connect(mnuSettings, &QAction::triggered, m_commands, &SiteCommands::mnuSettings_Click);
+    connect(mnuLogNow, &QAction::triggered, m_commands, &SiteCommands::mnuLogNow_Click);
+    connect(mnuOpenLog, &QAction::triggered, m_commands, &SiteCommands::mnuOpenLog_Click);
 
     mnuNotify = bar->addMenu(QStringLiteral("Notifications"));
     mnuNotify->setObjectName(QStringLiteral("mnuNotify"));
-    action(mnuNotify, mnuEmails, "mnuEmails", QStringLiteral("Emails"), {}, &frmMain::mnuEmails_Click);
+    action(mnuNotify, mnuEmails, "mnuEmails", QStringLiteral("Emails"), {}, nullptr);
+    connect(mnuEmails, &QAction::triggered, this, &SiteCommands::mnuEmails_Click);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -472,7 +460,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             return !row.isValid();
         }
         if (type == QEvent::MouseButtonDblClick) {
-            mnuDetails_Click();
+            m_commands->mnuDetails_Click();
             return false;
         }
     }
@@ -494,99 +482,6 @@ void frmMain::AskForPassword(const QString &rowKey)
 }
 
 // --- Site list handlers -----------------------------------------------------------------------
-
-void frmMain::lstDisplay_ItemCheck(SiteState *site, bool checked)
-{
-    SiteLine *line = site && site->Line.present ? &site->Line : nullptr;
-    if (!line)
-        return;
-    const QString key = LineText(line);
-    const QPointer<SiteState> held = SiteOfLine(line);
-    if (checked)
-        ConnectLocation(line);
-    else
-        DisconnectLocation(line);
-    if (SiteLine *now = FindSiteLine(key)) {
-        if (LineStatus(now).contains(QLatin1String("Timed Out")))
-            SetLineStatus(now, QString());
-    }
-    if (SiteInTable(held))
-        held->setAccLevel(0);
-}
-
-void frmMain::mnuDetails_Click()
-{
-    if (SiteLine *row = SelItem())
-        ShowMeterWindow(SiteOfLine(row));
-}
-
-void frmMain::mnuRemove_Click()
-{
-    if (SiteLine *row = SelItem())
-        DeleteLocation(SiteOfLine(row));
-}
-
-void frmMain::mnuSettings_Click()
-{
-    if (!SelItem() || !SettingsWindowFactory())
-        return;
-    // The factory hands back the settings window that is open (only brought forward) or a new one
-    // for the current row's site.
-    lstDisplay->setEnabled(false);
-    QWidget *w = SettingsWindowFactory()();
-    if (!w) {
-        lstDisplay->setEnabled(true);
-        return;
-    }
-    w->show();
-    w->raise();
-}
-
-void frmMain::mnuEmails_Click()
-{
-    if (!EmailListWindowFactory())
-        return;
-    QWidget *w = findWindow(QStringLiteral("frmEmailList"));
-    if (!w)
-        w = EmailListWindowFactory()();
-    if (!w)
-        return;
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-void frmMain::mnuLogNow_Click()
-{
-    if (SiteLine *row = SelItem())
-        if (SiteState *meter = SiteOfLine(row))
-            SoftwareLogCycle::of(meter)->cmdLogNow_Click();
-}
-
-void frmMain::mnuOpenLog_Click()
-{
-    SiteLine *row = SelItem();
-    if (!row)
-        return;
-    const SiteState *site = SiteOfLine(row);
-    if (!site)
-        return;
-    const LocationRecord *rec = site->Record();
-    // The path comes from the workspace file: only a plain file that is not a program is handed
-    // to the desktop, so a workspace from elsewhere cannot start anything.
-    const QString path = rec->Logging.LogFile;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    if (!info.isFile() || info.isExecutable()) {
-        PrintMsg(Options().AppTitle(),
-                 QStringLiteral("The log file ") + path +
-                     QStringLiteral(" is not opened: it is not a plain file."),
-                 false);
-        return;
-    }
-    SystemServices::shellOpen(info.absoluteFilePath());
-}
 
 void frmMain::mnuConnect_Click()
 {

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "MainWindowPort.h"
+#include "SiteCommands.h"
 #include "SitePanel.h"
 #include "SystemServices.h"
 #include "WindowFactories.h"
@@ -109,12 +110,10 @@ public:
     void mnuAdd_Click();
     // Opens the site panel for the current row (update mode); the poll tick calls it too.
     void mnuUpdate_Click();
-    // The operator ticked (checked) or cleared a line's check box.
-    void lstDisplay_ItemCheck(SiteState *site, bool checked);
     // Opens the site panel for the site of that row, asking for its password.
     void AskForPassword(const QString &rowKey);
     // Shows the master e-mail list window, modeless.
-    void mnuEmails_Click();
+    void mnuEmails_Click() { SiteCommands::mnuEmails_Click(); }
 
     // The event list's export: one line per row, time, tab, source, tab, message, CR LF, in the
     // program's single-byte code page. False when the file could not be written.
@@ -144,11 +143,6 @@ private:
     void showQueueLength(qint16 n);
 
     void mnuOptions_Click();
-    void mnuDetails_Click();
-    void mnuRemove_Click();
-    void mnuSettings_Click();
-    void mnuLogNow_Click();
-    void mnuOpenLog_Click();
     void mnuConnect_Click();
     void mnuViewHelp_Click();
     void mnuAbout_Click();
@@ -169,6 +163,7 @@ private:
     SitePanel *m_sitePanel = nullptr;
     EventListPanel *m_eventList = nullptr;
     WorkspaceCommands *m_workspace = nullptr;
+    SiteCommands *m_commands = nullptr;
     bool m_closing = false;
     bool m_closed = false;
 };
