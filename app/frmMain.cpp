@@ -1,9 +1,9 @@
 #include "frmMain.h"
 
 #include "EventList.h"
-#include "INETThread.h"
 #include "EventListPanel.h"
 #include "FormHelpers.h"
+#include "INETThread.h"
 #include "ProcessKill.h"
 #include "RequestLink.h"
 #include "SiteCommands.h"

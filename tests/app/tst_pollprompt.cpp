@@ -95,7 +95,9 @@ private slots:
         QVERIFY(!fx.main->sitePanel()->picLocation->isHidden());
         QCOMPARE(fx.main->sitePanel()->txtHost->text(), QStringLiteral("far"));
         QVERIFY(!MeterAt(0)->Connected()); // offline until the panel is confirmed or cancelled
-        fx.main->sitePanel()->cmdAddUpdate[0]->click(); // cancel: the site is connected again, still without password
+        fx.main->sitePanel()
+            ->cmdAddUpdate[0]
+            ->click(); // cancel: the site is connected again, still without password
         QVERIFY(MeterAt(0)->Connected());
         QVERIFY(LineChecked(FindSiteLine(QStringLiteral("far:80"))));
         QCOMPARE(MeterAt(0)->KeptPW, damaged);

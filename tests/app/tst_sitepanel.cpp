@@ -389,7 +389,8 @@ private slots:
         // Tab runs host, port, password, Cancel, Add.
         m()->mnuAdd_Click();
         QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtHost);
-        const QList<QWidget *> order{m()->sitePanel()->txtPort, m()->sitePanel()->txtPW, m()->sitePanel()->cmdAddUpdate[0], m()->sitePanel()->cmdAddUpdate[1]};
+        const QList<QWidget *> order{m()->sitePanel()->txtPort, m()->sitePanel()->txtPW,
+                                     m()->sitePanel()->cmdAddUpdate[0], m()->sitePanel()->cmdAddUpdate[1]};
         for (QWidget *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

@@ -444,12 +444,15 @@ private slots:
     {
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
         QVERIFY(w->optionFrames()->fraEmailOpt->isVisible());
-        const QList<QWidget *> smtp{w->optionFrames()->txtSMTPServ, w->optionFrames()->txtSMTPSenderName, w->optionFrames()->txtSMTPSenderEmail,
-                                    w->optionFrames()->txtSMTPPort, w->optionFrames()->chkSMTPReqAuth,    w->optionFrames()->txtSMTPPW,
-                                    w->optionFrames()->txtSMTPUN,   w->optionFrames()->cmdEMailSetupTest};
-        const QList<QWidget *> templates{w->optionFrames()->txtEmailSubject,         w->optionFrames()->txtEmailMoreOpt,
-                                         w->optionFrames()->cmdDynVarEmailInsert[0], w->optionFrames()->cmdDynVarEmailInsert[1],
-                                         w->optionFrames()->cmdTestDynEmailData[0],  w->optionFrames()->cmdTestDynEmailData[1]};
+        const QList<QWidget *> smtp{
+            w->optionFrames()->txtSMTPServ,        w->optionFrames()->txtSMTPSenderName,
+            w->optionFrames()->txtSMTPSenderEmail, w->optionFrames()->txtSMTPPort,
+            w->optionFrames()->chkSMTPReqAuth,     w->optionFrames()->txtSMTPPW,
+            w->optionFrames()->txtSMTPUN,          w->optionFrames()->cmdEMailSetupTest};
+        const QList<QWidget *> templates{
+            w->optionFrames()->txtEmailSubject,         w->optionFrames()->txtEmailMoreOpt,
+            w->optionFrames()->cmdDynVarEmailInsert[0], w->optionFrames()->cmdDynVarEmailInsert[1],
+            w->optionFrames()->cmdTestDynEmailData[0],  w->optionFrames()->cmdTestDynEmailData[1]};
         QTest::mouseClick(w->optionFrames()->chkEmailOutlook, Qt::LeftButton);
         QVERIFY(w->optionFrames()->lblExternMailerWarn->isVisible());
         for (QWidget *c : smtp)
@@ -463,7 +466,8 @@ private slots:
 
         QTest::mouseClick(w->optionFrames()->chkSMTPReqAuth, Qt::LeftButton);
         for (QWidget *c :
-             std::initializer_list<QWidget *>{w->optionFrames()->lblSMTPUN, w->optionFrames()->lblSMTPPW, w->optionFrames()->txtSMTPUN, w->optionFrames()->txtSMTPPW})
+             std::initializer_list<QWidget *>{w->optionFrames()->lblSMTPUN, w->optionFrames()->lblSMTPPW,
+                                              w->optionFrames()->txtSMTPUN, w->optionFrames()->txtSMTPPW})
             QVERIFY(!c->isVisible());
         QTest::mouseClick(w->optionFrames()->chkSMTPReqAuth, Qt::LeftButton);
         QVERIFY(w->optionFrames()->txtSMTPPW->isVisible());
