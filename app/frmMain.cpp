@@ -1,22 +1,21 @@
 #include "frmMain.h"
 
 #include "EventList.h"
+#include "EventListPanel.h"
 #include "FormHelpers.h"
 #include "INETThread.h"
-#include "MeterWindows.h"
 #include "ProcessKill.h"
 #include "RequestLink.h"
+#include "SiteCommands.h"
 #include "SiteEvents.h"
-#include "SiteKey.h"
 #include "SiteListModel.h"
-#include "SoftwareLogCycle.h"
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
+#include "WorkspaceCommands.h"
 #include "frmAbout.h"
 #include "frmMeter.h"
 #include "frmOptions.h"
-#include "modDLG.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -28,20 +27,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTime>
@@ -59,33 +53,10 @@ constexpr int StartWidth = 12960;
 constexpr int StartHeight = 5500;
 constexpr int MinWidth = 7770;
 constexpr int MinHeight = 3585;
-// Height of the event list, which the layout never changes.
-constexpr int EventListHeight = 1500;
-
-// Where the panel's controls sit, in twips: left, top, width, height.
-struct Box
-{
-    int left, top, width, height;
-};
-constexpr Box PanelBox{0, 0, 4275, 2055};
-constexpr Box CaptionBox{60, 60, 945, 195};
-constexpr Box LabelBoxes[3] = {{60, 360, 990, 195}, {60, 720, 330, 195}, {60, 1080, 735, 195}};
-constexpr Box FieldBoxes[3] = {{1200, 300, 2955, 315}, {3180, 660, 975, 315}, {2640, 1020, 1515, 315}};
-constexpr Box ButtonBoxes[2] = {{1560, 1500, 1275, 435}, {2880, 1500, 1275, 435}};
 
 int px(int twips)
 {
     return Twips::toPixels(twips);
-}
-
-QRect pixelRect(const Box &b)
-{
-    return QRect(px(b.left), px(b.top), px(b.width), px(b.height));
-}
-
-void trap(int number, const QString &description, const char *procedure, int line)
-{
-    TrapError(number, description, QString::fromLatin1(procedure), QStringLiteral("Form"), FormName, line);
 }
 
 QIcon statusIcon(const QColor &colour)
@@ -100,53 +71,6 @@ QIcon statusIcon(const QColor &colour)
     return QIcon(pm);
 }
 
-WindowFactory &settingsFactory()
-{
-    static WindowFactory f;
-    return f;
-}
-
-WindowFactory &emailListFactory()
-{
-    static WindowFactory f;
-    return f;
-}
-
-std::function<const SiteState *()> &settingsSiteQuery()
-{
-    static std::function<const SiteState *()> q;
-    return q;
-}
-
-// The settings window is open for the site of this row: the site is offline under it until the
-// window closes.
-bool editedInSettingsWindow(const SiteLine *row)
-{
-    const SiteState *edited = settingsSiteQuery() ? settingsSiteQuery()() : nullptr;
-    return row && edited && row->site == edited;
-}
-
-// True, with a message, when the settings window is open for the site of this row.
-bool refuseUpdateUnderSettings(const SiteLine *row)
-{
-    if (!editedInSettingsWindow(row))
-        return false;
-    MsgBox::show(MsgBox::Information, ProgramTitle(),
-                 QStringLiteral("The settings window of ") + LineText(row) +
-                     QStringLiteral(" is open.  Close it before you update this location."));
-    return true;
-}
-
-QWidget *findWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
-
-const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
-const QString TextFilter = QStringLiteral("Text Documents (*.txt)|*.txt|All Files (*.*)|*.*");
 const QString DefaultHelpAddress = QStringLiteral("https://qarn.example/qarnmulti/help");
 } // namespace
 
@@ -155,91 +79,10 @@ frmMain *MainForm()
     return g_mainForm.data();
 }
 
-void SetSettingsWindowFactory(WindowFactory factory)
-{
-    settingsFactory() = std::move(factory);
-}
-
-void SetSettingsWindowSiteQuery(std::function<const SiteState *()> query)
-{
-    settingsSiteQuery() = std::move(query);
-}
-
-void SetEmailListWindowFactory(WindowFactory factory)
-{
-    emailListFactory() = std::move(factory);
-}
-
 QString HelpAddress()
 {
     const QString configured = ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("HelpURL")).trimmed();
     return configured.isEmpty() ? DefaultHelpAddress : configured;
-}
-
-// --- Site panel checks ------------------------------------------------------------------------
-
-SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const QString &pw)
-{
-    SitePanelVerdict v;
-    // The port field shows the whole number its text begins with ("8080abc" -> 8080, letters -> 0),
-    // so the site key, the row text and the address the unit is reached at all carry that number.
-    const double number = ReadNumber(port);
-    const std::optional<qint32> whole = ToWhole<qint32>(number);
-    v.portText = whole ? QString::number(*whole) : NumberText(number);
-
-    const QString title = ProgramTitle();
-    if (number > MaxSitePort) {
-        v.field = SitePanelVerdict::Port;
-        v.portText = QString::number(MaxSitePort);
-        v.icon = MsgBox::Critical;
-        v.title = QStringLiteral("Incorrect port number");
-        v.text = QStringLiteral("Port number must be less than 49151");
-        return v;
-    }
-    // A port below 1 cannot be reached.
-    if (!whole || *whole < MinSitePort) {
-        v.field = SitePanelVerdict::Port;
-        v.icon = MsgBox::Critical;
-        v.title = QStringLiteral("Incorrect port number");
-        v.text = QStringLiteral("Port number must be at least 1");
-        return v;
-    }
-    // The site key is split at ":" to find host and port again, and the host goes into the
-    // address of every request: a host must be given and hold nothing that would change either.
-    if (host.isEmpty()) {
-        v.field = SitePanelVerdict::Host;
-        v.icon = MsgBox::Information;
-        v.title = title;
-        v.text = QStringLiteral("Host address cannot be blank.");
-        return v;
-    }
-    if (!HostTextAllowed(host)) {
-        v.field = SitePanelVerdict::Host;
-        v.icon = MsgBox::Information;
-        v.title = title;
-        v.text = QStringLiteral("Host address cannot contain blanks or any of the characters "
-                                ": / \\ ? # @ & =");
-        return v;
-    }
-    if (pw.size() < 3) {
-        v.field = SitePanelVerdict::Password;
-        v.icon = MsgBox::Information;
-        v.title = title;
-        v.text = QStringLiteral("Password cannot be blank and must be at least 3 characters in length.");
-        return v;
-    }
-    // The password goes into the query of every command as typed.
-    static const QString pwForbidden = QStringLiteral("&=#?");
-    for (const QChar c : pw) {
-        if (pwForbidden.contains(c)) {
-            v.field = SitePanelVerdict::Password;
-            v.icon = MsgBox::Information;
-            v.title = title;
-            v.text = QStringLiteral("Password cannot contain any of the characters &, =, # or ?.");
-            return v;
-        }
-    }
-    return v;
 }
 
 // --- The window -------------------------------------------------------------------------------
@@ -252,6 +95,7 @@ frmMain::frmMain(SiteTable &sites, QWidget *parent) : QMainWindow(parent), m_sit
     g_mainForm = this;
     WorkspaceLoad = [] { return ProcessWorkSpaceLoad(); };
     WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
+    m_workspace = new WorkspaceCommands(WorkspaceLoad, WorkspaceSave, this);
     buildControls();
     buildMenus();
 
@@ -259,7 +103,6 @@ frmMain::frmMain(SiteTable &sites, QWidget *parent) : QMainWindow(parent), m_sit
     SiteEvents *events = SiteEvents::instance();
     connect(events, &SiteEvents::mainCaptionChanged, this, &QWidget::setWindowTitle);
     connect(events, &SiteEvents::queueLengthChanged, this, [this](qint16 n) { showQueueLength(n); });
-    followEventList();
     if (!MainCaption().isEmpty())
         setWindowTitle(MainCaption());
 }
@@ -297,40 +140,9 @@ void frmMain::buildSiteList(QWidget *parent)
     lstDisplay->header()->setStretchLastSection(false);
     for (int i = 0; i < SiteListModel::ColumnCount; ++i)
         lstDisplay->setColumnWidth(i, px(SiteListModel::columnTwips(i)));
-    connect(m_siteList, &SiteListModel::checkToggled, this, &frmMain::lstDisplay_ItemCheck);
+    connect(m_siteList, &SiteListModel::checkToggled, this, &SiteCommands::lstDisplay_ItemCheck);
     lstDisplay->viewport()->installEventFilter(this);
     lstDisplay->installEventFilter(this);
-}
-
-void frmMain::followEventList()
-{
-    EventList *log = EventList::instance();
-    const int srcCol = GetColumnIndex(lstLog, QStringLiteral("src"));
-    const int msgCol = GetColumnIndex(lstLog, QStringLiteral("msg"));
-    auto fill = [srcCol, msgCol](QTreeWidgetItem *item, const EventListRow &r) {
-        item->setText(0, r.time);
-        item->setText(msgCol, r.msg);
-        item->setText(srcCol, r.src);
-    };
-    for (const EventListRow &r : log->rows())
-        fill(new QTreeWidgetItem(lstLog), r);
-    if (QLabel *panel = MsgBarPanel(QStringLiteral("log")))
-        panel->setText(log->statusText());
-    connect(log, &EventList::statusTextChanged, this, [this](const QString &text) {
-        if (QLabel *panel = MsgBarPanel(QStringLiteral("log")))
-            panel->setText(text);
-    });
-    connect(log, &EventList::rowRemoved, this, [this](int index) { delete lstLog->takeTopLevelItem(index); });
-    connect(log, &EventList::rowChanged, this, [this, fill](int index) {
-        if (QTreeWidgetItem *item = lstLog->topLevelItem(index))
-            fill(item, EventList::instance()->rows().value(index));
-    });
-    connect(log, &EventList::rowAppended, this, [this, fill] {
-        auto *item = new QTreeWidgetItem(lstLog);
-        fill(item, EventList::instance()->rows().last());
-        lstLog->scrollToItem(item);
-    });
-    connect(log, &EventList::cleared, lstLog, &QTreeWidget::clear);
 }
 
 // Moves and sizes the window by its outer frame; a missing part leaves that coordinate as it is.
@@ -397,36 +209,24 @@ void frmMain::buildControls()
 
     buildSiteList(central);
 
-    buildEventList(central);
-    buildSitePanel(central);
+    buildStatusBar();
+    m_eventList = new EventListPanel(central, StartWidth, MsgBarPanel(QStringLiteral("log")), this);
+    lstLog = m_eventList->lstLog;
+    mnuLog = m_eventList->mnuLog;
+    mnuLogClear = m_eventList->mnuLogClear;
+    mnuLogSaveAs = m_eventList->mnuLogSaveAs;
+    mnuLogHide = m_eventList->mnuLogHide;
+    connect(m_eventList, &EventListPanel::visibilityToggled, this, &frmMain::Form_Resize);
+    m_commands = new SiteCommands(
+        lstDisplay, [this] { return SelItem(); }, this);
+    m_sitePanel = new SitePanel(
+        central, lstDisplay, [this] { return SelItem(); }, this);
     setCentralWidget(central);
     central->installEventFilter(this);
-
-    buildStatusBar();
 
     // The poll timer is the site core's (enabled from the start with no interval; start-up gives it
     // the interval).
     tmrDownload = PollTimer();
-}
-
-void frmMain::buildEventList(QWidget *parent)
-{
-    lstLog = new QTreeWidget(parent);
-    lstLog->setObjectName(QStringLiteral("lstLog"));
-    lstLog->setRootIsDecorated(false);
-    lstLog->setUniformRowHeights(true);
-    lstLog->setColumnCount(3);
-    lstLog->setHeaderHidden(true);
-    lstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstLog->header()->setStretchLastSection(false);
-    lstLog->setToolTip(
-        QStringLiteral("Displays information/warnings in the following format:  Time   Source   Message"));
-    SetColumnKey(lstLog, 1, QStringLiteral("src"));
-    SetColumnKey(lstLog, 2, QStringLiteral("msg"));
-    lstLog->setColumnWidth(0, px(1300));
-    lstLog->setColumnWidth(1, px(2000));
-    lstLog->setGeometry(px(60), 0, px(StartWidth - 120), px(EventListHeight));
-    lstLog->viewport()->installEventFilter(this);
 }
 
 void frmMain::buildStatusBar()
@@ -473,7 +273,6 @@ void frmMain::buildStatusBar()
         setQueuePanel(m_queueLength);
         m_queueTimer->start(); // the next change waits for the interval again
     });
-    m_panels.value(QStringLiteral("log"))->installEventFilter(this);
     auto *clock = new QTimer(this);
     auto showClock = [this] {
         m_panels.value(QStringLiteral("date"))
@@ -486,62 +285,6 @@ void frmMain::buildStatusBar()
     showClock();
 }
 
-void frmMain::buildSitePanel(QWidget *parent)
-{
-    picLocation = new QFrame(parent);
-    picLocation->setObjectName(QStringLiteral("picLocation"));
-    picLocation->setFrameShape(QFrame::Panel);
-    picLocation->setFrameShadow(QFrame::Raised);
-    picLocation->setLineWidth(2);
-    picLocation->setAutoFillBackground(true);
-    picLocation->setGeometry(pixelRect(PanelBox));
-    QFont panelFont = picLocation->font();
-    panelFont.setPointSizeF(8.25);
-    picLocation->setFont(panelFont);
-
-    lblLocationCaption = new QLabel(picLocation);
-    lblLocationCaption->setObjectName(QStringLiteral("lblLocationCaption"));
-    QFont captionFont = panelFont;
-    captionFont.setBold(true);
-    lblLocationCaption->setFont(captionFont);
-    lblLocationCaption->setGeometry(pixelRect(CaptionBox));
-
-    static const char *const labels[3] = {"Host Address:", "Port:", "Password:"};
-    static const char *const fieldNames[3] = {"txtHost", "txtPort", "txtPW"};
-    std::array<QLineEdit **, 3> fields{&txtHost, &txtPort, &txtPW};
-    for (int i = 0; i < 3; ++i) {
-        *fields[i] = new QLineEdit(picLocation);
-        QLineEdit *field = *fields[i];
-        field->setObjectName(QString::fromLatin1(fieldNames[i]));
-        field->setGeometry(pixelRect(FieldBoxes[i]));
-        field->installEventFilter(this);
-
-        lblDisp[i] = new QLabel(QString::fromLatin1(labels[i]), picLocation);
-        lblDisp[i]->setObjectName(QStringLiteral("lblDisp(%1)").arg(i));
-        // A label keeps its place; it only grows (up to its field) when the font needs more room.
-        QRect r = pixelRect(LabelBoxes[i]);
-        r.setWidth(qMin(qMax(r.width(), lblDisp[i]->sizeHint().width()), field->x() - r.x() - 2));
-        r.setHeight(qMax(r.height(), lblDisp[i]->sizeHint().height()));
-        r.moveTop(field->geometry().center().y() - r.height() / 2);
-        lblDisp[i]->setGeometry(r);
-    }
-    txtPW->setEchoMode(QLineEdit::Password);
-
-    static const char *const buttons[2] = {"Cancel", "Add"};
-    for (int i = 0; i < 2; ++i) {
-        cmdAddUpdate[i] = new QPushButton(QString::fromLatin1(buttons[i]), picLocation);
-        cmdAddUpdate[i]->setObjectName(QStringLiteral("cmdAddUpdate(%1)").arg(i));
-        cmdAddUpdate[i]->setGeometry(pixelRect(ButtonBoxes[i]));
-        cmdAddUpdate[i]->setAutoDefault(false);
-        connect(cmdAddUpdate[i], &QPushButton::clicked, this, [this, i] { cmdAddUpdate_Click(i); });
-    }
-    setTabOrder(txtHost, txtPort);
-    setTabOrder(txtPort, txtPW);
-    setTabOrder(txtPW, cmdAddUpdate[0]);
-    setTabOrder(cmdAddUpdate[0], cmdAddUpdate[1]);
-    picLocation->hide();
-}
-
 void frmMain::buildMenus()
 {
     auto action = [this](QMenu *menu, QAction *&member, const char *name, const QString &caption,
@@ -550,7 +293,8 @@ void frmMain::buildMenus()
         member->setObjectName(QString::fromLatin1(name));
         if (!shortcut.isEmpty())
             member->setShortcut(shortcut);
-        connect(member, &QAction::triggered, this, handler);
+        if (handler)
+            connect(member, &QAction::triggered, this, handler);
     };
     auto separator = [](QMenu *menu, const char *name) {
         menu->addSeparator()->setObjectName(QString::fromLatin1(name));
@@ -559,11 +303,12 @@ void frmMain::buildMenus()
     QMenuBar *bar = menuBar();
     mnuFile = bar->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    action(mnuFile, mnuLoad, "mnuLoad", QStringLiteral("&Load"), QKeySequence(Qt::CTRL | Qt::Key_L),
-           &frmMain::mnuLoad_Click);
-    action(mnuFile, mnuSave, "mnuSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
-           &frmMain::mnuSave_Click);
-    action(mnuFile, mnuSaveAs, "mnuSaveAs", QStringLiteral("Save &As..."), {}, &frmMain::mnuSaveAs_Click);
+    action(mnuFile, mnuLoad, "mnuLoad", QStringLiteral("&Load"), QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
+    action(mnuFile, mnuSave, "mnuSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), nullptr);
+    action(mnuFile, mnuSaveAs, "mnuSaveAs", QStringLiteral("Save &As..."), {}, nullptr);
+    connect(mnuLoad, &QAction::triggered, m_workspace, &WorkspaceCommands::mnuLoad_Click);
+    connect(mnuSave, &QAction::triggered, m_workspace, &WorkspaceCommands::mnuSave_Click);
+    connect(mnuSaveAs, &QAction::triggered, m_workspace, &WorkspaceCommands::mnuSaveAs_Click);
     separator(mnuFile, "mnuLine");
     action(mnuFile, mnuOptions, "mnuOptions", QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O),
            &frmMain::mnuOptions_Click);
@@ -574,27 +319,29 @@ void frmMain::buildMenus()
 
     mnuLocations = bar->addMenu(QStringLiteral("Hosts"));
     mnuLocations->setObjectName(QStringLiteral("mnuLocations"));
-    action(mnuLocations, mnuDetails, "mnuDetails", QStringLiteral("Display Details"), {},
-           &frmMain::mnuDetails_Click);
+    action(mnuLocations, mnuDetails, "mnuDetails", QStringLiteral("Display Details"), {}, nullptr);
     separator(mnuLocations, "mnuLine4");
     action(mnuLocations, mnuAdd, "mnuAdd", QStringLiteral("Add Location"), {}, &frmMain::mnuAdd_Click);
     action(mnuLocations, mnuUpdate, "mnuUpdate", QStringLiteral("Update Location"), {},
            &frmMain::mnuUpdate_Click);
-    action(mnuLocations, mnuRemove, "mnuRemove", QStringLiteral("Remove Location"), {},
-           &frmMain::mnuRemove_Click);
+    action(mnuLocations, mnuRemove, "mnuRemove", QStringLiteral("Remove Location"), {}, nullptr);
     separator(mnuLocations, "mnuLine2");
-    action(mnuLocations, mnuSettings, "mnuSettings", QStringLiteral("Location Settings"), {},
-           &frmMain::mnuSettings_Click);
-    action(mnuLocations, mnuLogNow, "mnuLogNow", QStringLiteral("Log Now"), {}, &frmMain::mnuLogNow_Click);
-    action(mnuLocations, mnuOpenLog, "mnuOpenLog", QStringLiteral("View Log"), {},
-           &frmMain::mnuOpenLog_Click);
+    action(mnuLocations, mnuSettings, "mnuSettings", QStringLiteral("Location Settings"), {}, nullptr);
+    action(mnuLocations, mnuLogNow, "mnuLogNow", QStringLiteral("Log Now"), {}, nullptr);
+    action(mnuLocations, mnuOpenLog, "mnuOpenLog", QStringLiteral("View Log"), {}, nullptr);
     separator(mnuLocations, "mnuLine3");
     action(mnuLocations, mnuConnect, "mnuConnect", QStringLiteral("Connect"), {}, &frmMain::mnuConnect_Click);
     connect(mnuLocations, &QMenu::aboutToShow, this, &frmMain::SelItemChanged);
+    connect(mnuDetails, &QAction::triggered, m_commands, &SiteCommands::mnuDetails_Click);
+    connect(mnuRemove, &QAction::triggered, m_commands, &SiteCommands::mnuRemove_Click);
+    connect(mnuSettings, &QAction::triggered, m_commands, &SiteCommands::mnuSettings_Click);
+    connect(mnuLogNow, &QAction::triggered, m_commands, &SiteCommands::mnuLogNow_Click);
+    connect(mnuOpenLog, &QAction::triggered, m_commands, &SiteCommands::mnuOpenLog_Click);
 
     mnuNotify = bar->addMenu(QStringLiteral("Notifications"));
     mnuNotify->setObjectName(QStringLiteral("mnuNotify"));
-    action(mnuNotify, mnuEmails, "mnuEmails", QStringLiteral("Emails"), {}, &frmMain::mnuEmails_Click);
+    action(mnuNotify, mnuEmails, "mnuEmails", QStringLiteral("Emails"), {}, nullptr);
+    connect(mnuEmails, &QAction::triggered, this, &SiteCommands::mnuEmails_Click);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -602,19 +349,11 @@ void frmMain::buildMenus()
            &frmMain::mnuViewHelp_Click);
     action(mnuHelp, mnuAbout, "mnuAbout", QStringLiteral("About"), {}, &frmMain::mnuAbout_Click);
 
-    // The event list's pop-up menu; it has no place in the menu bar.
-    mnuLog = new QMenu(QStringLiteral("Log"), this);
-    mnuLog->setObjectName(QStringLiteral("mnuLog"));
-    action(mnuLog, mnuLogClear, "mnuLogClear", QStringLiteral("Clear"), {}, &frmMain::mnuLogClear_Click);
-    action(mnuLog, mnuLogSaveAs, "mnuLogSaveAs", QStringLiteral("Save As..."), {},
-           &frmMain::mnuLogSaveAs_Click);
-    action(mnuLog, mnuLogHide, "mnuLogHide", QStringLiteral("Hide"), {}, &frmMain::mnuLogHide_Click);
-
     // The windows of the settings editor and of the e-mail list come with their own subsystems.
     auto showFactoryEntries = [this] {
-        mnuSettings->setVisible(bool(settingsFactory()));
-        mnuEmails->setVisible(bool(emailListFactory()));
-        mnuNotify->menuAction()->setVisible(bool(emailListFactory()));
+        mnuSettings->setVisible(bool(SettingsWindowFactory()));
+        mnuEmails->setVisible(bool(EmailListWindowFactory()));
+        mnuNotify->menuAction()->setVisible(bool(EmailListWindowFactory()));
     };
     connect(mnuLocations, &QMenu::aboutToShow, this, showFactoryEntries);
     connect(bar, &QMenuBar::hovered, this, showFactoryEntries);
@@ -669,7 +408,7 @@ void frmMain::setQueuePanel(qint16 n)
 
 bool frmMain::ExportEventList(const QString &path)
 {
-    return EventList::instance()->exportTo(path);
+    return EventListPanel::exportTo(path);
 }
 
 // --- Load, layout -----------------------------------------------------------------------------
@@ -683,31 +422,7 @@ void frmMain::Form_Load()
     for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *>{lstDisplay, lstLog})
         list->setPalette(QApplication::palette(list));
 
-    // A workspace that could not be loaded leaves an empty, unmodified list under its name.
-    auto loadOrShowName = [this] {
-        if (!WorkspaceLoad || !WorkspaceLoad()) {
-            SetWorkspaceModified(false);
-            UpdateMainCaption();
-        }
-    };
-    if (FileExists(WorkspaceFile())) {
-        loadOrShowName();
-    } else {
-        Options().readLoadOption();
-        if (Options().LoadOPT() == 1)
-            SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
-        else if (Options().LoadOPT() == 2)
-            SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE")));
-        const bool load = (Options().LoadOPT() == 1 || Options().LoadOPT() == 2) && FileExists(WorkspaceFile());
-        if (WorkspaceFile().isEmpty())
-            SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
-        if (load) {
-            loadOrShowName();
-        } else {
-            SetWorkspaceModified(false);
-            UpdateMainCaption();
-        }
-    }
+    m_workspace->loadAtStart();
     if (m_siteList->rowCount() > 0) {
         lstDisplay->setCurrentIndex(m_siteList->index(0, 0));
         SetSelItem(LineAt(m_siteList->index(0, 0)));
@@ -749,7 +464,7 @@ void frmMain::Form_Resize()
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (!lstDisplay || !lstLog || !txtPW)
+    if (!lstDisplay || !lstLog)
         return QMainWindow::eventFilter(watched, event);
     if (watched == centralWidget() && type == QEvent::Resize) {
         Form_Resize();
@@ -774,7 +489,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             return !row.isValid();
         }
         if (type == QEvent::MouseButtonDblClick) {
-            mnuDetails_Click();
+            m_commands->mnuDetails_Click();
             return false;
         }
     }
@@ -784,140 +499,18 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             SelItemChanged();
         return false;
     }
-    if (watched == lstLog->viewport() && type == QEvent::MouseButtonPress) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::RightButton) {
-            mnuLog->popup(me->globalPosition().toPoint());
-            return true;
-        }
-        return false;
-    }
-    if (watched == MsgBarPanel(QStringLiteral("log")) && type == QEvent::MouseButtonDblClick) {
-        mnuLogHide_Click();
-        return true;
-    }
-    if (watched == txtHost || watched == txtPort || watched == txtPW) {
-        auto *field = static_cast<QLineEdit *>(watched);
-        if (type == QEvent::KeyPress)
-            return panelFieldKey(field, static_cast<QKeyEvent *>(event)->key());
-        if (type == QEvent::FocusIn) {
-            // Selected after the click that gave the focus has been handled, or it would undo it.
-            QTimer::singleShot(0, field, [field] { field->selectAll(); });
-            return false;
-        }
-        if (watched == txtPW && type == QEvent::MouseButtonPress)
-            txtPW->setStyleSheet(QString());
-        return false;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::AskForPassword(const QString &rowKey)
 {
-    if (picLocation->isVisible())
+    if (m_sitePanel->picLocation->isVisible())
         return;
     SetSelItem(FindSiteLine(rowKey));
-    mnuUpdate_Click();
-    if (txtPW->isVisible()) {
-        txtPW->setFocus();
-        txtPW->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
-    }
+    m_sitePanel->askForPassword();
 }
 
 // --- Site list handlers -----------------------------------------------------------------------
-
-void frmMain::lstDisplay_ItemCheck(SiteState *site, bool checked)
-{
-    SiteLine *line = site && site->Line.present ? &site->Line : nullptr;
-    if (!line)
-        return;
-    const QString key = LineText(line);
-    const QPointer<SiteState> held = SiteOfLine(line);
-    if (checked)
-        ConnectLocation(line);
-    else
-        DisconnectLocation(line);
-    if (SiteLine *now = FindSiteLine(key)) {
-        if (LineStatus(now).contains(QLatin1String("Timed Out")))
-            SetLineStatus(now, QString());
-    }
-    if (SiteInTable(held))
-        held->setAccLevel(0);
-}
-
-void frmMain::mnuDetails_Click()
-{
-    if (SiteLine *row = SelItem())
-        ShowMeterWindow(SiteOfLine(row));
-}
-
-void frmMain::mnuRemove_Click()
-{
-    if (SiteLine *row = SelItem())
-        DeleteLocation(SiteOfLine(row));
-}
-
-void frmMain::mnuSettings_Click()
-{
-    if (!SelItem() || !settingsFactory())
-        return;
-    // The factory hands back the settings window that is open (only brought forward) or a new one
-    // for the current row's site.
-    lstDisplay->setEnabled(false);
-    QWidget *w = settingsFactory()();
-    if (!w) {
-        lstDisplay->setEnabled(true);
-        return;
-    }
-    w->show();
-    w->raise();
-}
-
-void frmMain::mnuEmails_Click()
-{
-    if (!emailListFactory())
-        return;
-    QWidget *w = findWindow(QStringLiteral("frmEmailList"));
-    if (!w)
-        w = emailListFactory()();
-    if (!w)
-        return;
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-void frmMain::mnuLogNow_Click()
-{
-    if (SiteLine *row = SelItem())
-        if (SiteState *meter = SiteOfLine(row))
-            SoftwareLogCycle::of(meter)->cmdLogNow_Click();
-}
-
-void frmMain::mnuOpenLog_Click()
-{
-    SiteLine *row = SelItem();
-    if (!row)
-        return;
-    const SiteState *site = SiteOfLine(row);
-    if (!site)
-        return;
-    const LocationRecord *rec = site->Record();
-    // The path comes from the workspace file: only a plain file that is not a program is handed
-    // to the desktop, so a workspace from elsewhere cannot start anything.
-    const QString path = rec->Logging.LogFile;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    if (!info.isFile() || info.isExecutable()) {
-        PrintMsg(Options().AppTitle(),
-                 QStringLiteral("The log file ") + path +
-                     QStringLiteral(" is not opened: it is not a plain file."),
-                 false);
-        return;
-    }
-    SystemServices::shellOpen(info.absoluteFilePath());
-}
 
 void frmMain::mnuConnect_Click()
 {
@@ -928,69 +521,6 @@ void frmMain::mnuConnect_Click()
         DisconnectLocation(row);
     else
         ConnectLocation(row);
-}
-
-// --- Workspace commands -----------------------------------------------------------------------
-
-void frmMain::mnuLoad_Click()
-{
-    QString file, title, filter = WorkspaceFilter;
-    bool readOnly = false;
-    int filterIndex = 1;
-    int flags = DlgFlags::Explorer | DlgFlags::HideReadOnly;
-    if (!OpenDialog(file, title, true, false, readOnly, true, filter, filterIndex, QString(),
-                    QStringLiteral("Load Workspace File"), QString(), nullptr, flags))
-        return;
-    if (file.isEmpty() || !FileExists(file))
-        return;
-    // Unsaved changes (the "*" in the caption) are not dropped without asking.
-    if (WorkspaceModified()) {
-        const MsgBox::StandardButton answer = MsgBox::show(
-            MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
-            MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
-        if (answer == MsgBox::Cancel)
-            return;
-        if (answer == MsgBox::Yes) {
-            mnuSave_Click();
-            if (WorkspaceModified())
-                return; // not saved (the dialog cancelled or the file not written): nothing is lost
-        }
-    }
-    SetWorkspaceFile(file);
-    if (WorkspaceLoad)
-        WorkspaceLoad();
-}
-
-void frmMain::mnuSave_Click()
-{
-    if (!FileExists(WorkspaceFile())) {
-        mnuSaveAs_Click();
-        return;
-    }
-    if (WorkspaceSave)
-        WorkspaceSave();
-}
-
-void frmMain::mnuSaveAs_Click()
-{
-    QString file =
-        WorkspaceFile().isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile();
-    QString title, filter = WorkspaceFilter;
-    int filterIndex = 1;
-    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
-    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Workspace File"),
-                    QStringLiteral("qvw"), nullptr, flags))
-        return;
-    if (file.isEmpty())
-        return;
-    SetWorkspaceFile(file);
-    // An existing file is replaced only by a save that succeeds; a new one is created empty here.
-    if (FileExists(file))
-        ChooseWorkspaceFile(file);
-    else if (!ClearFile(file))
-        trap(75, QStringLiteral("Path/File access error"), "mnuSaveAs_Click", __LINE__);
-    // A file that could not be created brings the dialog back.
-    mnuSave_Click();
 }
 
 void frmMain::mnuOptions_Click()
@@ -1010,141 +540,16 @@ void frmMain::mnuViewHelp_Click()
     SystemServices::shellOpen(HelpAddress());
 }
 
-void frmMain::mnuLogClear_Click()
-{
-    EventList::instance()->clear();
-}
-
-void frmMain::mnuLogSaveAs_Click()
-{
-    QString file = GetNextAvailFile(Options().DataFolder() + QLatin1Char('/') +
-                                    MakeSafeFileName(Options().AppTitle()) + QStringLiteral(" Op Log.txt"));
-    QString title, filter = TextFilter;
-    int filterIndex = 1;
-    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
-    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Log File As"),
-                    QStringLiteral("txt"), nullptr, flags))
-        return;
-    if (file.isEmpty())
-        return;
-    ExportEventList(file);
-}
-
-void frmMain::mnuLogHide_Click()
-{
-    lstLog->setVisible(lstLog->isHidden());
-    Form_Resize();
-}
-
 // --- Site panel -------------------------------------------------------------------------------
 
 void frmMain::mnuAdd_Click()
 {
-    lblLocationCaption->setText(QStringLiteral("Add Location"));
-    cmdAddUpdate[1]->setText(QStringLiteral("Add"));
-    AddMode = true;
-    txtHost->clear();
-    txtPort->setText(QStringLiteral("80"));
-    txtPW->clear();
-    showSitePanel();
-    if (txtHost->isVisible())
-        txtHost->setFocus();
+    m_sitePanel->openForAdd();
 }
 
 void frmMain::mnuUpdate_Click()
 {
-    SiteLine *row = SelItem();
-    if (!row || refuseUpdateUnderSettings(row))
-        return;
-    const QString key = LineText(row);
-    if (LineChecked(row)) {
-        DisconnectLocation(row);
-        ReconnectOnCancel = true;
-    } else {
-        ReconnectOnCancel = false;
-    }
-    lblLocationCaption->setText(QStringLiteral("Update Location"));
-    cmdAddUpdate[1]->setText(QStringLiteral("Update"));
-    const QStringList parts = key.split(QLatin1Char(':'));
-    txtHost->setText(parts.value(0));
-    txtPort->setText(parts.value(1));
-    txtPW->clear();
-    AddMode = false;
-    showSitePanel();
-}
-
-void frmMain::showSitePanel()
-{
-    // The caption has its line to itself: it takes the width its text needs.
-    lblLocationCaption->resize(qMax(px(CaptionBox.width), lblLocationCaption->sizeHint().width()),
-                               qMax(px(CaptionBox.height), lblLocationCaption->sizeHint().height()));
-    lstDisplay->setEnabled(false);
-    centrePanel();
-    picLocation->show();
-    picLocation->raise();
-}
-
-void frmMain::centrePanel()
-{
-    // In the middle of the area above the status bar.
-    QWidget *client = centralWidget();
-    const int left = width() / 2 - picLocation->width() / 2;
-    const int top = client->height() / 2 - picLocation->height() / 2;
-    picLocation->move(qMax(0, left), qMax(0, top));
-}
-
-void frmMain::cmdAddUpdate_Click(int index)
-{
-    if (index == 1) {
-        const SitePanelVerdict v = CheckSitePanel(txtHost->text(), txtPort->text(), txtPW->text());
-        txtPort->setText(v.portText);
-        if (v.field != SitePanelVerdict::None) {
-            MsgBox::show(v.icon, v.title, v.text);
-            QLineEdit *field = v.field == SitePanelVerdict::Host   ? txtHost
-                               : v.field == SitePanelVerdict::Port ? txtPort
-                                                                   : txtPW;
-            if (field->isVisible())
-                field->setFocus();
-            return;
-        }
-        if (AddMode) {
-            CreateLocation(txtHost->text(), txtPort->text(), txtPW->text());
-        } else if (SiteLine *row = SelItem()) {
-            // The settings window may have been opened for the site while the panel was open.
-            if (refuseUpdateUnderSettings(row))
-                return;
-            UpdateLocation(SiteOfLine(row), txtHost->text(), txtPort->text(), txtPW->text());
-        }
-    } else if (!AddMode && ReconnectOnCancel) {
-        // A site whose settings window was opened meanwhile stays offline: the window connects it
-        // again when it closes.
-        if (SiteLine *row = SelItem(); row && !editedInSettingsWindow(row))
-            ConnectLocation(row);
-    }
-    closePanel();
-}
-
-void frmMain::closePanel()
-{
-    txtPW->setStyleSheet(QString());
-    lstDisplay->setEnabled(true);
-    picLocation->hide();
-}
-
-bool frmMain::panelFieldKey(QLineEdit *field, int key)
-{
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    if (field == txtHost) {
-        if (txtPort->isVisible())
-            txtPort->setFocus();
-    } else if (field == txtPort) {
-        if (txtPW->isVisible())
-            txtPW->setFocus();
-    } else {
-        cmdAddUpdate_Click(1);
-    }
-    return true; // the Enter key goes no further
+    m_sitePanel->openForUpdate();
 }
 
 // --- Shutdown ---------------------------------------------------------------------------------

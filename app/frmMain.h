@@ -13,7 +13,10 @@
 #include <QPointer>
 
 #include "MainWindowPort.h"
+#include "SiteCommands.h"
+#include "SitePanel.h"
 #include "SystemServices.h"
+#include "WindowFactories.h"
 
 #include <array>
 #include <functional>
@@ -32,6 +35,8 @@ class QTimer;
 class QTreeView;
 class QTreeWidget;
 class SiteListModel;
+class EventListPanel;
+class WorkspaceCommands;
 class WinTimer;
 
 class frmMain : public QMainWindow, public MainWindowPort
@@ -48,14 +53,8 @@ public:
     QStatusBar *MsgBar = nullptr;
     WinTimer *tmrDownload = nullptr;
 
-    // The site panel.
-    QFrame *picLocation = nullptr;
-    QLineEdit *txtHost = nullptr;
-    QLineEdit *txtPort = nullptr;
-    QLineEdit *txtPW = nullptr;
-    std::array<QPushButton *, 2> cmdAddUpdate{}; // 0 Cancel, 1 Add/Update
-    std::array<QLabel *, 3> lblDisp{};
-    QLabel *lblLocationCaption = nullptr;
+    // The site panel picLocation with its fields and buttons.
+    SitePanel *sitePanel() const { return m_sitePanel; }
 
     // Menus; mnuLocations also pops up over the site list, mnuLog (never in the menu bar) over the
     // event list.
@@ -63,7 +62,7 @@ public:
     QMenu *mnuLocations = nullptr;
     QMenu *mnuNotify = nullptr;
     QMenu *mnuHelp = nullptr;
-    QMenu *mnuLog = nullptr;
+    QMenu *mnuLog = nullptr; // the event list's, as the three below
     QAction *mnuLoad = nullptr;
     QAction *mnuSave = nullptr;
     QAction *mnuSaveAs = nullptr;
@@ -83,11 +82,6 @@ public:
     QAction *mnuLogClear = nullptr;
     QAction *mnuLogSaveAs = nullptr;
     QAction *mnuLogHide = nullptr;
-
-    // The site panel adds a site (true) or updates the site of SelItem (false).
-    bool AddMode = false;
-    // Opening the panel in update mode disconnected the site: Cancel connects it again.
-    bool ReconnectOnCancel = false;
 
     // The workspace reader and writer the File menu, the start and the shutdown run (tests put
     // their own in place to watch the calls).
@@ -117,14 +111,10 @@ public:
     void mnuAdd_Click();
     // Opens the site panel for the current row (update mode); the poll tick calls it too.
     void mnuUpdate_Click();
-    // The panel's buttons: 1 Add/Update, 0 Cancel.
-    void cmdAddUpdate_Click(int index);
-    // The operator ticked (checked) or cleared a line's check box.
-    void lstDisplay_ItemCheck(SiteState *site, bool checked);
     // Opens the site panel for the site of that row, asking for its password.
     void AskForPassword(const QString &rowKey);
     // Shows the master e-mail list window, modeless.
-    void mnuEmails_Click();
+    void mnuEmails_Click() { SiteCommands::mnuEmails_Click(); }
 
     // The event list's export: one line per row, time, tab, source, tab, message, CR LF, in the
     // program's single-byte code page. False when the file could not be written.
@@ -148,40 +138,22 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void buildSitePanel(QWidget *parent);
-    void buildEventList(QWidget *parent);
     void buildStatusBar();
     void SelItemChanged();
     // The status-bar panel "qsize" shows the length of the queue that changed last, at most once
     // per QueuePanelInterval.
     void showQueueLength(qint16 n);
     void setQueuePanel(qint16 n);
-    void showSitePanel();
-    void closePanel();
-    void centrePanel();
-    bool panelFieldKey(QLineEdit *field, int key);
 
-    void mnuLoad_Click();
-    void mnuSave_Click();
-    void mnuSaveAs_Click();
     void mnuOptions_Click();
-    void mnuDetails_Click();
-    void mnuRemove_Click();
-    void mnuSettings_Click();
-    void mnuLogNow_Click();
-    void mnuOpenLog_Click();
     void mnuConnect_Click();
     void mnuViewHelp_Click();
     void mnuAbout_Click();
-    void mnuLogClear_Click();
-    void mnuLogSaveAs_Click();
-    void mnuLogHide_Click();
 
     void Form_QueryUnload();
     void closeOtherWindows();
 
     void buildSiteList(QWidget *parent);
-    void followEventList();
     // An outer rectangle given before the window had its frame, applied again once the frame is known.
     std::optional<WindowRectParts> m_pendingOuterRect;
 
@@ -191,6 +163,10 @@ private:
     // The site table the list shows.
     SiteTable *m_sites = nullptr;
     SiteListModel *m_siteList = nullptr;
+    SitePanel *m_sitePanel = nullptr;
+    EventListPanel *m_eventList = nullptr;
+    WorkspaceCommands *m_workspace = nullptr;
+    SiteCommands *m_commands = nullptr;
     bool m_closing = false;
     bool m_closed = false;
     // The queue-length panel: the length last reported, and whether it waits for the interval's end.
@@ -203,29 +179,5 @@ private:
 // The one main window while it exists.
 frmMain *MainForm();
 
-// The settings window and the master e-mail list window, made by their own subsystems; until a
-// factory is installed the menu entries that open them are hidden. A factory returns a new window
-// or null.
-using WindowFactory = std::function<QWidget *()>;
-void SetSettingsWindowFactory(WindowFactory factory);
-// The site the open settings window edits (null when none is open): its location is not updated
-// while the window is open, since the update would reconnect the site under the window.
-void SetSettingsWindowSiteQuery(std::function<const SiteState *()> query);
-void SetEmailListWindowFactory(WindowFactory factory);
-
 // The web page that Help opens: the key HelpURL of the options file, else the maker's page.
 QString HelpAddress();
-
-// The site panel's checks, in the order the Add/Update button runs them: the port (rewritten first
-// as the whole number it begins with), the host, then the password. A refusal names the field the
-// operator must correct and the message box to show.
-struct SitePanelVerdict
-{
-    enum Field { None, Host, Port, Password };
-    Field field = None; // None: the values are accepted
-    QString portText;   // what the port field shows after the check
-    MsgBox::Icon icon = MsgBox::NoIcon;
-    QString title;
-    QString text;
-};
-SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const QString &pw);

@@ -12,6 +12,7 @@
 // load replaces EmailSettings, and the open window then shows the loaded settings. There is one
 // window at a time; opening it again only brings it forward.
 #pragma once
+#include "EmailOptionsFrames.h"
 #include "modlstViewExpanded.h"
 
 #include <QWidget>
@@ -26,15 +27,13 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct EmailEntry;
-namespace MasterList {
-struct MailOptions;
-}
 
 class frmEmailList : public QWidget
 {
@@ -72,33 +71,8 @@ public:
     // The cell of the last mouse press on the list, on which both editors work.
     ListCell Cell;
 
-    // --- The mail options frame ---
-    QGroupBox *fraEmailOpt = nullptr;
-    QLineEdit *txtSMTPServ = nullptr;
-    QLineEdit *txtSMTPPort = nullptr;
-    QLineEdit *txtSMTPSenderName = nullptr;
-    QLineEdit *txtSMTPSenderEmail = nullptr;
-    QCheckBox *chkSMTPReqAuth = nullptr;
-    QLabel *lblSMTPUN = nullptr;
-    QLineEdit *txtSMTPUN = nullptr;
-    QLabel *lblSMTPPW = nullptr;
-    QLineEdit *txtSMTPPW = nullptr;
-    QCheckBox *chkEmailOutlook = nullptr;
-    QLabel *lblExternMailerWarn = nullptr;
-    QPushButton *cmdEMailSetupTest = nullptr;
-    QLineEdit *txtEmailSubject = nullptr;
-    QPlainTextEdit *txtEmailMoreOpt = nullptr;
-    std::array<QPushButton *, 2> cmdDynVarEmailInsert{}; // 0 the subject, 1 the additional text
-    std::array<QPushButton *, 2> cmdTestDynEmailData{};
-    QPushButton *cmdDone = nullptr;
-
-    // --- The SMS frame ---
-    QGroupBox *fraSMS = nullptr;
-    QComboBox *cmbSMSCarrier = nullptr;
-    QLineEdit *txtSMSPhone = nullptr;
-    QLineEdit *txtSMSCustomCarrier = nullptr;
-    QPushButton *cmdCarrierList = nullptr;
-    std::array<QPushButton *, 2> cmdSMSDone{}; // 0 Save, 1 Cancel
+    // The mail options frame and the SMS frame with their controls.
+    EmailOptionsFrames *optionFrames() const { return m_frames; }
 
     // Writes the window's rows and options into EmailSettings ("Save Emails"; also run by closing).
     void cmdEmailsUpdate_Click();
@@ -115,13 +89,6 @@ private:
     frmEmailList();
     void buildList();
     void buildTimeEditor();
-    void buildOptionsFrame();
-    // The rows of the mail options frame f: server, sender and login; the default mail client;
-    // the alarm e-mail's templates.
-    void buildServerRows(QWidget *f);
-    void buildClientRows(QWidget *f);
-    void buildTemplateRows(QWidget *f);
-    void buildSmsFrame();
     void Form_Load();
     void fillFromSettings();
     void reloadAfterWorkspaceLoad();
@@ -135,7 +102,6 @@ private:
     bool rowMouseEvent(QEvent *event);
     bool listKeyEvent(QEvent *event);
     bool cellEditorEvent(QEvent *event);
-    void portBoxEvent(QEvent *event);
     void timeBoxEvent(QLineEdit *timeBox, QEvent *event);
 
     // The list.
@@ -157,24 +123,10 @@ private:
     void normaliseTimeBox(QLineEdit *box);
     void cmdTimeDone_Click();
 
-    // The mail options.
-    MasterList::MailOptions options() const;
-    void cmdEmailOpt_Click();
-    void chkEmailOutlook_Click();
-    void chkSMTPReqAuth_Click();
-    void cmdDynVarEmailInsert_Click(int index);
-    void cmdTestDynEmailData_Click(int index);
-    void cmdEMailSetupTest_Click();
+    // The list's test command: a test e-mail to the selected row's address.
     void cmdEmailTest_Click();
 
-    // The SMS frame.
-    void cmbSMSCarrier_Click();
-    void cmdSMSEmail_Click();
-    void cmdSMSDone_Click(int index);
-    void cmdCarrierList_Click();
-
-    void centreFrame(QWidget *frame);
-
+    EmailOptionsFrames *m_frames = nullptr;
     bool m_processing = false; // ProcessCell is running (hiding the editor moves the focus)
     bool m_pressOnRow = false; // the last left press hit a row: its release opens the editor
     bool m_unloaded = false;

@@ -96,7 +96,7 @@ private slots:
         QVERIFY(w->txtCell->isVisible());
         QTest::keyClicks(w->txtCell, QStringLiteral("ops@plant.example"));
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
-        w->txtSMTPServ->setText(QStringLiteral("mail.plant.example"));
+        w->optionFrames()->txtSMTPServ->setText(QStringLiteral("mail.plant.example"));
         QVERIFY(Options().EmailSettings().Emails[4].isEmpty());
 
         QVERIFY(fx.main->close());
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(w->txtCell->isVisible());
         QTest::keyClicks(w->txtCell, QStringLiteral("ops@plant.example"));
         QTest::keyClick(w->txtCell, Qt::Key_Return);
-        w->txtSMTPServ->setText(QStringLiteral("first.plant.example"));
+        w->optionFrames()->txtSMTPServ->setText(QStringLiteral("first.plant.example"));
         QVERIFY(Options().EmailSettings().SMTPServer.isEmpty());
 
         QVERIFY(ProcessWorkSpaceSave());
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(cellText(w, 0, QStringLiteral("time")), QStringLiteral("Never"));
         QCOMPARE(cellText(w, 1, QStringLiteral("email")), QString());
         QCOMPARE(cellText(w, 2, QStringLiteral("name")), QString());
-        QCOMPARE(w->txtSMTPServ->text(), QStringLiteral("second.plant.example"));
+        QCOMPARE(w->optionFrames()->txtSMTPServ->text(), QStringLiteral("second.plant.example"));
         w->close();
         QCOMPARE(Options().EmailSettings().SMTPServer, QStringLiteral("second.plant.example"));
         QCOMPARE(Options().EmailSettings().Emails[0], "second@plant.example" + B + B + "Never");

@@ -478,16 +478,16 @@ private slots:
     {
         addSites(1);
         fx.main->mnuAdd->trigger();
-        QVERIFY(fx.main->picLocation->isVisible());
-        QCOMPARE(fx.main->lblLocationCaption->text(), QStringLiteral("Add Location"));
+        QVERIFY(fx.main->sitePanel()->picLocation->isVisible());
+        QCOMPARE(fx.main->sitePanel()->lblLocationCaption->text(), QStringLiteral("Add Location"));
         QVERIFY(!fx.main->lstDisplay->isEnabled());
-        fx.main->cmdAddUpdate[0]->click();
+        fx.main->sitePanel()->cmdAddUpdate[0]->click();
         fx.main->lstDisplay->setCurrentIndex(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         fx.main->mnuUpdate->trigger();
-        QCOMPARE(fx.main->lblLocationCaption->text(), QStringLiteral("Update Location"));
-        QCOMPARE(fx.main->txtPort->text(), QStringLiteral("8000"));
-        fx.main->cmdAddUpdate[0]->click();
+        QCOMPARE(fx.main->sitePanel()->lblLocationCaption->text(), QStringLiteral("Update Location"));
+        QCOMPARE(fx.main->sitePanel()->txtPort->text(), QStringLiteral("8000"));
+        fx.main->sitePanel()->cmdAddUpdate[0]->click();
     }
 
     void removeReachesTheSiteRemoval()

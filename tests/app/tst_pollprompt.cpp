@@ -46,14 +46,14 @@ private slots:
         tmrDownload_Timer();
         SiteLine *r1 = FindSiteLine(QStringLiteral("unit1:80"));
         QCOMPARE(fx.main->SelItem(), r1);
-        QVERIFY(fx.main->picLocation->isVisible());
+        QVERIFY(fx.main->sitePanel()->picLocation->isVisible());
         QVERIFY(!LineChecked(r1)); // taken offline until the panel is closed
         QVERIFY(!MeterAt(0)->Connected());
-        QCOMPARE(fx.main->txtHost->text(), QStringLiteral("unit1"));
-        QCOMPARE(fx.main->txtPort->text(), QStringLiteral("80"));
-        QCOMPARE(fx.main->txtPW->text(), QString());
-        QVERIFY(fx.main->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
-        QVERIFY(fx.main->ReconnectOnCancel);
+        QCOMPARE(fx.main->sitePanel()->txtHost->text(), QStringLiteral("unit1"));
+        QCOMPARE(fx.main->sitePanel()->txtPort->text(), QStringLiteral("80"));
+        QCOMPARE(fx.main->sitePanel()->txtPW->text(), QString());
+        QVERIFY(fx.main->sitePanel()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
+        QVERIFY(fx.main->sitePanel()->ReconnectOnCancel);
         QVERIFY(MeterAt(0)->QueObj()->Queue().isEmpty());
         QVERIFY(fx.listShowsCore());
         // The second password-less site waits while the panel is open.
@@ -61,13 +61,13 @@ private slots:
         QCOMPARE(fx.main->SelItem(), r1);
         QVERIFY(LineChecked(FindSiteLine(QStringLiteral("unit2:81"))));
         // Cancel reconnects the first site.
-        fx.main->cmdAddUpdate[0]->click();
-        QVERIFY(!fx.main->picLocation->isVisible());
+        fx.main->sitePanel()->cmdAddUpdate[0]->click();
+        QVERIFY(!fx.main->sitePanel()->picLocation->isVisible());
         QVERIFY(LineChecked(r1));
         QVERIFY(MeterAt(0)->Connected());
         tmrDownload_Timer(); // index 0 again: the panel comes back for the first site
         QCOMPARE(fx.main->SelItem(), r1);
-        QVERIFY(fx.main->picLocation->isVisible());
+        QVERIFY(fx.main->sitePanel()->picLocation->isVisible());
     }
 
     void siteWithAnUnreadablePasswordOpensThePanel()
@@ -92,10 +92,12 @@ private slots:
         QCOMPARE(MeterAt(0)->KeptPW, damaged);
         PollIndex = 0;
         tmrDownload_Timer();
-        QVERIFY(!fx.main->picLocation->isHidden());
-        QCOMPARE(fx.main->txtHost->text(), QStringLiteral("far"));
+        QVERIFY(!fx.main->sitePanel()->picLocation->isHidden());
+        QCOMPARE(fx.main->sitePanel()->txtHost->text(), QStringLiteral("far"));
         QVERIFY(!MeterAt(0)->Connected()); // offline until the panel is confirmed or cancelled
-        fx.main->cmdAddUpdate[0]->click(); // cancel: the site is connected again, still without password
+        fx.main->sitePanel()
+            ->cmdAddUpdate[0]
+            ->click(); // cancel: the site is connected again, still without password
         QVERIFY(MeterAt(0)->Connected());
         QVERIFY(LineChecked(FindSiteLine(QStringLiteral("far:80"))));
         QCOMPARE(MeterAt(0)->KeptPW, damaged);

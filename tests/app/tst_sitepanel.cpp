@@ -18,9 +18,9 @@ class tst_SitePanel : public QObject
     frmMain *m() const { return fx.main; }
     void fill(const QString &host, const QString &port, const QString &pw)
     {
-        m()->txtHost->setText(host);
-        m()->txtPort->setText(port);
-        m()->txtPW->setText(pw);
+        m()->sitePanel()->txtHost->setText(host);
+        m()->sitePanel()->txtPort->setText(port);
+        m()->sitePanel()->txtPW->setText(pw);
     }
 
 private slots:
@@ -199,11 +199,11 @@ private slots:
         QFETCH(QString, focus);
         m()->mnuAdd_Click();
         fill(host, port, pw);
-        m()->cmdAddUpdate[1]->click();
-        QCOMPARE(m()->txtPort->text(), portAfter);
+        m()->sitePanel()->cmdAddUpdate[1]->click();
+        QCOMPARE(m()->sitePanel()->txtPort->text(), portAfter);
         if (message.isEmpty()) {
             QVERIFY(boxes.texts.isEmpty());
-            QVERIFY(!m()->picLocation->isVisible());
+            QVERIFY(!m()->sitePanel()->picLocation->isVisible());
             QVERIFY(m()->lstDisplay->isEnabled());
             const QString key = host + QLatin1Char(':') + portAfter;
             QVERIFY(FindSiteLine(key));
@@ -216,14 +216,14 @@ private slots:
         } else {
             QCOMPARE(boxes.texts, QStringList{message});
             QCOMPARE(boxes.titles, QStringList{title});
-            QVERIFY(m()->picLocation->isVisible());
+            QVERIFY(m()->sitePanel()->picLocation->isVisible());
             QVERIFY(!m()->lstDisplay->isEnabled());
             QCOMPARE(fx.rowCount(), 0);
             QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                      focus);
             // The other fields keep what the operator typed.
-            QCOMPARE(m()->txtHost->text(), host);
-            QCOMPARE(m()->txtPW->text(), pw);
+            QCOMPARE(m()->sitePanel()->txtHost->text(), host);
+            QCOMPARE(m()->sitePanel()->txtPW->text(), pw);
         }
     }
 
@@ -231,32 +231,32 @@ private slots:
     {
         m()->mnuAdd_Click();
         fill(QStringLiteral("unit"), QStringLiteral("60000"), QStringLiteral("abc"));
-        m()->cmdAddUpdate[1]->click();
-        QVERIFY(m()->picLocation->isVisible());
-        m()->cmdAddUpdate[1]->click();
+        m()->sitePanel()->cmdAddUpdate[1]->click();
+        QVERIFY(m()->sitePanel()->picLocation->isVisible());
+        m()->sitePanel()->cmdAddUpdate[1]->click();
         QVERIFY(FindSiteLine(QStringLiteral("unit:49151")));
-        QVERIFY(!m()->picLocation->isVisible());
+        QVERIFY(!m()->sitePanel()->picLocation->isVisible());
     }
 
     void addModeOpensEmptyWithPort80AndFocusedHost()
     {
         m()->mnuAdd_Click();
-        QCOMPARE(m()->lblLocationCaption->text(), QStringLiteral("Add Location"));
-        QCOMPARE(m()->cmdAddUpdate[1]->text(), QStringLiteral("Add"));
-        QCOMPARE(m()->cmdAddUpdate[0]->text(), QStringLiteral("Cancel"));
-        QCOMPARE(m()->txtHost->text(), QString());
-        QCOMPARE(m()->txtPort->text(), QStringLiteral("80"));
-        QCOMPARE(m()->txtPW->text(), QString());
-        QVERIFY(m()->AddMode);
-        QCOMPARE(QApplication::focusWidget(), m()->txtHost);
+        QCOMPARE(m()->sitePanel()->lblLocationCaption->text(), QStringLiteral("Add Location"));
+        QCOMPARE(m()->sitePanel()->cmdAddUpdate[1]->text(), QStringLiteral("Add"));
+        QCOMPARE(m()->sitePanel()->cmdAddUpdate[0]->text(), QStringLiteral("Cancel"));
+        QCOMPARE(m()->sitePanel()->txtHost->text(), QString());
+        QCOMPARE(m()->sitePanel()->txtPort->text(), QStringLiteral("80"));
+        QCOMPARE(m()->sitePanel()->txtPW->text(), QString());
+        QVERIFY(m()->sitePanel()->AddMode);
+        QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtHost);
         // Centred in the area above the status bar.
         QWidget *client = m()->centralWidget();
-        const QRect r = m()->picLocation->geometry();
+        const QRect r = m()->sitePanel()->picLocation->geometry();
         QVERIFY(std::abs(r.center().x() - m()->width() / 2) <= 1);
         QVERIFY(std::abs(r.center().y() - client->height() / 2) <= 1);
         QCOMPARE(r.size(), QSize(285, 137)); // 4275 x 2055 twips
         // Cancel in add mode creates nothing.
-        m()->cmdAddUpdate[0]->click();
+        m()->sitePanel()->cmdAddUpdate[0]->click();
         QCOMPARE(fx.rowCount(), 0);
         QVERIFY(m()->lstDisplay->isEnabled());
     }
@@ -264,18 +264,18 @@ private slots:
     void enterMovesBetweenFieldsAndAddsFromThePassword()
     {
         m()->mnuAdd_Click();
-        QTest::keyClicks(m()->txtHost, QStringLiteral("unit"));
-        QTest::keyClick(m()->txtHost, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), m()->txtPort);
-        QCOMPARE(m()->txtHost->text(), QStringLiteral("unit")); // Enter typed nothing
+        QTest::keyClicks(m()->sitePanel()->txtHost, QStringLiteral("unit"));
+        QTest::keyClick(m()->sitePanel()->txtHost, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtPort);
+        QCOMPARE(m()->sitePanel()->txtHost->text(), QStringLiteral("unit")); // Enter typed nothing
         // The field that gets the focus has all its text selected.
-        QTRY_COMPARE(m()->txtPort->selectedText(), QStringLiteral("80"));
-        QTest::keyClicks(m()->txtPort, QStringLiteral("8081"));
-        QTest::keyClick(m()->txtPort, Qt::Key_Enter);
-        QCOMPARE(QApplication::focusWidget(), m()->txtPW);
-        QTest::keyClicks(m()->txtPW, QStringLiteral("pwd"));
-        QTest::keyClick(m()->txtPW, Qt::Key_Return);
-        QVERIFY(!m()->picLocation->isVisible());
+        QTRY_COMPARE(m()->sitePanel()->txtPort->selectedText(), QStringLiteral("80"));
+        QTest::keyClicks(m()->sitePanel()->txtPort, QStringLiteral("8081"));
+        QTest::keyClick(m()->sitePanel()->txtPort, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtPW);
+        QTest::keyClicks(m()->sitePanel()->txtPW, QStringLiteral("pwd"));
+        QTest::keyClick(m()->sitePanel()->txtPW, Qt::Key_Return);
+        QVERIFY(!m()->sitePanel()->picLocation->isVisible());
         QVERIFY(FindSiteLine(QStringLiteral("unit:8081")));
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pwd"));
     }
@@ -284,11 +284,11 @@ private slots:
     {
         m()->mnuAdd_Click();
         fill(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("x"));
-        m()->txtPW->setFocus();
-        QTest::keyClick(m()->txtPW, Qt::Key_Return);
+        m()->sitePanel()->txtPW->setFocus();
+        QTest::keyClick(m()->sitePanel()->txtPW, Qt::Key_Return);
         QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY(m()->picLocation->isVisible());
-        QCOMPARE(m()->txtPW->text(), QStringLiteral("x"));
+        QVERIFY(m()->sitePanel()->picLocation->isVisible());
+        QCOMPARE(m()->sitePanel()->txtPW->text(), QStringLiteral("x"));
     }
 
     void updateSplitsTheKeyAndAsksForThePasswordAgain()
@@ -296,14 +296,14 @@ private slots:
         CreateLocation(QStringLiteral("10.0.0.5"), QStringLiteral("8080"), QStringLiteral("old"));
         m()->SetSelItem(fx.row(0));
         m()->mnuUpdate_Click();
-        QCOMPARE(m()->lblLocationCaption->text(), QStringLiteral("Update Location"));
-        QCOMPARE(m()->cmdAddUpdate[1]->text(), QStringLiteral("Update"));
-        QCOMPARE(m()->txtHost->text(), QStringLiteral("10.0.0.5"));
-        QCOMPARE(m()->txtPort->text(), QStringLiteral("8080"));
-        QCOMPARE(m()->txtPW->text(), QString());
-        QVERIFY(!m()->AddMode);
+        QCOMPARE(m()->sitePanel()->lblLocationCaption->text(), QStringLiteral("Update Location"));
+        QCOMPARE(m()->sitePanel()->cmdAddUpdate[1]->text(), QStringLiteral("Update"));
+        QCOMPARE(m()->sitePanel()->txtHost->text(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(m()->sitePanel()->txtPort->text(), QStringLiteral("8080"));
+        QCOMPARE(m()->sitePanel()->txtPW->text(), QString());
+        QVERIFY(!m()->sitePanel()->AddMode);
         fill(QStringLiteral("10.0.0.6"), QStringLiteral("8081"), QStringLiteral("new"));
-        m()->cmdAddUpdate[1]->click();
+        m()->sitePanel()->cmdAddUpdate[1]->click();
         QCOMPARE(fx.rowCount(), 1);
         QCOMPARE(LineText(fx.row(0)), QStringLiteral("10.0.0.6:8081"));
         QCOMPARE(fx.item(0).text(0), QStringLiteral("10.0.0.6:8081"));
@@ -328,12 +328,12 @@ private slots:
         m()->mnuUpdate_Click();
         QVERIFY(!LineChecked(fx.row(0))); // taken offline while the panel is open
         QCOMPARE(fx.item(0).checkState(0), Qt::Unchecked);
-        QCOMPARE(m()->ReconnectOnCancel, connected);
-        m()->cmdAddUpdate[0]->click();
+        QCOMPARE(m()->sitePanel()->ReconnectOnCancel, connected);
+        m()->sitePanel()->cmdAddUpdate[0]->click();
         QCOMPARE(LineChecked(fx.row(0)), connected);
         QCOMPARE(fx.item(0).checkState(0), connected ? Qt::Checked : Qt::Unchecked);
         QCOMPARE(MeterAt(0)->Connected(), connected);
-        QVERIFY(!m()->picLocation->isVisible());
+        QVERIFY(!m()->sitePanel()->picLocation->isVisible());
         QVERIFY(m()->lstDisplay->isEnabled());
     }
 
@@ -343,7 +343,7 @@ private slots:
         m()->SetSelItem(fx.row(0));
         m()->mnuUpdate_Click();
         m()->mnuAdd_Click();
-        m()->cmdAddUpdate[0]->click();
+        m()->sitePanel()->cmdAddUpdate[0]->click();
         QVERIFY(!LineChecked(fx.row(0)));
     }
 
@@ -352,49 +352,50 @@ private slots:
         CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
         m()->mnuAdd_Click();
         fill(QStringLiteral("UNIT"), QStringLiteral("80"), QStringLiteral("abc"));
-        m()->cmdAddUpdate[1]->click();
+        m()->sitePanel()->cmdAddUpdate[1]->click();
         QCOMPARE(boxes.texts, QStringList{DuplicateHostMessage(QStringLiteral("UNIT"))});
         QCOMPARE(fx.rowCount(), 1);
-        QVERIFY(!m()->picLocation->isVisible());
+        QVERIFY(!m()->sitePanel()->picLocation->isVisible());
     }
 
     void redPasswordFieldReturnsToNormal()
     {
         CreateLocation(QStringLiteral("unit"), QStringLiteral("80"), QString());
         tmrDownload_Timer(); // no password stored: the panel asks for it
-        QVERIFY(m()->picLocation->isVisible());
-        QVERIFY(m()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
-        QCOMPARE(QApplication::focusWidget(), m()->txtPW);
-        QTest::mouseClick(m()->txtPW, Qt::LeftButton);
-        QVERIFY(m()->txtPW->styleSheet().isEmpty());
+        QVERIFY(m()->sitePanel()->picLocation->isVisible());
+        QVERIFY(m()->sitePanel()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
+        QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtPW);
+        QTest::mouseClick(m()->sitePanel()->txtPW, Qt::LeftButton);
+        QVERIFY(m()->sitePanel()->txtPW->styleSheet().isEmpty());
 
         // Closing the panel also takes the red away.
-        m()->cmdAddUpdate[0]->click();
+        m()->sitePanel()->cmdAddUpdate[0]->click();
         tmrDownload_Timer();
-        QVERIFY(m()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
+        QVERIFY(m()->sitePanel()->txtPW->styleSheet().contains(QStringLiteral("#FF0000")));
         fill(QStringLiteral("unit"), QStringLiteral("80"), QStringLiteral("pwd"));
-        m()->cmdAddUpdate[1]->click();
-        QVERIFY(m()->txtPW->styleSheet().isEmpty());
+        m()->sitePanel()->cmdAddUpdate[1]->click();
+        QVERIFY(m()->sitePanel()->txtPW->styleSheet().isEmpty());
         QCOMPARE(MeterAt(0)->accPW(), QStringLiteral("pwd"));
     }
 
     void labelsAndTabOrder()
     {
-        QCOMPARE(m()->lblDisp[0]->text(), QStringLiteral("Host Address:"));
-        QCOMPARE(m()->lblDisp[1]->text(), QStringLiteral("Port:"));
-        QCOMPARE(m()->lblDisp[2]->text(), QStringLiteral("Password:"));
-        QCOMPARE(m()->txtPW->echoMode(), QLineEdit::Password);
-        QCOMPARE(m()->txtHost->geometry(), QRect(80, 20, 197, 21));
-        QCOMPARE(m()->cmdAddUpdate[1]->geometry(), QRect(192, 100, 85, 29));
+        QCOMPARE(m()->sitePanel()->lblDisp[0]->text(), QStringLiteral("Host Address:"));
+        QCOMPARE(m()->sitePanel()->lblDisp[1]->text(), QStringLiteral("Port:"));
+        QCOMPARE(m()->sitePanel()->lblDisp[2]->text(), QStringLiteral("Password:"));
+        QCOMPARE(m()->sitePanel()->txtPW->echoMode(), QLineEdit::Password);
+        QCOMPARE(m()->sitePanel()->txtHost->geometry(), QRect(80, 20, 197, 21));
+        QCOMPARE(m()->sitePanel()->cmdAddUpdate[1]->geometry(), QRect(192, 100, 85, 29));
         // Tab runs host, port, password, Cancel, Add.
         m()->mnuAdd_Click();
-        QCOMPARE(QApplication::focusWidget(), m()->txtHost);
-        const QList<QWidget *> order{m()->txtPort, m()->txtPW, m()->cmdAddUpdate[0], m()->cmdAddUpdate[1]};
+        QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtHost);
+        const QList<QWidget *> order{m()->sitePanel()->txtPort, m()->sitePanel()->txtPW,
+                                     m()->sitePanel()->cmdAddUpdate[0], m()->sitePanel()->cmdAddUpdate[1]};
         for (QWidget *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
-        m()->cmdAddUpdate[0]->click();
+        m()->sitePanel()->cmdAddUpdate[0]->click();
     }
 };
 

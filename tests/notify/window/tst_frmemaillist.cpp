@@ -99,23 +99,23 @@ private slots:
         QCOMPARE(rowText(2), (QStringList{"3", "", "Name only", ""})); // no address: no window shown
         QCOMPARE(rowText(19), (QStringList{"20", "", "", ""}));
         QVERIFY(list->selectedItems().isEmpty());
-        QCOMPARE(w->txtSMTPPort->text(), QStringLiteral("25"));
-        QCOMPARE(w->txtSMTPUN->text(), QStringLiteral("alarm-desk"));
-        QCOMPARE(w->txtSMTPPW->text(), QStringLiteral("Kx9-pump"));
-        QVERIFY(w->chkSMTPReqAuth->isChecked());
-        QVERIFY(w->txtSMTPUN->isVisibleTo(w->fraEmailOpt));
-        QCOMPARE(w->txtEmailSubject->text(),
+        QCOMPARE(w->optionFrames()->txtSMTPPort->text(), QStringLiteral("25"));
+        QCOMPARE(w->optionFrames()->txtSMTPUN->text(), QStringLiteral("alarm-desk"));
+        QCOMPARE(w->optionFrames()->txtSMTPPW->text(), QStringLiteral("Kx9-pump"));
+        QVERIFY(w->optionFrames()->chkSMTPReqAuth->isChecked());
+        QVERIFY(w->optionFrames()->txtSMTPUN->isVisibleTo(w->optionFrames()->fraEmailOpt));
+        QCOMPARE(w->optionFrames()->txtEmailSubject->text(),
                  QStringLiteral("%alarmname triggered on %sitename at %timestamp"));
         QVERIFY(!w->cmdEmailsUpdate->isEnabled());
         QVERIFY(!w->cmdEmailTest->isEnabled());
-        QVERIFY(!w->fraEmailOpt->isVisible());
-        QVERIFY(!w->fraSMS->isVisible());
+        QVERIFY(!w->optionFrames()->fraEmailOpt->isVisible());
+        QVERIFY(!w->optionFrames()->fraSMS->isVisible());
         QStringList choices;
-        for (int i = 0; i < w->cmbSMSCarrier->count(); ++i)
-            choices << w->cmbSMSCarrier->itemText(i);
+        for (int i = 0; i < w->optionFrames()->cmbSMSCarrier->count(); ++i)
+            choices << w->optionFrames()->cmbSMSCarrier->itemText(i);
         QCOMPARE(choices, (QStringList{"North Cell [phone#@sms.north.example]",
                                        "Big Tel [PHONE#@txt.big.example]", CarrierList::NotInTheList}));
-        QVERIFY(!w->txtSMSCustomCarrier->isVisibleTo(w->fraSMS));
+        QVERIFY(!w->optionFrames()->txtSMSCustomCarrier->isVisibleTo(w->optionFrames()->fraSMS));
         // Opening it again only brings it forward.
         QCOMPARE(frmEmailList::Open(), w.data());
     }
@@ -410,8 +410,8 @@ private slots:
         clickCell(2, Email);
         QTest::keyClicks(w->txtCell, QStringLiteral("named@plant.example"));
         QTest::keyClick(w->txtCell, Qt::Key_Return);
-        w->txtSMTPServ->setText(QStringLiteral("smtp.plant.example"));
-        w->txtSMTPUN->setText(QStringLiteral("night-desk"));
+        w->optionFrames()->txtSMTPServ->setText(QStringLiteral("smtp.plant.example"));
+        w->optionFrames()->txtSMTPUN->setText(QStringLiteral("night-desk"));
         QTest::mouseClick(w->cmdEmailsUpdate, Qt::LeftButton);
         QCOMPARE(saved.size(), 1);
         QVERIFY(!w->cmdEmailsUpdate->isEnabled());
@@ -434,7 +434,7 @@ private slots:
         reopen();
         clickCell(0, Time);
         clickOption(2);
-        w->txtSMTPPort->setText(QStringLiteral("2525"));
+        w->optionFrames()->txtSMTPPort->setText(QStringLiteral("2525"));
         w->close();
         QCOMPARE(Options().EmailSettings().Emails[0], "a@plant.example" + B + "Ann" + B + "08:00 - 17:00");
         QCOMPARE(Options().EmailSettings().SMTPPort, qint16(2525));
@@ -443,32 +443,36 @@ private slots:
     void defaultMailClientAndAuthentication()
     {
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
-        QVERIFY(w->fraEmailOpt->isVisible());
-        const QList<QWidget *> smtp{w->txtSMTPServ, w->txtSMTPSenderName, w->txtSMTPSenderEmail,
-                                    w->txtSMTPPort, w->chkSMTPReqAuth,    w->txtSMTPPW,
-                                    w->txtSMTPUN,   w->cmdEMailSetupTest};
-        const QList<QWidget *> templates{w->txtEmailSubject,         w->txtEmailMoreOpt,
-                                         w->cmdDynVarEmailInsert[0], w->cmdDynVarEmailInsert[1],
-                                         w->cmdTestDynEmailData[0],  w->cmdTestDynEmailData[1]};
-        QTest::mouseClick(w->chkEmailOutlook, Qt::LeftButton);
-        QVERIFY(w->lblExternMailerWarn->isVisible());
+        QVERIFY(w->optionFrames()->fraEmailOpt->isVisible());
+        const QList<QWidget *> smtp{
+            w->optionFrames()->txtSMTPServ,        w->optionFrames()->txtSMTPSenderName,
+            w->optionFrames()->txtSMTPSenderEmail, w->optionFrames()->txtSMTPPort,
+            w->optionFrames()->chkSMTPReqAuth,     w->optionFrames()->txtSMTPPW,
+            w->optionFrames()->txtSMTPUN,          w->optionFrames()->cmdEMailSetupTest};
+        const QList<QWidget *> templates{
+            w->optionFrames()->txtEmailSubject,         w->optionFrames()->txtEmailMoreOpt,
+            w->optionFrames()->cmdDynVarEmailInsert[0], w->optionFrames()->cmdDynVarEmailInsert[1],
+            w->optionFrames()->cmdTestDynEmailData[0],  w->optionFrames()->cmdTestDynEmailData[1]};
+        QTest::mouseClick(w->optionFrames()->chkEmailOutlook, Qt::LeftButton);
+        QVERIFY(w->optionFrames()->lblExternMailerWarn->isVisible());
         for (QWidget *c : smtp)
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
         for (QWidget *c : templates)
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
-        QTest::mouseClick(w->chkEmailOutlook, Qt::LeftButton);
-        QVERIFY(!w->lblExternMailerWarn->isVisible());
+        QTest::mouseClick(w->optionFrames()->chkEmailOutlook, Qt::LeftButton);
+        QVERIFY(!w->optionFrames()->lblExternMailerWarn->isVisible());
         for (QWidget *c : smtp)
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
 
-        QTest::mouseClick(w->chkSMTPReqAuth, Qt::LeftButton);
+        QTest::mouseClick(w->optionFrames()->chkSMTPReqAuth, Qt::LeftButton);
         for (QWidget *c :
-             std::initializer_list<QWidget *>{w->lblSMTPUN, w->lblSMTPPW, w->txtSMTPUN, w->txtSMTPPW})
+             std::initializer_list<QWidget *>{w->optionFrames()->lblSMTPUN, w->optionFrames()->lblSMTPPW,
+                                              w->optionFrames()->txtSMTPUN, w->optionFrames()->txtSMTPPW})
             QVERIFY(!c->isVisible());
-        QTest::mouseClick(w->chkSMTPReqAuth, Qt::LeftButton);
-        QVERIFY(w->txtSMTPPW->isVisible());
-        QTest::mouseClick(w->cmdDone, Qt::LeftButton);
-        QVERIFY(!w->fraEmailOpt->isVisible());
+        QTest::mouseClick(w->optionFrames()->chkSMTPReqAuth, Qt::LeftButton);
+        QVERIFY(w->optionFrames()->txtSMTPPW->isVisible());
+        QTest::mouseClick(w->optionFrames()->cmdDone, Qt::LeftButton);
+        QVERIFY(!w->optionFrames()->fraEmailOpt->isVisible());
         // The frame's changes do not open Save.
         QVERIFY(!w->cmdEmailsUpdate->isEnabled());
     }
@@ -489,49 +493,49 @@ private slots:
         QFETCH(bool, enter);
         QFETCH(QString, shown);
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
-        w->txtSMTPPort->setFocus();
-        w->txtSMTPPort->selectAll();
-        QTest::keyClicks(w->txtSMTPPort, typed);
+        w->optionFrames()->txtSMTPPort->setFocus();
+        w->optionFrames()->txtSMTPPort->selectAll();
+        QTest::keyClicks(w->optionFrames()->txtSMTPPort, typed);
         if (enter)
-            QTest::keyClick(w->txtSMTPPort, Qt::Key_Return);
+            QTest::keyClick(w->optionFrames()->txtSMTPPort, Qt::Key_Return);
         else
-            w->txtSMTPServ->setFocus();
-        QCOMPARE(w->txtSMTPPort->text(), shown);
+            w->optionFrames()->txtSMTPServ->setFocus();
+        QCOMPARE(w->optionFrames()->txtSMTPPort->text(), shown);
     }
 
     void insertPutsTheVariableAtTheCaret()
     {
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
-        w->txtEmailSubject->setText(QStringLiteral("Alarm  now"));
-        w->txtEmailSubject->setCursorPosition(6);
+        w->optionFrames()->txtEmailSubject->setText(QStringLiteral("Alarm  now"));
+        w->optionFrames()->txtEmailSubject->setCursorPosition(6);
         pressInMenu({Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
-        QTest::mouseClick(w->cmdDynVarEmailInsert[0], Qt::LeftButton);
-        QCOMPARE(w->txtEmailSubject->text(), QStringLiteral("Alarm %relaystates now"));
+        QTest::mouseClick(w->optionFrames()->cmdDynVarEmailInsert[0], Qt::LeftButton);
+        QCOMPARE(w->optionFrames()->txtEmailSubject->text(), QStringLiteral("Alarm %relaystates now"));
 
         // The alarm name is offered to the alarm e-mail's templates.
-        w->txtEmailMoreOpt->setPlainText(QStringLiteral("Event: "));
-        w->txtEmailMoreOpt->moveCursor(QTextCursor::End);
+        w->optionFrames()->txtEmailMoreOpt->setPlainText(QStringLiteral("Event: "));
+        w->optionFrames()->txtEmailMoreOpt->moveCursor(QTextCursor::End);
         pressInMenu({Qt::Key_Up, Qt::Key_Return});
-        QTest::mouseClick(w->cmdDynVarEmailInsert[1], Qt::LeftButton);
-        QCOMPARE(w->txtEmailMoreOpt->toPlainText(), QStringLiteral("Event: %alarmname"));
+        QTest::mouseClick(w->optionFrames()->cmdDynVarEmailInsert[1], Qt::LeftButton);
+        QCOMPARE(w->optionFrames()->txtEmailMoreOpt->toPlainText(), QStringLiteral("Event: %alarmname"));
 
         // A menu closed without a pick inserts nothing.
         pressInMenu({Qt::Key_Down, Qt::Key_Escape});
-        QTest::mouseClick(w->cmdDynVarEmailInsert[0], Qt::LeftButton);
-        QCOMPARE(w->txtEmailSubject->text(), QStringLiteral("Alarm %relaystates now"));
+        QTest::mouseClick(w->optionFrames()->cmdDynVarEmailInsert[0], Qt::LeftButton);
+        QCOMPARE(w->optionFrames()->txtEmailSubject->text(), QStringLiteral("Alarm %relaystates now"));
     }
 
     void templateTestShowsTheFirstSitesValues()
     {
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
-        QTest::mouseClick(w->cmdTestDynEmailData[0], Qt::LeftButton);
+        QTest::mouseClick(w->optionFrames()->cmdTestDynEmailData[0], Qt::LeftButton);
         QVERIFY(boxes.texts.isEmpty()); // no site yet
 
         ScriptedFactory factory;
         factory.install();
         CreateLocation(QStringLiteral("pump.plant.example"), QStringLiteral("8080"), QStringLiteral("adm"));
         ScriptedFactory::uninstall();
-        QTest::mouseClick(w->cmdTestDynEmailData[0], Qt::LeftButton);
+        QTest::mouseClick(w->optionFrames()->cmdTestDynEmailData[0], Qt::LeftButton);
         QCOMPARE(boxes.texts.size(), 1);
         QCOMPARE(boxes.titles.last(), ProgramTitle());
         // The alarm name stays for the alarm e-mail to fill in; the rest is the site's.
@@ -539,8 +543,8 @@ private slots:
                                                   "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                     .match(boxes.texts.last())
                     .hasMatch());
-        w->txtEmailMoreOpt->setPlainText(QStringLiteral("Level %mtrval1"));
-        QTest::mouseClick(w->cmdTestDynEmailData[1], Qt::LeftButton);
+        w->optionFrames()->txtEmailMoreOpt->setPlainText(QStringLiteral("Level %mtrval1"));
+        QTest::mouseClick(w->optionFrames()->cmdTestDynEmailData[1], Qt::LeftButton);
         QCOMPARE(boxes.texts.last(), ProcDynDataReplacements(MeterAt(0), QStringLiteral("Level %mtrval1")));
         QVERIFY(mailer.messages.isEmpty());
     }
@@ -548,17 +552,17 @@ private slots:
     void smtpTestTakesTheFieldsAsTyped()
     {
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
-        w->txtSMTPServ->clear();
-        QTest::mouseClick(w->cmdEMailSetupTest, Qt::LeftButton);
+        w->optionFrames()->txtSMTPServ->clear();
+        QTest::mouseClick(w->optionFrames()->cmdEMailSetupTest, Qt::LeftButton);
         QCOMPARE(boxes.texts, QStringList{MasterList::SmtpTestRefusal({})});
         QVERIFY(mailer.messages.isEmpty());
 
-        w->txtSMTPServ->setText(QStringLiteral("typed.plant.example"));
-        w->txtSMTPPort->setText(QStringLiteral("2525"));
-        w->txtSMTPSenderName->setText(QStringLiteral("Desk"));
-        w->txtSMTPSenderEmail->setText(QStringLiteral("desk@plant.example"));
-        w->txtSMTPPW->setText(QStringLiteral("new-pw"));
-        QTest::mouseClick(w->cmdEMailSetupTest, Qt::LeftButton);
+        w->optionFrames()->txtSMTPServ->setText(QStringLiteral("typed.plant.example"));
+        w->optionFrames()->txtSMTPPort->setText(QStringLiteral("2525"));
+        w->optionFrames()->txtSMTPSenderName->setText(QStringLiteral("Desk"));
+        w->optionFrames()->txtSMTPSenderEmail->setText(QStringLiteral("desk@plant.example"));
+        w->optionFrames()->txtSMTPPW->setText(QStringLiteral("new-pw"));
+        QTest::mouseClick(w->optionFrames()->cmdEMailSetupTest, Qt::LeftButton);
         QCOMPARE(mailer.messages.size(), 1);
         QCOMPARE(mailer.messages[0].args,
                  (QStringList{"Main", "typed.plant.example", "2525", "Desk", "desk@plant.example",
@@ -576,7 +580,7 @@ private slots:
         QTest::mouseClick(w->cmdEmailTest, Qt::LeftButton);
         QVERIFY(mailer.messages.isEmpty());
 
-        w->txtSMTPServ->setText(QStringLiteral("unsaved.plant.example"));
+        w->optionFrames()->txtSMTPServ->setText(QStringLiteral("unsaved.plant.example"));
         clickCell(1, Mem);
         QTest::mouseClick(w->cmdEmailTest, Qt::LeftButton);
         QCOMPARE(mailer.messages.size(), 1);
@@ -613,12 +617,12 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(QString, phone);
-        w->txtSMSPhone->setText(QStringLiteral("555 0100"));
+        w->optionFrames()->txtSMSPhone->setText(QStringLiteral("555 0100"));
         if (row >= 0)
             clickCell(row, Mem);
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
-        QVERIFY(w->fraSMS->isVisible());
-        QCOMPARE(w->txtSMSPhone->text(), phone);
+        QVERIFY(w->optionFrames()->fraSMS->isVisible());
+        QCOMPARE(w->optionFrames()->txtSMSPhone->text(), phone);
     }
 
     void smsFrameWritesTheGatewayAddress()
@@ -626,28 +630,28 @@ private slots:
         // Into an empty row: the address and the window "Always".
         clickCell(10, Mem);
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
-        w->txtSMSPhone->setText(QStringLiteral("(555) 123-4567"));
-        w->cmbSMSCarrier->setCurrentIndex(1);
-        QTest::mouseClick(w->cmdSMSDone[0], Qt::LeftButton);
-        QVERIFY(!w->fraSMS->isVisible());
+        w->optionFrames()->txtSMSPhone->setText(QStringLiteral("(555) 123-4567"));
+        w->optionFrames()->cmbSMSCarrier->setCurrentIndex(1);
+        QTest::mouseClick(w->optionFrames()->cmdSMSDone[0], Qt::LeftButton);
+        QVERIFY(!w->optionFrames()->fraSMS->isVisible());
         QCOMPARE(rowText(10), (QStringList{"11", "5551234567@txt.big.example", "", "Always"}));
         QVERIFY(!w->cmdEmailsUpdate->isEnabled()); // stored by the next Save or by closing
 
         // Over an address: the window stays; "Not in the list" takes the typed gateway.
         clickCell(1, Mem);
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
-        w->cmbSMSCarrier->setCurrentIndex(2);
-        QVERIFY(w->txtSMSCustomCarrier->isVisible());
+        w->optionFrames()->cmbSMSCarrier->setCurrentIndex(2);
+        QVERIFY(w->optionFrames()->txtSMSCustomCarrier->isVisible());
         QVERIFY(w->lblDisp[1]->isVisible());
-        w->txtSMSPhone->setText(QStringLiteral("555-0199"));
-        QTest::mouseClick(w->cmdSMSDone[0], Qt::LeftButton);
+        w->optionFrames()->txtSMSPhone->setText(QStringLiteral("555-0199"));
+        QTest::mouseClick(w->optionFrames()->cmdSMSDone[0], Qt::LeftButton);
         QCOMPARE(rowText(1), (QStringList{"2", "5550199@your-carrier-here", "Night", "Never"}));
 
         // Cancel writes nothing.
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
-        w->txtSMSPhone->setText(QStringLiteral("999"));
-        QTest::mouseClick(w->cmdSMSDone[1], Qt::LeftButton);
-        QVERIFY(!w->fraSMS->isVisible());
+        w->optionFrames()->txtSMSPhone->setText(QStringLiteral("999"));
+        QTest::mouseClick(w->optionFrames()->cmdSMSDone[1], Qt::LeftButton);
+        QVERIFY(!w->optionFrames()->fraSMS->isVisible());
         QCOMPARE(rowText(1)[Email], QStringLiteral("5550199@your-carrier-here"));
 
         w->close();
@@ -657,10 +661,10 @@ private slots:
     void smsSaveWithoutASelectedRow()
     {
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
-        QTest::mouseClick(w->cmdSMSDone[0], Qt::LeftButton);
+        QTest::mouseClick(w->optionFrames()->cmdSMSDone[0], Qt::LeftButton);
         QCOMPARE(boxes.titles, QStringList{"No selected email in the list found"});
         QCOMPARE(boxes.texts, QStringList{"Please select an item in the list to update."});
-        QVERIFY(w->fraSMS->isVisible());
+        QVERIFY(w->optionFrames()->fraSMS->isVisible());
     }
 
     void editingTheCarrierList()
@@ -668,14 +672,14 @@ private slots:
         QVERIFY(QFile::remove(Options().CarrierListFile()));
         ShellOpenRecorder opened;
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
-        QTest::mouseClick(w->cmdCarrierList, Qt::LeftButton);
+        QTest::mouseClick(w->optionFrames()->cmdCarrierList, Qt::LeftButton);
         QCOMPARE(opened.paths, QStringList{QFileInfo(Options().CarrierListFile()).absoluteFilePath()});
         QCOMPARE(QFileInfo(Options().CarrierListFile()).size(), 0);
         QVERIFY(boxes.texts.isEmpty());
-        QCOMPARE(w->cmbSMSCarrier->count(), 3); // not reloaded
+        QCOMPARE(w->optionFrames()->cmbSMSCarrier->count(), 3); // not reloaded
 
         opened.answer = false;
-        QTest::mouseClick(w->cmdCarrierList, Qt::LeftButton);
+        QTest::mouseClick(w->optionFrames()->cmdCarrierList, Qt::LeftButton);
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].startsWith(QLatin1String("The carrier list could not be opened")));
     }

@@ -49,15 +49,15 @@ private slots:
 
         // The SMTP test, from the fields as typed (nothing saved yet).
         QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
-        w->txtSMTPServ->setText(QStringLiteral("127.0.0.1"));
-        w->txtSMTPPort->setText(QString::number(server.port()));
-        w->txtSMTPSenderName->setText(QStringLiteral("Control Room"));
-        w->txtSMTPSenderEmail->setText(QStringLiteral("control@plant.example"));
-        if (!w->chkSMTPReqAuth->isChecked())
-            QTest::mouseClick(w->chkSMTPReqAuth, Qt::LeftButton);
-        w->txtSMTPUN->setText(User);
-        w->txtSMTPPW->setText(Password);
-        QTest::mouseClick(w->cmdEMailSetupTest, Qt::LeftButton);
+        w->optionFrames()->txtSMTPServ->setText(QStringLiteral("127.0.0.1"));
+        w->optionFrames()->txtSMTPPort->setText(QString::number(server.port()));
+        w->optionFrames()->txtSMTPSenderName->setText(QStringLiteral("Control Room"));
+        w->optionFrames()->txtSMTPSenderEmail->setText(QStringLiteral("control@plant.example"));
+        if (!w->optionFrames()->chkSMTPReqAuth->isChecked())
+            QTest::mouseClick(w->optionFrames()->chkSMTPReqAuth, Qt::LeftButton);
+        w->optionFrames()->txtSMTPUN->setText(User);
+        w->optionFrames()->txtSMTPPW->setText(Password);
+        QTest::mouseClick(w->optionFrames()->cmdEMailSetupTest, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, 20000);
         ReceivedMail m = server.received()[0];
         QVERIFY(m.authenticated);
@@ -71,7 +71,7 @@ private slots:
         // The recipient test goes out with the saved settings only.
         w->cmdEmailsUpdate_Click();
         QCOMPARE(Options().EmailSettings().SMTPServer, QStringLiteral("127.0.0.1"));
-        w->txtSMTPServ->setText(QStringLiteral("unsaved.invalid"));
+        w->optionFrames()->txtSMTPServ->setText(QStringLiteral("unsaved.invalid"));
         QTreeWidget *list = w->lstEmails;
         const QRect row = list->visualItemRect(list->topLevelItem(2));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, row.center().y()));

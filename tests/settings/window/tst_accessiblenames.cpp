@@ -160,8 +160,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const QStringList unnamed = unnamedInputs(w);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
-        QCOMPARE(accessibleName(w->txtSMTPServ), QStringLiteral("SMTP Server"));
-        QCOMPARE(accessibleName(w->cmbSMSCarrier), QStringLiteral("Choose your carrier"));
+        QCOMPARE(accessibleName(w->optionFrames()->txtSMTPServ), QStringLiteral("SMTP Server"));
+        QCOMPARE(accessibleName(w->optionFrames()->cmbSMSCarrier), QStringLiteral("Choose your carrier"));
         QCOMPARE(accessibleName(w->txtHH[1]), QStringLiteral("End hour"));
     }
 

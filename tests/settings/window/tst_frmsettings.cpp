@@ -645,11 +645,11 @@ private slots:
         select(0);
         // The site panel opened first, then the window: the panel's Update is refused.
         fx.main->mnuUpdate->trigger();
-        QVERIFY(!fx.main->picLocation->isHidden());
+        QVERIFY(!fx.main->sitePanel()->picLocation->isHidden());
         QVERIFY(open());
-        fx.main->txtHost->setText(QStringLiteral("unit5"));
-        fx.main->txtPW->setText(QStringLiteral("adm"));
-        fx.main->cmdAddUpdate[1]->click();
+        fx.main->sitePanel()->txtHost->setText(QStringLiteral("unit5"));
+        fx.main->sitePanel()->txtPW->setText(QStringLiteral("adm"));
+        fx.main->sitePanel()->cmdAddUpdate[1]->click();
         QCOMPARE(boxes.texts.size(), 1);
         QCOMPARE(boxes.texts.last(),
                  QStringLiteral("The settings window of unit1:80 is open.  Close it before you "
@@ -657,19 +657,19 @@ private slots:
         QVERIFY(FindSiteLine(key));
         QVERIFY(!FindSiteLine(QStringLiteral("unit5:80")));
         // Cancelled, the panel leaves the site offline under the window.
-        fx.main->cmdAddUpdate[0]->click();
+        fx.main->sitePanel()->cmdAddUpdate[0]->click();
         QVERIFY(!LineChecked(FindSiteLine(key)));
         // From the menu, with the window open.
         fx.main->mnuUpdate->trigger();
         QCOMPARE(boxes.texts.size(), 2);
-        QVERIFY(fx.main->picLocation->isHidden());
+        QVERIFY(fx.main->sitePanel()->picLocation->isHidden());
         QVERIFY(!LineChecked(FindSiteLine(key)));
         // Another site is updated as ever.
         select(1);
         fx.main->mnuUpdate->trigger();
-        QVERIFY(!fx.main->picLocation->isHidden());
+        QVERIFY(!fx.main->sitePanel()->picLocation->isHidden());
         QCOMPARE(boxes.texts.size(), 2);
-        fx.main->cmdAddUpdate[0]->click();
+        fx.main->sitePanel()->cmdAddUpdate[0]->click();
         frmSettings::Current()->close();
     }
 

@@ -1,13 +1,11 @@
-// The master e-mail list window's two frames shown on demand: the mail options (SMTP server,
-// sender, authentication, the default mail client, the alarm e-mail's templates and the tests)
-// and the SMS frame, which builds a carrier gateway address from a phone number.
-#include "frmEmailList.h"
+// The master e-mail list window's mail options frame and SMS frame (see EmailOptionsFrames.h).
+#include "EmailOptionsFrames.h"
 
 #include "CarrierList.h"
 #include "EmailListControls.h"
-#include "ProgramOptions.h"
 #include "LabelledComboBox.h"
 #include "MasterList.h"
+#include "ProgramOptions.h"
 #include "SystemServices.h"
 #include "mnuDynVarMenu.h"
 #include "modDynVars.h"
@@ -16,8 +14,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
+#include <QSignalBlocker>
 
 using namespace EmailListControls;
 
@@ -34,11 +34,67 @@ void named(QLabel *caption, QWidget *field)
 }
 } // namespace
 
+EmailOptionsFrames::EmailOptionsFrames(QWidget *window, SelectedRecipient selected)
+    : QObject(window), m_window(window), m_selected(std::move(selected))
+{
+    buildOptionsFrame();
+    buildSmsFrame();
+}
+
+void EmailOptionsFrames::fill(const MasterList::MailOptions &o)
+{
+    txtSMTPServ->setText(o.server);
+    txtSMTPSenderName->setText(o.senderName);
+    txtSMTPSenderEmail->setText(o.senderEmail);
+    txtSMTPPort->setText(o.port);
+    chkSMTPReqAuth->setChecked(o.reqAuth);
+    chkEmailOutlook->setChecked(o.useOutlook);
+    chkEmailOutlook_Click();
+    chkSMTPReqAuth_Click();
+    txtEmailSubject->setText(o.subject);
+    txtEmailMoreOpt->setPlainText(o.additional);
+    txtSMTPUN->setText(o.user);
+    txtSMTPPW->setText(o.password);
+
+    txtSMTPServ->setToolTip(QStringLiteral("SMTP server to use for outgoing emails."));
+    txtSMTPPort->setToolTip(QStringLiteral("Port to use for outgoing emails"));
+    txtSMTPSenderEmail->setToolTip(
+        QStringLiteral("Your email address as some SMTP servers require a sender's valid email address."));
+    chkSMTPReqAuth->setToolTip(QStringLiteral("Check here if your server requires authentication"));
+    txtSMTPUN->setToolTip(QStringLiteral("Username for authentication"));
+    txtSMTPPW->setToolTip(QStringLiteral("Password for authentication"));
+    txtEmailSubject->setToolTip(QStringLiteral("(dynamic content) Subject to use for outgoing emails."));
+    txtEmailMoreOpt->setToolTip(QStringLiteral(
+        "(dynamic content) Additional message that will be postpended to each outgoing email's body."));
+}
+
+void EmailOptionsFrames::loadCarriers()
+{
+    {
+        const QSignalBlocker block(cmbSMSCarrier);
+        cmbSMSCarrier->clear();
+        cmbSMSCarrier->addItems(CarrierList::Choices(Options().CarrierListFile()));
+        cmbSMSCarrier->setCurrentIndex(0);
+    }
+    cmbSMSCarrier_Click();
+}
+
+bool EmailOptionsFrames::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const bool enter =
+        type == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                                     static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+    if (watched == txtSMTPPort && (enter || type == QEvent::FocusOut))
+        txtSMTPPort->setText(MasterList::NormalisePort(txtSMTPPort->text()));
+    return QObject::eventFilter(watched, event);
+}
+
 // --- Building the frames ------------------------------------------------------------------------
 
-void frmEmailList::buildOptionsFrame()
+void EmailOptionsFrames::buildOptionsFrame()
 {
-    fraEmailOpt = new QGroupBox(QStringLiteral("Email Options"), this);
+    fraEmailOpt = new QGroupBox(QStringLiteral("Email Options"), m_window);
     fraEmailOpt->setObjectName(QStringLiteral("fraEmailOpt"));
     fraEmailOpt->resize(tw(5760), tw(5460));
     QWidget *f = fraEmailOpt;
@@ -48,14 +104,14 @@ void frmEmailList::buildOptionsFrame()
     buildTemplateRows(f);
     cmdDone = button(f, QStringLiteral("cmdDone"), QStringLiteral("Done"), 4440, 4980, 1200);
 
-    connect(chkEmailOutlook, &QCheckBox::clicked, this, &frmEmailList::chkEmailOutlook_Click);
-    connect(chkSMTPReqAuth, &QCheckBox::clicked, this, &frmEmailList::chkSMTPReqAuth_Click);
-    connect(cmdEMailSetupTest, &QPushButton::clicked, this, &frmEmailList::cmdEMailSetupTest_Click);
+    connect(chkEmailOutlook, &QCheckBox::clicked, this, &EmailOptionsFrames::chkEmailOutlook_Click);
+    connect(chkSMTPReqAuth, &QCheckBox::clicked, this, &EmailOptionsFrames::chkSMTPReqAuth_Click);
+    connect(cmdEMailSetupTest, &QPushButton::clicked, this, &EmailOptionsFrames::cmdEMailSetupTest_Click);
     connect(cmdDone, &QPushButton::clicked, fraEmailOpt, &QWidget::hide);
     fraEmailOpt->hide();
 }
 
-void frmEmailList::buildServerRows(QWidget *f)
+void EmailOptionsFrames::buildServerRows(QWidget *f)
 {
     named(label(f, QStringLiteral("SMTP Server:"), 120, 330, 1260),
           txtSMTPServ = box(f, "txtSMTPServ", 1440, 300, 2640));
@@ -84,7 +140,7 @@ void frmEmailList::buildServerRows(QWidget *f)
                                3540, 1740, 2100);
 }
 
-void frmEmailList::buildClientRows(QWidget *f)
+void EmailOptionsFrames::buildClientRows(QWidget *f)
 {
     chkEmailOutlook =
         new QCheckBox(QStringLiteral("Send via default email client (Outlook, Thunderbird, etc)"), f);
@@ -104,7 +160,7 @@ void frmEmailList::buildClientRows(QWidget *f)
     lblExternMailerWarn->hide();
 }
 
-void frmEmailList::buildTemplateRows(QWidget *f)
+void EmailOptionsFrames::buildTemplateRows(QWidget *f)
 {
     named(label(f, QStringLiteral("Subject:"), 120, 3330, 1260),
           txtEmailSubject = box(f, "txtEmailSubject", 1440, 3300, 2880));
@@ -134,9 +190,9 @@ void frmEmailList::buildTemplateRows(QWidget *f)
     }
 }
 
-void frmEmailList::buildSmsFrame()
+void EmailOptionsFrames::buildSmsFrame()
 {
-    fraSMS = new QGroupBox(QStringLiteral("Send SMS"), this);
+    fraSMS = new QGroupBox(QStringLiteral("Send SMS"), m_window);
     fraSMS->setObjectName(QStringLiteral("fraSMS"));
     fraSMS->resize(tw(4560), tw(2280));
     QWidget *f = fraSMS;
@@ -162,14 +218,14 @@ void frmEmailList::buildSmsFrame()
             button(f, ArrayName("cmdSMSDone", i), QLatin1String(done[i]), 2280 + i * 1140, 1740, 1080);
         connect(cmdSMSDone[i], &QPushButton::clicked, this, [this, i] { cmdSMSDone_Click(i); });
     }
-    connect(cmbSMSCarrier, &QComboBox::currentIndexChanged, this, &frmEmailList::cmbSMSCarrier_Click);
-    connect(cmdCarrierList, &QPushButton::clicked, this, &frmEmailList::cmdCarrierList_Click);
+    connect(cmbSMSCarrier, &QComboBox::currentIndexChanged, this, &EmailOptionsFrames::cmbSMSCarrier_Click);
+    connect(cmdCarrierList, &QPushButton::clicked, this, &EmailOptionsFrames::cmdCarrierList_Click);
     fraSMS->hide();
 }
 
 // --- The mail options ---------------------------------------------------------------------------
 
-MasterList::MailOptions frmEmailList::options() const
+MasterList::MailOptions EmailOptionsFrames::options() const
 {
     MasterList::MailOptions o;
     o.server = txtSMTPServ->text();
@@ -185,19 +241,19 @@ MasterList::MailOptions frmEmailList::options() const
     return o;
 }
 
-void frmEmailList::centreFrame(QWidget *frame)
+void EmailOptionsFrames::centreFrame(QWidget *frame)
 {
-    frame->move((width() - frame->width()) / 2, (height() - frame->height()) / 2);
+    frame->move((m_window->width() - frame->width()) / 2, (m_window->height() - frame->height()) / 2);
     frame->show();
     frame->raise();
 }
 
-void frmEmailList::cmdEmailOpt_Click()
+void EmailOptionsFrames::cmdEmailOpt_Click()
 {
     centreFrame(fraEmailOpt);
 }
 
-void frmEmailList::chkEmailOutlook_Click()
+void EmailOptionsFrames::chkEmailOutlook_Click()
 {
     const bool smtp = !chkEmailOutlook->isChecked();
     for (QWidget *w :
@@ -207,14 +263,14 @@ void frmEmailList::chkEmailOutlook_Click()
     lblExternMailerWarn->setVisible(!smtp);
 }
 
-void frmEmailList::chkSMTPReqAuth_Click()
+void EmailOptionsFrames::chkSMTPReqAuth_Click()
 {
     const bool on = chkSMTPReqAuth->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{lblSMTPUN, lblSMTPPW, txtSMTPUN, txtSMTPPW})
         w->setVisible(on);
 }
 
-void frmEmailList::cmdDynVarEmailInsert_Click(int index)
+void EmailOptionsFrames::cmdDynVarEmailInsert_Click(int index)
 {
     const QString caption = ShowDynVarMenu(cmdDynVarEmailInsert[index], true);
     QWidget *target = index == 0 ? static_cast<QWidget *>(txtEmailSubject) : txtEmailMoreOpt;
@@ -222,7 +278,7 @@ void frmEmailList::cmdDynVarEmailInsert_Click(int index)
         target->setFocus();
 }
 
-void frmEmailList::cmdTestDynEmailData_Click(int index)
+void EmailOptionsFrames::cmdTestDynEmailData_Click(int index)
 {
     // The values are those of the first site of the list; without a site there is nothing to take
     // them from.
@@ -233,7 +289,7 @@ void frmEmailList::cmdTestDynEmailData_Click(int index)
     MsgBox::show(MsgBox::NoIcon, ProgramTitle(), ProcDynDataReplacements(first, text));
 }
 
-void frmEmailList::cmdEMailSetupTest_Click()
+void EmailOptionsFrames::cmdEMailSetupTest_Click()
 {
     const MasterList::MailOptions o = options();
     const QString refusal = MasterList::SmtpTestRefusal(o);
@@ -244,52 +300,35 @@ void frmEmailList::cmdEMailSetupTest_Click()
     MasterList::Send(MasterList::SmtpTestMail(o));
 }
 
-void frmEmailList::cmdEmailTest_Click()
-{
-    const QTreeWidgetItem *row = SelectedRow();
-    if (!row)
-        return;
-    const QString refusal = MasterList::RecipientTestRefusal(Options().EmailSettings());
-    if (!refusal.isEmpty()) {
-        MsgBox::show(MsgBox::Critical, ProgramTitle(), refusal);
-        return;
-    }
-    MasterList::Send(MasterList::RecipientTestMail(Options().EmailSettings(), row->text(column("email"))));
-}
-
 // --- The SMS frame ------------------------------------------------------------------------------
 
-void frmEmailList::cmbSMSCarrier_Click()
+void EmailOptionsFrames::cmbSMSCarrier_Click()
 {
     const bool custom = cmbSMSCarrier->currentText().contains(CarrierList::NotInTheList);
     txtSMSCustomCarrier->setVisible(custom);
     lblDisp[1]->setVisible(custom);
 }
 
-void frmEmailList::cmdSMSEmail_Click()
+void EmailOptionsFrames::cmdSMSEmail_Click()
 {
     centreFrame(fraSMS);
-    if (const QTreeWidgetItem *row = SelectedRow())
-        txtSMSPhone->setText(CarrierList::PhoneOfAddress(row->text(column("email")), txtSMSPhone->text()));
+    if (const std::optional<QString> address = m_selected.address())
+        txtSMSPhone->setText(CarrierList::PhoneOfAddress(*address, txtSMSPhone->text()));
 }
-
-void frmEmailList::cmdSMSDone_Click(int index)
+void EmailOptionsFrames::cmdSMSDone_Click(int index)
 {
     if (index == 0) {
-        QTreeWidgetItem *row = SelectedRow();
-        if (!row) {
+        if (!m_selected.address()) {
             MsgBox::show(MsgBox::Information, QStringLiteral("No selected email in the list found"),
                          QStringLiteral("Please select an item in the list to update."));
             return;
         }
-        const QString address = CarrierList::SmsAddress(cmbSMSCarrier->currentText(), txtSMSPhone->text(),
-                                                        txtSMSCustomCarrier->text());
-        setRowEntry(row, MasterList::SetAddress(rowEntry(row), address));
+        m_selected.setAddress(CarrierList::SmsAddress(cmbSMSCarrier->currentText(), txtSMSPhone->text(),
+                                                      txtSMSCustomCarrier->text()));
     }
     fraSMS->hide();
 }
-
-void frmEmailList::cmdCarrierList_Click()
+void EmailOptionsFrames::cmdCarrierList_Click()
 {
     const QString problem = CarrierList::OpenForEditing(Options().CarrierListFile());
     if (!problem.isEmpty())

@@ -1,0 +1,121 @@
+#include "SiteCommands.h"
+
+#include "MeterWindows.h"
+#include "SiteState.h"
+#include "SoftwareLogCycle.h"
+#include "SystemServices.h"
+#include "WindowFactories.h"
+#include "modLifecycle.h"
+#include "modMain.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+QWidget *findWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+} // namespace
+
+SiteCommands::SiteCommands(QWidget *siteList, std::function<SiteLine *()> currentRow, QObject *parent)
+    : QObject(parent), m_siteList(siteList), m_currentRow(std::move(currentRow))
+{}
+
+void SiteCommands::lstDisplay_ItemCheck(SiteState *site, bool checked)
+{
+    SiteLine *line = site && site->Line.present ? &site->Line : nullptr;
+    if (!line)
+        return;
+    const QString key = LineText(line);
+    const QPointer<SiteState> held = SiteOfLine(line);
+    if (checked)
+        ConnectLocation(line);
+    else
+        DisconnectLocation(line);
+    if (SiteLine *now = FindSiteLine(key)) {
+        if (LineStatus(now).contains(QLatin1String("Timed Out")))
+            SetLineStatus(now, QString());
+    }
+    if (SiteInTable(held))
+        held->setAccLevel(0);
+}
+
+void SiteCommands::mnuDetails_Click()
+{
+    if (SiteLine *row = m_currentRow())
+        ShowMeterWindow(SiteOfLine(row));
+}
+
+void SiteCommands::mnuRemove_Click()
+{
+    if (SiteLine *row = m_currentRow())
+        DeleteLocation(SiteOfLine(row));
+}
+
+void SiteCommands::mnuSettings_Click()
+{
+    if (!m_currentRow() || !SettingsWindowFactory())
+        return;
+    // The factory hands back the settings window that is open (only brought forward) or a new one
+    // for the current row's site.
+    m_siteList->setEnabled(false);
+    QWidget *w = SettingsWindowFactory()();
+    if (!w) {
+        m_siteList->setEnabled(true);
+        return;
+    }
+    w->show();
+    w->raise();
+}
+
+void SiteCommands::mnuEmails_Click()
+{
+    if (!EmailListWindowFactory())
+        return;
+    QWidget *w = findWindow(QStringLiteral("frmEmailList"));
+    if (!w)
+        w = EmailListWindowFactory()();
+    if (!w)
+        return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void SiteCommands::mnuLogNow_Click()
+{
+    if (SiteLine *row = m_currentRow())
+        if (SiteState *meter = SiteOfLine(row))
+            SoftwareLogCycle::of(meter)->cmdLogNow_Click();
+}
+
+void SiteCommands::mnuOpenLog_Click()
+{
+    SiteLine *row = m_currentRow();
+    if (!row)
+        return;
+    const SiteState *site = SiteOfLine(row);
+    if (!site)
+        return;
+    const LocationRecord *rec = site->Record();
+    // The path comes from the workspace file: only a plain file that is not a program is handed
+    // to the desktop, so a workspace from elsewhere cannot start anything.
+    const QString path = rec->Logging.LogFile;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (!info.isFile() || info.isExecutable()) {
+        PrintMsg(Options().AppTitle(),
+                 QStringLiteral("The log file ") + path +
+                     QStringLiteral(" is not opened: it is not a plain file."),
+                 false);
+        return;
+    }
+    SystemServices::shellOpen(info.absoluteFilePath());
+}

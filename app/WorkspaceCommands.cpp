@@ -1,0 +1,109 @@
+#include "WorkspaceCommands.h"
+
+#include "SystemServices.h"
+#include "modDLG.h"
+#include "modHelpers.h"
+#include "modLifecycle.h"
+#include "modMain.h"
+#include "modWorkspace.h"
+
+namespace {
+const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
+} // namespace
+
+WorkspaceCommands::WorkspaceCommands(const std::function<bool()> &load, const std::function<bool()> &save,
+                                     QObject *parent)
+    : QObject(parent), m_load(load), m_save(save)
+{}
+
+void WorkspaceCommands::loadOrShowName()
+{
+    if (!m_load || !m_load()) {
+        SetWorkspaceModified(false);
+        UpdateMainCaption();
+    }
+}
+
+void WorkspaceCommands::loadAtStart()
+{
+    if (FileExists(WorkspaceFile())) {
+        loadOrShowName();
+        return;
+    }
+    Options().readLoadOption();
+    if (Options().LoadOPT() == 1)
+        SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")));
+    else if (Options().LoadOPT() == 2)
+        SetWorkspaceFile(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadCONSTFILE")));
+    const bool load = (Options().LoadOPT() == 1 || Options().LoadOPT() == 2) && FileExists(WorkspaceFile());
+    if (WorkspaceFile().isEmpty())
+        SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
+    if (load) {
+        loadOrShowName();
+    } else {
+        SetWorkspaceModified(false);
+        UpdateMainCaption();
+    }
+}
+
+void WorkspaceCommands::mnuLoad_Click()
+{
+    QString file, title, filter = WorkspaceFilter;
+    bool readOnly = false;
+    int filterIndex = 1;
+    int flags = DlgFlags::Explorer | DlgFlags::HideReadOnly;
+    if (!OpenDialog(file, title, true, false, readOnly, true, filter, filterIndex, QString(),
+                    QStringLiteral("Load Workspace File"), QString(), nullptr, flags))
+        return;
+    if (file.isEmpty() || !FileExists(file))
+        return;
+    // Unsaved changes (the "*" in the caption) are not dropped without asking.
+    if (WorkspaceModified()) {
+        const MsgBox::StandardButton answer = MsgBox::show(
+            MsgBox::Question, ProgramTitle(), QStringLiteral("Save changes to the current workspace?"),
+            MsgBox::Yes | MsgBox::No | MsgBox::Cancel);
+        if (answer == MsgBox::Cancel)
+            return;
+        if (answer == MsgBox::Yes) {
+            mnuSave_Click();
+            if (WorkspaceModified())
+                return; // not saved (the dialog cancelled or the file not written): nothing is lost
+        }
+    }
+    SetWorkspaceFile(file);
+    if (m_load)
+        m_load();
+}
+
+void WorkspaceCommands::mnuSave_Click()
+{
+    if (!FileExists(WorkspaceFile())) {
+        mnuSaveAs_Click();
+        return;
+    }
+    if (m_save)
+        m_save();
+}
+
+void WorkspaceCommands::mnuSaveAs_Click()
+{
+    QString file =
+        WorkspaceFile().isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile();
+    QString title, filter = WorkspaceFilter;
+    int filterIndex = 1;
+    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
+    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Workspace File"),
+                    QStringLiteral("qvw"), nullptr, flags))
+        return;
+    if (file.isEmpty())
+        return;
+    SetWorkspaceFile(file);
+    // An existing file is replaced only by a save that succeeds; a new one is created empty here.
+    if (FileExists(file))
+        ChooseWorkspaceFile(file);
+    else if (!ClearFile(file))
+        TrapError(75, QStringLiteral("Path/File access error"), QStringLiteral("mnuSaveAs_Click"),
+                  QStringLiteral("Form"), QStringLiteral("frmMain"), __LINE__);
+    // A file that could not be created brings the dialog back.
+    mnuSave_Click();
+}
