@@ -155,6 +155,29 @@ double threadCount(qint64 pid)
     return double(d.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Each notification pass is timed: the pass's own timer runs it through this instead.
+void timePasses(Samples &passes)
+{
+    QObject::connect(SiteEvents::instance(), &SiteEvents::siteLoaded, qApp, [&passes](SiteState *site) {
+        NotificationPass *pass = NotificationPass::of(site);
+        WinTimer *timer = pass ? pass->tmrProcessEmails() : nullptr;
+        if (!timer)
+            return;
+        QObject::disconnect(timer, &WinTimer::timeout, pass, nullptr);
+        QObject::connect(timer, &WinTimer::timeout, pass,
+                         [&passes, pass] { timed(passes, [pass] { pass->tmrProcessEmails_Timer(); }); });
+    });
+}
+
+// The passes' time as a share of one core over the window.
+double passShare(const Samples &passes, int seconds)
+{
+    double ms = 0;
+    for (double one : passes.ms)
+        ms += one;
+    return 100.0 * ms / (double(seconds) * 1000);
+}
+
 int runProgram(const RunConfig &cfg)
 {
     Samples ticks, renders;
@@ -165,17 +188,8 @@ int runProgram(const RunConfig &cfg)
     if (!startProgram(cfg, ticks, program))
         return 1;
     auto *probe = new PostedEventProbe(qApp);
-    // Each notification pass is timed: the pass's own timer runs it through this instead.
     Samples passes;
-    QObject::connect(SiteEvents::instance(), &SiteEvents::siteLoaded, qApp, [&passes](SiteState *site) {
-        NotificationPass *pass = NotificationPass::of(site);
-        WinTimer *timer = pass ? pass->tmrProcessEmails() : nullptr;
-        if (!timer)
-            return;
-        QObject::disconnect(timer, &WinTimer::timeout, pass, nullptr);
-        QObject::connect(timer, &WinTimer::timeout, pass,
-                         [&passes, pass] { timed(passes, [pass] { pass->tmrProcessEmails_Timer(); }); });
-    });
+    timePasses(passes);
     fillMasterList();
     const auto keyOf = [&cfg](int i) { return QStringLiteral("127.0.0.1:%1").arg(cfg.ports[i]); };
     const auto loggedIn = [&] {
@@ -235,10 +249,7 @@ int runProgram(const RunConfig &cfg)
     addTimes(r, QStringLiteral("render"), renders);
     addTimes(r, QStringLiteral("post"), probe->waits);
     addTimes(r, QStringLiteral("pass"), passes);
-    double passMs = 0;
-    for (double ms : passes.ms)
-        passMs += ms;
-    r[QStringLiteral("pass_pct")] = 100.0 * passMs / (double(cfg.seconds) * 1000);
+    r[QStringLiteral("pass_pct")] = passShare(passes, cfg.seconds);
     printResult(r);
     // The server ends with its input; nothing else needs tidying for a measurement.
     EndRequestServer(2000);
@@ -329,6 +340,38 @@ Targets targetsFor(int n)
     return {};
 }
 
+// The report's timings: the poll tick, the page, the posted events and the notification pass.
+void reportTimes(int n, const Result &prog, const Result &poll, const Result &bare, bool targets)
+{
+    const auto v = [](const Result &r, const char *key) { return r.value(QString::fromLatin1(key), -1); };
+    const auto target = [targets](const QString &text, bool met) {
+        return targets ? text + QStringLiteral(": ") + mark(met) : QString();
+    };
+    line("poll tick ms, median / worst",
+         fmt(v(prog, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "tick_worst_ms")),
+         fmt(v(poll, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "tick_worst_ms")),
+         target(QStringLiteral("< 0.1 / < 16"),
+                v(prog, "tick_median_ms") < 0.1 && v(prog, "tick_worst_ms") < 16));
+    line("values page render ms, median / worst",
+         fmt(v(prog, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "render_worst_ms")),
+         fmt(v(poll, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "render_worst_ms")));
+    line("posted-event wait ms, worst", fmt(v(prog, "post_worst_ms")), fmt(v(poll, "post_worst_ms")),
+         target(QStringLiteral("< 16"), v(prog, "post_worst_ms") < 16));
+    line("notification pass, % of one core", fmt(v(prog, "pass_pct"), 3), QString(),
+         n >= 3000 ? QStringLiteral("< 3: ") + mark(v(prog, "pass_pct") < 3) : QString());
+    line("notification pass ms, median / worst (count)",
+         fmt(v(prog, "pass_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "pass_worst_ms"), 3) +
+             QStringLiteral(" (") + fmt(v(prog, "pass_count"), 0) + QStringLiteral(")"),
+         QString());
+    line("ticks / pages in the window",
+         fmt(v(prog, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(prog, "render_count"), 0),
+         fmt(v(poll, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(poll, "answers"), 0) +
+             QStringLiteral(" (bare ") + fmt(v(bare, "answers"), 0) + QStringLiteral(")"));
+    line("logged in / empty answers",
+         fmt(v(prog, "logged_in"), 0) + QStringLiteral(" / ") + fmt(v(prog, "empty_answers"), 0),
+         QStringLiteral("- / ") + fmt(v(poll, "empty_answers"), 0));
+}
+
 void report(int n, const RunConfig &cfg, const Result &prog, const Result &poll, const Result &bare,
             const QString &loadBefore)
 {
@@ -385,29 +428,7 @@ void report(int n, const RunConfig &cfg, const Result &prog, const Result &poll,
     line("CPU %, log-in round",
          fmt(v(prog, "login_cpu_pct")) + QStringLiteral(" + ") + fmt(v(prog, "login_server_cpu_pct")),
          QString());
-    line("poll tick ms, median / worst",
-         fmt(v(prog, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "tick_worst_ms")),
-         fmt(v(poll, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "tick_worst_ms")),
-         target(QStringLiteral("< 0.1 / < 16"),
-                v(prog, "tick_median_ms") < 0.1 && v(prog, "tick_worst_ms") < 16));
-    line("values page render ms, median / worst",
-         fmt(v(prog, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "render_worst_ms")),
-         fmt(v(poll, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "render_worst_ms")));
-    line("posted-event wait ms, worst", fmt(v(prog, "post_worst_ms")), fmt(v(poll, "post_worst_ms")),
-         target(QStringLiteral("< 16"), v(prog, "post_worst_ms") < 16));
-    line("notification pass, % of one core", fmt(v(prog, "pass_pct"), 3), QString(),
-         n >= 3000 ? QStringLiteral("< 3: ") + mark(v(prog, "pass_pct") < 3) : QString());
-    line("notification pass ms, median / worst (count)",
-         fmt(v(prog, "pass_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "pass_worst_ms"), 3) +
-             QStringLiteral(" (") + fmt(v(prog, "pass_count"), 0) + QStringLiteral(")"),
-         QString());
-    line("ticks / pages in the window",
-         fmt(v(prog, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(prog, "render_count"), 0),
-         fmt(v(poll, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(poll, "answers"), 0) +
-             QStringLiteral(" (bare ") + fmt(v(bare, "answers"), 0) + QStringLiteral(")"));
-    line("logged in / empty answers",
-         fmt(v(prog, "logged_in"), 0) + QStringLiteral(" / ") + fmt(v(prog, "empty_answers"), 0),
-         QStringLiteral("- / ") + fmt(v(poll, "empty_answers"), 0));
+    reportTimes(n, prog, poll, bare, targets);
     std::fflush(stdout);
 }
 
