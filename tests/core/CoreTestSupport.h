@@ -195,6 +195,14 @@ struct SiteFixture
         return nullptr;
     }
     static QStringList eventMessages() { return eventListLines(); }
+    // How many event-list lines hold the given text.
+    static int countInEventList(const QString &part)
+    {
+        int n = 0;
+        for (const QString &line : eventListLines())
+            n += line.contains(part) ? 1 : 0;
+        return n;
+    }
 };
 
 // Page text: each line followed by CR LF, so the split gives one more (empty) element.

@@ -24,13 +24,6 @@ class tst_FullDisk : public QObject
     MessageBoxRecorder boxes;
     QByteArray configHome;
 
-    int countInEventList(const QString &part) const
-    {
-        int n = 0;
-        for (const QString &line : fx.eventMessages())
-            n += line.contains(part) ? 1 : 0;
-        return n;
-    }
 
 private slots:
     void initTestCase()
@@ -112,12 +105,12 @@ private slots:
             QVERIFY(!ProcessWorkSpaceSave());
             QVERIFY(WorkspaceModified());
             QCOMPARE(
-                countInEventList(QStringLiteral("ERROR | The workspace could not be saved to \"") + path), 1);
+                fx.countInEventList(QStringLiteral("ERROR | The workspace could not be saved to \"") + path), 1);
         } else if (what == QLatin1String("Settings.ini")) {
             QCOMPARE(WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"),
                                     QStringLiteral("/x.qvw")),
                      0);
-            QCOMPARE(countInEventList(QStringLiteral("ERROR | The options file \"") + path +
+            QCOMPARE(fx.countInEventList(QStringLiteral("ERROR | The options file \"") + path +
                                       QStringLiteral("\" could not be written")),
                      1);
             QVERIFY(errorLogText().contains(QStringLiteral("The options file")));
@@ -128,7 +121,7 @@ private slots:
         } else {
             QVERIFY(!EventList::instance()->exportTo(path));
             QCOMPARE(
-                countInEventList(QStringLiteral("ERROR | The event list could not be saved to \"") + path),
+                fx.countInEventList(QStringLiteral("ERROR | The event list could not be saved to \"") + path),
                 1);
         }
         QCOMPARE(readBytes(target), old);

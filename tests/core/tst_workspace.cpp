@@ -146,13 +146,6 @@ class tst_Workspace : public QObject
                            e.SendersEmail}
             .join(QLatin1Char('|'));
     }
-    int countInEventList(const QString &part) const
-    {
-        int n = 0;
-        for (const QString &line : fx.eventMessages())
-            n += line.contains(part) ? 1 : 0;
-        return n;
-    }
 
 private slots:
     void initTestCase()
@@ -537,7 +530,7 @@ private slots:
         QCOMPARE(WorkspaceFile(), path);
         QVERIFY(WorkspaceModified());
         QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
-        QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace could not be saved to")), 1);
+        QCOMPARE(fx.countInEventList(QStringLiteral("ERROR | The workspace could not be saved to")), 1);
         QVERIFY(
             errorLogText().contains(QStringLiteral("in procedure ProcessWorkSpaceSave of Module modMain")));
         if (how == QLatin1String("read-only")) {
@@ -587,7 +580,7 @@ private slots:
         QVERIFY(!ProcessWorkSpaceLoad());
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].contains(bad));
-        QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
+        QCOMPARE(fx.countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
         if (how == QLatin1String("too many sites"))
             QVERIFY2(
                 boxes.texts[0].contains(QStringLiteral("it names 32768 sites; at most 32767 are supported")),
@@ -684,7 +677,7 @@ private slots:
         QVERIFY2(told.startsWith(start + (reason.isEmpty() ? QStringLiteral("record ") : reason)),
                  qPrintable(told));
         QVERIFY(told.endsWith(QStringLiteral("It was not loaded and will not be saved over.")));
-        QCOMPARE(countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
+        QCOMPARE(fx.countInEventList(QStringLiteral("ERROR | The workspace file \"") + bad), 1);
 
         QCOMPARE(sitesText(), QStringLiteral("1/1 [kept:1] rows [kept:1]"));
         QCOMPARE(WorkspaceFile(), good);
@@ -744,7 +737,7 @@ private slots:
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(LocationAt(0)->Logging.LogInt, qint16(7));
         QCOMPARE(
-            countInEventList(QStringLiteral("ERROR | The workspace file \"") + path +
+            fx.countInEventList(QStringLiteral("ERROR | The workspace file \"") + path +
                              QStringLiteral("\" holds 5 record(s) of kinds this program does not know (a "
                                             "record without a key, [Other], [HOST.UNKNOWN], [host.logint]); "
                                             "they were skipped and will not be saved again.")),
@@ -978,7 +971,7 @@ private slots:
         const QString told =
             QStringLiteral("The workspace was saved, but these passwords could not be protected "
                            "for this user and were not stored: a:80, b:80.");
-        QCOMPARE(countInEventList(told), 1);
+        QCOMPARE(fx.countInEventList(told), 1);
         QVERIFY(errorLogText().contains(QStringLiteral("ProcessWorkSpaceSave")));
         QVERIFY(WorkspaceModified()); // what was not stored is still to be saved
         QVERIFY(MainCaption().endsWith(QStringLiteral("*]")));
@@ -1028,7 +1021,7 @@ private slots:
         QCOMPARE(Options().EmailSettings().AuthPW, QString());
         const QString told = QStringLiteral("Stored passwords that this user cannot read were kept unchanged "
                                             "(far:80, SMTP password)");
-        QCOMPARE(countInEventList(told), 1);
+        QCOMPARE(fx.countInEventList(told), 1);
         QCOMPARE(errorLogText().count(told), 1);
 
         // The site asks for its password as one without a password does (the main window's site
@@ -1050,7 +1043,7 @@ private slots:
         QVERIFY(readBytes(path).contains((QStringLiteral("[SMTP.AuthPW]") + foreign).toLatin1()));
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(MeterAt(0)->KeptPW, damaged);
-        QCOMPARE(countInEventList(told), 1);
+        QCOMPARE(fx.countInEventList(told), 1);
         QCOMPARE(errorLogText().count(told), 1);
 
         // A password entered by the user replaces the kept value.
