@@ -1,7 +1,6 @@
 #include "NotificationPass.h"
 
 #include "AlarmEvents.h"
-#include "EmailEntry.h"
 #include "MailClient.h"
 #include "NotifyClock.h"
 #include "ProgramOptions.h"
@@ -19,12 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
-const TrapSite EmailInfoSite{QStringLiteral("GetAlarmEmailInfo"), QStringLiteral("Form"),
-                             QStringLiteral("frmMeter")};
-
 constexpr NotificationPass::AlarmSentState Armed{std::nullopt, false};
 
 // How long an alarm has lasted, in whole seconds: rounded to the nearest, so that a tick that comes
@@ -46,23 +41,6 @@ int NotificationPhase(int period)
     return int(f * period);
 }
 
-// A field of an entry as its leading number; a number that does not fit is logged and the field
-// keeps its default.
-qint16 entryField(const QString &text, qint16 fallback, int line, bool &logged)
-{
-    qint16 value = fallback;
-    logged = !StoreWhole(value, ReadNumber(text), EmailInfoSite, line) || logged;
-    return value;
-}
-// The wait of an entry in seconds. One that does not fit is logged and held to the longest wait
-// there is: an overflow never shortens a wait, which would mail an alarm before it has lasted.
-qint16 waitField(const QString &text, int line, bool &logged)
-{
-    const double seconds = ReadNumber(text);
-    qint16 value = seconds > 0 ? std::numeric_limits<qint16>::max() : 0;
-    logged = !StoreWhole(value, seconds, EmailInfoSite, line) || logged;
-    return value;
-}
 // An entry as the pass reads it: its recipient, wait and event as numbers. Two texts that read the
 // same (" 1" and "1", "007" and "7") are the same entry.
 std::array<double, 3> entryFields(const QString &entry)
@@ -71,37 +49,6 @@ std::array<double, 3> entryFields(const QString &entry)
     return {ReadNumber(f.value(0)), ReadNumber(f.value(1)), ReadNumber(f.value(2))};
 }
 } // namespace
-
-AlarmEmailInfo GetAlarmEmailInfo(const QString &entry, bool *logged)
-{
-    bool trapped = false;
-    if (logged)
-        *logged = false;
-    const QStringList f = entry.split(QChar(8));
-    AlarmEmailInfo info;
-    // An entry whose recipient field is empty names nobody: the notification list neither shows it
-    // nor writes it back, so it must not mail the first recipient of the master list either.
-    if (f.value(0).isEmpty())
-        return info;
-    info.RecipientIdx = entryField(f.value(0), -1, __LINE__, trapped);
-    info.DelaySec = waitField(f.value(1), __LINE__, trapped);
-    info.EventIdx = entryField(f.value(2), NoEmailEvent, __LINE__, trapped);
-    const bool outside =
-        info.RecipientIdx < 0 || info.RecipientIdx >= qint16(Options().EmailSettings().Emails.size());
-    if (logged)
-        *logged = trapped || outside;
-    if (outside) {
-        TrapError(9, QStringLiteral("Subscript out of range"), EmailInfoSite.procedure, EmailInfoSite.kind,
-                  EmailInfoSite.object, __LINE__);
-        return info;
-    }
-    const EmailEntry recipient =
-        EmailEntry::fromText(Options().EmailSettings().Emails[size_t(info.RecipientIdx)]);
-    info.Email = recipient.Email;
-    info.Name = recipient.Name;
-    info.TimeWindow = recipient.TimeWindow;
-    return info;
-}
 
 bool isDuringValidTime(const QString &timeWindow)
 {
@@ -189,7 +136,7 @@ void NotificationPass::run(bool disconnecting)
         const LocationRecord &rec = *m_site->Record();
         for (size_t i = 0; i < m_alarmSent.size(); ++i)
             if (!rec.NotifyInfo[i].isEmpty() &&
-                m_entries.info(int(i), rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
+                m_entries.entryInfo(int(i), rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
                 m_alarmSent[i] = Armed;
     }
     const QPointer<NotificationPass> self(this);
@@ -260,7 +207,7 @@ void NotificationPass::pass()
         }
         if (slot.Triggered)
             continue; // waits for the sweep
-        const AlarmEmailInfo info = m_entries.info(int(i), entry);
+        const AlarmEmailInfo info = m_entries.entryInfo(int(i), entry);
         if (info.Email.isEmpty()) {
             slot.Triggered = true;
             continue;
@@ -314,7 +261,7 @@ void NotificationPass::TestAlarmNOTPresent()
         AlarmSentState &slot = m_alarmSent[i];
         if (!slot.Triggered || rec.NotifyInfo[i].isEmpty())
             continue;
-        const AlarmEmailInfo &info = m_entries.info(int(i), rec.NotifyInfo[i]);
+        const AlarmEmailInfo &info = m_entries.entryInfo(int(i), rec.NotifyInfo[i]);
         if (!info.Email.isEmpty() && AlarmRearmed(info.EventIdx, view))
             slot = Armed;
     }
