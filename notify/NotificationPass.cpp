@@ -8,7 +8,6 @@
 #include "SiteState.h"
 #include "SiteTable.h"
 #include "TimeWindow.h"
-#include "WinTimer.h"
 #include "modConvert.h"
 #include "modDynVars.h"
 #include "modMain.h"
@@ -17,7 +16,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr NotificationPass::AlarmSentState Armed{std::nullopt, false};
@@ -27,18 +25,6 @@ constexpr NotificationPass::AlarmSentState Armed{std::nullopt, false};
 qint64 secondsSince(qint64 sinceMs, qint64 nowMs)
 {
     return (nowMs - sinceMs + 500) / 1000;
-}
-
-// The n-th site loaded in this run ticks its notification pass at n times the golden ratio (its
-// fractional part) of the period: however many sites there are, the points fill the period
-// evenly, so a workspace of a thousand sites runs one pass every few milliseconds instead of all
-// passes in one block.
-int NotificationPhase(int period)
-{
-    static quint64 loaded = 0;
-    const double golden = 0.6180339887498949;
-    const double f = std::fmod(double(loaded++) * golden, 1.0);
-    return int(f * period);
 }
 
 // An entry as the pass reads it: its recipient, wait and event as numbers. Two texts that read the
@@ -58,6 +44,9 @@ bool isDuringValidTime(const QString &timeWindow)
 NotificationPass::NotificationPass(SiteState *site) : SiteNotification(site), m_site(site)
 {
     setObjectName(QStringLiteral("notificationPass"));
+    connect(this, &SiteNotification::slotsReset, this, &NotificationPass::InitAlarmSentStates);
+    connect(this, &SiteNotification::passDue, this, &NotificationPass::tmrProcessEmails_Timer);
+    connect(this, &SiteNotification::disconnectPassDue, this, &NotificationPass::DisconnectNotify);
 }
 
 NotificationPass *NotificationPass::of(SiteState *site)
@@ -80,35 +69,6 @@ void NotificationPass::tmrProcessEmails_Timer()
 void NotificationPass::DisconnectNotify()
 {
     run(true);
-}
-
-void NotificationPass::startNotifications()
-{
-    InitAlarmSentStates();
-    if (m_tmrProcessEmails)
-        return;
-    m_tmrProcessEmails = new WinTimer(this, 10000, false);
-    m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
-    m_tmrProcessEmails->setPhase(NotificationPhase(10000));
-    m_tmrProcessEmails->setEnabled(true);
-    connect(m_tmrProcessEmails, &WinTimer::timeout, this, &NotificationPass::tmrProcessEmails_Timer);
-}
-
-void NotificationPass::setNotificationTimerEnabled(bool enabled)
-{
-    if (m_tmrProcessEmails)
-        m_tmrProcessEmails->setEnabled(enabled);
-}
-
-void NotificationPass::notifyDisconnect()
-{
-    DisconnectNotify();
-}
-
-WinTimer *NotificationPass::tmrProcessEmails()
-{
-    m_site->Load();
-    return m_tmrProcessEmails;
 }
 
 bool NotificationPass::RefreshSiteIDx()
