@@ -382,7 +382,7 @@ void frmSettings::tellUnstoredEdits()
     QString what = edits.isEmpty() ? last : edits.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
     what[0] = what[0].toUpper();
     MsgBox::show(MsgBox::Warning, ProgramTitle(),
-                 m_site.key() + QStringLiteral(" is no longer in the site list.  ") + what +
+                 m_site.siteKey() + QStringLiteral(" is no longer in the site list.  ") + what +
                      QStringLiteral(" of this window ") +
                      (edits.isEmpty() ? QStringLiteral("was") : QStringLiteral("were")) +
                      QStringLiteral(" not stored."));
@@ -391,7 +391,7 @@ void frmSettings::tellUnstoredEdits()
 void frmSettings::siteMoved(const QString &, const QString &newKey)
 {
     // The window follows its site: after the move its site has the new key.
-    if (!m_site.present() || QString::compare(newKey, m_site.key(), Qt::CaseInsensitive) != 0)
+    if (!m_site.present() || QString::compare(newKey, m_site.siteKey(), Qt::CaseInsensitive) != 0)
         return;
     // Loaded again once the site core's completion has finished with the queue.
     const QPointer<frmSettings> self(this);
