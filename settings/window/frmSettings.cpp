@@ -199,6 +199,11 @@ void frmSettings::buildFrame()
     page[4] = new AdminPage(this);
     page[5] = new ConnectionPage(this);
     page[6] = m_logging = new LoggingPage(this);
+    for (SettingsPage *p : page) {
+        connect(p, &SettingsPage::sizeTwipsChanged, this, [this, p] { PageResized(p); });
+        if (QPushButton *b = p->SubmitAllButton())
+            m_submitAll[p->SubmitAllRun()] = b;
+    }
     VScroll->raise();
     layOutTabs();
 }
@@ -275,11 +280,6 @@ void frmSettings::PageResized(SettingsPage *resized)
 {
     if (page[g_currentTab] == resized && !Sliding())
         setUpScrollBar(true);
-}
-
-void frmSettings::RegisterSubmitAll(INETThread::SubmitAllRun run, QPushButton *button)
-{
-    m_submitAll[run] = button;
 }
 
 // --- Load and close -----------------------------------------------------------------------------
