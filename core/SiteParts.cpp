@@ -49,9 +49,6 @@ void SiteWindowState::setWindowFrame(const QRect &frame)
 
 void SiteWindowState::ResetLocation()
 {
-    m_site->Load();
-    if (m_site->IsUnloading())
-        return;
     Display.gaugeEnabled.fill(false);
     Display.ledCustEnabled.fill(false);
     Display.ledExtEnabled.fill(false);
@@ -63,23 +60,14 @@ void SiteWindowState::ResetLocation()
 }
 
 SiteLogSchedule::SiteLogSchedule(SiteState *site)
-    : QObject(site), m_site(site), m_tmrLogTMR(new WinTimer(this, 60000, false))
+    : QObject(site), m_tmrLogTMR(new WinTimer(this, 60000, false))
 {
     m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
     connect(site, &SiteState::unloading, m_tmrLogTMR, [this] { m_tmrLogTMR->setEnabled(false); });
 }
 
-WinTimer *SiteLogSchedule::tmrLogTMR()
-{
-    m_site->Load();
-    return m_tmrLogTMR;
-}
-
 void SiteLogSchedule::SetLoggingParams(bool restartLog, qint16 newInterval)
 {
-    m_site->Load();
-    if (!m_site->IsLoaded())
-        return; // unloading
     if (newInterval == 0) {
         m_tmrLogTMR->setEnabled(false);
         return;
@@ -90,7 +78,7 @@ void SiteLogSchedule::SetLoggingParams(bool restartLog, qint16 newInterval)
     m_tmrLogTMR->setEnabled(true);
 }
 
-SiteNotification::SiteNotification(SiteState *site) : QObject(site), m_site(site) {}
+SiteNotification::SiteNotification(SiteState *site) : QObject(site) {}
 
 void SiteNotification::startNotifications()
 {
@@ -108,12 +96,6 @@ void SiteNotification::setNotificationTimerEnabled(bool enabled)
 {
     if (m_tmrProcessEmails)
         m_tmrProcessEmails->setEnabled(enabled);
-}
-
-WinTimer *SiteNotification::tmrProcessEmails()
-{
-    m_site->Load();
-    return m_tmrProcessEmails;
 }
 
 const SiteDisplay &SiteDisplayOf(const SiteState *site)

@@ -2,8 +2,9 @@
 // and its neighbours reach them: what the monitor window shows and where it stands, the
 // software-log cycle's schedule and the notification pass's timer and disconnect pass. Each part
 // keeps here the state the core drives (a place, a timer, a count) and tells its subsystem through
-// signals; a subsystem derives its part from it as a child object of the site (see SitePart) and
-// names, once at start-up, how to make one. The core finds the part of a site, or has it made,
+// signals; a subsystem derives its part from it as a child object of the site (see SitePart), may
+// add to a step (the monitor's parts load the site first), and names, once at start-up, how to
+// make one. The core finds the part of a site, or has it made,
 // through the functions below and never includes the subsystem's headers. Until a subsystem named
 // its maker no part of that kind is made: the site then has no window place to keep, no log cycle
 // to run and no notification pass.
@@ -79,7 +80,8 @@ public:
     // Records where an open window stands, without moving it.
     void recordWindowFrame(const QRect &frame) { m_windowFrame = frame; }
     // Clears and disables what the window shows; captions, scales and states keep their values.
-    void ResetLocation();
+    // The monitor's part loads the site first.
+    virtual void ResetLocation();
 
 signals:
     void displayReset();
@@ -104,18 +106,16 @@ public:
     qint16 LogInterval = 0;
     qint16 LogCounter = 0;
 
-    // The one-minute log timer (stopped until the site is connected, and when it is let go).
-    WinTimer *tmrLogTMR();
     // Starts, restarts or stops the cycle: newInterval 0 stops the timer and keeps the interval;
     // otherwise restartLog sets the count to 0, the interval takes newInterval and the timer runs.
-    void SetLoggingParams(bool restartLog, qint16 newInterval);
+    // The monitor's cycle loads the site first.
+    virtual void SetLoggingParams(bool restartLog, qint16 newInterval);
 
 protected:
-    // The timer as it is, without loading the site (for the cycle that runs on it).
+    // The one-minute log timer (stopped until the site is connected, and when it is let go).
     WinTimer *logTimer() const { return m_tmrLogTMR; }
 
 private:
-    SiteState *m_site;
     WinTimer *m_tmrLogTMR;
 };
 
@@ -135,9 +135,6 @@ public:
     void setNotificationTimerEnabled(bool enabled);
     // One pass in disconnecting mode.
     void notifyDisconnect() { emit disconnectPassDue(); }
-    // The timer of the passes (which loads the site); null for a site that is being let go before
-    // it was loaded.
-    WinTimer *tmrProcessEmails();
 
 signals:
     void slotsReset();
@@ -145,8 +142,11 @@ signals:
     void passDue();
     void disconnectPassDue();
 
+protected:
+    // The timer of the passes; null until the site's first load.
+    WinTimer *notificationTimer() const { return m_tmrProcessEmails; }
+
 private:
-    SiteState *m_site;
     WinTimer *m_tmrProcessEmails = nullptr;
 };
 

@@ -10,7 +10,7 @@ QRect pixelsOf(const QRect &twips)
 }
 } // namespace
 
-MeterWindowState::MeterWindowState(SiteState *site) : SiteWindowState(site)
+MeterWindowState::MeterWindowState(SiteState *site) : SiteWindowState(site), m_site(site)
 {
     setObjectName(QStringLiteral("windowState"));
 }
@@ -25,6 +25,14 @@ MeterWindowState *MeterWindowState::of(const SiteState *site)
     // A part is made at its first use, also when only read; making it changes nothing the site
     // shows.
     return of(const_cast<SiteState *>(site));
+}
+
+void MeterWindowState::ResetLocation()
+{
+    m_site->Load();
+    if (m_site->IsUnloading())
+        return;
+    SiteWindowState::ResetLocation();
 }
 
 void MeterWindowState::NotifyRendered()

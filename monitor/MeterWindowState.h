@@ -17,6 +17,9 @@ public:
     static MeterWindowState *of(SiteState *site);
     static MeterWindowState *of(const SiteState *site);
 
+    // Loads the site, then clears and disables what the window shows (nothing while the site is
+    // being let go).
+    void ResetLocation() override;
     // Tells the window that the record was shown into Display (UpdateData).
     void NotifyRendered();
 
@@ -28,4 +31,7 @@ public:
 
 signals:
     void rendered();
+
+private:
+    SiteState *m_site;
 };

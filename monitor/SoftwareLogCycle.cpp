@@ -123,6 +123,20 @@ SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
     return SitePart<SoftwareLogCycle>(site);
 }
 
+WinTimer *SoftwareLogCycle::tmrLogTMR()
+{
+    m_site->Load();
+    return logTimer();
+}
+
+void SoftwareLogCycle::SetLoggingParams(bool restartLog, qint16 newInterval)
+{
+    m_site->Load();
+    if (!m_site->IsLoaded())
+        return; // unloading
+    SiteLogSchedule::SetLoggingParams(restartLog, newInterval);
+}
+
 void SoftwareLogCycle::cmdLogNow_Click()
 {
     TakeLogEntries(1);

@@ -63,6 +63,12 @@ public:
     QDateTime LastPrinted;
     QDateTime LastEmailed;
 
+    // The one-minute log timer (this loads the site).
+    WinTimer *tmrLogTMR();
+    // Loads the site, then starts, restarts or stops the cycle (nothing while the site is being
+    // let go).
+    void SetLoggingParams(bool restartLog, qint16 newInterval) override;
+
     // Takes a software-log entry at once and runs the rest of a tick.
     void cmdLogNow_Click();
     // The same for several entries at once, written in one batch.

@@ -71,6 +71,12 @@ void NotificationPass::DisconnectNotify()
     run(true);
 }
 
+WinTimer *NotificationPass::tmrProcessEmails()
+{
+    m_site->Load();
+    return notificationTimer();
+}
+
 bool NotificationPass::RefreshSiteIDx()
 {
     SiteTable *table = m_site->Table();

@@ -56,6 +56,9 @@ public:
     // counts anew once the site is back.
     void DisconnectNotify();
 
+    // The ten-second timer of the passes, made at the site's load (which this loads); null for a
+    // site that is being let go before it was loaded.
+    WinTimer *tmrProcessEmails();
     // The index of the site in its table as the pass last saw it (0 until its first pass).
     qint16 SiteIDx = 0;
     // Sets SiteIDx to the site's index in its table now (-1 once it has left the table); true
