@@ -239,12 +239,12 @@ void SitePanel::show()
     lblLocationCaption->resize(qMax(px(CaptionBox.width), lblLocationCaption->sizeHint().width()),
                                qMax(px(CaptionBox.height), lblLocationCaption->sizeHint().height()));
     m_siteList->setEnabled(false);
-    centre();
+    centreInWindow();
     picLocation->show();
     picLocation->raise();
 }
 
-void SitePanel::centre()
+void SitePanel::centreInWindow()
 {
     // In the middle of the area above the status bar.
     const int left = m_client->window()->width() / 2 - picLocation->width() / 2;

@@ -71,7 +71,7 @@ private:
     void buildButtons();
     void show();
     void close();
-    void centre();
+    void centreInWindow();
     bool fieldKey(QLineEdit *field, int key);
 
     QWidget *m_client;

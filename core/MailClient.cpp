@@ -5,6 +5,8 @@
 #include <QPointer>
 
 namespace {
+const QString NotSentText = QStringLiteral("No mail client is available; the message was not sent.");
+
 QPointer<MailSender> &client()
 {
     static QPointer<MailSender> c;
@@ -16,6 +18,14 @@ QMetaObject::Connection &feedbackConnection()
     return c;
 }
 } // namespace
+
+bool MailSender::DoSendMessage(const QString &ID, const QString &, qint16, const QString &, const QString &,
+                               const QString &, const QString &, const QString &, const QString &, bool,
+                               const QString &)
+{
+    emit Feedback(ID, NotSentText, -1);
+    return false;
+}
 
 MailSender *EmailClient()
 {
@@ -40,7 +50,7 @@ bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, co
 {
     MailSender *c = client();
     if (!c) {
-        PrintMsg(ID, QStringLiteral("No mail client is available; the message was not sent."), false);
+        PrintMsg(ID, NotSentText, false);
         return false;
     }
     return c->DoSendMessage(ID, sServer, iPort, sSenderName, sSenderEmail, sRecipientEmail, sSubject, sBody,

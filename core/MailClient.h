@@ -17,12 +17,13 @@ public:
     // Queues one message. Authentication is empty for none, otherwise the Base64 user name, ":"
     // and the Base64 password; UseOutlook sends through the desktop's mail client instead of SMTP;
     // sContentType is "plain" or "html". True when the message was queued; a refusal is reported
-    // through Feedback and nothing is queued.
+    // through Feedback and nothing is queued. A sender without a way to send (this class itself)
+    // refuses every message.
     virtual bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort,
                                const QString &sSenderName, const QString &sSenderEmail,
                                const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
                                const QString &Authentication = QString(), bool UseOutlook = false,
-                               const QString &sContentType = QStringLiteral("plain")) = 0;
+                               const QString &sContentType = QStringLiteral("plain"));
 
 signals:
     // ErrCode: 0 progress, -1 error, 1 to 6 a refusal.

@@ -2,6 +2,13 @@
 
 namespace {
 MainWindowPort *g_mainWindow = nullptr;
+
+// The main window handed over, else a port that does nothing.
+MainWindowPort &mainWindow()
+{
+    static MainWindowPort none;
+    return g_mainWindow ? *g_mainWindow : none;
+}
 } // namespace
 
 MainWindowPort::~MainWindowPort()
@@ -23,49 +30,40 @@ void SetProgramMainWindow(MainWindowPort *window)
 
 void BringMainWindowToFront()
 {
-    if (g_mainWindow)
-        g_mainWindow->toFront();
+    mainWindow().toFront();
 }
 
 void PromptForPassword(const QString &rowKey)
 {
-    if (g_mainWindow)
-        g_mainWindow->promptForPassword(rowKey);
+    mainWindow().promptForPassword(rowKey);
 }
 
 void RestoreNormalPointer()
 {
-    if (g_mainWindow)
-        g_mainWindow->showNormalPointer();
+    mainWindow().showNormalPointer();
 }
 
 void ShowBusyPointer()
 {
-    if (g_mainWindow)
-        g_mainWindow->showBusyPointer();
+    mainWindow().showBusyPointer();
 }
 
 void EnableSiteList(bool enabled)
 {
-    if (g_mainWindow)
-        g_mainWindow->setSiteListEnabled(enabled);
+    mainWindow().setSiteListEnabled(enabled);
 }
 
 void ShowEmailList()
 {
-    if (g_mainWindow)
-        g_mainWindow->showEmailList();
+    mainWindow().showEmailList();
 }
 
 std::optional<WindowRectParts> MainWindowRect()
 {
-    if (!g_mainWindow)
-        return std::nullopt;
-    return g_mainWindow->outerRect();
+    return mainWindow().outerRect();
 }
 
 void ApplyMainWindowRect(const WindowRectParts &rect)
 {
-    if (g_mainWindow)
-        g_mainWindow->applyOuterRect(rect);
+    mainWindow().applyOuterRect(rect);
 }

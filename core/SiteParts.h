@@ -1,16 +1,21 @@
 // The parts of a site that the subsystems on top of the site core keep with it, as far as the core
 // and its neighbours reach them: what the monitor window shows and where it stands, the
-// software-log cycle's schedule and the notification pass's timer and disconnect pass. A subsystem implements
-// the interface in a child object of the site (see SitePart) and names, once at start-up, how to make one;
-// the core finds the part of a site, or has it made, through the functions below and never includes the
-// subsystem's headers. Until a subsystem named its maker no part of that kind is made: the site then has no
-// window place to keep, no log cycle to run and no notification pass.
+// software-log cycle's schedule and the notification pass's timer and disconnect pass. Each part
+// keeps here the state the core drives (a place, a timer, a count) and tells its subsystem through
+// signals; a subsystem derives its part from it as a child object of the site (see SitePart), may
+// add to a step (the monitor's parts load the site first), and names, once at start-up, how to
+// make one. The core finds the part of a site, or has it made,
+// through the functions below and never includes the subsystem's headers. Until a subsystem named
+// its maker no part of that kind is made: the site then has no window place to keep, no log cycle
+// to run and no notification pass.
 #pragma once
 #include "LocationRecord.h"
 #include "SiteState.h"
 
 #include <QObject>
 #include <QRect>
+
+class WinTimer;
 
 #include <array>
 #include <optional>
@@ -51,51 +56,98 @@ struct SiteDisplay
     bool resetSinceRender = false;
 };
 
-// What a site's monitor window shows and where it stands (kept while no window exists).
+// What a site's monitor window shows and where it stands, kept with the site as data so that it
+// holds while no window exists: the window is a view of it, made only when it is first shown. The
+// monitor subsystem's part adds what only its windows use.
 class SiteWindowState : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit SiteWindowState(SiteState *site);
 
-    virtual const SiteDisplay &display() const = 0;
-    // Whether the window is shown, and its outer rectangle (frame included) in pixels.
-    virtual bool WindowVisible() const = 0;
-    virtual void setWindowVisible(bool visible) = 0;
-    virtual QRect WindowFrame() const = 0;
+    // What the window shows; UpdateData sets it from the record while the site is connected.
+    SiteDisplay Display;
+    const SiteDisplay &display() const { return Display; }
+
+    // Whether the window is shown, and its outer rectangle (frame included) in pixels. While the
+    // window is hidden the rectangle is where it stood when last shown, or where it was last
+    // placed; an open window writes its place here when it hides and before a workspace save.
+    bool WindowVisible() const { return m_windowVisible; }
+    void setWindowVisible(bool visible);
+    QRect WindowFrame() const { return m_windowFrame; }
     // Places the window (a shown window moves there at once).
-    virtual void setWindowFrame(const QRect &frame) = 0;
+    void setWindowFrame(const QRect &frame);
+    // Records where an open window stands, without moving it.
+    void recordWindowFrame(const QRect &frame) { m_windowFrame = frame; }
     // Clears and disables what the window shows; captions, scales and states keep their values.
-    virtual void ResetLocation() = 0;
+    // The monitor's part loads the site first.
+    virtual void ResetLocation();
+
+signals:
+    void displayReset();
+    void windowVisibleChanged(bool visible);
+    void windowFrameChanged();
+
+private:
+    SiteState *m_site;
+    bool m_windowVisible = false;
+    QRect m_windowFrame;
 };
 
-// The schedule of a site's software-log cycle.
+// The schedule of a site's software-log cycle: the one-minute log timer and the count of its ticks
+// toward the site's log interval. The monitor subsystem's cycle runs on the timer's ticks.
 class SiteLogSchedule : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit SiteLogSchedule(SiteState *site);
+
+    // The count: a tick counts toward LogInterval and writes an entry when it is reached.
+    qint16 LogInterval = 0;
+    qint16 LogCounter = 0;
 
     // Starts, restarts or stops the cycle: newInterval 0 stops the timer and keeps the interval;
     // otherwise restartLog sets the count to 0, the interval takes newInterval and the timer runs.
-    virtual void SetLoggingParams(bool restartLog, qint16 newInterval) = 0;
+    // The monitor's cycle loads the site first.
+    virtual void SetLoggingParams(bool restartLog, qint16 newInterval);
+
+protected:
+    // The one-minute log timer (stopped until the site is connected, and when it is let go).
+    WinTimer *logTimer() const { return m_tmrLogTMR; }
+
+private:
+    WinTimer *m_tmrLogTMR;
 };
 
-// The notification pass of a site as the core drives it: the pass's timer runs from the site's
-// load, stops while the site is disconnected and when it is let go, and a site that stopped
-// answering gets one pass in disconnecting mode.
+// The notification pass of a site as the core drives it: the pass's ten-second timer runs from the
+// site's load, stops while the site is disconnected and when it is let go, and a site that stopped
+// answering gets one pass in disconnecting mode. The notify subsystem's pass runs on the signals.
 class SiteNotification : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit SiteNotification(SiteState *site);
 
-    // The site was loaded: every slot starts handled and the timer runs, at the site's own phase.
-    virtual void startNotifications() = 0;
+    // The site was loaded: the slots start anew (slotsReset) and the timer runs, made at the first
+    // load; the n-th site loaded in the run ticks at its own phase of the period.
+    void startNotifications();
     // Starts or stops the timer (once it was started at the load).
-    virtual void setNotificationTimerEnabled(bool enabled) = 0;
+    void setNotificationTimerEnabled(bool enabled);
     // One pass in disconnecting mode.
-    virtual void notifyDisconnect() = 0;
+    void notifyDisconnect() { emit disconnectPassDue(); }
+
+signals:
+    void slotsReset();
+    // A tick of the timer: one pass.
+    void passDue();
+    void disconnectPassDue();
+
+protected:
+    // The timer of the passes; null until the site's first load.
+    WinTimer *notificationTimer() const { return m_tmrProcessEmails; }
+
+private:
+    WinTimer *m_tmrProcessEmails = nullptr;
 };
 
 // How the part Part of a site is made, as its subsystem named it at start-up (none before).

@@ -1,13 +1,8 @@
 #include "MeterWindowState.h"
 
-#include "SiteEvents.h"
 #include "Twips.h"
 
 namespace {
-// Outer size of a monitor window that was never placed, twips.
-constexpr int WindowWidthTwips = 11050;
-constexpr int WindowHeightTwips = 4300;
-
 QRect pixelsOf(const QRect &twips)
 {
     return QRect(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
@@ -15,9 +10,7 @@ QRect pixelsOf(const QRect &twips)
 }
 } // namespace
 
-MeterWindowState::MeterWindowState(SiteState *site)
-    : SiteWindowState(site), m_site(site),
-      m_windowFrame(pixelsOf(QRect(0, 0, WindowWidthTwips, WindowHeightTwips)))
+MeterWindowState::MeterWindowState(SiteState *site) : SiteWindowState(site), m_site(site)
 {
     setObjectName(QStringLiteral("windowState"));
 }
@@ -39,14 +32,7 @@ void MeterWindowState::ResetLocation()
     m_site->Load();
     if (m_site->IsUnloading())
         return;
-    Display.gaugeEnabled.fill(false);
-    Display.ledCustEnabled.fill(false);
-    Display.ledExtEnabled.fill(false);
-    Display.relaysEnabled = false;
-    Display.alarmStatesEnabled = false;
-    Display.logNowEnabled = false;
-    Display.resetSinceRender = Display.rendered;
-    emit displayReset();
+    SiteWindowState::ResetLocation();
 }
 
 void MeterWindowState::NotifyRendered()
@@ -56,24 +42,9 @@ void MeterWindowState::NotifyRendered()
     emit rendered();
 }
 
-void MeterWindowState::setWindowVisible(bool visible)
-{
-    if (visible == m_windowVisible)
-        return;
-    m_windowVisible = visible;
-    emit windowVisibleChanged(visible);
-    emit SiteEvents::instance()->windowVisibleChanged(m_site, visible);
-}
-
-void MeterWindowState::setWindowFrame(const QRect &frame)
-{
-    m_windowFrame = frame;
-    emit windowFrameChanged();
-}
-
 QRect MeterWindowState::storedRectTwips() const
 {
-    const QRect &r = m_windowFrame;
+    const QRect r = WindowFrame();
     return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                  Twips::fromPixels(r.height()));
 }

@@ -1,8 +1,6 @@
-// What a site's monitor window shows and where it stands, kept with the site as data so that it
-// holds while no window exists: the window is a view of it, made only when it is first shown.
-// UpdateData sets the display from the record while the site is connected; the site core reaches
-// the window's place (a workspace load or save) and the reset (a disconnect) through
-// SiteWindowState.
+// The monitor subsystem's part of a site's window state (SiteWindowState): what the site core
+// keeps of the window, with what only the monitor windows use: the showing of a record, the
+// place in twips as the workspace file keeps it and the window that shows the site.
 #pragma once
 #include "SiteParts.h"
 
@@ -19,21 +17,12 @@ public:
     static MeterWindowState *of(SiteState *site);
     static MeterWindowState *of(const SiteState *site);
 
-    SiteDisplay Display;
-    const SiteDisplay &display() const override { return Display; }
-
+    // Loads the site, then clears and disables what the window shows (nothing while the site is
+    // being let go).
     void ResetLocation() override;
     // Tells the window that the record was shown into Display (UpdateData).
     void NotifyRendered();
 
-    // While the window is hidden the rectangle is where it stood when last shown, or where it was
-    // last placed; an open window writes its place here when it hides and before a workspace save.
-    bool WindowVisible() const override { return m_windowVisible; }
-    void setWindowVisible(bool visible) override;
-    QRect WindowFrame() const override { return m_windowFrame; }
-    void setWindowFrame(const QRect &frame) override;
-    // Records where an open window stands, without moving it.
-    void recordWindowFrame(const QRect &frame) { m_windowFrame = frame; }
     // The outer rectangle in twips, as the workspace file keeps it.
     QRect storedRectTwips() const;
     void setStoredRectTwips(const QRect &twips);
@@ -41,13 +30,8 @@ public:
     QPointer<QObject> Window;
 
 signals:
-    void displayReset();
     void rendered();
-    void windowVisibleChanged(bool visible);
-    void windowFrameChanged();
 
 private:
     SiteState *m_site;
-    bool m_windowVisible = false;
-    QRect m_windowFrame;
 };

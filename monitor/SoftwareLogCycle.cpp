@@ -112,13 +112,10 @@ LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, con
     return {text, html ? QStringLiteral("html") : QStringLiteral("plain")};
 }
 
-SoftwareLogCycle::SoftwareLogCycle(SiteState *site)
-    : SiteLogSchedule(site), m_site(site), m_tmrLogTMR(new WinTimer(this, 60000, false))
+SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : SiteLogSchedule(site), m_site(site)
 {
     setObjectName(QStringLiteral("logCycle"));
-    m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
-    connect(m_tmrLogTMR, &WinTimer::timeout, this, &SoftwareLogCycle::timerTick);
-    connect(site, &SiteState::unloading, m_tmrLogTMR, [this] { m_tmrLogTMR->setEnabled(false); });
+    connect(logTimer(), &WinTimer::timeout, this, &SoftwareLogCycle::timerTick);
 }
 
 SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
@@ -129,7 +126,7 @@ SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
 WinTimer *SoftwareLogCycle::tmrLogTMR()
 {
     m_site->Load();
-    return m_tmrLogTMR;
+    return logTimer();
 }
 
 void SoftwareLogCycle::SetLoggingParams(bool restartLog, qint16 newInterval)
@@ -137,14 +134,7 @@ void SoftwareLogCycle::SetLoggingParams(bool restartLog, qint16 newInterval)
     m_site->Load();
     if (!m_site->IsLoaded())
         return; // unloading
-    if (newInterval == 0) {
-        m_tmrLogTMR->setEnabled(false);
-        return;
-    }
-    if (restartLog)
-        LogCounter = 0;
-    LogInterval = newInterval;
-    m_tmrLogTMR->setEnabled(true);
+    SiteLogSchedule::SetLoggingParams(restartLog, newInterval);
 }
 
 void SoftwareLogCycle::cmdLogNow_Click()

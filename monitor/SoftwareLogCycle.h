@@ -59,16 +59,16 @@ public:
     // The cycle of a site, made at its first use; it lives as long as the site.
     static SoftwareLogCycle *of(SiteState *site);
 
-    // The cycle's count and delivery times: a tick counts toward LogInterval and writes an entry
-    // when it is reached.
-    qint16 LogInterval = 0;
-    qint16 LogCounter = 0;
+    // The cycle's delivery times (the count and the timer are the schedule's).
     QDateTime LastPrinted;
     QDateTime LastEmailed;
 
-    // The one-minute log timer (stopped until the site is connected, and when it is let go).
+    // The one-minute log timer (this loads the site).
     WinTimer *tmrLogTMR();
+    // Loads the site, then starts, restarts or stops the cycle (nothing while the site is being
+    // let go).
     void SetLoggingParams(bool restartLog, qint16 newInterval) override;
+
     // Takes a software-log entry at once and runs the rest of a tick.
     void cmdLogNow_Click();
     // The same for several entries at once, written in one batch.
@@ -109,9 +109,9 @@ private:
         QString file; // the log file read, delivered and archived, as named when the tick began
         bool print = false;
         bool email = false;
-        bool html = false;  // printed as an HTML document
-        QString title;      // the print job's name: the log's file name
-        QString ext;        // the log's extension, lower case
+        bool html = false; // printed as an HTML document
+        QString title;     // the print job's name: the log's file name
+        QString ext;       // the log's extension, lower case
     };
     void request(Request r);
     // Runs the waiting requests one after another, until none is left or a print job runs.
@@ -126,7 +126,6 @@ private:
     bool SendLogInEmail(const QString &ext);
 
     SiteState *m_site;
-    WinTimer *m_tmrLogTMR;
     bool m_ticking = false;
     QList<Request> m_pending;
     Delivery m_delivery;

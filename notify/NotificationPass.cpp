@@ -1,7 +1,6 @@
 #include "NotificationPass.h"
 
 #include "AlarmEvents.h"
-#include "EmailEntry.h"
 #include "MailClient.h"
 #include "NotifyClock.h"
 #include "ProgramOptions.h"
@@ -9,7 +8,6 @@
 #include "SiteState.h"
 #include "SiteTable.h"
 #include "TimeWindow.h"
-#include "WinTimer.h"
 #include "modConvert.h"
 #include "modDynVars.h"
 #include "modMain.h"
@@ -18,13 +16,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
-const TrapSite EmailInfoSite{QStringLiteral("GetAlarmEmailInfo"), QStringLiteral("Form"),
-                             QStringLiteral("frmMeter")};
-
 constexpr NotificationPass::AlarmSentState Armed{std::nullopt, false};
 
 // How long an alarm has lasted, in whole seconds: rounded to the nearest, so that a tick that comes
@@ -34,35 +27,6 @@ qint64 secondsSince(qint64 sinceMs, qint64 nowMs)
     return (nowMs - sinceMs + 500) / 1000;
 }
 
-// The n-th site loaded in this run ticks its notification pass at n times the golden ratio (its
-// fractional part) of the period: however many sites there are, the points fill the period
-// evenly, so a workspace of a thousand sites runs one pass every few milliseconds instead of all
-// passes in one block.
-int NotificationPhase(int period)
-{
-    static quint64 loaded = 0;
-    const double golden = 0.6180339887498949;
-    const double f = std::fmod(double(loaded++) * golden, 1.0);
-    return int(f * period);
-}
-
-// A field of an entry as its leading number; a number that does not fit is logged and the field
-// keeps its default.
-qint16 entryField(const QString &text, qint16 fallback, int line, bool &logged)
-{
-    qint16 value = fallback;
-    logged = !StoreWhole(value, ReadNumber(text), EmailInfoSite, line) || logged;
-    return value;
-}
-// The wait of an entry in seconds. One that does not fit is logged and held to the longest wait
-// there is: an overflow never shortens a wait, which would mail an alarm before it has lasted.
-qint16 waitField(const QString &text, int line, bool &logged)
-{
-    const double seconds = ReadNumber(text);
-    qint16 value = seconds > 0 ? std::numeric_limits<qint16>::max() : 0;
-    logged = !StoreWhole(value, seconds, EmailInfoSite, line) || logged;
-    return value;
-}
 // An entry as the pass reads it: its recipient, wait and event as numbers. Two texts that read the
 // same (" 1" and "1", "007" and "7") are the same entry.
 std::array<double, 3> entryFields(const QString &entry)
@@ -72,37 +36,6 @@ std::array<double, 3> entryFields(const QString &entry)
 }
 } // namespace
 
-AlarmEmailInfo GetAlarmEmailInfo(const QString &entry, bool *logged)
-{
-    bool trapped = false;
-    if (logged)
-        *logged = false;
-    const QStringList f = entry.split(QChar(8));
-    AlarmEmailInfo info;
-    // An entry whose recipient field is empty names nobody: the notification list neither shows it
-    // nor writes it back, so it must not mail the first recipient of the master list either.
-    if (f.value(0).isEmpty())
-        return info;
-    info.RecipientIdx = entryField(f.value(0), -1, __LINE__, trapped);
-    info.DelaySec = waitField(f.value(1), __LINE__, trapped);
-    info.EventIdx = entryField(f.value(2), NoEmailEvent, __LINE__, trapped);
-    const bool outside =
-        info.RecipientIdx < 0 || info.RecipientIdx >= qint16(Options().EmailSettings().Emails.size());
-    if (logged)
-        *logged = trapped || outside;
-    if (outside) {
-        TrapError(9, QStringLiteral("Subscript out of range"), EmailInfoSite.procedure, EmailInfoSite.kind,
-                  EmailInfoSite.object, __LINE__);
-        return info;
-    }
-    const EmailEntry recipient =
-        EmailEntry::fromText(Options().EmailSettings().Emails[size_t(info.RecipientIdx)]);
-    info.Email = recipient.Email;
-    info.Name = recipient.Name;
-    info.TimeWindow = recipient.TimeWindow;
-    return info;
-}
-
 bool isDuringValidTime(const QString &timeWindow)
 {
     return TimeWindow::IsInside(timeWindow, NotifyClock::localNow().time());
@@ -111,6 +44,9 @@ bool isDuringValidTime(const QString &timeWindow)
 NotificationPass::NotificationPass(SiteState *site) : SiteNotification(site), m_site(site)
 {
     setObjectName(QStringLiteral("notificationPass"));
+    connect(this, &SiteNotification::slotsReset, this, &NotificationPass::InitAlarmSentStates);
+    connect(this, &SiteNotification::passDue, this, &NotificationPass::tmrProcessEmails_Timer);
+    connect(this, &SiteNotification::disconnectPassDue, this, &NotificationPass::DisconnectNotify);
 }
 
 NotificationPass *NotificationPass::of(SiteState *site)
@@ -135,33 +71,10 @@ void NotificationPass::DisconnectNotify()
     run(true);
 }
 
-void NotificationPass::startNotifications()
-{
-    InitAlarmSentStates();
-    if (m_tmrProcessEmails)
-        return;
-    m_tmrProcessEmails = new WinTimer(this, 10000, false);
-    m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
-    m_tmrProcessEmails->setPhase(NotificationPhase(10000));
-    m_tmrProcessEmails->setEnabled(true);
-    connect(m_tmrProcessEmails, &WinTimer::timeout, this, &NotificationPass::tmrProcessEmails_Timer);
-}
-
-void NotificationPass::setNotificationTimerEnabled(bool enabled)
-{
-    if (m_tmrProcessEmails)
-        m_tmrProcessEmails->setEnabled(enabled);
-}
-
-void NotificationPass::notifyDisconnect()
-{
-    DisconnectNotify();
-}
-
 WinTimer *NotificationPass::tmrProcessEmails()
 {
     m_site->Load();
-    return m_tmrProcessEmails;
+    return notificationTimer();
 }
 
 bool NotificationPass::RefreshSiteIDx()
@@ -189,7 +102,7 @@ void NotificationPass::run(bool disconnecting)
         const LocationRecord &rec = *m_site->Record();
         for (size_t i = 0; i < m_alarmSent.size(); ++i)
             if (!rec.NotifyInfo[i].isEmpty() &&
-                m_entries.info(int(i), rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
+                m_entries.entryInfo(int(i), rec.NotifyInfo[i]).EventIdx == DisconnectedEvent)
                 m_alarmSent[i] = Armed;
     }
     const QPointer<NotificationPass> self(this);
@@ -260,7 +173,7 @@ void NotificationPass::pass()
         }
         if (slot.Triggered)
             continue; // waits for the sweep
-        const AlarmEmailInfo info = m_entries.info(int(i), entry);
+        const AlarmEmailInfo info = m_entries.entryInfo(int(i), entry);
         if (info.Email.isEmpty()) {
             slot.Triggered = true;
             continue;
@@ -314,7 +227,7 @@ void NotificationPass::TestAlarmNOTPresent()
         AlarmSentState &slot = m_alarmSent[i];
         if (!slot.Triggered || rec.NotifyInfo[i].isEmpty())
             continue;
-        const AlarmEmailInfo &info = m_entries.info(int(i), rec.NotifyInfo[i]);
+        const AlarmEmailInfo &info = m_entries.entryInfo(int(i), rec.NotifyInfo[i]);
         if (!info.Email.isEmpty() && AlarmRearmed(info.EventIdx, view))
             slot = Armed;
     }

@@ -57,8 +57,7 @@ public:
     void DisconnectNotify();
 
     // The ten-second timer of the passes, made at the site's load (which this loads); null for a
-    // site that is being let go before it was loaded. The n-th site loaded in the run ticks at its
-    // own phase of the period.
+    // site that is being let go before it was loaded.
     WinTimer *tmrProcessEmails();
     // The index of the site in its table as the pass last saw it (0 until its first pass).
     qint16 SiteIDx = 0;
@@ -67,10 +66,6 @@ public:
     bool RefreshSiteIDx();
     // A pass in disconnecting mode is running.
     bool Disconnecting = false;
-
-    void startNotifications() override;
-    void setNotificationTimerEnabled(bool enabled) override;
-    void notifyDisconnect() override;
 
     const std::array<AlarmSentState, SlotCount> &AlarmSent() const { return m_alarmSent; }
 
@@ -87,7 +82,6 @@ private:
     void sendAlarmEmail(const AlarmEmailInfo &info, const QString &alarmName);
 
     SiteState *m_site;
-    WinTimer *m_tmrProcessEmails = nullptr;
     NotifyEntryCache m_entries;
     std::array<AlarmSentState, SlotCount> m_alarmSent{};
     // The entry text each slot's state was evaluated for (empty: none).

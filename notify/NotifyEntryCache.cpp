@@ -33,7 +33,7 @@ const EmailEntry &sharedRecipient(qint16 index, const QString &text)
 }
 } // namespace
 
-const AlarmEmailInfo &NotifyEntryCache::info(int slot, const QString &entry)
+const AlarmEmailInfo &NotifyEntryCache::entryInfo(int slot, const QString &entry)
 {
     Slot &s = m_slots[size_t(slot)];
     // Texts kept share their data with the record's and the list's, so an unchanged text compares

@@ -3,26 +3,11 @@
 // recipient's text in the master list changes. The pass runs every ten seconds while a site's
 // entries and the master list change seldom, so a pass mostly compares texts and parses nothing.
 #pragma once
+#include "AlarmEmailInfo.h"
+
 #include <QString>
 
 #include <array>
-
-// The parsed form of a notification entry with its recipient of the master list.
-struct AlarmEmailInfo
-{
-    qint16 RecipientIdx = -1;
-    qint16 DelaySec = 0;
-    qint16 EventIdx = 33; // no event
-    QString Email;        // empty: the entry has no recipient
-    QString Name;
-    QString TimeWindow;
-};
-
-// Reads a notification entry (recipient index, delay in seconds and event index joined by the
-// character of code 8, each read as its leading number) and looks its recipient up in the master
-// list. A recipient index outside 0-19 or a number that does not fit is logged (and `logged` set
-// when given), and the field keeps its default.
-AlarmEmailInfo GetAlarmEmailInfo(const QString &entry, bool *logged = nullptr);
 
 class NotifyEntryCache
 {
@@ -33,7 +18,7 @@ public:
     // slot's entry and its recipient's master-list text are those it was parsed from; otherwise
     // the entry is parsed again. An entry whose reading logs an error is read (and logged) anew at
     // every use, as if nothing were kept.
-    const AlarmEmailInfo &info(int slot, const QString &entry);
+    const AlarmEmailInfo &entryInfo(int slot, const QString &entry);
 
 private:
     struct Slot

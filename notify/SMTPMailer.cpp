@@ -97,7 +97,7 @@ void SMTPMailer::tmrQue_Timer()
         return;
     }
     SmtpClientLink link;
-    link.hasFollowUp = [this](const SmtpJob &current) { return hasFollowUp(current); };
+    link.hasFollowUp = [this](const SmtpJob &current) { return headMayFollow(current); };
     link.takeFollowUp = [this] { return m_queue.takeFirst().job; };
     link.firstNote = [this](const QString &key) {
         if (m_certificateNotes.contains(key))
@@ -138,7 +138,7 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
     tmrQue->setEnabled(true);
 }
 
-bool SMTPMailer::hasFollowUp(const SmtpJob &current) const
+bool SMTPMailer::headMayFollow(const SmtpJob &current) const
 {
     if (m_queue.isEmpty())
         return false;

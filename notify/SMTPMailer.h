@@ -63,7 +63,7 @@ private:
     void handoffEnded(bool ok, const QString &reason);
     void messageEnded();
     // The head of the queue may follow `current` over its connection.
-    bool hasFollowUp(const SmtpJob &current) const;
+    bool headMayFollow(const SmtpJob &current) const;
 
     Timing m_timing;
     QList<MailQueRecord> m_queue;

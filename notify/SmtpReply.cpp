@@ -37,7 +37,7 @@ QStringList SmtpReply::texts() const
     return out;
 }
 
-void SmtpReplyReader::append(const QByteArray &bytes)
+void SmtpReplyReader::feed(const QByteArray &bytes)
 {
     if (!m_broken)
         m_buffer += bytes;

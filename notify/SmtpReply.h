@@ -35,7 +35,7 @@ public:
     static constexpr qsizetype MaxReply = 64 * 1024;
 
     // Takes the next bytes of the connection.
-    void append(const QByteArray &bytes);
+    void feed(const QByteArray &bytes);
     // The next complete reply, if one has come. After an invalid reply the reader hands out
     // nothing more.
     std::optional<SmtpReply> next();

@@ -78,7 +78,7 @@ void SmtpSession::onReadyRead()
 {
     if (m_step == Step::Ended)
         return;
-    m_reader.append(m_socket->readAll());
+    m_reader.feed(m_socket->readAll());
     if (m_dispatching)
         return; // a report's handler let events run: the outer loop takes the reply
     m_dispatching = true;
@@ -124,7 +124,7 @@ bool SmtpSession::takeOutOfTurn(const SmtpReply &reply)
     }
     if (m_step == Step::Reset && !expected(reply)) {
         // The last message went out; the next one waits in the queue for a connection of its own.
-        quit();
+        sendQuit();
         return true;
     }
     if (m_step == Step::Text && unwritten()) {
@@ -211,7 +211,7 @@ void SmtpSession::advance(const SmtpReply &reply)
             m_job = m_link.takeFollowUp();
             sendMailFrom();
         } else {
-            quit();
+            sendQuit();
         }
         break;
     case Step::Handshake:
@@ -276,10 +276,10 @@ void SmtpSession::nextOrQuit()
         sendCommand("RSET");
         return;
     }
-    quit();
+    sendQuit();
 }
 
-void SmtpSession::quit()
+void SmtpSession::sendQuit()
 {
     m_step = Step::Quit;
     send("QUIT\r\n");

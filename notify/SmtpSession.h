@@ -122,7 +122,7 @@ private:
     void sendMailFrom();
     // After a message was accepted: the next one over this connection, or QUIT.
     void nextOrQuit();
-    void quit();
+    void sendQuit();
     // Restarts the watchdog with the limit of what is awaited now.
     void armWatchdog();
     bool unwritten() const;

@@ -40,13 +40,13 @@ bool SettingsSite::present() const
     return true;
 }
 
-QString SettingsSite::key() const
+QString SettingsSite::siteKey() const
 {
     present(); // brings the key up to date while the site is there
     return m_key;
 }
 
-SiteLine *SettingsSite::row() const
+SiteLine *SettingsSite::siteLine() const
 {
     SiteState *s = state();
     return s && s->Line.present ? &s->Line : nullptr;
@@ -81,7 +81,7 @@ bool SettingsSite::isAdmin() const
 
 QString SettingsSite::goneMessage() const
 {
-    return key() + QStringLiteral(" is no longer in the site list.  The change was not sent.");
+    return siteKey() + QStringLiteral(" is no longer in the site list.  The change was not sent.");
 }
 
 bool SettingsSite::checkPresent() const
@@ -97,7 +97,7 @@ bool SettingsSite::send(const UnitCommand &command)
     if (!checkPresent())
         return false;
     const QString target = SettingTarget(command.query);
-    queue()->AddQueSuperseding(Get, key(), CommandPage, command.query, TimeOut, command.status,
+    queue()->AddQueSuperseding(Get, siteKey(), CommandPage, command.query, TimeOut, command.status,
                                [&target](const QString &queued) { return SettingTarget(queued) == target; });
     return true;
 }
@@ -112,7 +112,7 @@ bool SettingsSite::sendAddressChange(const UnitCommand &command, const QString &
 
 bool SettingsSite::refuseAddressOfOther(const QString &newHost) const
 {
-    const QString newKey = SiteKey(newHost, key().section(QLatin1Char(':'), -1).toInt());
+    const QString newKey = SiteKey(newHost, siteKey().section(QLatin1Char(':'), -1).toInt());
     const SiteState *site = state();
     if (!site || !site->Table()->keyTakenByOther(newKey, site))
         return false;
@@ -190,7 +190,7 @@ void SettingsSite::takeOffline()
     if (!q)
         return;
     const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
-    DisconnectLocation(row());
+    DisconnectLocation(siteLine());
     q->Requeue(kept);
 }
 
@@ -200,7 +200,7 @@ void SettingsSite::bringOnline()
     if (!q)
         return;
     const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
-    ConnectLocation(row());
+    ConnectLocation(siteLine());
     if (INETThread *now = queue())
         now->Requeue(kept);
 }

@@ -27,7 +27,7 @@ public:
     // Holds the site that has this key now in the program's site table (none when no site has it).
     void bind(const QString &key);
     // The site's key now; once the site is gone, the last key it had.
-    QString key() const;
+    QString siteKey() const;
 
     // The site is there: its table still holds it, it is not being let go, and it is not marked
     // for removal.
@@ -82,7 +82,7 @@ private:
     void runEnded(INETThread::SubmitAllRun run, bool enable);
     INETThread *queue() const;
     // The site's line in the main list (null when it is gone or has none).
-    SiteLine *row() const;
+    SiteLine *siteLine() const;
 
     mutable QString m_key; // the key of the site when it was last found
     QPointer<SiteState> m_state;

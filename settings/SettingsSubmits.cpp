@@ -22,7 +22,7 @@ SubmitAllResult runAll(SettingsSite &site, INETThread::SubmitAllRun run, Each &&
     SubmitAllResult result;
     if (!site.checkPresent())
         return result;
-    const QString key = site.key();
+    const QString key = site.siteKey();
     site.beginSubmitAll(run);
     forEachField([&](const QString &caption, const QString &refusal, const std::function<bool()> &submit) {
         if (!refusal.isEmpty()) {

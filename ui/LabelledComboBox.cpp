@@ -68,3 +68,9 @@ LabelledComboBox::LabelledComboBox(QWidget *parent) : QComboBox(parent)
     }();
     Q_UNUSED(installed);
 }
+
+void LabelledComboBox::showPopup()
+{
+    emit dropDown();
+    QComboBox::showPopup();
+}

@@ -101,20 +101,20 @@ private:
         }
         ++answers;
         const QList<QByteArray> lines = body.split('\n');
-        auto line = [&lines](int n) { return QString::fromLatin1(lines.value(n).trimmed()); };
+        auto field = [&lines](int n) { return QString::fromLatin1(lines.value(n).trimmed()); };
         if (page == QLatin1String("lbldata.htm")) {
-            item->setText(1, line(1));
+            item->setText(1, field(1));
         } else if (page == QLatin1String("vardata.htm")) {
             // Relays 1-6, custom LEDs 15-16, inputs 17-18, raw channel values 19-22, scalars 37-40.
             for (int c = 0; c < 4; ++c) {
-                const double value = line(19 + c).toDouble() * line(37 + c).toDouble() / 255.0;
+                const double value = field(19 + c).toDouble() * field(37 + c).toDouble() / 255.0;
                 item->setText(2 + c, QString::number(value, 'f', 2));
             }
-            item->setText(6, line(15) + QLatin1Char('/') + line(16));
-            item->setText(7, line(17) + QLatin1Char('/') + line(18));
+            item->setText(6, field(15) + QLatin1Char('/') + field(16));
+            item->setText(7, field(17) + QLatin1Char('/') + field(18));
             QString relays;
             for (int r = 1; r <= 6; ++r)
-                relays += line(r) == QLatin1String("1") ? QLatin1Char('X') : QLatin1Char('-');
+                relays += field(r) == QLatin1String("1") ? QLatin1Char('X') : QLatin1Char('-');
             item->setText(8, relays);
             item->setText(9, QStringLiteral("OK"));
         }

@@ -315,7 +315,7 @@ QString fmt(double v, int decimals = 2)
     return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', decimals);
 }
 
-void line(const char *label, const QString &program, const QString &poller, const QString &target = {})
+void reportLine(const char *label, const QString &program, const QString &poller, const QString &target = {})
 {
     std::printf("  %-40s %-28s %-14s %s\n", label, qPrintable(program), qPrintable(poller),
                 qPrintable(target));
@@ -347,29 +347,29 @@ void reportTimes(int n, const Result &prog, const Result &poll, const Result &ba
     const auto target = [targets](const QString &text, bool met) {
         return targets ? text + QStringLiteral(": ") + mark(met) : QString();
     };
-    line("poll tick ms, median / worst",
-         fmt(v(prog, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "tick_worst_ms")),
-         fmt(v(poll, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "tick_worst_ms")),
-         target(QStringLiteral("< 0.1 / < 16"),
-                v(prog, "tick_median_ms") < 0.1 && v(prog, "tick_worst_ms") < 16));
-    line("values page render ms, median / worst",
-         fmt(v(prog, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "render_worst_ms")),
-         fmt(v(poll, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "render_worst_ms")));
-    line("posted-event wait ms, worst", fmt(v(prog, "post_worst_ms")), fmt(v(poll, "post_worst_ms")),
-         target(QStringLiteral("< 16"), v(prog, "post_worst_ms") < 16));
-    line("notification pass, % of one core", fmt(v(prog, "pass_pct"), 3), QString(),
-         n >= 3000 ? QStringLiteral("< 3: ") + mark(v(prog, "pass_pct") < 3) : QString());
-    line("notification pass ms, median / worst (count)",
-         fmt(v(prog, "pass_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "pass_worst_ms"), 3) +
-             QStringLiteral(" (") + fmt(v(prog, "pass_count"), 0) + QStringLiteral(")"),
-         QString());
-    line("ticks / pages in the window",
-         fmt(v(prog, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(prog, "render_count"), 0),
-         fmt(v(poll, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(poll, "answers"), 0) +
-             QStringLiteral(" (bare ") + fmt(v(bare, "answers"), 0) + QStringLiteral(")"));
-    line("logged in / empty answers",
-         fmt(v(prog, "logged_in"), 0) + QStringLiteral(" / ") + fmt(v(prog, "empty_answers"), 0),
-         QStringLiteral("- / ") + fmt(v(poll, "empty_answers"), 0));
+    reportLine("poll tick ms, median / worst",
+               fmt(v(prog, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "tick_worst_ms")),
+               fmt(v(poll, "tick_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "tick_worst_ms")),
+               target(QStringLiteral("< 0.1 / < 16"),
+                      v(prog, "tick_median_ms") < 0.1 && v(prog, "tick_worst_ms") < 16));
+    reportLine("values page render ms, median / worst",
+               fmt(v(prog, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "render_worst_ms")),
+               fmt(v(poll, "render_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(poll, "render_worst_ms")));
+    reportLine("posted-event wait ms, worst", fmt(v(prog, "post_worst_ms")), fmt(v(poll, "post_worst_ms")),
+               target(QStringLiteral("< 16"), v(prog, "post_worst_ms") < 16));
+    reportLine("notification pass, % of one core", fmt(v(prog, "pass_pct"), 3), QString(),
+               n >= 3000 ? QStringLiteral("< 3: ") + mark(v(prog, "pass_pct") < 3) : QString());
+    reportLine("notification pass ms, median / worst (count)",
+               fmt(v(prog, "pass_median_ms"), 3) + QStringLiteral(" / ") + fmt(v(prog, "pass_worst_ms"), 3) +
+                   QStringLiteral(" (") + fmt(v(prog, "pass_count"), 0) + QStringLiteral(")"),
+               QString());
+    reportLine("ticks / pages in the window",
+               fmt(v(prog, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(prog, "render_count"), 0),
+               fmt(v(poll, "tick_count"), 0) + QStringLiteral(" / ") + fmt(v(poll, "answers"), 0) +
+                   QStringLiteral(" (bare ") + fmt(v(bare, "answers"), 0) + QStringLiteral(")"));
+    reportLine("logged in / empty answers",
+               fmt(v(prog, "logged_in"), 0) + QStringLiteral(" / ") + fmt(v(prog, "empty_answers"), 0),
+               QStringLiteral("- / ") + fmt(v(poll, "empty_answers"), 0));
 }
 
 void report(int n, const RunConfig &cfg, const Result &prog, const Result &poll, const Result &bare,
@@ -401,33 +401,33 @@ void report(int n, const RunConfig &cfg, const Result &prog, const Result &poll,
         "%d round(s) of %.0f s; load average %s before, %s after\n",
         n, cfg.interval, cfg.entries, cfg.seconds, cfg.warmupRounds, double(cfg.roundMs()) / 1000,
         qPrintable(loadBefore), qPrintable(loadAverage()));
-    line("", QStringLiteral("QarnMulti"), QStringLiteral("plain poller"),
-         targets ? QStringLiteral("target") : QString());
-    line("resident total, MB",
-         fmt(v(prog, "rss_kb") / 1024, 1) + QStringLiteral(" + server ") +
-             fmt(v(prog, "server_rss_kb") / 1024, 1),
-         fmt(v(poll, "rss_kb") / 1024, 1) + QStringLiteral(" (bare ") + fmt(v(bare, "rss_kb") / 1024, 1) +
-             QStringLiteral(")"));
-    line("memory ratio (program + server) / poller",
-         fmt(memRatio) + QStringLiteral(" (bare ") + fmt(memRatioBare) + QStringLiteral(")"), QString(),
-         target(QStringLiteral("<= ") + fmt(t.memory, 1) + QStringLiteral("x"), memRatio <= t.memory));
-    line("resident per site, KB (program)", fmt(progPerSite, 1), fmt(pollPerSite, 1));
-    line("resident per site, KB (server)",
-         fmt(serverPerSite, 1) + QStringLiteral(" (") + fmt(v(prog, "server_threads"), 0) +
-             QStringLiteral(" threads)"),
-         QString(), n >= 3000 ? QStringLiteral("< 8: ") + mark(serverPerSite < 8) : QString());
-    line("CPU %, steady (program + server)",
-         fmt(v(prog, "cpu_pct")) + QStringLiteral(" + ") + fmt(v(prog, "server_cpu_pct")) +
-             QStringLiteral(" = ") + fmt(progCpu),
-         fmt(pollCpu) + QStringLiteral(" (bare ") + fmt(bareCpu) + QStringLiteral(")"));
-    line("CPU %, the harness's probe (poller - bare)", QString(), fmt(probeCpu));
-    line("CPU ratio to the poller, probe on both", fmt(cpuRatio), QString(),
-         target(QStringLiteral("<= ") + fmt(t.cpu, 1) + QStringLiteral("x"), cpuRatio <= t.cpu));
-    line("CPU ratio, probe cost taken off both", fmt(cpuRatioBare), QString(),
-         target(QStringLiteral("<= ") + fmt(t.cpu, 1) + QStringLiteral("x"), cpuRatioBare <= t.cpu));
-    line("CPU %, log-in round",
-         fmt(v(prog, "login_cpu_pct")) + QStringLiteral(" + ") + fmt(v(prog, "login_server_cpu_pct")),
-         QString());
+    reportLine("", QStringLiteral("QarnMulti"), QStringLiteral("plain poller"),
+               targets ? QStringLiteral("target") : QString());
+    reportLine("resident total, MB",
+               fmt(v(prog, "rss_kb") / 1024, 1) + QStringLiteral(" + server ") +
+                   fmt(v(prog, "server_rss_kb") / 1024, 1),
+               fmt(v(poll, "rss_kb") / 1024, 1) + QStringLiteral(" (bare ") +
+                   fmt(v(bare, "rss_kb") / 1024, 1) + QStringLiteral(")"));
+    reportLine("memory ratio (program + server) / poller",
+               fmt(memRatio) + QStringLiteral(" (bare ") + fmt(memRatioBare) + QStringLiteral(")"), QString(),
+               target(QStringLiteral("<= ") + fmt(t.memory, 1) + QStringLiteral("x"), memRatio <= t.memory));
+    reportLine("resident per site, KB (program)", fmt(progPerSite, 1), fmt(pollPerSite, 1));
+    reportLine("resident per site, KB (server)",
+               fmt(serverPerSite, 1) + QStringLiteral(" (") + fmt(v(prog, "server_threads"), 0) +
+                   QStringLiteral(" threads)"),
+               QString(), n >= 3000 ? QStringLiteral("< 8: ") + mark(serverPerSite < 8) : QString());
+    reportLine("CPU %, steady (program + server)",
+               fmt(v(prog, "cpu_pct")) + QStringLiteral(" + ") + fmt(v(prog, "server_cpu_pct")) +
+                   QStringLiteral(" = ") + fmt(progCpu),
+               fmt(pollCpu) + QStringLiteral(" (bare ") + fmt(bareCpu) + QStringLiteral(")"));
+    reportLine("CPU %, the harness's probe (poller - bare)", QString(), fmt(probeCpu));
+    reportLine("CPU ratio to the poller, probe on both", fmt(cpuRatio), QString(),
+               target(QStringLiteral("<= ") + fmt(t.cpu, 1) + QStringLiteral("x"), cpuRatio <= t.cpu));
+    reportLine("CPU ratio, probe cost taken off both", fmt(cpuRatioBare), QString(),
+               target(QStringLiteral("<= ") + fmt(t.cpu, 1) + QStringLiteral("x"), cpuRatioBare <= t.cpu));
+    reportLine("CPU %, log-in round",
+               fmt(v(prog, "login_cpu_pct")) + QStringLiteral(" + ") + fmt(v(prog, "login_server_cpu_pct")),
+               QString());
     reportTimes(n, prog, poll, bare, targets);
     std::fflush(stdout);
 }

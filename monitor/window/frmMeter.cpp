@@ -93,7 +93,7 @@ frmMeter::frmMeter(SiteState *site, QWidget *parent)
     connect(state, &MeterWindowState::displayReset, this, &frmMeter::resetWidgets);
     connect(state, &MeterWindowState::rendered, this, &frmMeter::drawRecord);
     connect(state, &MeterWindowState::windowFrameChanged, this, &frmMeter::placeFromSite);
-    connect(site, &SiteState::unloading, this, &frmMeter::siteUnloading);
+    connect(site, &SiteState::unloading, this, &frmMeter::closeForUnloadedSite);
     connect(SiteEvents::instance(), &SiteEvents::aboutToSaveWorkspace, this, [this] {
         if (isVisible())
             recordPlace();
@@ -149,7 +149,7 @@ void frmMeter::Form_Load()
     applyAccessLevel();
 }
 
-void frmMeter::siteUnloading()
+void frmMeter::closeForUnloadedSite()
 {
     m_closing = true;
     hide();

@@ -63,7 +63,7 @@ private:
     void drawRecord();
     void resetWidgets();
     void applyAccessLevel();
-    void siteUnloading();
+    void closeForUnloadedSite();
     void queueRelayCommand(const QString &query, const QString &comment);
 
     QPointer<SiteState> m_site;

@@ -232,7 +232,7 @@ struct RegionMask
 {
     QRect candidates;
     QImage mask;
-    bool contains(int x, int y) const
+    bool covers(int x, int y) const
     {
         return candidates.contains(x, y) &&
                mask.constScanLine(y - candidates.top())[x - candidates.left()] != 0;
@@ -260,7 +260,7 @@ QRect maskBox(const RegionMask &m)
     int right = std::numeric_limits<int>::min(), bottom = right;
     for (int y = m.candidates.top(); y <= m.candidates.bottom(); ++y) {
         for (int x = m.candidates.left(); x <= m.candidates.right(); ++x) {
-            if (m.contains(x, y)) {
+            if (m.covers(x, y)) {
                 left = qMin(left, x);
                 right = qMax(right, x);
                 top = qMin(top, y);
@@ -288,7 +288,7 @@ void FillRegionRadialGradient(QImage &dc, const QPainterPath &region, qint32 cen
         return;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
-            if (!insideImage(dc, x, y) || !mask.contains(x, y))
+            if (!insideImage(dc, x, y) || !mask.covers(x, y))
                 continue;
             double d = std::hypot(double(x - centreX), double(y - centreY)) / radius;
             if (d > 1)

@@ -18,7 +18,7 @@ inline QLabel *label(QWidget *parent, const QString &text, int left, int top, in
     return l;
 }
 
-inline QLineEdit *box(QWidget *parent, const char *name, int left, int top, int width, int height = 285)
+inline QLineEdit *textBox(QWidget *parent, const char *name, int left, int top, int width, int height = 285)
 {
     auto *b = new QLineEdit(parent);
     b->setObjectName(QLatin1String(name));

@@ -114,26 +114,26 @@ void EmailOptionsFrames::buildOptionsFrame()
 void EmailOptionsFrames::buildServerRows(QWidget *f)
 {
     named(label(f, QStringLiteral("SMTP Server:"), 120, 330, 1260),
-          txtSMTPServ = box(f, "txtSMTPServ", 1440, 300, 2640));
+          txtSMTPServ = textBox(f, "txtSMTPServ", 1440, 300, 2640));
     named(label(f, QStringLiteral("Port:"), 4200, 330, 480),
-          txtSMTPPort = box(f, "txtSMTPPort", 4740, 300, 900));
+          txtSMTPPort = textBox(f, "txtSMTPPort", 4740, 300, 900));
     txtSMTPPort->setText(QStringLiteral("0"));
     txtSMTPPort->installEventFilter(this);
     named(label(f, QStringLiteral("Sender's Name:"), 120, 690, 1260),
-          txtSMTPSenderName = box(f, "txtSMTPSenderName", 1440, 660, 4200));
+          txtSMTPSenderName = textBox(f, "txtSMTPSenderName", 1440, 660, 4200));
     named(label(f, QStringLiteral("Sender's Email:"), 120, 1050, 1260),
-          txtSMTPSenderEmail = box(f, "txtSMTPSenderEmail", 1440, 1020, 4200));
+          txtSMTPSenderEmail = textBox(f, "txtSMTPSenderEmail", 1440, 1020, 4200));
 
     chkSMTPReqAuth = new QCheckBox(QStringLiteral("Requires Authentication"), f);
     chkSMTPReqAuth->setObjectName(QStringLiteral("chkSMTPReqAuth"));
     PlaceTwips(chkSMTPReqAuth, 120, 1410, 3000, 255);
     lblSMTPUN = label(f, QStringLiteral("Username:"), 360, 1770, 1020);
     lblSMTPUN->setObjectName(QStringLiteral("lblSMTPUN"));
-    txtSMTPUN = box(f, "txtSMTPUN", 1440, 1740, 1920);
+    txtSMTPUN = textBox(f, "txtSMTPUN", 1440, 1740, 1920);
     named(lblSMTPUN, txtSMTPUN);
     lblSMTPPW = label(f, QStringLiteral("Password:"), 360, 2130, 1020);
     lblSMTPPW->setObjectName(QStringLiteral("lblSMTPPW"));
-    txtSMTPPW = box(f, "txtSMTPPW", 1440, 2100, 1920);
+    txtSMTPPW = textBox(f, "txtSMTPPW", 1440, 2100, 1920);
     named(lblSMTPPW, txtSMTPPW);
     txtSMTPPW->setEchoMode(QLineEdit::Password);
     cmdEMailSetupTest = button(f, QStringLiteral("cmdEMailSetupTest"), QStringLiteral("Test E-Mail Settings"),
@@ -163,7 +163,7 @@ void EmailOptionsFrames::buildClientRows(QWidget *f)
 void EmailOptionsFrames::buildTemplateRows(QWidget *f)
 {
     named(label(f, QStringLiteral("Subject:"), 120, 3330, 1260),
-          txtEmailSubject = box(f, "txtEmailSubject", 1440, 3300, 2880));
+          txtEmailSubject = textBox(f, "txtEmailSubject", 1440, 3300, 2880));
     QLabel *more =
         label(f, QStringLiteral("Additional content to postpend to each email's body:"), 120, 3720, 5520);
     txtEmailMoreOpt = new QPlainTextEdit(f);
@@ -202,10 +202,10 @@ void EmailOptionsFrames::buildSmsFrame()
     PlaceTwips(cmbSMSCarrier, 120, 540, 4320, 315);
     named(lblDisp[0], cmbSMSCarrier);
     lblDisp[2] = label(f, QStringLiteral("Enter the phone number:"), 120, 990, 2040);
-    txtSMSPhone = box(f, "txtSMSPhone", 120, 1230, 2040);
+    txtSMSPhone = textBox(f, "txtSMSPhone", 120, 1230, 2040);
     named(lblDisp[2], txtSMSPhone);
     lblDisp[1] = label(f, QStringLiteral("Custom email-SMS gateway:"), 2280, 990, 2160);
-    txtSMSCustomCarrier = box(f, "txtSMSCustomCarrier", 2280, 1230, 2160);
+    txtSMSCustomCarrier = textBox(f, "txtSMSCustomCarrier", 2280, 1230, 2160);
     named(lblDisp[1], txtSMSCustomCarrier);
     txtSMSCustomCarrier->setText(CarrierList::CustomGatewayHint);
     for (int i : {0, 1, 2})

@@ -66,7 +66,13 @@ void SettingsPage::SetSizeTwips(int widthTwips, int heightTwips)
     m_width = widthTwips;
     m_height = heightTwips;
     resize(tw(widthTwips), tw(heightTwips));
-    m_window->PageResized(this);
+    emit sizeTwipsChanged();
+}
+
+void SettingsPage::SetSubmitAll(INETThread::SubmitAllRun run, QPushButton *button)
+{
+    m_submitAllRun = run;
+    m_submitAll = button;
 }
 
 QLabel *SettingsPage::AddCaption(const QString &text, int left, int top, int width, const QString &name)

@@ -5,7 +5,9 @@
 // (frmSettings_Labels.h/.cpp, ...); a page without a class yet stays an empty frame.
 #pragma once
 #include "FormHelpers.h"
+#include "INETThread.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class frmSettings;
@@ -51,12 +53,22 @@ public:
     // Stores what the page keeps for the site into its record as the window closes.
     virtual void Form_QueryUnload() {}
 
+    // The page's Submit-all button and the run it starts (none on most pages): the window shows
+    // the run's progress on it and opens it again when the run is over (for an admin).
+    QPushButton *SubmitAllButton() const { return m_submitAll; }
+    INETThread::SubmitAllRun SubmitAllRun() const { return m_submitAllRun; }
+
     // The edits of the page that closing stores into the site record and that were not stored
     // because the site was gone (empty when there are none): "the notification list", ...
     virtual QString UnstoredEdits() const { return QString(); }
 
+signals:
+    // The page took a new size (SetSizeTwips); the window's scroll bar follows.
+    void sizeTwipsChanged();
+
 protected:
     frmSettings *Window() const { return m_window; }
+    void SetSubmitAll(INETThread::SubmitAllRun run, QPushButton *button);
 
     // The width a text takes in the page's font, in twips.
     int TextTwips(const QString &text) const;
@@ -64,8 +76,7 @@ protected:
     int FitTwips(const QString &text, int designTwips) const;
     // The width a list of choices needs to show each of these texts whole.
     int ComboTwips(const QStringList &texts, int designTwips) const;
-    // The page takes a new size (a panel opened in it, or its texts need more room); the window's
-    // scroll bar follows.
+    // The page takes a new size (a panel opened in it, or its texts need more room).
     void SetSizeTwips(int widthTwips, int heightTwips);
     SettingsSite &Site() const;
     bool DisplayingSettings() const;
@@ -91,4 +102,6 @@ private:
     int m_index;
     int m_width;
     int m_height;
+    QPointer<QPushButton> m_submitAll;
+    INETThread::SubmitAllRun m_submitAllRun = INETThread::SettingsRun;
 };

@@ -199,6 +199,11 @@ void frmSettings::buildFrame()
     page[4] = new AdminPage(this);
     page[5] = new ConnectionPage(this);
     page[6] = m_logging = new LoggingPage(this);
+    for (SettingsPage *p : page) {
+        connect(p, &SettingsPage::sizeTwipsChanged, this, [this, p] { PageResized(p); });
+        if (QPushButton *b = p->SubmitAllButton())
+            m_submitAll[p->SubmitAllRun()] = b;
+    }
     VScroll->raise();
     layOutTabs();
 }
@@ -275,11 +280,6 @@ void frmSettings::PageResized(SettingsPage *resized)
 {
     if (page[g_currentTab] == resized && !Sliding())
         setUpScrollBar(true);
-}
-
-void frmSettings::RegisterSubmitAll(INETThread::SubmitAllRun run, QPushButton *button)
-{
-    m_submitAll[run] = button;
 }
 
 // --- Load and close -----------------------------------------------------------------------------
@@ -382,7 +382,7 @@ void frmSettings::tellUnstoredEdits()
     QString what = edits.isEmpty() ? last : edits.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
     what[0] = what[0].toUpper();
     MsgBox::show(MsgBox::Warning, ProgramTitle(),
-                 m_site.key() + QStringLiteral(" is no longer in the site list.  ") + what +
+                 m_site.siteKey() + QStringLiteral(" is no longer in the site list.  ") + what +
                      QStringLiteral(" of this window ") +
                      (edits.isEmpty() ? QStringLiteral("was") : QStringLiteral("were")) +
                      QStringLiteral(" not stored."));
@@ -391,7 +391,7 @@ void frmSettings::tellUnstoredEdits()
 void frmSettings::siteMoved(const QString &, const QString &newKey)
 {
     // The window follows its site: after the move its site has the new key.
-    if (!m_site.present() || QString::compare(newKey, m_site.key(), Qt::CaseInsensitive) != 0)
+    if (!m_site.present() || QString::compare(newKey, m_site.siteKey(), Qt::CaseInsensitive) != 0)
         return;
     // Loaded again once the site core's completion has finished with the queue.
     const QPointer<frmSettings> self(this);

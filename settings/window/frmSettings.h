@@ -89,9 +89,7 @@ public:
     QPushButton *cmdClose = nullptr;
     void cmdClose_Click();
 
-    // A page's Submit-all button: the window shows the run's progress on it and opens it again when
-    // the run is over (for an admin).
-    void RegisterSubmitAll(INETThread::SubmitAllRun run, QPushButton *button);
+    // A page's Submit-all button (see SettingsPage::SubmitAllButton).
     QPushButton *SubmitAllButton(INETThread::SubmitAllRun run) const { return m_submitAll[run]; }
 
 protected:

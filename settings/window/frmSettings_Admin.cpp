@@ -3,7 +3,6 @@
 #include "SettingChecks.h"
 #include "SettingsSite.h"
 #include "SettingsSubmits.h"
-#include "frmSettings.h"
 
 #include <QLineEdit>
 #include <QPushButton>

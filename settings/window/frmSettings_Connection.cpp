@@ -4,7 +4,6 @@
 #include "SettingsSite.h"
 #include "SettingsSubmits.h"
 #include "Twips.h"
-#include "frmSettings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -33,7 +33,7 @@ SettingsFileButtons::SettingsFileButtons(frmSettings *window) : QObject(window),
 
 void SettingsFileButtons::cmdExport_Click()
 {
-    QString file = UnitSettingsFile::ProposedFile(m_window->Site().key());
+    QString file = UnitSettingsFile::ProposedFile(m_window->Site().siteKey());
     QString title, filter = UnitSettingsFile::Filter;
     int filterIndex = 1;
     int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
@@ -63,7 +63,8 @@ void SettingsFileButtons::ProcessSettingsExport(const QString &path)
     const LocationRecord *rec = site.record();
     if (!rec) {
         MsgBox::show(MsgBox::Warning, ProgramTitle(),
-                     site.key() + QStringLiteral(" is no longer in the site list.  Nothing was exported."));
+                     site.siteKey() +
+                         QStringLiteral(" is no longer in the site list.  Nothing was exported."));
         return;
     }
     UnitSettingsFile::Contents contents;

@@ -3,7 +3,6 @@
 #include "SettingChecks.h"
 #include "SettingsSite.h"
 #include "SettingsSubmits.h"
-#include "frmSettings.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -38,7 +37,7 @@ LabelsPage::LabelsPage(frmSettings *window) : SettingsPage(window, 1, 5835, 8355
         AddButton(QStringLiteral("cmdLblSubmitAll"), SettingsSite::SubmitAllCaption(INETThread::LabelsRun),
                   RowLeft, top + 20, 2400, 435);
     connect(cmdLblSubmitAll, &QPushButton::clicked, this, &LabelsPage::cmdLblSubmitAll_Click);
-    window->RegisterSubmitAll(INETThread::LabelsRun, cmdLblSubmitAll);
+    SetSubmitAll(INETThread::LabelsRun, cmdLblSubmitAll);
 }
 
 QLineEdit *LabelsPage::Box(LabelFamily f, int index) const

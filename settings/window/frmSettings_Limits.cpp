@@ -60,7 +60,7 @@ LimitsPage::LimitsPage(frmSettings *window) : SettingsPage(window, 0, 5835, 1021
         AddButton(QStringLiteral("cmdSetSubmitAll"), SettingsSite::SubmitAllCaption(INETThread::SettingsRun),
                   RowLeft, top + 60, 2400, 435);
     connect(cmdSetSubmitAll, &QPushButton::clicked, this, &LimitsPage::cmdSetSubmitAll_Click);
-    window->RegisterSubmitAll(INETThread::SettingsRun, cmdSetSubmitAll);
+    SetSubmitAll(INETThread::SettingsRun, cmdSetSubmitAll);
 
     // The enables below the pages.
     for (int i = 0; i < ChannelEnableCount; ++i) {

@@ -550,7 +550,7 @@ void LoggingPage::cmdLogBrowse_Click()
     if (rec) {
         LogSettings &log = rec->Logging;
         if (log.LogFile.isEmpty())
-            log.LogFile = DefaultLogFileName(Site().key());
+            log.LogFile = DefaultLogFileName(Site().siteKey());
         QString path = LoggingSettings::BrowseStartName(log.LogFile);
         QString title;
         QString filter = LoggingSettings::LogFileFilter;

@@ -7,7 +7,6 @@
 #include "ProgramOptions.h"
 #include "SettingsSite.h"
 #include "Twips.h"
-#include "frmSettings.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

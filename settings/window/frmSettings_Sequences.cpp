@@ -37,16 +37,10 @@ void fill(QComboBox *list, const QStringList &texts)
 }
 } // namespace
 
-void DropDownList::showPopup()
-{
-    emit dropDown();
-    LabelledComboBox::showPopup();
-}
-
 SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835, 3135)
 {
     QLabel *alarmCaption = AddCaption(QStringLiteral("Alarm #"), 60, 60, 700);
-    cmbSeq = new DropDownList(this);
+    cmbSeq = new LabelledComboBox(this);
     cmbSeq->setObjectName(QStringLiteral("cmbSeq"));
     const int seqLeft = qMax(780, 60 + FitTwips(alarmCaption->text(), 700) + 20);
     PlaceTwips(cmbSeq, seqLeft, 60, 720, 315);
@@ -93,10 +87,10 @@ SequencesPage::SequencesPage(frmSettings *window) : SettingsPage(window, 3, 5835
                                 SettingsSite::SubmitAllCaption(INETThread::SequencesRun), 60, 2580, 2400, 435);
     cmdSeqSubmit = AddButton(QStringLiteral("cmdSeqSubmit"), QStringLiteral("Submit"), 4560, 2580, 1200, 435);
     cmdSeqSubmit->setAccessibleName(QStringLiteral("Submit ") + AlarmCaption(0));
-    window->RegisterSubmitAll(INETThread::SequencesRun, cmdSeqSubmitAll);
+    SetSubmitAll(INETThread::SequencesRun, cmdSeqSubmitAll);
 
     connect(cmbSeq, &QComboBox::currentIndexChanged, this, &SequencesPage::cmbSeq_Click);
-    connect(cmbSeq, &DropDownList::dropDown, this, &SequencesPage::cmbSeq_DropDown);
+    connect(cmbSeq, &LabelledComboBox::dropDown, this, &SequencesPage::cmbSeq_DropDown);
     connect(cmbEvent, &QComboBox::currentIndexChanged, this, &SequencesPage::cmbEvent_Click);
     connect(txtAlarmLabel, &QLineEdit::textChanged, this, &SequencesPage::txtAlarmLabel_Change);
     connect(cmdSeqSubmit, &QPushButton::clicked, this, &SequencesPage::cmdSeqSubmit_Click);

@@ -16,17 +16,6 @@
 #include <array>
 #include <optional>
 
-// A drop-down list that tells when the user opens it, before a choice is made.
-class DropDownList : public LabelledComboBox
-{
-    Q_OBJECT
-public:
-    using LabelledComboBox::LabelledComboBox;
-    void showPopup() override;
-signals:
-    void dropDown();
-};
-
 class SequencesPage : public SettingsPage
 {
     Q_OBJECT
@@ -38,7 +27,7 @@ public:
     // Shows alarm 1.
     void DisplaySettings() override;
 
-    DropDownList *cmbSeq = nullptr;
+    LabelledComboBox *cmbSeq = nullptr;
     QComboBox *cmbEvent = nullptr;
     std::array<QComboBox *, 3> cmbAction{};
     std::array<QLineEdit *, 3> txtPause{};

@@ -7,6 +7,7 @@
 #include "EmailSettings.h"
 #include "EventList.h"
 #include "LogFormats.h"
+#include "MailClient.h"
 #include "MeterWindowState.h"
 #include "NotificationPass.h"
 #include "Program.h"
@@ -76,6 +77,30 @@ private slots:
         }
         QCOMPARE(EmailClient(), nullptr);
         SetEmailClient(program.mailClient());
+    }
+
+    void messageWithoutAWayToSendIsRefused_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("no mail client") << false;
+        QTest::newRow("a client without a way to send") << true;
+    }
+    // Without a mail client, or with one that has no way to send, a message is not taken: the
+    // caller learns it from the result and the event list says so once under the message's ID.
+    void messageWithoutAWayToSendIsRefused()
+    {
+        QFETCH(bool, installed);
+        MailSender plain;
+        SetEmailClient(installed ? &plain : nullptr);
+        const bool taken = SendMailMessage(QStringLiteral("Pump"), QStringLiteral("127.0.0.1"), 25,
+                                           QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                                           QStringLiteral("ops@plant.test"), QStringLiteral("Subject"),
+                                           QStringLiteral("Body"), QString(), false, QStringLiteral("plain"));
+        SetEmailClient(program.mailClient());
+        QVERIFY(!taken);
+        const QStringList refused = fx.eventMessages().filter(QStringLiteral("Pump | "));
+        QCOMPARE(refused, QStringList{QStringLiteral(
+                              "Pump | No mail client is available; the message was not sent.")});
     }
 
     void softwareLogDeliveryReachesTheServer_data()

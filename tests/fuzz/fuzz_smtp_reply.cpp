@@ -37,7 +37,7 @@ QList<SmtpReply> read(const QList<QByteArrayView> &pieces)
     QList<SmtpReply> replies;
     bool invalidSeen = false;
     for (const QByteArrayView piece : pieces) {
-        reader.append(piece.toByteArray());
+        reader.feed(piece.toByteArray());
         while (const std::optional<SmtpReply> reply = reader.next()) {
             FUZZ_CHECK(!invalidSeen, QStringLiteral("a reply after an invalid one: %1").arg(shown(replies)));
             // A byte of the line becomes at most the four characters of its escape.

@@ -17,11 +17,11 @@ QStringList readAll(const QByteArray &bytes, int piece)
                        QLatin1Char('|') + reply->lines.join(QLatin1Char('/'));
     };
     if (piece <= 0) {
-        r.append(bytes);
+        r.feed(bytes);
         take();
     } else {
         for (qsizetype i = 0; i < bytes.size(); i += piece) {
-            r.append(bytes.mid(i, piece));
+            r.feed(bytes.mid(i, piece));
             take();
         }
     }
@@ -92,7 +92,7 @@ private slots:
     void capabilitiesAndRefusal()
     {
         SmtpReplyReader r;
-        r.append("250-mail.test\r\n250-STARTTLS\r\n250 AUTH LOGIN PLAIN\r\n421 4.3.2 closing\r\n");
+        r.feed("250-mail.test\r\n250-STARTTLS\r\n250 AUTH LOGIN PLAIN\r\n421 4.3.2 closing\r\n");
         const auto ehlo = r.next();
         QVERIFY(ehlo && !ehlo->refused());
         QCOMPARE(ehlo->texts(), (QStringList{"mail.test", "STARTTLS", "AUTH LOGIN PLAIN"}));
@@ -107,12 +107,12 @@ private slots:
     void clearForgetsWhatWasNotTaken()
     {
         SmtpReplyReader r;
-        r.append("220 go ahead\r\n250 injected\r\n250-half");
+        r.feed("220 go ahead\r\n250 injected\r\n250-half");
         QCOMPARE(r.next()->code, 220);
         r.clear();
         QVERIFY(!r.hasPending());
         QVERIFY(!r.next());
-        r.append("250 real\r\n");
+        r.feed("250 real\r\n");
         QCOMPARE(r.next()->text(), QStringLiteral("250 real"));
     }
 };

@@ -291,7 +291,7 @@ void tst_UnitPages::parseQuery()
         QCOMPARE(p[i].value, values[i]);
         QVERIFY(!p[i].value.isNull()); // present, even when empty
     }
-    QVERIFY(value(p, "missing").isNull());
+    QVERIFY(paramValue(p, "missing").isNull());
 }
 
 void tst_UnitPages::levels()

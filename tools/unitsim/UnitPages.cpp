@@ -96,7 +96,7 @@ bool validSequence(const QString &text)
 
 CommandResult relayCommand(UnitState &s, QChar letter, const QList<Param> &p)
 {
-    const auto idx = wholeIn(value(p, "param_sp"), 0, 5);
+    const auto idx = wholeIn(paramValue(p, "param_sp"), 0, 5);
     if (!idx)
         return bad();
     UnitState::Relay &relay = s.relays[*idx];
@@ -118,7 +118,7 @@ CommandResult relayCommand(UnitState &s, QChar letter, const QList<Param> &p)
         return r;
     }
     default: { // 'v'
-        const auto on = bit(value(p, "param2_sp"));
+        const auto on = bit(paramValue(p, "param2_sp"));
         if (!on)
             return bad();
         relay.locked = *on;
@@ -129,7 +129,7 @@ CommandResult relayCommand(UnitState &s, QChar letter, const QList<Param> &p)
 
 CommandResult enableCommand(UnitState &s, QChar letter, const QList<Param> &p)
 {
-    const auto on = bit(value(p, "param2_sp"));
+    const auto on = bit(paramValue(p, "param2_sp"));
     if (!on)
         return bad();
     if (letter == u't') {
@@ -137,14 +137,14 @@ CommandResult enableCommand(UnitState &s, QChar letter, const QList<Param> &p)
         return done();
     }
     if (letter == u'e') {
-        const auto idx = wholeIn(value(p, "param_sp"), 0, 3);
+        const auto idx = wholeIn(paramValue(p, "param_sp"), 0, 3);
         if (!idx)
             return bad();
         s.channels[*idx].monitorEnabled = *on;
         return done();
     }
     // 'a': the limit alarms' enables 0-3 lower and 4-7 upper, then the two external inputs.
-    const auto idx = wholeIn(value(p, "param_sp"), 0, 9);
+    const auto idx = wholeIn(paramValue(p, "param_sp"), 0, 9);
     if (!idx)
         return bad();
     if (*idx < 4)
@@ -181,7 +181,7 @@ int &limitField(UnitState &s, char l, int idx)
 
 CommandResult limitSetting(UnitState &s, char l, const QList<Param> &p, const QString &data)
 {
-    const auto idx = wholeIn(value(p, "param_sp"), 0, l >= 'g' ? 1 : 3);
+    const auto idx = wholeIn(paramValue(p, "param_sp"), 0, l >= 'g' ? 1 : 3);
     const auto v = wholeIn(data, 0, 255);
     if (!idx || !v)
         return bad();
@@ -191,7 +191,7 @@ CommandResult limitSetting(UnitState &s, char l, const QList<Param> &p, const QS
 
 CommandResult scalarSetting(UnitState &s, const QList<Param> &p, const QString &data)
 {
-    const auto idx = wholeIn(value(p, "param_sp"), 0, 3);
+    const auto idx = wholeIn(paramValue(p, "param_sp"), 0, 3);
     bool ok = false;
     const float f = data.trimmed().toFloat(&ok);
     if (!idx || !ok || !std::isfinite(f))
@@ -252,7 +252,7 @@ CommandResult nameSetting(UnitState &s, char l, const QList<Param> &p, const QSt
     default:
         return bad();
     }
-    const auto idx = wholeIn(value(p, "param_sp"), 0, last);
+    const auto idx = wholeIn(paramValue(p, "param_sp"), 0, last);
     if (!idx)
         return bad();
     switch (l) {
@@ -280,7 +280,7 @@ CommandResult nameSetting(UnitState &s, char l, const QList<Param> &p, const QSt
 
 CommandResult settingCommand(UnitState &s, QChar letter, const QList<Param> &p)
 {
-    const QString data = value(p, "newdata_sp");
+    const QString data = paramValue(p, "newdata_sp");
     const char l = char(letter.unicode());
     if (l >= 'a' && l <= 'h')
         return limitSetting(s, l, p, data);
@@ -295,9 +295,9 @@ CommandResult settingCommand(UnitState &s, QChar letter, const QList<Param> &p)
 
 CommandResult sequenceCommand(UnitState &s, const QList<Param> &p)
 {
-    const auto n = wholeIn(value(p, "cmd3_sp"), 0, 8);
-    const auto what = wholeIn(value(p, "param_sp"), 0, 1);
-    const QString data = value(p, "newdata_sp");
+    const auto n = wholeIn(paramValue(p, "cmd3_sp"), 0, 8);
+    const auto what = wholeIn(paramValue(p, "param_sp"), 0, 1);
+    const QString data = paramValue(p, "newdata_sp");
     if (!n || !what)
         return bad();
     if (*what == 0) {
@@ -466,7 +466,7 @@ QList<Param> parseQuery(const QByteArray &query)
     return out;
 }
 
-QString value(const QList<Param> &params, const char *name)
+QString paramValue(const QList<Param> &params, const char *name)
 {
     for (const Param &p : params)
         if (p.name == name)
@@ -489,10 +489,10 @@ int grantedLevel(const UnitState &s, const QString &password, bool present)
 
 CommandResult applyCommand(UnitState &s, const QList<Param> &p, int level)
 {
-    const QString pwstat = value(p, "pwstat_sp");
-    const QString cmd = value(p, "cmd_sp");
-    const QString cmd2 = value(p, "cmd2_sp");
-    const QString cmd3 = value(p, "cmd3_sp");
+    const QString pwstat = paramValue(p, "pwstat_sp");
+    const QString cmd = paramValue(p, "cmd_sp");
+    const QString cmd2 = paramValue(p, "cmd2_sp");
+    const QString cmd3 = paramValue(p, "cmd3_sp");
     const int kinds = int(!pwstat.isNull()) + int(!cmd.isNull()) + int(!cmd2.isNull()) + int(!cmd3.isNull());
     if (kinds != 1)
         return bad();

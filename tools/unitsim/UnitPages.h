@@ -31,7 +31,7 @@ struct Param
 // Splits a query at "&" into name=value pairs, in order; empty pieces are skipped.
 QList<Param> parseQuery(const QByteArray &query);
 // The first value of a parameter, or a null string when the query does not have it.
-QString value(const QList<Param> &params, const char *name);
+QString paramValue(const QList<Param> &params, const char *name);
 
 // 3 admin, 2 controller, 1 reader, 0 for a wrong or missing password; when two levels share a
 // password the higher one is granted.

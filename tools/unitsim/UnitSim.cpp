@@ -72,8 +72,8 @@ struct UnitSim::Private
 
     explicit Private(UnitSim *owner) : q(owner) { clock.start(); }
 
-    void accept();
-    void read(QTcpSocket *socket);
+    void acceptPeers();
+    void readRequest(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const QByteArray &head, bool tooLarge);
     // The request line of a head: the request as logged, and the query of its target.
     static Request parseRequest(const QByteArray &head, QByteArray &query);
@@ -95,7 +95,7 @@ struct UnitSim::Private
 
 UnitSim::UnitSim(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
 {
-    connect(&d->server, &QTcpServer::newConnection, this, [this] { d->accept(); });
+    connect(&d->server, &QTcpServer::newConnection, this, [this] { d->acceptPeers(); });
 }
 
 UnitSim::~UnitSim()
@@ -224,7 +224,7 @@ void UnitSim::clearRequests()
     d->requestSerials.clear();
 }
 
-void UnitSim::Private::accept()
+void UnitSim::Private::acceptPeers()
 {
     while (QTcpSocket *s = server.nextPendingConnection()) {
         Connection c;
@@ -233,17 +233,17 @@ void UnitSim::Private::accept()
         c.idle->start(IdleMs);
         QObject::connect(c.idle, &QTimer::timeout, s, [s] { s->abort(); });
         connections.insert(s, c);
-        QObject::connect(s, &QTcpSocket::readyRead, q, [this, s] { read(s); });
+        QObject::connect(s, &QTcpSocket::readyRead, q, [this, s] { readRequest(s); });
         QObject::connect(s, &QTcpSocket::disconnected, q, [this, s] {
             connections.remove(s);
             s->deleteLater();
         });
         if (s->bytesAvailable() > 0)
-            read(s);
+            readRequest(s);
     }
 }
 
-void UnitSim::Private::read(QTcpSocket *socket)
+void UnitSim::Private::readRequest(QTcpSocket *socket)
 {
     auto it = connections.find(socket);
     if (it == connections.end())
@@ -340,7 +340,7 @@ bool UnitSim::Private::serve(const QString &page, const QByteArray &query, const
 {
     if (page == QLatin1String("get.spi")) {
         const QList<UnitPages::Param> params = UnitPages::parseQuery(query);
-        const QString password = UnitPages::value(params, "pw_sp");
+        const QString password = UnitPages::paramValue(params, "pw_sp");
         level = UnitPages::grantedLevel(state, password, !password.isNull());
 
         const UnitPages::CommandResult result = UnitPages::applyCommand(state, params, level);

@@ -96,7 +96,7 @@ public:
         out = static_cast<T>(d);
     }
 
-    void byte(const QJsonObject &o, const char *key, int &out, const QString &where)
+    void byteField(const QJsonObject &o, const char *key, int &out, const QString &where)
     {
         whole(o, key, out, 0, 255, where);
     }
@@ -181,7 +181,7 @@ void readParts(Reader &r, const QJsonObject &o, UnitState &s)
     r.list(o, "channels", 4, [&](const QJsonObject &c, int i, const QString &w) {
         r.text(c, "name", s.channels[i].name, w);
         r.text(c, "units", s.channels[i].units, w);
-        r.byte(c, "raw", s.channels[i].raw, w);
+        r.byteField(c, "raw", s.channels[i].raw, w);
         r.flag(c, "monitorEnabled", s.channels[i].monitorEnabled, w);
         r.single(c, "scalar", s.channels[i].scalar, w);
         r.single(c, "scaleMin", s.channels[i].scaleMin, w);
@@ -192,9 +192,9 @@ void readParts(Reader &r, const QJsonObject &o, UnitState &s)
             r.text(a, "name", alarms[i].name, w);
             r.flag(a, "active", alarms[i].active, w);
             r.flag(a, "monitorEnabled", alarms[i].monitorEnabled, w);
-            r.byte(a, "tolerance", alarms[i].tolerance, w);
-            r.byte(a, "onDelay", alarms[i].onDelay, w);
-            r.byte(a, "offDelay", alarms[i].offDelay, w);
+            r.byteField(a, "tolerance", alarms[i].tolerance, w);
+            r.byteField(a, "onDelay", alarms[i].onDelay, w);
+            r.byteField(a, "offDelay", alarms[i].offDelay, w);
         };
     };
     r.list(o, "lowerAlarms", 4, limits(s.lowerAlarms));
@@ -212,8 +212,8 @@ void readParts(Reader &r, const QJsonObject &o, UnitState &s)
         r.text(a, "name", s.extInputs[i].name, w);
         r.flag(a, "on", s.extInputs[i].on, w);
         r.flag(a, "monitorEnabled", s.extInputs[i].monitorEnabled, w);
-        r.byte(a, "onDelay", s.extInputs[i].onDelay, w);
-        r.byte(a, "offDelay", s.extInputs[i].offDelay, w);
+        r.byteField(a, "onDelay", s.extInputs[i].onDelay, w);
+        r.byteField(a, "offDelay", s.extInputs[i].offDelay, w);
     });
     r.list(o, "alarms", 9, [&](const QJsonObject &a, int i, const QString &w) {
         r.text(a, "sequence", s.alarms[i].sequence, w);

@@ -625,7 +625,7 @@ private slots:
         QCOMPARE(Host2Index(key), qint16(-1));
         const QString moved = QStringLiteral("unit9:81");
         QVERIFY(w->Site().present());
-        QCOMPARE(w->Site().key(), moved);
+        QCOMPARE(w->Site().siteKey(), moved);
         // A command goes out under the site's key now (once the site is logged in as admin again).
         MeterAt(Host2Index(moved))->setAccLevel(3);
         typeInto(box(QStringLiteral("txtLblR(0)")), QStringLiteral("Pump"));
