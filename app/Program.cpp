@@ -1,7 +1,9 @@
 #include "Program.h"
 
+#include "INETThread.h"
 #include "MailClient.h"
 #include "MainWindowPort.h"
+#include "ProgramOptions.h"
 #include "SMTPMailer.h"
 #include "WinTimer.h"
 #include "frmMain.h"

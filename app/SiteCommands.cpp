@@ -1,6 +1,8 @@
 #include "SiteCommands.h"
 
+#include "EventList.h"
 #include "MeterWindows.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "SoftwareLogCycle.h"
 #include "SystemServices.h"

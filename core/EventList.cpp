@@ -3,7 +3,6 @@
 #include "Ansi.h"
 #include "FileSave.h"
 #include "PeerText.h"
-#include "modHelpers.h"
 #include "modMain.h"
 
 #include <QLocale>
@@ -56,10 +55,15 @@ void EventList::print(const QString &srcText, const QString &msgText, bool repla
     emit rowAppended();
 }
 
-void EventList::clear()
+void EventList::clearRows()
 {
     m_rows.clear();
     emit cleared();
+}
+
+void PrintMsg(const QString &src, const QString &msg, bool replaceLast)
+{
+    EventList::instance()->print(src, msg, replaceLast);
 }
 
 bool EventList::exportTo(const QString &path) const

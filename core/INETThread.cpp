@@ -1,6 +1,9 @@
 #include "INETThread.h"
 
+#include "EventList.h"
 #include "PageParser.h"
+#include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "SiteEvents.h"
 #include "SiteState.h"
@@ -34,6 +37,23 @@ void splitKey(const QString &key, QString &host, qint32 &port)
     port = ToWhole<qint32>(p).value_or(0);
 }
 } // namespace
+
+void UpdateQueueInformation(qint16 n, const INETThread *queue)
+{
+    emit SiteEvents::instance()->queueLengthChanged(n, queue);
+}
+
+void InstallRequestServerReporter()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SetRequestServerFailureReporter([](const QString &message) {
+        PrintMsg(QStringLiteral("ERROR"), message, false);
+        WriteErrorLog(message);
+    });
+}
 
 INETThread::INETThread(SiteState *site) : QObject(site), m_site(site)
 {
@@ -181,8 +201,8 @@ void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, con
     queueLengthChanged();
 }
 
-void INETThread::removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
-                             const QString &sRequest)
+void INETThread::removeFirstMatch(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                                  const QString &sRequest)
 {
     const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + StripPassword(sRequest) + Sep;
     for (qsizetype i = 0; i < m_lstQue.size(); ++i)
@@ -432,7 +452,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         }
     }
     // Only the completed record goes: the same command queued again after it is still to be sent.
-    removeFirst(QStringLiteral("GET"), key, sFile, sRequest);
+    removeFirstMatch(QStringLiteral("GET"), key, sFile, sRequest);
     m_tmrQueProc->setEnabled(true);
 }
 

@@ -134,8 +134,8 @@ private:
     // length.
     void appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
                       bool unlessQueued, bool announce = true);
-    void removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
-                     const QString &sRequest);
+    void removeFirstMatch(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                          const QString &sRequest);
 
     SiteState *m_site;
     QStringList m_lstQue;
@@ -152,3 +152,13 @@ private:
     QString m_passwordRequest;
     bool m_submitAll[3] = {false, false, false};
 };
+
+// A request queue's new length, for the status-bar panel "qsize" and, while a Submit-all run of
+// that queue's site is in progress, the settings window's Submit-all buttons.
+void UpdateQueueInformation(qint16 n, const INETThread *queue = nullptr);
+
+// The site core's report of a request server that cannot be started or has died: once, in the
+// event list (source "ERROR") and the error log, until a server has worked again. Installed by the
+// request queue before it creates its first request object, so every run of the site core reports;
+// installing it again changes nothing.
+void InstallRequestServerReporter();

@@ -1,5 +1,6 @@
 #include "modRequests.h"
 
+#include "EventList.h"
 #include "INETThread.h"
 #include "MainWindowPort.h"
 #include "PageParser.h"

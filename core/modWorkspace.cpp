@@ -2,8 +2,10 @@
 
 #include "DataProtection.h"
 #include "EmailSettings.h"
+#include "EventList.h"
 #include "FileSave.h"
 #include "MainWindowPort.h"
+#include "ProgramOptions.h"
 #include "SiteEvents.h"
 #include "SiteParts.h"
 #include "SystemServices.h"

@@ -1,6 +1,7 @@
 #include "modRender.h"
 
 #include "MeterWindowState.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "modMain.h"
 #include "modNumberFormat.h"

@@ -21,6 +21,7 @@
 #include "LogFormats.h"
 #include "MailClient.h"
 #include "MeterWindowState.h"
+#include "ProgramOptions.h"
 #include "RequestObject.h"
 #include "SMTPMailer.h"
 #include "SiteState.h"

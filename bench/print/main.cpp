@@ -11,6 +11,7 @@
 #include "GuiServices.h"
 #include "InstallMonitor.h"
 #include "LogFormats.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "SoftwareLogCycle.h"
 #include "StallProbe.h"

@@ -6,15 +6,17 @@
 // Usage: bench_workspace [sites] [rounds]
 // Runs headless with its own temporary per-user folders; the request objects are idle stand-ins,
 // so that the figures are those of the workspace and the windows, not of the request server.
-#include "BenchHome.h"
 #include "Base64.h"
+#include "BenchHome.h"
 #include "EmailSettings.h"
 #include "GuiServices.h"
 #include "InstallMonitor.h"
 #include "MeterWindows.h"
+#include "ProgramOptions.h"
 #include "RequestObject.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
+#include "WorkspaceSession.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
 #include "modMain.h"

@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "HttpAnswer.h"
 #include "INETThread.h"
+#include "ProgramOptions.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
 #include "SiteState.h"

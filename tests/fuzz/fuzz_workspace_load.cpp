@@ -5,9 +5,11 @@
 // for byte (a workspace saved without a change keeps its bytes).
 #include "../core/TestMainWindow.h"
 #include "FuzzSupport.h"
+#include "ProgramOptions.h"
 #include "RequestObject.h"
 #include "SiteState.h"
 #include "WinTimer.h"
+#include "WorkspaceSession.h"
 #include "modLifecycle.h"
 #include "modMain.h"
 #include "modPoll.h"
