@@ -7,6 +7,7 @@
 #include "SMTPMailer.h"
 #include "WinTimer.h"
 #include "frmMain.h"
+#include "modLifecycle.h"
 #include "modMain.h"
 #include "modSites.h"
 #include "modStartup.h"
@@ -28,6 +29,7 @@ void Program::startParts()
 {
     if (m_mailClient)
         return;
+    InstallSiteLifecycle();
     InstallProgramWindows();
     InstallRequestServerReporter();
     // Its progress and errors go to the event list under the caller's ID.

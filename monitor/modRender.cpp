@@ -3,6 +3,7 @@
 #include "MeterWindowState.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
+#include "SiteTable.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
 

@@ -16,6 +16,7 @@
 #include "SoftwareLogCycle.h"
 #include "StallProbe.h"
 #include "modDynVars.h"
+#include "modLifecycle.h"
 #include "modMain.h"
 #include "modSites.h"
 
@@ -138,6 +139,7 @@ int main(int argc, char *argv[])
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
 
     InstallGuiServices();
+    InstallSiteLifecycle();
     InstallSiteMonitor();
     Options().setAppTitle(MakeAppTitle());
     Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));

@@ -13,6 +13,7 @@
 #include "InstallMonitor.h"
 #include "MeterWindows.h"
 #include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
@@ -172,6 +173,7 @@ int main(int argc, char *argv[])
 
     SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
     InstallGuiServices();
+    InstallSiteLifecycle();
     InstallSiteMonitor();
     InstallMeterWindows();
     Options().setAppTitle(MakeAppTitle());

@@ -6,6 +6,7 @@
 #include "INETThread.h"
 #include "IniFile.h"
 #include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "SiteEvents.h"
 #include "SiteState.h"
@@ -51,6 +52,7 @@ inline void setUpTestHome()
     {                                                                                                        \
         setUpTestHome();                                                                                     \
         QCoreApplication app(argc, argv);                                                                    \
+        InstallSiteLifecycle();                                                                              \
         TestClass tc;                                                                                        \
         return QTest::qExec(&tc, argc, argv);                                                                \
     }

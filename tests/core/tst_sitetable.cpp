@@ -181,6 +181,7 @@ private slots:
     void discardUnloadsSites()
     {
         SiteTable table;
+        table.setQueueMaker([](SiteState *site) { return new INETThread(site); });
         table.resetSites();
         table.appendSite();
         table.MeterAt(1)->QueObj(); // loads the site and creates its request object
