@@ -22,7 +22,7 @@ public:
     // PrintMsg: the panel shows "HH:NN:SS [src]: msg" (empty for an empty message); a message with
     // a source becomes a row, or replaces the last row when asked to or when that row's message
     // begins with it. Control characters in either are shown as escapes ("\x07").
-    void print(const QString &src, const QString &msg, bool replaceLast);
+    void addMessage(const QString &src, const QString &msg, bool replaceLast);
     const QList<EventListRow> &rows() const { return m_rows; }
     QString statusText() const { return m_status; }
     void clearRows();
@@ -45,5 +45,5 @@ private:
     QString m_status;
 };
 
-// Writes a message to the event list and its status-bar panel (EventList::print).
+// Writes a message to the event list and its status-bar panel (EventList::addMessage).
 void PrintMsg(const QString &src, const QString &msg, bool replaceLast = false);
