@@ -2,6 +2,7 @@
 
 #include "EventList.h"
 #include "FormHelpers.h"
+#include "ProgramOptions.h"
 #include "Twips.h"
 #include "modDLG.h"
 #include "modHelpers.h"
@@ -67,7 +68,7 @@ void EventListPanel::buildMenu(QWidget *window)
     action(mnuLogClear, "mnuLogClear", QStringLiteral("Clear"));
     action(mnuLogSaveAs, "mnuLogSaveAs", QStringLiteral("Save As..."));
     action(mnuLogHide, "mnuLogHide", QStringLiteral("Hide"));
-    connect(mnuLogClear, &QAction::triggered, this, [] { EventList::instance()->clear(); });
+    connect(mnuLogClear, &QAction::triggered, this, [] { EventList::instance()->clearRows(); });
     connect(mnuLogSaveAs, &QAction::triggered, this, &EventListPanel::mnuLogSaveAs_Click);
     connect(mnuLogHide, &QAction::triggered, this, &EventListPanel::mnuLogHide_Click);
 }

@@ -1,10 +1,13 @@
 #include "Program.h"
 
+#include "INETThread.h"
 #include "MailClient.h"
 #include "MainWindowPort.h"
+#include "ProgramOptions.h"
 #include "SMTPMailer.h"
 #include "WinTimer.h"
 #include "frmMain.h"
+#include "modLifecycle.h"
 #include "modMain.h"
 #include "modSites.h"
 #include "modStartup.h"
@@ -26,6 +29,7 @@ void Program::startParts()
 {
     if (m_mailClient)
         return;
+    InstallSiteLifecycle();
     InstallProgramWindows();
     InstallRequestServerReporter();
     // Its progress and errors go to the event list under the caller's ID.

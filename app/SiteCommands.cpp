@@ -1,12 +1,17 @@
 #include "SiteCommands.h"
 
+#include "EventList.h"
 #include "MeterWindows.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
+#include "SiteTable.h"
 #include "SoftwareLogCycle.h"
 #include "SystemServices.h"
 #include "WindowFactories.h"
 #include "modLifecycle.h"
 #include "modMain.h"
+#include "modSites.h"
+#include "modWorkspace.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "SiteKey.h"
 #include "SiteState.h"
+#include "SiteTable.h"
 #include "Twips.h"
 #include "WindowFactories.h"
 #include "modConvert.h"

@@ -1,6 +1,8 @@
 #include "WorkspaceCommands.h"
 
+#include "ProgramOptions.h"
 #include "SystemServices.h"
+#include "WorkspaceSession.h"
 #include "modDLG.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"

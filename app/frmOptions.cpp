@@ -4,6 +4,7 @@
 #include "Autostart.h"
 #include "FormHelpers.h"
 #include "MainWindowPort.h"
+#include "ProgramOptions.h"
 #include "WinColor.h"
 #include "modConvert.h"
 #include "modDLG.h"

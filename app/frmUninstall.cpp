@@ -1,7 +1,8 @@
 #include "frmUninstall.h"
 
-#include "SystemServices.h"
 #include "FormHelpers.h"
+#include "ProgramOptions.h"
+#include "SystemServices.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modWait.h"

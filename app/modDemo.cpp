@@ -1,7 +1,9 @@
 #include "modDemo.h"
 
+#include "EventList.h"
 #include "MeterWindowState.h"
 #include "MeterWindows.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "frmMain.h"
 #include "modLifecycle.h"

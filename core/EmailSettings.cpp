@@ -7,7 +7,7 @@ EmailSettingsRecord DefaultEmailSettings()
     EmailSettingsRecord s;
     s.SMTPPort = 25;
     s.SendersEmail = QString::fromLatin1(DefaultSenderAddress);
-    s.SendersName = Options().AppTitle();
+    s.SendersName = MakeAppTitle();
     s.Subject = QStringLiteral("%alarmname triggered on %sitename at %timestamp");
     return s;
 }

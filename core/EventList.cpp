@@ -3,7 +3,6 @@
 #include "Ansi.h"
 #include "FileSave.h"
 #include "PeerText.h"
-#include "modHelpers.h"
 #include "modMain.h"
 
 #include <QLocale>
@@ -31,7 +30,7 @@ EventList *EventList::instance()
     return list;
 }
 
-void EventList::print(const QString &srcText, const QString &msgText, bool replaceLast)
+void EventList::addMessage(const QString &srcText, const QString &msgText, bool replaceLast)
 {
     // Sources and messages carry what units, mail servers and files sent: shown with their control
     // characters escaped, they can neither break a row nor a line of the export.
@@ -56,10 +55,15 @@ void EventList::print(const QString &srcText, const QString &msgText, bool repla
     emit rowAppended();
 }
 
-void EventList::clear()
+void EventList::clearRows()
 {
     m_rows.clear();
     emit cleared();
+}
+
+void PrintMsg(const QString &src, const QString &msg, bool replaceLast)
+{
+    EventList::instance()->addMessage(src, msg, replaceLast);
 }
 
 bool EventList::exportTo(const QString &path) const
@@ -71,11 +75,11 @@ bool EventList::exportTo(const QString &path) const
     // The old file is replaced only once the whole list is on the disk.
     const FileSave::Result saved = FileSave::write(path, out);
     if (!saved.ok())
-        instance()->print(QStringLiteral("ERROR"),
-                          QStringLiteral("The event list could not be saved to \"") + path +
-                              QStringLiteral("\" (") + saved.error +
-                              QStringLiteral("); the file was left as it was."),
-                          false);
+        instance()->addMessage(QStringLiteral("ERROR"),
+                               QStringLiteral("The event list could not be saved to \"") + path +
+                                   QStringLiteral("\" (") + saved.error +
+                                   QStringLiteral("); the file was left as it was."),
+                               false);
     if (saved.stage == FileSave::Result::Write) {
         trap(61, QStringLiteral("Disk full"), __LINE__);
         return false;

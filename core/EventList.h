@@ -22,10 +22,10 @@ public:
     // PrintMsg: the panel shows "HH:NN:SS [src]: msg" (empty for an empty message); a message with
     // a source becomes a row, or replaces the last row when asked to or when that row's message
     // begins with it. Control characters in either are shown as escapes ("\x07").
-    void print(const QString &src, const QString &msg, bool replaceLast);
+    void addMessage(const QString &src, const QString &msg, bool replaceLast);
     const QList<EventListRow> &rows() const { return m_rows; }
     QString statusText() const { return m_status; }
-    void clear();
+    void clearRows();
     // One line per row, time, tab, source, tab, message, CR LF, in the program's single-byte code
     // page. False (and logged) when the file could not be written.
     bool exportTo(const QString &path) const;
@@ -44,3 +44,6 @@ private:
     QList<EventListRow> m_rows;
     QString m_status;
 };
+
+// Writes a message to the event list and its status-bar panel (EventList::addMessage).
+void PrintMsg(const QString &src, const QString &msg, bool replaceLast = false);

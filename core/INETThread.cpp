@@ -1,17 +1,17 @@
 #include "INETThread.h"
 
+#include "EventList.h"
 #include "PageParser.h"
+#include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "SiteEvents.h"
+#include "SiteKey.h"
 #include "SiteState.h"
 #include "SiteTable.h"
+#include "UnitCommands.h"
 #include "WinTimer.h"
-#include "modHelpers.h"
-#include "modLifecycle.h"
 #include "modMain.h"
-#include "modRequests.h"
-#include "modSites.h"
-#include "modWait.h"
 
 #include <QScopeGuard>
 
@@ -35,14 +35,35 @@ void splitKey(const QString &key, QString &host, qint32 &port)
 }
 } // namespace
 
+void UpdateQueueInformation(qint16 n, const INETThread *queue)
+{
+    emit SiteEvents::instance()->queueLengthChanged(n, queue);
+}
+
+void InstallRequestServerReporter()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SetRequestServerFailureReporter([](const QString &message) {
+        PrintMsg(QStringLiteral("ERROR"), message, false);
+        WriteErrorLog(message);
+    });
+}
+
 INETThread::INETThread(SiteState *site) : QObject(site), m_site(site)
 {
+    setObjectName(QStringLiteral("QueObj"));
     m_tmrQueProc = new WinTimer(this, 150, false);
     m_tmrQueProc->setObjectName(QStringLiteral("tmrQueProc"));
     connect(m_tmrQueProc, &WinTimer::timeout, this, &INETThread::tmrQueProc_Timer);
     m_tmrTimeOut = new WinTimer(this, 2000, false);
     m_tmrTimeOut->setObjectName(QStringLiteral("tmrTimeOut"));
     connect(m_tmrTimeOut, &WinTimer::timeout, this, &INETThread::tmrTimeOut_Timer);
+
+    // An unloading site lets its request object go at once; the queue itself goes with the site.
+    connect(site, &SiteState::unloadStarted, this, &INETThread::ReleaseRequestObject);
 
     // A request server that cannot be started or dies is told to the user, not only to stderr.
     InstallRequestServerReporter();
@@ -181,8 +202,8 @@ void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, con
     queueLengthChanged();
 }
 
-void INETThread::removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
-                             const QString &sRequest)
+void INETThread::removeFirstMatch(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                                  const QString &sRequest)
 {
     const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + StripPassword(sRequest) + Sep;
     for (qsizetype i = 0; i < m_lstQue.size(); ++i)
@@ -300,7 +321,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
         m_emptyCount = 0;
         meter->setTimeoutCnt(0);
         if (LineStatus(item).contains(QLatin1String("Timed Out")))
-            doLogin(meter);
+            emit loginDue(meter);
         return true;
     }
     if (m_emptyCount == 32767) {
@@ -322,8 +343,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
     if (Options().ForceConnect()) {
         ClearQue();
     } else {
-        DisconnectLocation(item);
-        NotifyLocationDisconnect(meter);
+        emit disconnectDue(item, meter);
         item = LineOfSite(meter); // the notification pass may yield
     }
     SetLineStatus(item, QStringLiteral("No Response") + (Options().ForceConnect() ? QStringLiteral(", staying online.")
@@ -348,37 +368,9 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
     m_ipChangeRequest.clear();
     // The address the command sent: a settings page read while it was on its way may have put the
     // unit's earlier address into the record.
-    QString newHost = m_ipChangeHost;
+    const QString newHost = m_ipChangeHost;
     m_ipChangeHost.clear();
-    SiteLine *row = LineOfSite(site);
-    if (!row)
-        return;
-    const auto &ip = site->Record()->StaticIP;
-    if (newHost.isEmpty())
-        newHost = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
-    const QString newKey = newHost + QLatin1Char(':') + QString::number(lPort);
-    const QPointer<SiteState> moving(site);
-    DisconnectLocation(row);
-    if (!SiteInTable(moving))
-        return;
-    if (moving->Table()->keyTakenByOther(newKey, moving)) {
-        // Another site has that key already: two sites with one key would have one record receive
-        // both units' answers. The site keeps its key, as a duplicate is refused when a site is
-        // created or updated.
-        PrintMsg(key, DuplicateHostMessage(newHost), false);
-        if (SiteLine *same = LineOfSite(moving))
-            ConnectLocation(same);
-        return;
-    }
-    moving->setHostPortIDx(newKey);
-    SetLineText(row, newKey);
-    Wait(1000);
-    // The site is followed whatever happened meanwhile; one that left the table is gone.
-    if (!SiteInTable(moving))
-        return;
-    if (SiteLine *moved = LineOfSite(moving))
-        ConnectLocation(moved);
-    emit SiteEvents::instance()->siteAddressMoved(key, newKey);
+    emit addressChangeDue(site, key, newHost, lPort);
 }
 
 void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,
@@ -424,7 +416,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
             if (!self)
                 return;
             if (valid && m_lstQue.size() <= 2)
-                downloadData(site);
+                emit valuesDue(site);
             // The run ends with its last command, or when the queue was emptied under it.
             const bool dropped = reportDropped(waiting);
             if (m_lstQue.size() <= 1 || dropped)
@@ -432,7 +424,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
         }
     }
     // Only the completed record goes: the same command queued again after it is still to be sent.
-    removeFirst(QStringLiteral("GET"), key, sFile, sRequest);
+    removeFirstMatch(QStringLiteral("GET"), key, sFile, sRequest);
     m_tmrQueProc->setEnabled(true);
 }
 
@@ -485,13 +477,11 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
     // A page that cannot be read: the site is disconnected (or stays online with ForceConnect) and
     // its status says why. A disconnected site keeps the disconnected icon.
     auto invalidPage = [&] {
-        if (!Options().ForceConnect()) {
-            DisconnectLocation(row);
-            NotifyLocationDisconnect(meter);
-        }
-        const QString text =
-            QStringLiteral("Invalid data received") +
-            (Options().ForceConnect() ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected."));
+        if (!Options().ForceConnect())
+            emit disconnectDue(row, meter);
+        const QString text = QStringLiteral("Invalid data received") +
+                             (Options().ForceConnect() ? QStringLiteral(", staying online.")
+                                                       : QStringLiteral(", disconnected."));
         if (SiteLine *r = LineOfSite(meter); r && LineStatus(r) != text)
             SetLineStatus(r, text);
     };
@@ -506,10 +496,8 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
             SetLineIcon(row, QStringLiteral("green"));
         if (meter->accLevel() == 0) {
             SetLineStatus(row, QStringLiteral("Invalid PW. Disconnected."));
-            if (!Options().ForceConnect()) {
-                DisconnectLocation(row);
-                NotifyLocationDisconnect(meter);
-            }
+            if (!Options().ForceConnect())
+                emit disconnectDue(row, meter);
         } else {
             const QString text = QStringLiteral("Logged in as ") + AccessLevelText(meter->accLevel());
             if (text != LineStatus(row)) {

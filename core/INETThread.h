@@ -1,6 +1,8 @@
 // The request queue of one site: holds the site's unit requests, sends the head through the
 // site's request object one at a time, checks every answer (empty answers and time-outs), hands
-// page answers to the page parser and carries out the follow-ups of completed commands.
+// page answers to the page parser and carries out the follow-ups of completed commands; what an
+// answer asks of the site beyond its queue (a log-in, the values page, a disconnect, a move) it
+// signals to whoever made it.
 //
 // A queued record is five fields joined by the character of code 8: flag ("GET" for a command,
 // else the page name), site key, page, query (without the password) and time-out in ms.
@@ -11,11 +13,10 @@
 #include <QStringList>
 
 #include "RequestObject.h"
+#include "SiteState.h"
 
 #include <functional>
 
-struct SiteLine;
-class SiteState;
 class WinTimer;
 
 class INETThread : public QObject
@@ -88,7 +89,7 @@ public:
     RequestObject *LocationThread() const { return m_locationThread; }
     WinTimer *tmrQueProc() const { return m_tmrQueProc; }
     WinTimer *tmrTimeOut() const { return m_tmrTimeOut; }
-    // Drops the site's request object (the window unloads); a request still running ends there
+    // Drops the site's request object (the site unloads); a request still running ends there
     // without a listener.
     void ReleaseRequestObject();
 
@@ -105,6 +106,20 @@ signals:
     // when the site is logged in as admin.
     void submitAllRunEnded(INETThread::SubmitAllRun run, bool enable);
 
+    // What an answer asks of the site, for whoever made the queue (connected directly, so each is
+    // carried out before the queue goes on; a handler may yield, and the queue checks afterwards
+    // that it and the site are still there):
+    // a site that timed out answers again: it logs in anew;
+    void loginDue(SiteState *site);
+    // a command completed with little left in the queue: the values page is fetched;
+    void valuesDue(SiteState *site);
+    // the site stopped answering or sent what cannot be read (or a log-in without rights): its
+    // line is disconnected and its disconnect notification goes out;
+    void disconnectDue(SiteLine *line, SiteState *site);
+    // an address command completed: the site moves from oldKey to newHost (empty: the static
+    // address of its record) with the same port.
+    void addressChangeDue(SiteState *site, const QString &oldKey, const QString &newHost, qint32 port);
+
 private:
     // The queue's site when a record or an answer of this key is its own: the site is still in its
     // table and has that key (without regard to case). A record queued before the site moved to
@@ -120,10 +135,8 @@ private:
     bool reportDropped(const QList<WaitingCommand> &before);
     void removeRecordAt(qsizetype i);
     void handlePage(const QString &sFile, const QString &sRawData, SiteState *site);
-    // The address change a completed command carried: the site moves to the address the command
-    // sent (without one, to the address in its record) with the same port and is connected again
-    // after 1000 ms; a key that another site has is refused. Waits: the caller checks that it still
-    // exists afterwards.
+    // The address change a completed command carried: the pending change is done with and the move
+    // is asked for (addressChangeDue). May yield: the caller checks that it still exists afterwards.
     void moveToNewAddress(SiteState *site, const QString &key, qint32 lPort);
     void endSubmitAllRuns(const SiteState *site);
     // An answer of the site's unit has come: the queue timer stops until the completion is handled.
@@ -134,8 +147,8 @@ private:
     // length.
     void appendRecord(const QString &record, const QString &sHostPortIDx, const QString &sComment,
                       bool unlessQueued, bool announce = true);
-    void removeFirst(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
-                     const QString &sRequest);
+    void removeFirstMatch(const QString &sFlag, const QString &sHostPortIDx, const QString &sFile,
+                          const QString &sRequest);
 
     SiteState *m_site;
     QStringList m_lstQue;
@@ -152,3 +165,13 @@ private:
     QString m_passwordRequest;
     bool m_submitAll[3] = {false, false, false};
 };
+
+// A request queue's new length, for the status-bar panel "qsize" and, while a Submit-all run of
+// that queue's site is in progress, the settings window's Submit-all buttons.
+void UpdateQueueInformation(qint16 n, const INETThread *queue = nullptr);
+
+// The site core's report of a request server that cannot be started or has died: once, in the
+// event list (source "ERROR") and the error log, until a server has worked again. Installed by the
+// request queue before it creates its first request object, so every run of the site core reports;
+// installing it again changes nothing.
+void InstallRequestServerReporter();

@@ -1,5 +1,6 @@
 #include "LogFormats.h"
 
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "modHelpers.h"
 #include "modMain.h"

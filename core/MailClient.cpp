@@ -1,5 +1,6 @@
 #include "MailClient.h"
 
+#include "EventList.h"
 #include "modMain.h"
 
 #include <QPointer>

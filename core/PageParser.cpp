@@ -11,7 +11,7 @@ namespace {
 const TrapSite Site{QStringLiteral("LocationThread_DownloadComplete"), QStringLiteral("User Control"),
                     QStringLiteral("INETThread")};
 
-double number(const QStringList &lines, int i)
+double numberAt(const QStringList &lines, int i)
 {
     return ReadNumber(lines.at(i));
 }
@@ -30,7 +30,7 @@ void report(QStringList *errors, int number, const QString &description, int lin
 // keeps its old value.
 template <typename T> void whole(T &field, const QStringList &lines, int i, int line, QStringList *errors)
 {
-    if (const auto v = ToWhole<T>(number(lines, i)))
+    if (const auto v = ToWhole<T>(numberAt(lines, i)))
         field = *v;
     else
         report(errors, 6, QStringLiteral("Overflow"), line);
@@ -38,7 +38,7 @@ template <typename T> void whole(T &field, const QStringList &lines, int i, int 
 
 void single(float &field, const QStringList &lines, int i, int line, QStringList *errors)
 {
-    const double v = number(lines, i);
+    const double v = numberAt(lines, i);
     if (std::fabs(v) > std::numeric_limits<float>::max()) {
         report(errors, 6, QStringLiteral("Overflow"), line);
         return;
@@ -48,7 +48,7 @@ void single(float &field, const QStringList &lines, int i, int line, QStringList
 
 bool flagIs(const QStringList &lines, int i, double value)
 {
-    return number(lines, i) == value;
+    return numberAt(lines, i) == value;
 }
 
 // The lines of a counted page with the firmware tolerance applied; false when the page is refused

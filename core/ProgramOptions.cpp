@@ -1,8 +1,6 @@
 #include "ProgramOptions.h"
 
 #include "modConvert.h"
-#include "modHelpers.h"
-#include "modOptions.h"
 
 ProgramOptions &Options()
 {
@@ -12,7 +10,7 @@ ProgramOptions &Options()
 
 void ProgramOptions::setProgramFolder(const QString &folder)
 {
-    m_settingsFile = folder + QStringLiteral("/Settings.ini");
+    SetDefaultIniFile(folder + QStringLiteral("/Settings.ini"));
     m_dataFolder = folder + QStringLiteral("/data");
     m_carrierListFile = folder + QStringLiteral("/CarrierList.txt");
 }

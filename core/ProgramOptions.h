@@ -3,6 +3,8 @@
 // program is shutting down. One instance for the life of the process, reached through Options().
 #pragma once
 #include "EmailSettings.h"
+#include "modHelpers.h"
+#include "modOptions.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,9 +13,10 @@ class ProgramOptions
 {
 public:
     // --- Fixed at start-up ------------------------------------------------------------------
-    const QString &AppTitle() const { return m_appTitle; }         // title, " v", major.minor.revision
-    const QString &SettingsFile() const { return m_settingsFile; } // program folder + "/Settings.ini"
-    const QString &DataFolder() const { return m_dataFolder; }     // program folder + "/data"
+    const QString &AppTitle() const { return m_appTitle; } // title, " v", major.minor.revision
+    // program folder + "/Settings.ini"; the INI helpers' file when they are given none
+    QString SettingsFile() const { return DefaultIniFile(); }
+    const QString &DataFolder() const { return m_dataFolder; } // program folder + "/data"
     const QString &CarrierListFile() const
     {
         return m_carrierListFile;
@@ -22,7 +25,7 @@ public:
     // setters are for programs and tests that keep their files elsewhere.
     void setAppTitle(const QString &title) { m_appTitle = title; }
     void setProgramFolder(const QString &folder);
-    void setSettingsFile(const QString &path) { m_settingsFile = path; }
+    void setSettingsFile(const QString &path) { SetDefaultIniFile(path); }
     void setDataFolder(const QString &path) { m_dataFolder = path; }
     void setCarrierListFile(const QString &path) { m_carrierListFile = path; }
 
@@ -57,11 +60,10 @@ public:
     bool AppClosing() const { return m_appClosing; }
     void setAppClosing(bool closing) { m_appClosing = closing; }
 
-    static constexpr qint16 MinScanInterval = 200;
+    static constexpr qint16 MinScanInterval = ::MinScanInterval;
 
 private:
     QString m_appTitle;
-    QString m_settingsFile;
     QString m_dataFolder;
     QString m_carrierListFile;
     qint16 m_scanInterval = 0;

@@ -25,3 +25,8 @@ bool SiteKeyAllowed(const QString &key)
     const int number = port.toInt();
     return number >= MinSitePort && number <= MaxSitePort;
 }
+
+QString SiteKey(const QString &host, qint32 port)
+{
+    return host + QLatin1Char(':') + QString::number(port);
+}

@@ -13,3 +13,6 @@ bool HostTextAllowed(const QString &host);
 // A site key as Add Location makes it: an allowed host, ":", and the decimal text of a port from
 // MinSitePort to MaxSitePort (no sign, no leading zero, nothing after it).
 bool SiteKeyAllowed(const QString &key);
+
+// The key of a site: host, ":" and the port as decimal text.
+QString SiteKey(const QString &host, qint32 port);

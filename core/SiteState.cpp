@@ -1,11 +1,8 @@
 #include "SiteState.h"
 
-#include "INETThread.h"
 #include "SiteEvents.h"
 #include "SiteParts.h"
-#include "SiteTable.h"
 #include "modMain.h"
-#include "modSites.h"
 
 namespace {
 void lineChanged(SiteLine *line, SiteLine::Fields changed)
@@ -22,14 +19,8 @@ template <typename Change> void changeLine(SiteLine *line, Change change)
     const bool had = line->present;
     const QString old = line->text;
     change();
-    SiteTable *table = line->site ? line->site->Table() : nullptr;
-    if (table && (had != line->present || old != line->text))
-        table->lineChanged(line->site, had, old);
-}
-
-bool sameKey(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (line->site && line->site->Table() && (had != line->present || old != line->text))
+        emit line->site->lineTextChanged(had, old);
 }
 } // namespace
 
@@ -41,7 +32,7 @@ SiteState::SiteState(QObject *parent) : QObject(parent), m_record(std::make_uniq
 SiteState::~SiteState()
 {
     if (m_table)
-        m_table->forget(this);
+        emit destroying();
     emit SiteEvents::instance()->siteDestroyed(this);
 }
 
@@ -55,8 +46,8 @@ void SiteState::Load()
         notification->startNotifications();
 
     // The request queue creates the site's request object of the request server.
-    m_queObj = new INETThread(this);
-    m_queObj->setObjectName(QStringLiteral("QueObj"));
+    if (m_makeQueue)
+        m_queObj = m_makeQueue(this);
 
     setCaption(m_hostPortIDx);
     emit SiteEvents::instance()->siteLoaded(this);
@@ -71,8 +62,7 @@ void SiteState::Unload()
     m_unloading = true;
     if (SiteNotification *notification = ExistingSitePart<SiteNotification>(this))
         notification->setNotificationTimerEnabled(false);
-    if (m_queObj)
-        m_queObj->ReleaseRequestObject();
+    emit unloadStarted();
     emit unloading();
     emit SiteEvents::instance()->siteUnloading(this);
     deleteLater();
@@ -94,7 +84,7 @@ void SiteState::setHostPortIDx(const QString &key)
     const QString old = m_hostPortIDx;
     m_hostPortIDx = key;
     if (m_table)
-        m_table->keyChanged(this, old);
+        emit hostPortIDxChanged(old);
 }
 
 void SiteState::setCaption(const QString &caption)
@@ -112,40 +102,6 @@ INETThread *SiteState::QueObj()
 }
 
 // --- Main-list lines ----------------------------------------------------------------------------
-
-SiteLine *FindSiteLine(const QString &key)
-{
-    SiteState *site = ProgramSiteTable().siteByLine(key);
-    return site ? &site->Line : nullptr;
-}
-
-const SiteLine *LineOfSite(const SiteState *site)
-{
-    const SiteTable *table = site ? site->Table() : nullptr;
-    if (!table)
-        return nullptr;
-    // Two sites of one key (a workspace file can hold them) each keep to their own line.
-    if (site->Line.present && sameKey(site->Line.text, site->HostPortIDx()))
-        return &site->Line;
-    const SiteState *found = table->siteByLine(site->HostPortIDx());
-    return found ? &found->Line : nullptr;
-}
-
-SiteLine *LineOfSite(SiteState *site)
-{
-    // Every line is a member of a site the table holds as a changeable object.
-    return const_cast<SiteLine *>(LineOfSite(static_cast<const SiteState *>(site)));
-}
-
-SiteState *SiteOfLine(const SiteLine *line)
-{
-    const SiteTable *table = line && line->site ? line->site->Table() : nullptr;
-    if (!table)
-        return nullptr;
-    if (sameKey(line->site->HostPortIDx(), line->text))
-        return line->site;
-    return table->siteByKey(line->text);
-}
 
 SiteLine *AddSiteLine(SiteState *site, const QString &text)
 {

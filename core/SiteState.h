@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,8 +63,9 @@ public:
     ~SiteState() override;
 
     // The site's queue is made at its first use (the site's "load", which also gives the window
-    // caption the key and starts the site's parts); unloading (at a workspace load or at exit)
-    // stops the parts' timers, releases the request object and lets the state go.
+    // caption the key and starts the site's parts) by the queue maker its table hands it;
+    // unloading (at a workspace load or at exit) stops the parts' timers, lets the queue release
+    // the request object and lets the state go.
     bool IsLoaded() const { return m_loaded; }
     void Load();
     void Unload();
@@ -108,7 +110,10 @@ public:
     // The site's line in the main list; changed through the functions below, which signal it.
     SiteLine Line;
 
+    // The site's request queue, made at its load; null when its table has no queue maker.
     INETThread *QueObj();
+    // Makes the request queue of a site, with the site as its parent.
+    using QueueMaker = std::function<INETThread *(SiteState *site)>;
 
 signals:
     void accLevelChanged();
@@ -117,6 +122,13 @@ signals:
     void lineChanged(SiteLine::Fields changed);
     // The site is being let go (workspace load, removal, exit): its window closes.
     void unloading();
+    // Unloading has started: the queue lets its request object go (before unloading()).
+    void unloadStarted();
+    // For the table that holds the site, so that its lookups stay in step: the key changed, the
+    // line's text or presence changed, the site is being deleted while the table holds it.
+    void hostPortIDxChanged(const QString &oldKey);
+    void lineTextChanged(bool hadLine, const QString &oldText);
+    void destroying();
 
 private:
     friend class SiteTable;
@@ -134,6 +146,7 @@ private:
     quint8 m_timeoutCnt = 0;
     QString m_caption;
 
+    QueueMaker m_makeQueue;
     INETThread *m_queObj = nullptr;
 };
 
@@ -158,16 +171,8 @@ template <typename T> T *SitePart(SiteState *site)
 // A line pointer is valid only until the next yield (a workspace load rebuilds the table): hold
 // the site and find its line again.
 
-// The first line of the program's site table whose text equals key without regard to case; null
-// when none does.
-SiteLine *FindSiteLine(const QString &key);
-// The line of a site: the first line of its table whose text equals the site's key without regard
-// to case, its own line when that one does; null when none does or the site has left its table.
-SiteLine *LineOfSite(SiteState *site);
-const SiteLine *LineOfSite(const SiteState *site);
-// The site a line stands for: the first site of its table whose key equals the line's text without
-// regard to case, the line's own site when that one does; null when none does.
-SiteState *SiteOfLine(const SiteLine *line);
+// Finding a line by its text, a site's line and a line's site look into the site's table:
+// LineOfSite and SiteOfLine are in SiteTable.h, FindSiteLine in modSites.h.
 // Gives the site its line (text as given, unchecked, no icon, no status, no values shown).
 SiteLine *AddSiteLine(SiteState *site, const QString &text);
 // Takes a site's line out of the list.

@@ -5,11 +5,26 @@
 
 #include <algorithm>
 
+namespace {
+bool sameKey(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 SiteTable::SiteTable(QObject *parent) : QObject(parent) {}
 
 SiteTable::~SiteTable()
 {
     discardSites();
+}
+
+void SiteTable::setQueueMaker(SiteState::QueueMaker maker)
+{
+    m_queueMaker = std::move(maker);
+    for (const QPointer<SiteState> &site : std::as_const(m_sites))
+        if (site)
+            site->m_makeQueue = m_queueMaker;
 }
 
 void SiteTable::resetSites()
@@ -22,8 +37,22 @@ SiteState *SiteTable::appendSite()
 {
     auto *site = new SiteState(this);
     site->m_table = this;
+    site->m_makeQueue = m_queueMaker;
     site->m_tableIndex = static_cast<qint16>(m_sites.size());
     m_sites.append(site);
+    // A site that left the table (a rebuild) no longer reaches its lookups.
+    connect(site, &SiteState::hostPortIDxChanged, this, [this, site](const QString &oldKey) {
+        if (site->m_table == this)
+            siteKeyChanged(site, oldKey);
+    });
+    connect(site, &SiteState::lineTextChanged, this, [this, site](bool hadLine, const QString &oldText) {
+        if (site->m_table == this)
+            siteLineChanged(site, hadLine, oldText);
+    });
+    connect(site, &SiteState::destroying, this, [this, site] {
+        if (site->m_table == this)
+            forgetSite(site);
+    });
     addToLookup(m_byKey, site->HostPortIDx(), site);
     if (site->Line.present)
         addToLookup(m_byLine, site->Line.text, site);
@@ -106,13 +135,13 @@ SiteState *SiteTable::siteByLine(const QString &text) const
     return firstInLookup(m_byLine, text);
 }
 
-void SiteTable::keyChanged(SiteState *site, const QString &oldKey)
+void SiteTable::siteKeyChanged(SiteState *site, const QString &oldKey)
 {
     removeFromLookup(m_byKey, oldKey, site);
     addToLookup(m_byKey, site->HostPortIDx(), site);
 }
 
-void SiteTable::lineChanged(SiteState *site, bool hadLine, const QString &oldText)
+void SiteTable::siteLineChanged(SiteState *site, bool hadLine, const QString &oldText)
 {
     if (hadLine)
         removeFromLookup(m_byLine, oldText, site);
@@ -120,7 +149,7 @@ void SiteTable::lineChanged(SiteState *site, bool hadLine, const QString &oldTex
         addToLookup(m_byLine, site->Line.text, site);
 }
 
-void SiteTable::forget(SiteState *site)
+void SiteTable::forgetSite(SiteState *site)
 {
     removeFromLookup(m_byKey, site->HostPortIDx(), site);
     if (site->Line.present)
@@ -150,4 +179,34 @@ SiteState *SiteTable::firstInLookup(const Lookup &map, const QString &text)
 {
     const auto it = map.constFind(text.toCaseFolded());
     return it == map.constEnd() ? nullptr : it->first();
+}
+
+// --- Main-list lines ----------------------------------------------------------------------------
+
+const SiteLine *LineOfSite(const SiteState *site)
+{
+    const SiteTable *table = site ? site->Table() : nullptr;
+    if (!table)
+        return nullptr;
+    // Two sites of one key (a workspace file can hold them) each keep to their own line.
+    if (site->Line.present && sameKey(site->Line.text, site->HostPortIDx()))
+        return &site->Line;
+    const SiteState *found = table->siteByLine(site->HostPortIDx());
+    return found ? &found->Line : nullptr;
+}
+
+SiteLine *LineOfSite(SiteState *site)
+{
+    // Every line is a member of a site the table holds as a changeable object.
+    return const_cast<SiteLine *>(LineOfSite(static_cast<const SiteState *>(site)));
+}
+
+SiteState *SiteOfLine(const SiteLine *line)
+{
+    const SiteTable *table = line && line->site ? line->site->Table() : nullptr;
+    if (!table)
+        return nullptr;
+    if (sameKey(line->site->HostPortIDx(), line->text))
+        return line->site;
+    return table->siteByKey(line->text);
 }

@@ -14,8 +14,10 @@
 #include <QPointer>
 #include <QString>
 
-class SiteState;
+#include "SiteState.h"
+
 struct LocationRecord;
+struct SiteLine;
 
 // The most sites the table holds: site indices are 16-bit, and one more site would wrap to a
 // negative index.
@@ -28,6 +30,11 @@ public:
     explicit SiteTable(QObject *parent = nullptr);
     // Unloads the sites still held.
     ~SiteTable() override;
+
+    // How the sites of this table make their request queue when they load (the program's table
+    // gets one whose queues report to the site lifecycle: InstallSiteLifecycle). Sites not yet
+    // loaded take the new maker too; without one a site loads without a queue.
+    void setQueueMaker(SiteState::QueueMaker maker);
 
     // Discards every site and starts again with the single placeholder element 0 (an empty record
     // and a new, not yet loaded site with the empty key).
@@ -71,20 +78,29 @@ public:
     // The first site whose main-list line has this text without regard to case; null when none does.
     SiteState *siteByLine(const QString &text) const;
 
-    // The lookups learn of a site's new key or line text, and of a site deleted while the table
-    // still holds it (SiteState and its line helpers call these; nothing else needs to).
-    void keyChanged(SiteState *site, const QString &oldKey);
-    void lineChanged(SiteState *site, bool hadLine, const QString &oldText);
-    void forget(SiteState *site);
-
 private:
+    // The lookups learn of a site's new key or line text, and of a site deleted while the table
+    // still holds it, through the site's signals.
+    void siteKeyChanged(SiteState *site, const QString &oldKey);
+    void siteLineChanged(SiteState *site, bool hadLine, const QString &oldText);
+    void forgetSite(SiteState *site);
+
     // Folded text -> the sites that carry it, in table order.
     using Lookup = QHash<QString, QList<SiteState *>>;
     static void addToLookup(Lookup &map, const QString &text, SiteState *site);
     static void removeFromLookup(Lookup &map, const QString &text, SiteState *site);
     static SiteState *firstInLookup(const Lookup &map, const QString &text);
 
+    SiteState::QueueMaker m_queueMaker;
     QList<QPointer<SiteState>> m_sites;
     Lookup m_byKey;
     Lookup m_byLine;
 };
+
+// The line of a site: the first line of its table whose text equals the site's key without regard
+// to case, its own line when that one does; null when none does or the site has left its table.
+SiteLine *LineOfSite(SiteState *site);
+const SiteLine *LineOfSite(const SiteState *site);
+// The site a line stands for: the first site of its table whose key equals the line's text without
+// regard to case, the line's own site when that one does; null when none does.
+SiteState *SiteOfLine(const SiteLine *line);

@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "PeerText.h"
+#include "ProgramOptions.h"
 #include "SiteKey.h"
 #include "WorkspaceRecords.h"
 #include "modMain.h"

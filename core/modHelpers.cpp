@@ -1,5 +1,6 @@
 #include "modHelpers.h"
 
+#include "EventList.h"
 #include "IniFile.h"
 #include "SystemServices.h"
 #include "modMain.h"
@@ -108,15 +109,32 @@ QDateTime GetFileModifiedDate(const QString &path)
     return t;
 }
 
+namespace {
+QString &defaultIniFile()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+QString DefaultIniFile()
+{
+    return defaultIniFile();
+}
+
+void SetDefaultIniFile(const QString &path)
+{
+    defaultIniFile() = path;
+}
+
 QString ReadIniString(const QString &section, const QString &key, const QString &file)
 {
-    return IniFile::readString(section, key, QString(), file.isEmpty() ? Options().SettingsFile() : file)
-        .left(254);
+    return IniFile::readString(section, key, QString(), file.isEmpty() ? DefaultIniFile() : file).left(254);
 }
 
 int WriteIniString(const QString &section, const QString &key, const QString &value, const QString &file)
 {
-    const QString path = file.isEmpty() ? Options().SettingsFile() : file;
+    const QString path = file.isEmpty() ? DefaultIniFile() : file;
     QString reason;
     if (IniFile::writeString(section, key, value, path, &reason))
         return 1;

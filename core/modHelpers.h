@@ -26,7 +26,12 @@ bool ClearFile(const QString &path);
 QDateTime GetFileModifiedDate(const QString &path);
 QDateTime ZeroDate();
 
-// INI values; an empty file means SettingsFile. Values are cut to 254 characters. A value that
+// The options file that the INI helpers read and write when given no file: the program's
+// Settings.ini, which the program options set at start-up (ProgramOptions::SettingsFile).
+QString DefaultIniFile();
+void SetDefaultIniFile(const QString &path);
+
+// INI values; an empty file means DefaultIniFile(). Values are cut to 254 characters. A value that
 // cannot be written leaves the file as it was and is reported in the event list and the error log.
 QString ReadIniString(const QString &section, const QString &key, const QString &file = QString());
 int WriteIniString(const QString &section, const QString &key, const QString &value,

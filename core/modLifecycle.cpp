@@ -1,16 +1,20 @@
 #include "modLifecycle.h"
 
+#include "EventList.h"
 #include "INETThread.h"
 #include "LogFormats.h"
+#include "ProgramOptions.h"
 #include "SiteEvents.h"
 #include "SiteParts.h"
 #include "SystemServices.h"
 #include "WinTimer.h"
+#include "WorkspaceSession.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modPoll.h"
+#include "modRequests.h"
 #include "modSites.h"
-#include "modWorkspace.h"
+#include "modWait.h"
 
 namespace {
 QString portText(const QString &port)
@@ -105,41 +109,6 @@ void UpdateLocation(SiteState *site, const QString &host, const QString &port, c
     UpdateMainCaption();
 }
 
-bool DeleteLocation(SiteState *site)
-{
-    if (!SiteInTable(site))
-        return false;
-    enablePollTimer(false);
-    const QPointer<SiteState> meter(site);
-    const QString key = meter->HostPortIDx();
-    meter->setHostPortIDx(QStringLiteral("REMOVEME"));
-    // The site is gone only once the workspace without it has been written; otherwise the old
-    // file and the current site list stay as they are.
-    if (!ProcessWorkSpaceSave()) {
-        if (meter) {
-            meter->setHostPortIDx(key);
-            // The save may have stopped the window's timers: connect the site again when its row
-            // says it is connected.
-            SiteLine *row = LineOfSite(meter);
-            if (row && LineChecked(row))
-                ConnectLocation(row);
-        }
-        enablePollTimer(true);
-        MsgBox::show(MsgBox::Critical, Options().AppTitle(),
-                     QStringLiteral("The workspace could not be saved, so ") + key +
-                         QStringLiteral(" was not removed."));
-        return false;
-    }
-    if (!ProcessWorkSpaceLoad()) {
-        // The file just written could not be read back: the site is already out of the file and
-        // its window stopped, so its row goes as well and the other sites carry on.
-        if (SiteInTable(meter))
-            RemoveSiteLine(&meter->Line);
-        enablePollTimer(true);
-    }
-    return true;
-}
-
 void ConnectLocation(SiteLine *row)
 {
     SiteState *meter = SiteOfLine(row);
@@ -184,6 +153,58 @@ void NotifyLocationDisconnect(SiteState *site)
         return;
     if (SiteNotification *notification = SitePartOf<SiteNotification>(site))
         notification->notifyDisconnect();
+}
+
+void MoveLocation(SiteState *site, const QString &oldKey, const QString &newHost, qint32 port)
+{
+    SiteLine *row = LineOfSite(site);
+    if (!row)
+        return;
+    QString host = newHost;
+    if (host.isEmpty()) {
+        const auto &ip = site->Record()->StaticIP;
+        host = QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+    }
+    const QString newKey = host + QLatin1Char(':') + QString::number(port);
+    const QPointer<SiteState> moving(site);
+    DisconnectLocation(row);
+    if (!SiteInTable(moving))
+        return;
+    if (moving->Table()->keyTakenByOther(newKey, moving)) {
+        // Another site has that key already: two sites with one key would have one record receive
+        // both units' answers. The site keeps its key, as a duplicate is refused when a site is
+        // created or updated.
+        PrintMsg(oldKey, DuplicateHostMessage(host), false);
+        if (SiteLine *same = LineOfSite(moving))
+            ConnectLocation(same);
+        return;
+    }
+    moving->setHostPortIDx(newKey);
+    SetLineText(row, newKey);
+    Wait(1000);
+    // The site is followed whatever happened meanwhile; one that left the table is gone.
+    if (!SiteInTable(moving))
+        return;
+    if (SiteLine *moved = LineOfSite(moving))
+        ConnectLocation(moved);
+    emit SiteEvents::instance()->siteAddressMoved(oldKey, newKey);
+}
+
+void InstallSiteLifecycle()
+{
+    ProgramSiteTable().setQueueMaker([](SiteState *site) {
+        auto *queue = new INETThread(site);
+        // Direct connections: each follow-up is done before the queue goes on.
+        QObject::connect(queue, &INETThread::loginDue, queue, &doLogin);
+        QObject::connect(queue, &INETThread::valuesDue, queue, &downloadData);
+        QObject::connect(queue, &INETThread::disconnectDue, queue, [](SiteLine *line, SiteState *lost) {
+            const QPointer<SiteState> held(lost);
+            DisconnectLocation(line);
+            NotifyLocationDisconnect(held);
+        });
+        QObject::connect(queue, &INETThread::addressChangeDue, queue, &MoveLocation);
+        return queue;
+    });
 }
 
 void UpdateMainCaption()

@@ -2,11 +2,8 @@
 
 #include "Ansi.h"
 #include "AppFolder.h"
-#include "EventList.h"
 #include "PeerText.h"
 #include "ProgramInfo.h"
-#include "RequestLink.h"
-#include "SiteEvents.h"
 #include "SystemServices.h"
 
 #include <QDateTime>
@@ -55,28 +52,6 @@ QString lastLogLine(const QString &path)
     return Ansi::toUnicode(data.mid(brk + 1));
 }
 } // namespace
-
-void PrintMsg(const QString &src, const QString &msg, bool replaceLast)
-{
-    EventList::instance()->print(src, msg, replaceLast);
-}
-
-void UpdateQueueInformation(qint16 n, const INETThread *queue)
-{
-    emit SiteEvents::instance()->queueLengthChanged(n, queue);
-}
-
-void InstallRequestServerReporter()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    SetRequestServerFailureReporter([](const QString &message) {
-        PrintMsg(QStringLiteral("ERROR"), message, false);
-        WriteErrorLog(message);
-    });
-}
 
 QString ErrorLogFile()
 {

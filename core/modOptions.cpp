@@ -6,10 +6,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr double MinScanInterval = ProgramOptions::MinScanInterval;
-} // namespace
-
 qint16 ScanIntervalFromText(const QString &text, const QString &procedure)
 {
     const double v = RoundHalfEven(ReadNumber(text));
@@ -17,10 +13,10 @@ qint16 ScanIntervalFromText(const QString &text, const QString &procedure)
         // Outside the 16-bit interval, either way: logged, and the interval falls back to the minimum.
         TrapError(6, QStringLiteral("Overflow"), procedure, QStringLiteral("Module"), QStringLiteral("modMain"),
                   __LINE__);
-        return static_cast<qint16>(MinScanInterval);
+        return MinScanInterval;
     }
     if (!(v >= MinScanInterval)) // also a NaN
-        return static_cast<qint16>(MinScanInterval);
+        return MinScanInterval;
     return static_cast<qint16>(v);
 }
 

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 
 inline const QString OptionsSection = QStringLiteral("QarnGUI");
+// The shortest poll interval in ms.
+inline constexpr qint16 MinScanInterval = 200;
 
 // The poll interval a text stands for: its leading number, raised to 200 when smaller (an empty or
 // non-numeric text reads as 0); a number outside -32768 to 32767 is an overflow, logged under the procedure

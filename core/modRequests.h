@@ -11,12 +11,6 @@ class SiteState;
 
 // Log-in: the command "pwstat_sp=p" (the queue puts the password in front), then the login page.
 void doLogin(SiteState *site);
-// The query of the log-in command.
-QString LoginQuery();
-// What a unit command does, in words that hold none of its values ("password submitted", "label
-// submitted", ...): a report about a command that was queued without a comment names it so, since
-// its query may hold a password or another secret.
-QString CommandDescription(const QString &query);
 // The values page, only for a site whose main-list row exists and is checked.
 void downloadData(SiteState *site);
 void downloadLabels(SiteState *site);

@@ -7,6 +7,12 @@ SiteTable &ProgramSiteTable()
     return *table;
 }
 
+SiteLine *FindSiteLine(const QString &key)
+{
+    SiteState *site = ProgramSiteTable().siteByLine(key);
+    return site ? &site->Line : nullptr;
+}
+
 bool isValidIDx(qint16 idx)
 {
     return ProgramSiteTable().isValidIDx(idx);
@@ -25,9 +31,4 @@ SiteState *MeterAt(qint16 idx)
 LocationRecord *LocationAt(qint16 idx)
 {
     return ProgramSiteTable().LocationAt(idx);
-}
-
-QString SiteKey(const QString &host, qint32 port)
-{
-    return host + QLatin1Char(':') + QString::number(port);
 }

@@ -8,6 +8,7 @@
 // and a key change never loses a site.
 #pragma once
 #include "LocationRecord.h"
+#include "SiteKey.h"
 #include "SiteState.h"
 #include "SiteTable.h"
 
@@ -23,5 +24,6 @@ qint16 Host2Index(const QString &key);
 SiteState *MeterAt(qint16 idx);
 LocationRecord *LocationAt(qint16 idx);
 
-// The key of a site: host, ":" and the port as decimal text.
-QString SiteKey(const QString &host, qint32 port);
+// The first line of the program's site table whose text equals key without regard to case; null
+// when none does.
+SiteLine *FindSiteLine(const QString &key);

@@ -2,8 +2,10 @@
 
 #include "DataProtection.h"
 #include "EmailSettings.h"
+#include "EventList.h"
 #include "FileSave.h"
 #include "MainWindowPort.h"
+#include "ProgramOptions.h"
 #include "SiteEvents.h"
 #include "SiteParts.h"
 #include "SystemServices.h"
@@ -509,5 +511,40 @@ bool ProcessWorkSpaceLoad()
     UpdateMainCaption();
     reportUnreadableSecrets(data);
     reportUnknownRecords(path, bytes);
+    return true;
+}
+
+bool DeleteLocation(SiteState *site)
+{
+    if (!SiteInTable(site))
+        return false;
+    PollTimer()->setEnabled(false);
+    const QPointer<SiteState> meter(site);
+    const QString key = meter->HostPortIDx();
+    meter->setHostPortIDx(QStringLiteral("REMOVEME"));
+    // The site is gone only once the workspace without it has been written; otherwise the old
+    // file and the current site list stay as they are.
+    if (!ProcessWorkSpaceSave()) {
+        if (meter) {
+            meter->setHostPortIDx(key);
+            // The save may have stopped the window's timers: connect the site again when its row
+            // says it is connected.
+            SiteLine *row = LineOfSite(meter);
+            if (row && LineChecked(row))
+                ConnectLocation(row);
+        }
+        PollTimer()->setEnabled(true);
+        MsgBox::show(MsgBox::Critical, Options().AppTitle(),
+                     QStringLiteral("The workspace could not be saved, so ") + key +
+                         QStringLiteral(" was not removed."));
+        return false;
+    }
+    if (!ProcessWorkSpaceLoad()) {
+        // The file just written could not be read back: the site is already out of the file and
+        // its window stopped, so its row goes as well and the other sites carry on.
+        if (SiteInTable(meter))
+            RemoveSiteLine(&meter->Line);
+        PollTimer()->setEnabled(true);
+    }
     return true;
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <QString>
 
+class SiteState;
+
 // Writes the workspace (leaving out a window marked "REMOVEME" or without a key, whose timers it
 // stops and which it hides) to WorkspaceFile when that file is the workspace in use (loaded or
 // saved before) or is empty; otherwise to "Untitled.qvw" of the data folder, or the first of its
@@ -24,3 +26,7 @@ void ChooseWorkspaceFile(const QString &path);
 // user is told, the current site list stays, and
 // WorkspaceFile goes back to the workspace in use, so that the unread file is never saved over.
 bool ProcessWorkSpaceLoad();
+
+// Removes a site by saving the workspace without it and loading it again. When the save fails the
+// removal is abandoned with a message and the site stays. True when the site was removed.
+bool DeleteLocation(SiteState *site);

@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "Background.h"
+#include "EventList.h"
 #include "LogClock.h"
 #include "MailClient.h"
 #include "Print.h"

@@ -1,7 +1,9 @@
 #include "modRender.h"
 
 #include "MeterWindowState.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
+#include "SiteTable.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
 

@@ -1,7 +1,9 @@
 #include "modSoftwareLog.h"
 
 #include "Ansi.h"
+#include "EventList.h"
 #include "LogClock.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "SystemServices.h"
 #include "modDynVars.h"

@@ -3,6 +3,7 @@
 #include "LocationRecord.h"
 #include "SiteParts.h"
 #include "SiteState.h"
+#include "SiteTable.h"
 
 #include <array>
 

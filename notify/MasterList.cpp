@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "MailClient.h"
+#include "ProgramOptions.h"
 #include "modConvert.h"
 #include "modMain.h"
 

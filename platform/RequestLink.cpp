@@ -269,7 +269,7 @@ private:
             return;
         }
         if (m_objects.value(m_deadlines.front().id)->m_overdue.hasExpired()) {
-            reportFailure(
+            reportServerFailure(
                 QStringLiteral("The request server QarnThreadCOM did not answer in time and has been "
                                "ended; requests in progress are answered empty and a new server "
                                "is started."));
@@ -286,7 +286,7 @@ private:
         const QString path = RequestServerPath();
         const QFileInfo info(path);
         if (!info.isFile() || !info.isExecutable()) {
-            reportFailure(
+            reportServerFailure(
                 QStringLiteral("The request server QarnThreadCOM could not be started: %1 was not found.")
                     .arg(path));
             return false;
@@ -374,11 +374,11 @@ private:
         p->disconnect(this);
         p->deleteLater();
         if (started)
-            reportFailure(
+            reportServerFailure(
                 QStringLiteral("The request server QarnThreadCOM has ended unexpectedly; requests in "
                                "progress are answered empty and a new server is started."));
         else
-            reportFailure(
+            reportServerFailure(
                 QStringLiteral("The request server QarnThreadCOM could not be started: %1").arg(reason));
 
         answerOpenCallsEmpty(m_serverCount);
@@ -402,7 +402,7 @@ private:
             Qt::QueuedConnection);
     }
 
-    void reportFailure(const QString &message)
+    void reportServerFailure(const QString &message)
     {
         if (m_failureReported)
             return;
@@ -514,4 +514,26 @@ void RequestProxy::complete(quint32 seq, const QByteArray &body, int status)
         emit DownloadComplete(host, m_port, file, raw);
     if (self)
         m_busy = false;
+}
+
+namespace {
+RequestObjectFactory &requestObjectFactory()
+{
+    static RequestObjectFactory f;
+    return f;
+}
+} // namespace
+
+RequestObject *CreateRequestObject(QObject *parent)
+{
+    if (requestObjectFactory()) {
+        if (RequestObject *object = requestObjectFactory()(parent))
+            return object;
+    }
+    return new RequestProxy(parent);
+}
+
+void SetRequestObjectFactory(RequestObjectFactory f)
+{
+    requestObjectFactory() = std::move(f);
 }

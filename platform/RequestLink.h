@@ -101,3 +101,11 @@ qint64 RequestServerProcessId();
 // one still running after graceMs is killed. Calls still open are answered empty; a later call
 // starts a new server. False when no server was running.
 bool EndRequestServer(int graceMs = 2000);
+
+using RequestObjectFactory = std::function<RequestObject *(QObject *parent)>;
+
+// Creates a request object (by default a proxy of one in the request server, which is started on
+// the first object). Never returns null.
+RequestObject *CreateRequestObject(QObject *parent);
+// Replaces the factory (tests); an empty function restores the default.
+void SetRequestObjectFactory(RequestObjectFactory factory);

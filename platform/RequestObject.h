@@ -1,12 +1,10 @@
 // A request object of the request server as the main program sees it: one timed HTTP GET at a
 // time, a Boolean answer at once (false while busy), and a completion event on the UI thread.
-// The real one is a proxy of an object living in the QarnThreadCOM process; tests may install a
-// factory of their own.
+// The real one is a proxy of an object living in the QarnThreadCOM process (RequestLink.h, which
+// also creates them); tests may install a factory of their own.
 #pragma once
 #include <QObject>
 #include <QString>
-
-#include <functional>
 
 class RequestObject : public QObject
 {
@@ -37,11 +35,3 @@ protected:
 private:
     int m_httpStatus = 0;
 };
-
-using RequestObjectFactory = std::function<RequestObject *(QObject *parent)>;
-
-// Creates a request object (by default a proxy of one in the request server, which is started on
-// the first object). Never returns null.
-RequestObject *CreateRequestObject(QObject *parent);
-// Replaces the factory (tests); an empty function restores the default.
-void SetRequestObjectFactory(RequestObjectFactory factory);

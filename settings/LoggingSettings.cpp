@@ -3,6 +3,7 @@
 #include "Ansi.h"
 #include "FileSave.h"
 #include "LogFormats.h"
+#include "ProgramOptions.h"
 #include "modConvert.h"
 #include "modDynVars.h"
 #include "modHelpers.h"

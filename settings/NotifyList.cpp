@@ -1,6 +1,7 @@
 #include "NotifyList.h"
 
 #include "EmailEntry.h"
+#include "EventList.h"
 #include "modConvert.h"
 #include "modMain.h"
 

@@ -1,6 +1,7 @@
 #include "SettingsSubmits.h"
 
 #include "AlarmSequence.h"
+#include "EventList.h"
 #include "SettingChecks.h"
 #include "SettingsSite.h"
 #include "SystemServices.h"

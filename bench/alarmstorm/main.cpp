@@ -21,6 +21,8 @@
 #include "LogFormats.h"
 #include "MailClient.h"
 #include "MeterWindowState.h"
+#include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "SMTPMailer.h"
 #include "SiteState.h"
@@ -254,6 +256,7 @@ int main(int argc, char *argv[])
     Options().setDataFolder(ProgramFolder() + QStringLiteral("/data"));
     QDir().mkpath(Options().DataFolder());
     SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
+    InstallSiteLifecycle();
     InstallSiteMonitor();
     InstallNotifications();
     SMTPMailer mailer;

@@ -11,10 +11,12 @@
 #include "GuiServices.h"
 #include "InstallMonitor.h"
 #include "LogFormats.h"
+#include "ProgramOptions.h"
 #include "SiteState.h"
 #include "SoftwareLogCycle.h"
 #include "StallProbe.h"
 #include "modDynVars.h"
+#include "modLifecycle.h"
 #include "modMain.h"
 #include "modSites.h"
 
@@ -137,6 +139,7 @@ int main(int argc, char *argv[])
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
 
     InstallGuiServices();
+    InstallSiteLifecycle();
     InstallSiteMonitor();
     Options().setAppTitle(MakeAppTitle());
     Options().setSettingsFile(ProgramFolder() + QStringLiteral("/Settings.ini"));

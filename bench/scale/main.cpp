@@ -24,6 +24,7 @@
 #include "PageParser.h"
 #include "Poller.h"
 #include "Program.h"
+#include "ProgramOptions.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
 #include "ScaleMeasure.h"

@@ -6,15 +6,18 @@
 // Usage: bench_workspace [sites] [rounds]
 // Runs headless with its own temporary per-user folders; the request objects are idle stand-ins,
 // so that the figures are those of the workspace and the windows, not of the request server.
-#include "BenchHome.h"
 #include "Base64.h"
+#include "BenchHome.h"
 #include "EmailSettings.h"
 #include "GuiServices.h"
 #include "InstallMonitor.h"
 #include "MeterWindows.h"
+#include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
+#include "WorkspaceSession.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -170,6 +173,7 @@ int main(int argc, char *argv[])
 
     SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
     InstallGuiServices();
+    InstallSiteLifecycle();
     InstallSiteMonitor();
     InstallMeterWindows();
     Options().setAppTitle(MakeAppTitle());

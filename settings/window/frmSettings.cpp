@@ -5,6 +5,7 @@
 #include "LogFormats.h"
 #include "MainWindowPort.h"
 #include "PageSlide.h"
+#include "ProgramOptions.h"
 #include "SettingChecks.h"
 #include "SettingsPage.h"
 #include "SiteEvents.h"

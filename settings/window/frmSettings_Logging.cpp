@@ -1,5 +1,6 @@
 #include "frmSettings_Logging.h"
 
+#include "EventList.h"
 #include "LabelledComboBox.h"
 #include "LogFormats.h"
 #include "LoggingSettings.h"

@@ -28,6 +28,7 @@
         setUpTestHome();                                                                                     \
         qputenv("QT_QPA_PLATFORM", "offscreen");                                                             \
         QApplication app(argc, argv);                                                                        \
+        InstallSiteLifecycle();                                                                              \
         InstallSiteMonitor();                                                                                \
         InstallMeterWindows();                                                                               \
         TestClass tc;                                                                                        \

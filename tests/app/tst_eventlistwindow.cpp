@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(r.first(), QStringLiteral("src|message 50."));
         QCOMPARE(r.last(), QStringLiteral("src|message 150."));
         // Cleared, the list empties.
-        EventList::instance()->clear();
+        EventList::instance()->clearRows();
         QCOMPARE(fx.main->lstLog->topLevelItemCount(), 0);
     }
 

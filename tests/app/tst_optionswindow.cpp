@@ -5,6 +5,7 @@
 #include "AppFolder.h"
 #include "AppTestSupport.h"
 #include "Autostart.h"
+#include "ProgramOptions.h"
 #include "frmOptions.h"
 #include "modDLG.h"
 #include "modHelpers.h"

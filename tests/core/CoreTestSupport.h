@@ -5,11 +5,14 @@
 #include "EventList.h"
 #include "INETThread.h"
 #include "IniFile.h"
+#include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "SiteEvents.h"
 #include "SiteState.h"
 #include "SystemServices.h"
 #include "WinTimer.h"
+#include "WorkspaceSession.h"
 #include "modLifecycle.h"
 #include "modMain.h"
 #include "modOptions.h"
@@ -49,6 +52,7 @@ inline void setUpTestHome()
     {                                                                                                        \
         setUpTestHome();                                                                                     \
         QCoreApplication app(argc, argv);                                                                    \
+        InstallSiteLifecycle();                                                                              \
         TestClass tc;                                                                                        \
         return QTest::qExec(&tc, argc, argv);                                                                \
     }
@@ -168,7 +172,7 @@ struct SiteFixture
         PollIndex = 0;
         PollTimer()->setInterval(0);
         PollTimer()->setEnabled(true);
-        EventList::instance()->clear();
+        EventList::instance()->clearRows();
         ProgramSiteTable().resetSites();
     }
     void tearDown()

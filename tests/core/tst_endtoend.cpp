@@ -178,7 +178,8 @@ private slots:
         const QString port = QString::number(sim.port());
         const QString key = QStringLiteral("127.0.0.1:") + port;
         CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
-        QTRY_VERIFY_WITH_TIMEOUT(isValidIDx(Host2Index(key)) && LocationAt(Host2Index(key))->FirmwareMinor == 4 &&
+        QTRY_VERIFY_WITH_TIMEOUT(isValidIDx(Host2Index(key)) &&
+                                     LocationAt(Host2Index(key))->FirmwareMinor == 4 &&
                                      LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
                                  15000);
 
@@ -216,7 +217,7 @@ private slots:
         SetRequestServerPath(QStringLiteral(QARN_BIN_DIR "/no-such-dir/QarnThreadCOM"));
         const auto restore = qScopeGuard([] { SetRequestServerPath(QString()); });
         QFile::remove(ErrorLogFile());
-        EventList::instance()->clear();
+        EventList::instance()->clearRows();
         UnitSim sim;
         QVERIFY(sim.start());
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
@@ -224,8 +225,9 @@ private slots:
         const QString key = QStringLiteral("127.0.0.1:") + port;
         CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
         QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."), 20000);
-        const QString expected = QStringLiteral("ERROR | The request server QarnThreadCOM could not be started: ") +
-                                 QStringLiteral(QARN_BIN_DIR "/no-such-dir/QarnThreadCOM was not found.");
+        const QString expected =
+            QStringLiteral("ERROR | The request server QarnThreadCOM could not be started: ") +
+            QStringLiteral(QARN_BIN_DIR "/no-such-dir/QarnThreadCOM was not found.");
         QCOMPARE(eventListLines().count(expected), 1);
         QCOMPARE(errorLogText().count(expected.mid(8)), 1);
         QVERIFY(sim.requests().isEmpty());

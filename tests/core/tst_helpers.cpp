@@ -1,5 +1,6 @@
 // File, path and INI helpers: both separators, safe names, free names and INI defaults (the form
 // helpers are tested in tests/ui/tst_formhelpers).
+#include "ProgramOptions.h"
 #include "modHelpers.h"
 #include "modMain.h"
 
@@ -36,13 +37,36 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("backslashes") << "C:\\logs\\site.log.html" << "site.log.html" << "site.log" << "html"
+        QTest::newRow("backslashes") << "C:\\logs\\site.log.html"
+                                     << "site.log.html"
+                                     << "site.log"
+                                     << "html"
                                      << "C:\\logs\\";
-        QTest::newRow("slashes") << "/home/u/data/file" << "file" << "file" << "" << "/home/u/data/";
-        QTest::newRow("bare name") << "name.txt" << "name.txt" << "name" << "txt" << "";
-        QTest::newRow("backslash wins over slash") << "a/b\\c.d" << "c.d" << "c" << "d" << "a/b\\";
-        QTest::newRow("dot in folder only") << "/x.y/file" << "file" << "file" << "" << "/x.y/";
-        QTest::newRow("trailing dot") << "/d/a." << "a." << "a" << "" << "/d/";
+        QTest::newRow("slashes") << "/home/u/data/file"
+                                 << "file"
+                                 << "file"
+                                 << ""
+                                 << "/home/u/data/";
+        QTest::newRow("bare name") << "name.txt"
+                                   << "name.txt"
+                                   << "name"
+                                   << "txt"
+                                   << "";
+        QTest::newRow("backslash wins over slash") << "a/b\\c.d"
+                                                   << "c.d"
+                                                   << "c"
+                                                   << "d"
+                                                   << "a/b\\";
+        QTest::newRow("dot in folder only") << "/x.y/file"
+                                            << "file"
+                                            << "file"
+                                            << ""
+                                            << "/x.y/";
+        QTest::newRow("trailing dot") << "/d/a."
+                                      << "a."
+                                      << "a"
+                                      << ""
+                                      << "/d/";
     }
     void pathParts()
     {
@@ -62,11 +86,15 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("site key") << "10.0.0.5:80" << "10.0.0.5_80";
-        QTest::newRow("folder untouched") << "C:\\data\\a:b" << "C:\\data\\a_b";
-        QTest::newRow("unix folder untouched") << "/tmp/a:b/c*d?.html" << "/tmp/a:b/c_d_.html";
+        QTest::newRow("site key") << "10.0.0.5:80"
+                                  << "10.0.0.5_80";
+        QTest::newRow("folder untouched") << "C:\\data\\a:b"
+                                          << "C:\\data\\a_b";
+        QTest::newRow("unix folder untouched") << "/tmp/a:b/c*d?.html"
+                                               << "/tmp/a:b/c_d_.html";
         QTest::newRow("all nine") << "x/" + QString("a/\\:*?\"<>|b").mid(2) << "x/\\_______b";
-        QTest::newRow("plain") << "/tmp/ok name.txt" << "/tmp/ok name.txt";
+        QTest::newRow("plain") << "/tmp/ok name.txt"
+                               << "/tmp/ok name.txt";
     }
     void makeSafeFileName()
     {

@@ -10,6 +10,7 @@
 #include "SoftwareLogCycle.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
+#include "modWorkspace.h"
 
 #include <QSignalSpy>
 

@@ -2,6 +2,7 @@
 // sending of the head, answer checking with its time-out counting, page and command completions,
 // and the per-site follow-ups of commands.
 #include "CoreTestSupport.h"
+#include "UnitCommands.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
 #include "modRequests.h"

@@ -181,6 +181,7 @@ private slots:
     void discardUnloadsSites()
     {
         SiteTable table;
+        table.setQueueMaker([](SiteState *site) { return new INETThread(site); });
         table.resetSites();
         table.appendSite();
         table.MeterAt(1)->QueObj(); // loads the site and creates its request object
@@ -281,6 +282,66 @@ private slots:
         for (size_t i = 1; i < phases.size(); ++i)
             widest = std::max(widest, phases[i] - phases[i - 1]);
         QVERIFY2(widest <= widestGapMs, qPrintable(QString::number(widest)));
+    }
+
+    // A site makes its queue at its load through its table's maker: without one it loads without a
+    // queue, and a maker handed over later serves the sites not loaded yet. Unloading the site lets
+    // the queue release its request object.
+    void sitesMakeTheirQueueThroughTheTablesMaker()
+    {
+        SiteTable table;
+        table.resetSites();
+        SiteState *first = table.MeterAt(0);
+        SiteState *loadedWithout = table.appendSite();
+        QVERIFY(!loadedWithout->QueObj());
+        QVERIFY(loadedWithout->IsLoaded());
+
+        QList<SiteState *> made;
+        table.setQueueMaker([&made](SiteState *site) {
+            made << site;
+            return new INETThread(site);
+        });
+        SiteState *later = table.appendSite();
+        INETThread *queue = first->QueObj();
+        QVERIFY(queue);
+        QCOMPARE(queue->parent(), first);
+        QCOMPARE(later->QueObj()->parent(), later);
+        QCOMPARE(first->QueObj(), queue); // made once
+        QVERIFY(!loadedWithout->QueObj());
+        QCOMPARE(made, (QList<SiteState *>{first, later}));
+
+        QVERIFY(queue->LocationThread());
+        first->Unload();
+        QVERIFY(!queue->LocationThread());
+        QVERIFY(!queue->tmrQueProc()->isEnabled());
+        table.discardSites();
+    }
+
+    // A site that left its table (a rebuild) keeps its key and line to itself: the new table's
+    // lookups do not follow it.
+    void aSiteOutOfItsTableLeavesTheLookupsAlone()
+    {
+        SiteTable table;
+        table.resetSites();
+        QPointer<SiteState> old = table.addSite();
+        old->setHostPortIDx(QStringLiteral("a:1"));
+        AddSiteLine(old, QStringLiteral("a:1"));
+        table.resetSites();
+        SiteState *site = table.addSite();
+        site->setHostPortIDx(QStringLiteral("a:1"));
+        AddSiteLine(site, QStringLiteral("a:1"));
+
+        QVERIFY(old);
+        old->setHostPortIDx(QStringLiteral("b:1"));
+        SetLineText(&old->Line, QStringLiteral("b:1"));
+        QCOMPARE(table.siteByKey(QStringLiteral("a:1")), site);
+        QCOMPARE(table.siteByLine(QStringLiteral("a:1")), site);
+        QVERIFY(!table.siteByKey(QStringLiteral("b:1")));
+        QVERIFY(!table.siteByLine(QStringLiteral("b:1")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
+        QCOMPARE(table.siteByKey(QStringLiteral("a:1")), site);
+        table.discardSites();
     }
 };
 

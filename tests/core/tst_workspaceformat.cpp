@@ -3,6 +3,7 @@
 // protected value this user cannot read).
 #include "Ansi.h"
 #include "Base64.h"
+#include "ProgramOptions.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
 #include "modMain.h"
@@ -10,11 +11,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSet>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -393,7 +394,8 @@ private slots:
         d.sites[1].accPW = QStringLiteral("never stored");
         d.email.AuthPW = Base64Encode(QStringLiteral("mail secret"));
         const BuiltWorkspace built = BuildWorkspaceBytes(d);
-        QCOMPARE(built.notStored, (QStringList{d.sites[0].key, QStringLiteral("second:80"), "SMTP password"}));
+        QCOMPARE(built.notStored,
+                 (QStringList{d.sites[0].key, QStringLiteral("second:80"), "SMTP password"}));
         QCOMPARE(built.sitePasswords, (std::vector<QString>{d.sites[0].accPWStored, QString()}));
         for (const char *clear : {"new one", "never stored", "mail secret"}) {
             QVERIFY2(!built.bytes.contains(clear), clear);
@@ -496,8 +498,8 @@ private slots:
     void sitesCountedBeforeReading()
     {
         QCOMPARE(CountWorkspaceSites(QByteArray()), 0);
-        QCOMPARE(CountWorkspaceSites(fileBytes({"[MainRect]", "[NEWHOST]a:1", "[HOST.LOGINT]5", "x[NEWHOST]b:1",
-                                                "[newhost]c:1", "[NEWHOST"})),
+        QCOMPARE(CountWorkspaceSites(fileBytes({"[MainRect]", "[NEWHOST]a:1", "[HOST.LOGINT]5",
+                                                "x[NEWHOST]b:1", "[newhost]c:1", "[NEWHOST"})),
                  2);
         QCOMPARE(CountWorkspaceSites(BuildWorkspaceBytes(fullWorkspace()).bytes), 2);
     }

@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "HttpAnswer.h"
 #include "INETThread.h"
+#include "ProgramOptions.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
 #include "SiteState.h"
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Options().setDataFolder(dir.filePath(QStringLiteral("data")));
         QDir().mkpath(Options().DataFolder());
         SetRequestObjectFactory([](QObject *parent) { return g_object = new AnsweredRequestObject(parent); });
+        InstallSiteLifecycle();
         PollTimer()->setInterval(0);
         return true;
     }();

@@ -14,6 +14,7 @@
 #include "FuzzSupport.h"
 #include "NotificationPass.h"
 #include "NotifyList.h"
+#include "ProgramOptions.h"
 #include "TimeWindow.h"
 #include "modConvert.h"
 #include "modMain.h"

@@ -5,9 +5,12 @@
 // for byte (a workspace saved without a change keeps its bytes).
 #include "../core/TestMainWindow.h"
 #include "FuzzSupport.h"
+#include "ProgramOptions.h"
+#include "RequestLink.h"
 #include "RequestObject.h"
 #include "SiteState.h"
 #include "WinTimer.h"
+#include "WorkspaceSession.h"
 #include "modLifecycle.h"
 #include "modMain.h"
 #include "modPoll.h"
@@ -71,6 +74,7 @@ struct Setup
         Options().setDataFolder(folder + QStringLiteral("/data"));
         QDir().mkpath(Options().DataFolder());
         SetRequestObjectFactory([](QObject *parent) { return new IdleRequestObject(parent); });
+        InstallSiteLifecycle();
         static TestMainWindow window;
         window.rect = [] { return std::optional<WindowRectParts>(g_mainRect); };
         window.applyRect = [](const WindowRectParts &parts) {

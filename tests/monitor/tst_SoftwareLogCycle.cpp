@@ -137,7 +137,7 @@ private slots:
     {
         g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 5, 4));
         g_order.clear();
-        EventList::instance()->clear();
+        EventList::instance()->clearRows();
         events.clear();
         printedMessages = 0;
         prints.clear();

@@ -89,7 +89,7 @@ private slots:
     void init()
     {
         g_now = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4));
-        EventList::instance()->clear();
+        EventList::instance()->clearRows();
         events.clear();
         prints = 0;
         questions.clear();

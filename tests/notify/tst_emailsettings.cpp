@@ -2,6 +2,7 @@
 // takes them, the Authentication value and the defaults of a workspace load.
 #include "EmailEntry.h"
 #include "EmailSettings.h"
+#include "ProgramOptions.h"
 #include "TimeWindow.h"
 #include "modMain.h"
 

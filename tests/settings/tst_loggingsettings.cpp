@@ -211,6 +211,7 @@ int main(int argc, char *argv[])
     setUpTestHome();
     qputenv("LC_ALL", "C"); // English weekday names
     QCoreApplication app(argc, argv);
+    InstallSiteLifecycle();
     tst_LoggingSettings tc;
     return QTest::qExec(&tc, argc, argv);
 }

@@ -13,6 +13,7 @@
         setUpTestHome();                                                                                     \
         qputenv("QT_QPA_PLATFORM", "offscreen");                                                             \
         QApplication app(argc, argv);                                                                        \
+        InstallSiteLifecycle();                                                                              \
         TestClass tc;                                                                                        \
         return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -414,6 +414,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C"); // English weekday names
     QApplication app(argc, argv);
+    InstallSiteLifecycle();
     InstallSiteMonitor();
     InstallMeterWindows();
     tst_LoggingPage tc;
