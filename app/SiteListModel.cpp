@@ -29,7 +29,7 @@ SiteListModel::SiteListModel(SiteTable *table, IconSource icons, QObject *parent
     : QAbstractTableModel(parent), m_table(table), m_icons(std::move(icons))
 {
     SiteEvents *events = SiteEvents::instance();
-    connect(events, &SiteEvents::lineChanged, this, &SiteListModel::lineChanged);
+    connect(events, &SiteEvents::lineChanged, this, &SiteListModel::updateLine);
     connect(events, &SiteEvents::siteUnloading, this, &SiteListModel::removeLine);
     connect(events, &SiteEvents::siteDestroyed, this, &SiteListModel::removeLine);
     // While a file loads, the list takes its rows once the file is read: laying the list out again
@@ -150,7 +150,7 @@ int SiteListModel::rowOf(const SiteState *site) const
     return m_rowOf.value(site, -1);
 }
 
-void SiteListModel::lineChanged(SiteState *site, SiteLine::Fields changed)
+void SiteListModel::updateLine(SiteState *site, SiteLine::Fields changed)
 {
     if (changed & SiteLine::Present) {
         if (!site->Line.present) {

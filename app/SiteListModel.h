@@ -57,7 +57,7 @@ signals:
 private:
     using Values = std::array<QString, ListValueCount>;
 
-    void lineChanged(SiteState *site, SiteLine::Fields changed);
+    void updateLine(SiteState *site, SiteLine::Fields changed);
     void insertLine(SiteState *site);
     void removeLine(const SiteState *site);
     void rebuild();

@@ -62,7 +62,7 @@ SiteState *SiteTable::appendSite()
 
 SiteState *SiteTable::addSite()
 {
-    return isPlaceholderOnly() ? m_sites[0].data() : appendSite();
+    return isPlaceholderOnly() ? m_sites[0].get() : appendSite();
 }
 
 void SiteTable::discardSites()
@@ -90,7 +90,7 @@ bool SiteTable::isPlaceholderOnly() const
 
 SiteState *SiteTable::firstSite() const
 {
-    return m_sites.isEmpty() || isPlaceholderOnly() ? nullptr : m_sites[0].data();
+    return m_sites.isEmpty() || isPlaceholderOnly() ? nullptr : m_sites[0].get();
 }
 
 bool SiteTable::isValidIDx(qint16 idx) const
@@ -100,7 +100,7 @@ bool SiteTable::isValidIDx(qint16 idx) const
 
 SiteState *SiteTable::MeterAt(qint16 idx) const
 {
-    return isValidIDx(idx) ? m_sites[idx].data() : nullptr;
+    return isValidIDx(idx) ? m_sites[idx].get() : nullptr;
 }
 
 LocationRecord *SiteTable::LocationAt(qint16 idx) const

@@ -198,9 +198,9 @@ void InstallSiteLifecycle()
         QObject::connect(queue, &INETThread::loginDue, queue, &doLogin);
         QObject::connect(queue, &INETThread::valuesDue, queue, &downloadData);
         QObject::connect(queue, &INETThread::disconnectDue, queue, [](SiteLine *line, SiteState *lost) {
-            const QPointer<SiteState> held(lost);
+            const QPointer<SiteState> stillThere = lost;
             DisconnectLocation(line);
-            NotifyLocationDisconnect(held);
+            NotifyLocationDisconnect(stillThere);
         });
         QObject::connect(queue, &INETThread::addressChangeDue, queue, &MoveLocation);
         return queue;
