@@ -63,6 +63,9 @@ SiteLogSchedule::SiteLogSchedule(SiteState *site)
     : QObject(site), m_tmrLogTMR(new WinTimer(this, 60000, false))
 {
     m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
+    // The minute count may run a quarter of a second late, so the sites' minute ticks share
+    // wake-ups.
+    m_tmrLogTMR->setSlack(250);
     connect(site, &SiteState::unloading, m_tmrLogTMR, [this] { m_tmrLogTMR->setEnabled(false); });
 }
 
@@ -88,6 +91,8 @@ void SiteNotification::startNotifications()
     m_tmrProcessEmails = new WinTimer(this, NotificationPeriod, false);
     m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
     m_tmrProcessEmails->setPhase(NotificationPhase(NotificationPeriod));
+    // Passes falling due within 50 ms of each other share one wake-up of the program.
+    m_tmrProcessEmails->setSlack(50);
     m_tmrProcessEmails->setEnabled(true);
     connect(m_tmrProcessEmails, &WinTimer::timeout, this, &SiteNotification::passDue);
 }

@@ -39,15 +39,16 @@ public:
         t->m_schedule = this;
         t->m_due = due;
         t->m_order = ++m_nextOrder;
-        m_ticks.emplace(Key{due, t->m_order}, t);
+        insert(t);
         arm();
     }
 
+    quint64 wakeups() const { return m_wakeups; }
     void remove(WinTimer *t)
     {
         if (t->m_due < 0)
             return;
-        m_ticks.erase(Key{t->m_due, t->m_order});
+        erase(t);
         t->m_due = -1;
         if (m_ticks.empty())
             m_wake.stop();
@@ -61,6 +62,7 @@ protected:
             return;
         }
         m_wake.stop();
+        ++m_wakeups;
         const qint64 now = TimerSchedule::now();
         // Every tick due now, in the order of its due time: each is scheduled for its next period
         // before its handler runs, so a handler that yields (a wait, a message box) lets the other
@@ -69,7 +71,7 @@ protected:
         while (!m_ticks.empty() && m_ticks.begin()->first.due <= now) {
             const auto first = m_ticks.begin();
             WinTimer *t = first->second;
-            m_ticks.erase(first);
+            erase(t);
             // As a lone timer: one period after this tick was due, or one period from now when the
             // thread was held up for longer than a period.
             const qint64 period = qint64(t->m_interval) * 1000000;
@@ -78,7 +80,7 @@ protected:
                 next = t->m_phase >= 0 ? t->firstDue(now) : now + period;
             t->m_due = next;
             t->m_order = ++m_nextOrder;
-            m_ticks.emplace(Key{next, t->m_order}, t);
+            insert(t);
             if (t->m_inTick)
                 continue;
             // A handler that yields needs the system timer set for the ticks after its own.
@@ -102,15 +104,29 @@ private:
 
     TimerSchedule() = default;
 
-    // Sets the system timer for the earliest tick (rounded up to the next millisecond), unless it
-    // is set for that tick already.
+    // A tick is kept twice: by its due time, the order in which ticks run, and by the latest time
+    // its slack allows, which sets the wake-up.
+    void insert(WinTimer *t)
+    {
+        m_ticks.emplace(Key{t->m_due, t->m_order}, t);
+        m_latest.emplace(Key{t->m_due + qint64(t->m_slack) * 1000000, t->m_order}, t);
+    }
+    void erase(WinTimer *t)
+    {
+        m_ticks.erase(Key{t->m_due, t->m_order});
+        m_latest.erase(Key{t->m_due + qint64(t->m_slack) * 1000000, t->m_order});
+    }
+
+    // Sets the system timer for the earliest time a tick must run (its due time plus its slack,
+    // rounded up to the next millisecond), unless it is set for that time already. Every tick due
+    // by then runs in that wake-up.
     void arm()
     {
         if (m_ticks.empty()) {
             m_wake.stop();
             return;
         }
-        const qint64 due = m_ticks.begin()->first.due;
+        const qint64 due = m_latest.begin()->first.due;
         if (m_wake.isActive() && m_armedFor == due)
             return;
         m_armedFor = due;
@@ -119,9 +135,11 @@ private:
     }
 
     std::map<Key, WinTimer *> m_ticks;
+    std::map<Key, WinTimer *> m_latest;
     quint64 m_nextOrder = 0;
     QBasicTimer m_wake;
     qint64 m_armedFor = -1;
+    quint64 m_wakeups = 0;
 };
 
 WinTimer::WinTimer(QObject *parent, int interval, bool enabled)
@@ -161,6 +179,26 @@ void WinTimer::apply(bool restart)
     }
     if (restart || m_due < 0)
         TimerSchedule::current()->add(this, firstDue(TimerSchedule::now()));
+}
+
+void WinTimer::setSlack(int ms)
+{
+    ms = qMax(0, ms);
+    if (ms == m_slack)
+        return;
+    // A scheduled tick is filed under its latest time: refile it under the new one.
+    TimerSchedule *schedule = m_due >= 0 ? m_schedule : nullptr;
+    const qint64 due = m_due;
+    if (schedule)
+        schedule->remove(this);
+    m_slack = ms;
+    if (schedule)
+        schedule->add(this, due);
+}
+
+quint64 WinTimer::scheduleWakeups()
+{
+    return TimerSchedule::current()->wakeups();
 }
 
 void WinTimer::setPhase(int ms)

@@ -9,6 +9,12 @@
 // A timer may instead be given a phase: its ticks then fall on a fixed grid, the phase after each
 // whole multiple of the interval, so that many timers of one interval started together (the
 // sites of a workspace) tick at points spread over the period rather than in one block.
+//
+// A timer may also be given a slack: its tick may then come up to that many milliseconds late, so
+// that the ticks falling due close together share one wake-up of the thread. Thousands of coarse
+// timers (a pass every 10 s, a log tick every minute) then wake the program a few dozen times a
+// second instead of once per tick. A tick is never early, and the ticks keep their grid: a late
+// tick does not move the next one.
 #pragma once
 #include <QObject>
 
@@ -32,6 +38,12 @@ public:
     // start. A running timer keeps its next tick.
     void setPhase(int ms);
     int phase() const { return m_phase; }
+    // How late a tick may come to share a wake-up with others (ms; 0, the default: on time).
+    void setSlack(int ms);
+    int slack() const { return m_slack; }
+
+    // The wake-ups of this thread's schedule so far (each runs every tick then due).
+    static quint64 scheduleWakeups();
 
 signals:
     void timeout();
@@ -46,6 +58,7 @@ private:
 
     int m_interval = 0;
     int m_phase = -1;
+    int m_slack = 0;
     bool m_enabled = true;
     bool m_inTick = false; // its timeout handler runs: a tick due meanwhile is skipped
     qint64 m_due = -1;     // the next tick on the schedule's clock (ns); -1 while not running

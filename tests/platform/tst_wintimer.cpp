@@ -1,6 +1,7 @@
 // Window timers: interval 0 never fires, Enabled and Interval are separate, enabling a running
 // timer does not restart it; many timers on one schedule each keep their own period, are never
-// early, and a handler that yields or stops other timers leaves the schedule sound.
+// early, and a handler that yields or stops other timers leaves the schedule sound; timers with a
+// slack share wake-ups and keep their grid.
 #include "WinTimer.h"
 
 #include <QElapsedTimer>
@@ -191,6 +192,74 @@ private slots:
         QVERIFY(!doomedTicked);
         QCOMPARE(stoppedSpy.count(), 0);
         QVERIFY(!stopped.isRunning());
+    }
+
+    // Forty timers spread over a 400 ms period wake the thread forty times a period when on time;
+    // with an 80 ms slack their ticks share a few wake-ups. Either way every timer ticks once a
+    // period, in the order of its phase, and a tick never comes early.
+    void slackSharesWakeups_data()
+    {
+        QTest::addColumn<int>("slack");
+        QTest::addColumn<int>("minWakeups");
+        QTest::addColumn<int>("maxWakeups");
+        QTest::newRow("on time") << 0 << 60 << 1000;
+        QTest::newRow("80 ms slack") << 80 << 1 << 16;
+    }
+    void slackSharesWakeups()
+    {
+        QFETCH(int, slack);
+        QFETCH(int, minWakeups);
+        QFETCH(int, maxWakeups);
+        constexpr int Interval = 400;
+        std::vector<std::unique_ptr<WinTimer>> timers;
+        QList<int> order;
+        std::vector<std::vector<qint64>> ticks(40);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 40; ++i) {
+            timers.push_back(std::make_unique<WinTimer>(nullptr, Interval, false));
+            timers[i]->setPhase(i * 10);
+            timers[i]->setSlack(slack);
+            QCOMPARE(timers[i]->slack(), slack);
+            connect(timers[i].get(), &WinTimer::timeout, this, [&, i] {
+                order << i;
+                ticks[i].push_back(clock.nsecsElapsed());
+            });
+        }
+        for (auto &t : timers)
+            t->setEnabled(true);
+        // From the first tick on, count two whole periods of wake-ups.
+        QTRY_VERIFY_WITH_TIMEOUT(!order.isEmpty(), 2000);
+        const quint64 before = WinTimer::scheduleWakeups();
+        const qsizetype from = order.size();
+        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= from + 80, 5000);
+        const quint64 wakeups = WinTimer::scheduleWakeups() - before;
+        for (auto &t : timers)
+            t->setEnabled(false);
+        QVERIFY2(wakeups >= quint64(minWakeups) && wakeups <= quint64(maxWakeups),
+                 qPrintable(QString::number(wakeups)));
+        for (qsizetype k = 1; k < order.size(); ++k)
+            QVERIFY2(order[k] == (order[k - 1] + 1) % 40, qPrintable(QDebug::toString(order)));
+        // The grid holds: a late tick does not move the next one, so ticks stay a period apart
+        // give or take the slack (and, on a busy machine, how late the earlier one ran).
+        for (const auto &t : ticks)
+            for (size_t k = 1; k < t.size(); ++k)
+                QVERIFY2(t[k] - t[k - 1] >= qint64(Interval - slack - 25) * 1000000 &&
+                             t[k] - t[k - 1] <= qint64(Interval + slack + 150) * 1000000,
+                         qPrintable(QString::number(t[k] - t[k - 1])));
+    }
+
+    // A tick with a slack is never early either.
+    void slackTickNeverEarly()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        WinTimer t(nullptr, 23, false);
+        t.setSlack(40);
+        t.setEnabled(true);
+        QSignalSpy spy(&t, &WinTimer::timeout);
+        QVERIFY(spy.wait(1000));
+        QVERIFY2(clock.nsecsElapsed() >= 23 * 1000000, qPrintable(QString::number(clock.nsecsElapsed())));
     }
 
     void intervalChangeRestartsCount()
