@@ -54,12 +54,12 @@ void InstallRequestServerReporter()
 
 INETThread::INETThread(SiteState *site) : QObject(site), m_site(site)
 {
-    setObjectName(QStringLiteral("QueObj"));
     m_tmrQueProc = new WinTimer(this, 150, false);
-    m_tmrQueProc->setObjectName(QStringLiteral("tmrQueProc"));
     connect(m_tmrQueProc, &WinTimer::timeout, this, &INETThread::tmrQueProc_Timer);
     m_tmrTimeOut = new WinTimer(this, 2000, false);
-    m_tmrTimeOut->setObjectName(QStringLiteral("tmrTimeOut"));
+    // The watchdog that offers a stuck head again may run a little late, so the sites' watchdogs
+    // share wake-ups; the queue's own 150 ms timer stays on time.
+    m_tmrTimeOut->setSlack(50);
     connect(m_tmrTimeOut, &WinTimer::timeout, this, &INETThread::tmrTimeOut_Timer);
 
     // An unloading site lets its request object go at once; the queue itself goes with the site.

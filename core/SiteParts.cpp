@@ -62,7 +62,6 @@ void SiteWindowState::ResetLocation()
 SiteLogSchedule::SiteLogSchedule(SiteState *site)
     : QObject(site), m_tmrLogTMR(new WinTimer(this, 60000, false))
 {
-    m_tmrLogTMR->setObjectName(QStringLiteral("tmrLogTMR"));
     // The minute count may run a quarter of a second late, so the sites' minute ticks share
     // wake-ups.
     m_tmrLogTMR->setSlack(250);
@@ -89,7 +88,6 @@ void SiteNotification::startNotifications()
     if (m_tmrProcessEmails)
         return;
     m_tmrProcessEmails = new WinTimer(this, NotificationPeriod, false);
-    m_tmrProcessEmails->setObjectName(QStringLiteral("tmrProcessEmails"));
     m_tmrProcessEmails->setPhase(NotificationPhase(NotificationPeriod));
     // Passes falling due within 50 ms of each other share one wake-up of the program.
     m_tmrProcessEmails->setSlack(50);

@@ -115,7 +115,6 @@ LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, con
 
 SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : SiteLogSchedule(site), m_site(site)
 {
-    setObjectName(QStringLiteral("logCycle"));
     connect(logTimer(), &WinTimer::timeout, this, &SoftwareLogCycle::timerTick);
 }
 

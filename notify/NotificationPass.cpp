@@ -43,7 +43,6 @@ bool isDuringValidTime(const QString &timeWindow)
 
 NotificationPass::NotificationPass(SiteState *site) : SiteNotification(site), m_site(site)
 {
-    setObjectName(QStringLiteral("notificationPass"));
     connect(this, &SiteNotification::slotsReset, this, &NotificationPass::InitAlarmSentStates);
     connect(this, &SiteNotification::passDue, this, &NotificationPass::tmrProcessEmails_Timer);
     connect(this, &SiteNotification::disconnectPassDue, this, &NotificationPass::DisconnectNotify);
