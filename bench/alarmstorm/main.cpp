@@ -168,8 +168,8 @@ QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, SmtpServ
 {
     runFor(10500);
     const double idleStall = probe.restart();
-    for (int i = 0; i < sites; ++i)
-        LocationAt(qint16(i))->LowerAlarm[0].Active = true;
+    for (const QPointer<SiteState> &site : ProgramSiteTable().sites())
+        site->Record()->LowerAlarm[0].Active = true;
     QElapsedTimer sinceEvent;
     sinceEvent.start();
     probe.restart();
@@ -277,7 +277,7 @@ int main(int argc, char *argv[])
     QElapsedTimer setup;
     setup.start();
     for (int i = 0; i < sites; ++i) {
-        SiteState *site = i == 0 ? MeterAt(0) : ProgramSiteTable().appendSite();
+        SiteState *site = ProgramSiteTable().addSite(); // the placeholder first, then new sites
         const QString key = QStringLiteral("10.%1.%2.%3:80").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
         LocationRecord &rec = *site->Record();
         site->setHostPortIDx(key);

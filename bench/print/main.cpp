@@ -58,11 +58,12 @@ void fillRecord(LocationRecord &r)
 // A log of about `bytes` bytes: the expanded header and as many expanded rows as fit.
 qint64 writeLog(const QString &path, qint64 bytes)
 {
-    const LogSettings &log = LocationAt(0)->Logging;
+    SiteState *site = ProgramSiteTable().firstSite();
+    const LogSettings &log = site->Record()->Logging;
     const QByteArray header =
-        ProcDynDataReplacements(MeterAt(0), log.LogFormat[0], DynVarTarget::LogDocument).toLatin1() + "\r\n";
+        ProcDynDataReplacements(site, log.LogFormat[0], DynVarTarget::LogDocument).toLatin1() + "\r\n";
     const QByteArray row =
-        ProcDynDataReplacements(MeterAt(0), log.LogFormat[1], DynVarTarget::LogDocument).toLatin1() + "\r\n";
+        ProcDynDataReplacements(site, log.LogFormat[1], DynVarTarget::LogDocument).toLatin1() + "\r\n";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return -1;
@@ -79,7 +80,7 @@ qint64 writeLog(const QString &path, qint64 bytes)
 // "Log now" starts it; the round's figures are reported. Returns the longest UI stall (ms).
 double printRound(int r, SiteState *site, const QString &pdf, qint64 bytes)
 {
-    const LocationRecord &rec = *LocationAt(0);
+    const LocationRecord &rec = *site->Record();
     const qint64 size = writeLog(rec.Logging.LogFile, bytes);
     QFile::remove(pdf);
     SoftwareLogCycle::of(site)->LastPrinted = QDateTime();
@@ -149,12 +150,12 @@ int main(int argc, char *argv[])
     Print::setPdfOutput(pdf);
 
     ProgramSiteTable().resetSites();
-    SiteState *site = MeterAt(0);
+    SiteState *site = ProgramSiteTable().addSite();
     site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
-    LocationRecord &rec = (*LocationAt(0));
+    LocationRecord &rec = *site->Record();
     fillRecord(rec);
     rec.Logging.LogFile = Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log.html");
-    SetDefaultLogFormat(MeterAt(0), 2);
+    SetDefaultLogFormat(site, 2);
     rec.Logging.LogSizeLimit = 32767; // only the print schedule is due
     rec.Logging.LogAutoPrint = 1;     // every hour: due while nothing was printed yet
     SoftwareLogCycle::of(site)->LogInterval = 180;

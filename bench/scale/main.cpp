@@ -132,7 +132,8 @@ bool startProgram(const RunConfig &cfg, Samples &ticks, Program &program)
 void fillNotifications(const QString &key, int entries)
 {
     static const int events[] = {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 20, 21, 22, 26, 27, 28, 5, 15, 29, 32};
-    LocationRecord *rec = LocationAt(Host2Index(key));
+    SiteState *site = ProgramSiteTable().siteByKey(key);
+    LocationRecord *rec = site ? site->Record() : nullptr;
     if (!rec)
         return;
     for (int e = 0; e < qMin(entries, int(rec->NotifyInfo.size())); ++e)
@@ -196,7 +197,7 @@ int runProgram(const RunConfig &cfg)
     const auto loggedIn = [&] {
         int n = 0;
         for (int i = 0; i < cfg.ports.size(); ++i)
-            if (const SiteState *s = MeterAt(Host2Index(keyOf(i))); s && s->accLevel() > 0)
+            if (const SiteState *s = ProgramSiteTable().siteByKey(keyOf(i)); s && s->accLevel() > 0)
                 ++n;
         return n;
     };

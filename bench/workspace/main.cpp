@@ -107,8 +107,8 @@ void buildSites(int count)
     for (int i = 0; i < count; ++i) {
         const QString host = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg((i / 256) % 256).arg(i % 256);
         CreateLocation(host, QStringLiteral("80"), QStringLiteral("password %1").arg(i));
-        const qint16 idx = Host2Index(host + QStringLiteral(":80"));
-        LocationRecord *rec = LocationAt(idx);
+        SiteState *site = ProgramSiteTable().siteByKey(host + QStringLiteral(":80"));
+        LocationRecord *rec = site->Record();
         for (int n = 0; n < 5; ++n)
             rec->NotifyInfo[size_t(n)] =
                 QString::number(n) + B + QString::number(30 * n) + B + QString::number(i % 33);
@@ -117,7 +117,7 @@ void buildSites(int count)
             QStringLiteral("<tr><td>%timestamp</td><td>%mtrval1</td><td>%mtrval2</td>"
                            "<td>%mtrval3</td><td>%mtrval4</td><td>%relaystates</td></tr>")};
         if (i % 100 == 0)
-            ShowMeterWindow(MeterAt(idx));
+            ShowMeterWindow(site);
         if (i % 3 == 0)
             DisconnectLocation(FindSiteLine(host + QStringLiteral(":80")));
     }
