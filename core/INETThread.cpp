@@ -52,7 +52,16 @@ void InstallRequestServerReporter()
     });
 }
 
-INETThread::INETThread(SiteState *site) : QObject(site), m_site(site)
+namespace {
+QueueFollowUps &noFollowUps()
+{
+    static QueueFollowUps none;
+    return none;
+}
+} // namespace
+
+INETThread::INETThread(SiteState *site, QueueFollowUps *followUps)
+    : QObject(site), m_site(site), m_followUps(followUps ? followUps : &noFollowUps())
 {
     m_tmrQueProc = new WinTimer(this, 150, false);
     connect(m_tmrQueProc, &WinTimer::timeout, this, &INETThread::tmrQueProc_Timer);
@@ -321,7 +330,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
         m_emptyCount = 0;
         meter->setTimeoutCnt(0);
         if (LineStatus(item).contains(QLatin1String("Timed Out")))
-            emit loginDue(meter);
+            m_followUps->loginDue(meter);
         return true;
     }
     if (m_emptyCount == 32767) {
@@ -343,7 +352,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
     if (Options().ForceConnect()) {
         ClearQue();
     } else {
-        emit disconnectDue(item, meter);
+        m_followUps->disconnectDue(item, meter);
         item = LineOfSite(meter); // the notification pass may yield
     }
     SetLineStatus(item, QStringLiteral("No Response") + (Options().ForceConnect() ? QStringLiteral(", staying online.")
@@ -370,7 +379,7 @@ void INETThread::moveToNewAddress(SiteState *site, const QString &key, qint32 lP
     // unit's earlier address into the record.
     const QString newHost = m_ipChangeHost;
     m_ipChangeHost.clear();
-    emit addressChangeDue(site, key, newHost, lPort);
+    m_followUps->addressChangeDue(site, key, newHost, lPort);
 }
 
 void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPort, const QString &sFile,
@@ -416,7 +425,7 @@ void INETThread::LocationThread_RequestComplete(const QString &sHost, qint32 lPo
             if (!self)
                 return;
             if (valid && m_lstQue.size() <= 2)
-                emit valuesDue(site);
+                m_followUps->valuesDue(site);
             // The run ends with its last command, or when the queue was emptied under it.
             const bool dropped = reportDropped(waiting);
             if (m_lstQue.size() <= 1 || dropped)
@@ -478,7 +487,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
     // its status says why. A disconnected site keeps the disconnected icon.
     auto invalidPage = [&] {
         if (!Options().ForceConnect())
-            emit disconnectDue(row, meter);
+            m_followUps->disconnectDue(row, meter);
         const QString text = QStringLiteral("Invalid data received") +
                              (Options().ForceConnect() ? QStringLiteral(", staying online.")
                                                        : QStringLiteral(", disconnected."));
@@ -497,7 +506,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
         if (meter->accLevel() == 0) {
             SetLineStatus(row, QStringLiteral("Invalid PW. Disconnected."));
             if (!Options().ForceConnect())
-                emit disconnectDue(row, meter);
+                m_followUps->disconnectDue(row, meter);
         } else {
             const QString text = QStringLiteral("Logged in as ") + AccessLevelText(meter->accLevel());
             if (text != LineStatus(row)) {

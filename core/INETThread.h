@@ -2,7 +2,7 @@
 // site's request object one at a time, checks every answer (empty answers and time-outs), hands
 // page answers to the page parser and carries out the follow-ups of completed commands; what an
 // answer asks of the site beyond its queue (a log-in, the values page, a disconnect, a move) it
-// signals to whoever made it.
+// asks of the follow-ups its maker handed it.
 //
 // A queued record is five fields joined by the character of code 8: flag ("GET" for a command,
 // else the page name), site key, page, query (without the password) and time-out in ms.
@@ -19,12 +19,42 @@
 
 class WinTimer;
 
+// What an answer asks of the site beyond its queue, carried out at once, before the queue goes on
+// (a step may yield; the queue checks afterwards that it and the site are still there). The maker
+// of the queues hands one object to all of them; without one nothing follows.
+class QueueFollowUps
+{
+public:
+    virtual ~QueueFollowUps() = default;
+    // A site that timed out answers again: it logs in anew.
+    virtual void loginDue(SiteState *site) { Q_UNUSED(site); }
+    // A command completed with little left in the queue: the values page is fetched.
+    virtual void valuesDue(SiteState *site) { Q_UNUSED(site); }
+    // The site stopped answering or sent what cannot be read (or a log-in without rights): its line
+    // is disconnected and its disconnect notification goes out.
+    virtual void disconnectDue(SiteLine *line, SiteState *site)
+    {
+        Q_UNUSED(line);
+        Q_UNUSED(site);
+    }
+    // An address command completed: the site moves from oldKey to newHost (empty: the static
+    // address of its record) with the same port.
+    virtual void addressChangeDue(SiteState *site, const QString &oldKey, const QString &newHost, qint32 port)
+    {
+        Q_UNUSED(site);
+        Q_UNUSED(oldKey);
+        Q_UNUSED(newHost);
+        Q_UNUSED(port);
+    }
+};
+
 class INETThread : public QObject
 {
     Q_OBJECT
 public:
-    // The queue of a site, which owns it.
-    explicit INETThread(SiteState *site);
+    // The queue of a site, which owns it; `followUps` (kept, not owned) does what answers ask of
+    // the site beyond the queue.
+    explicit INETThread(SiteState *site, QueueFollowUps *followUps = nullptr);
     ~INETThread() override;
 
     // Appends a request unless the identical record is queued; a comment is shown in the event
@@ -106,20 +136,6 @@ signals:
     // when the site is logged in as admin.
     void submitAllRunEnded(INETThread::SubmitAllRun run, bool enable);
 
-    // What an answer asks of the site, for whoever made the queue (connected directly, so each is
-    // carried out before the queue goes on; a handler may yield, and the queue checks afterwards
-    // that it and the site are still there):
-    // a site that timed out answers again: it logs in anew;
-    void loginDue(SiteState *site);
-    // a command completed with little left in the queue: the values page is fetched;
-    void valuesDue(SiteState *site);
-    // the site stopped answering or sent what cannot be read (or a log-in without rights): its
-    // line is disconnected and its disconnect notification goes out;
-    void disconnectDue(SiteLine *line, SiteState *site);
-    // an address command completed: the site moves from oldKey to newHost (empty: the static
-    // address of its record) with the same port.
-    void addressChangeDue(SiteState *site, const QString &oldKey, const QString &newHost, qint32 port);
-
 private:
     // The queue's site when a record or an answer of this key is its own: the site is still in its
     // table and has that key (without regard to case). A record queued before the site moved to
@@ -136,7 +152,7 @@ private:
     void removeRecordAt(qsizetype i);
     void handlePage(const QString &sFile, const QString &sRawData, SiteState *site);
     // The address change a completed command carried: the pending change is done with and the move
-    // is asked for (addressChangeDue). May yield: the caller checks that it still exists afterwards.
+    // is asked of the follow-ups. May yield: the caller checks that it still exists afterwards.
     void moveToNewAddress(SiteState *site, const QString &key, qint32 lPort);
     void endSubmitAllRuns(const SiteState *site);
     // An answer of the site's unit has come: the queue timer stops until the completion is handled.
@@ -151,6 +167,7 @@ private:
                           const QString &sRequest);
 
     SiteState *m_site;
+    QueueFollowUps *m_followUps;
     QStringList m_lstQue;
     QStringList m_comments; // the comment each queued record was queued with, parallel to m_lstQue
     qint16 m_emptyCount = 0;

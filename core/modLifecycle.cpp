@@ -190,21 +190,30 @@ void MoveLocation(SiteState *site, const QString &oldKey, const QString &newHost
     emit SiteEvents::instance()->siteAddressMoved(oldKey, newKey);
 }
 
+namespace {
+// What the queues' answers ask of their sites: one object serves every queue.
+class LifecycleFollowUps : public QueueFollowUps
+{
+public:
+    void loginDue(SiteState *site) override { doLogin(site); }
+    void valuesDue(SiteState *site) override { downloadData(site); }
+    void disconnectDue(SiteLine *line, SiteState *site) override
+    {
+        const QPointer<SiteState> stillThere = site;
+        DisconnectLocation(line);
+        NotifyLocationDisconnect(stillThere);
+    }
+    void addressChangeDue(SiteState *site, const QString &oldKey, const QString &newHost, qint32 port) override
+    {
+        MoveLocation(site, oldKey, newHost, port);
+    }
+};
+} // namespace
+
 void InstallSiteLifecycle()
 {
-    ProgramSiteTable().setQueueMaker([](SiteState *site) {
-        auto *queue = new INETThread(site);
-        // Direct connections: each follow-up is done before the queue goes on.
-        QObject::connect(queue, &INETThread::loginDue, queue, &doLogin);
-        QObject::connect(queue, &INETThread::valuesDue, queue, &downloadData);
-        QObject::connect(queue, &INETThread::disconnectDue, queue, [](SiteLine *line, SiteState *lost) {
-            const QPointer<SiteState> stillThere = lost;
-            DisconnectLocation(line);
-            NotifyLocationDisconnect(stillThere);
-        });
-        QObject::connect(queue, &INETThread::addressChangeDue, queue, &MoveLocation);
-        return queue;
-    });
+    static LifecycleFollowUps followUps;
+    ProgramSiteTable().setQueueMaker([](SiteState *site) { return new INETThread(site, &followUps); });
 }
 
 void UpdateMainCaption()
