@@ -84,7 +84,7 @@ SiteNotification::SiteNotification(SiteState *site) : QObject(site) {}
 
 void SiteNotification::startNotifications()
 {
-    emit slotsReset();
+    resetSlots();
     if (m_tmrProcessEmails)
         return;
     m_tmrProcessEmails = new WinTimer(this, NotificationPeriod, false);
@@ -92,7 +92,7 @@ void SiteNotification::startNotifications()
     // Passes falling due within 50 ms of each other share one wake-up of the program.
     m_tmrProcessEmails->setSlack(50);
     m_tmrProcessEmails->setEnabled(true);
-    connect(m_tmrProcessEmails, &WinTimer::timeout, this, &SiteNotification::passDue);
+    connect(m_tmrProcessEmails, &WinTimer::timeout, this, [this] { runPass(); });
 }
 
 void SiteNotification::setNotificationTimerEnabled(bool enabled)

@@ -2,7 +2,7 @@
 // and its neighbours reach them: what the monitor window shows and where it stands, the
 // software-log cycle's schedule and the notification pass's timer and disconnect pass. Each part
 // keeps here the state the core drives (a place, a timer, a count) and tells its subsystem through
-// signals; a subsystem derives its part from it as a child object of the site (see SitePart), may
+// signals or steps it overrides; a subsystem derives its part from it as a child object of the site (see SitePart), may
 // add to a step (the monitor's parts load the site first), and names, once at start-up, how to
 // make one. The core finds the part of a site, or has it made,
 // through the functions below and never includes the subsystem's headers. Until a subsystem named
@@ -121,7 +121,7 @@ private:
 
 // The notification pass of a site as the core drives it: the pass's ten-second timer runs from the
 // site's load, stops while the site is disconnected and when it is let go, and a site that stopped
-// answering gets one pass in disconnecting mode. The notify subsystem's pass runs on the signals.
+// answering gets one pass in disconnecting mode. The notify subsystem's pass overrides the steps.
 class SiteNotification : public QObject
 {
     Q_OBJECT
@@ -134,15 +134,15 @@ public:
     // Starts or stops the timer (once it was started at the load).
     void setNotificationTimerEnabled(bool enabled);
     // One pass in disconnecting mode.
-    void notifyDisconnect() { emit disconnectPassDue(); }
-
-signals:
-    void slotsReset();
-    // A tick of the timer: one pass.
-    void passDue();
-    void disconnectPassDue();
+    void notifyDisconnect() { runDisconnectPass(); }
 
 protected:
+    // The steps of the pass (none here): the slots start anew; a tick of the timer; a pass in
+    // disconnecting mode. Called directly, so a site's pass costs no connections of its own.
+    virtual void resetSlots() {}
+    virtual void runPass() {}
+    virtual void runDisconnectPass() {}
+
     // The timer of the passes; null until the site's first load.
     WinTimer *notificationTimer() const { return m_tmrProcessEmails; }
 

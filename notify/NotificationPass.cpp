@@ -41,12 +41,7 @@ bool isDuringValidTime(const QString &timeWindow)
     return TimeWindow::IsInside(timeWindow, NotifyClock::localNow().time());
 }
 
-NotificationPass::NotificationPass(SiteState *site) : SiteNotification(site), m_site(site)
-{
-    connect(this, &SiteNotification::slotsReset, this, &NotificationPass::InitAlarmSentStates);
-    connect(this, &SiteNotification::passDue, this, &NotificationPass::tmrProcessEmails_Timer);
-    connect(this, &SiteNotification::disconnectPassDue, this, &NotificationPass::DisconnectNotify);
-}
+NotificationPass::NotificationPass(SiteState *site) : SiteNotification(site), m_site(site) {}
 
 NotificationPass *NotificationPass::of(SiteState *site)
 {

@@ -73,6 +73,11 @@ signals:
     // A pass ended (for observers).
     void passDone();
 
+protected:
+    void resetSlots() override { InitAlarmSentStates(); }
+    void runPass() override { tmrProcessEmails_Timer(); }
+    void runDisconnectPass() override { DisconnectNotify(); }
+
 private:
     void run(bool disconnecting);
     // Moves the slot states along with their entries when the site's entries were rewritten.

@@ -4,10 +4,14 @@
 #include "EmailSettings.h"
 #include "ProgramOptions.h"
 
+#include <QHash>
+
 #include <tuple>
 #include <utility>
 
 namespace {
+using ParsedPtr = QExplicitlySharedDataPointer<const NotifyEntryCache::Parsed>;
+
 // The master-list text of a parsed entry's recipient; empty when its index is outside the list.
 QString recipientText(const AlarmEmailInfo &info)
 {
@@ -17,8 +21,13 @@ QString recipientText(const AlarmEmailInfo &info)
     return emails[size_t(info.RecipientIdx)];
 }
 
-// The master list's rows as parsed last, shared by every site's kept entries so that a recipient's
-// texts exist once and not once per entry of every site.
+bool current(const NotifyEntryCache::Parsed &p)
+{
+    return recipientText(p.info) == p.recipient;
+}
+
+// The master list's rows as parsed last, shared by every kept entry so that a recipient's texts
+// exist once and not once per entry of every site.
 const EmailEntry &sharedRecipient(qint16 index, const QString &text)
 {
     static std::array<std::pair<QString, EmailEntry>,
@@ -31,25 +40,65 @@ const EmailEntry &sharedRecipient(qint16 index, const QString &text)
     }
     return row.second;
 }
+
+// Every entry text parsed and still in use by some slot, by its text. Texts no slot uses any more
+// are dropped whenever the table has doubled since it was last swept.
+class ParsedEntries
+{
+public:
+    static ParsedEntries &instance()
+    {
+        static ParsedEntries table;
+        return table;
+    }
+
+    // The current parsed form of `entry`; null (and `info` set) when reading it logs an error.
+    ParsedPtr find(const QString &entry, AlarmEmailInfo &info)
+    {
+        const auto it = m_byText.constFind(entry);
+        if (it != m_byText.cend() && current(**it))
+            return *it;
+        bool logged = false;
+        info = GetAlarmEmailInfo(entry, &logged);
+        if (logged)
+            return ParsedPtr();
+        auto *p = new NotifyEntryCache::Parsed;
+        p->entry = entry;
+        p->recipient = recipientText(info);
+        p->info = info;
+        if (info.RecipientIdx >= 0) {
+            const EmailEntry &shared = sharedRecipient(info.RecipientIdx, p->recipient);
+            p->info.Email = shared.Email;
+            p->info.Name = shared.Name;
+            p->info.TimeWindow = shared.TimeWindow;
+        }
+        const ParsedPtr parsed(p);
+        m_byText.insert(entry, parsed);
+        if (m_byText.size() > 2 * m_sweptSize)
+            sweep();
+        return parsed;
+    }
+
+private:
+    void sweep()
+    {
+        m_byText.removeIf([](const auto &it) { return it.value()->ref.loadRelaxed() == 1; });
+        m_sweptSize = qMax<qsizetype>(64, m_byText.size());
+    }
+
+    QHash<QString, ParsedPtr> m_byText;
+    qsizetype m_sweptSize = 64;
+};
 } // namespace
 
-const AlarmEmailInfo &NotifyEntryCache::entryInfo(int slot, const QString &entry)
+AlarmEmailInfo NotifyEntryCache::entryInfo(int slot, const QString &entry)
 {
-    Slot &s = m_slots[size_t(slot)];
+    ParsedPtr &s = m_slots[size_t(slot)];
     // Texts kept share their data with the record's and the list's, so an unchanged text compares
     // equal at once.
-    if (s.valid && s.entry == entry && recipientText(s.info) == s.recipient)
-        return s.info;
-    bool logged = false;
-    s.info = GetAlarmEmailInfo(entry, &logged);
-    s.entry = entry;
-    s.recipient = recipientText(s.info);
-    s.valid = !logged;
-    if (s.valid && s.info.RecipientIdx >= 0) {
-        const EmailEntry &shared = sharedRecipient(s.info.RecipientIdx, s.recipient);
-        s.info.Email = shared.Email;
-        s.info.Name = shared.Name;
-        s.info.TimeWindow = shared.TimeWindow;
-    }
-    return s.info;
+    if (s && s->entry == entry && current(*s))
+        return s->info;
+    AlarmEmailInfo info;
+    s = ParsedEntries::instance().find(entry, info);
+    return s ? s->info : info;
 }
