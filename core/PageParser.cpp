@@ -2,6 +2,8 @@
 
 #include "modMain.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <limits>
 
@@ -10,6 +12,26 @@ namespace PageParser {
 namespace {
 const TrapSite Site{QStringLiteral("LocationThread_DownloadComplete"), QStringLiteral("User Control"),
                     QStringLiteral("INETThread")};
+
+// A name or alarm text read from a unit's page, shared with every record holding the same text: a
+// plant's units mostly carry the same labels (a relay's name, a unit of measure, an alarm's
+// label), which would otherwise be held once per site. Texts no record holds any more are dropped
+// whenever the pool has doubled since it was last swept.
+QString sharedText(const QString &text)
+{
+    static QSet<QString> pool;
+    static qsizetype sweptSize = 256;
+    if (text.isEmpty())
+        return text;
+    if (const auto it = pool.constFind(text); it != pool.cend())
+        return *it;
+    pool.insert(text);
+    if (pool.size() > 2 * sweptSize) {
+        pool.removeIf([](const QString &kept) { return kept.isDetached(); });
+        sweptSize = qMax<qsizetype>(256, pool.size());
+    }
+    return text;
+}
 
 double numberAt(const QStringList &lines, int i)
 {
@@ -226,21 +248,21 @@ bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *error
     QStringList l;
     if (!countedLines(raw, LabelsPage, rec, l))
         return false;
-    rec.UnitName = l[1];
+    rec.UnitName = sharedText(l[1]);
     for (int i = 0; i < 4; ++i)
-        rec.Channels[i].Name = l[2 + i];
+        rec.Channels[i].Name = sharedText(l[2 + i]);
     for (int i = 0; i < 6; ++i)
-        rec.Relay[i].Name = l[6 + i];
+        rec.Relay[i].Name = sharedText(l[6 + i]);
     for (int i = 0; i < 4; ++i)
-        rec.LowerAlarm[i].Name = l[12 + i];
+        rec.LowerAlarm[i].Name = sharedText(l[12 + i]);
     for (int i = 0; i < 4; ++i)
-        rec.UpperAlarm[i].Name = l[16 + i];
+        rec.UpperAlarm[i].Name = sharedText(l[16 + i]);
     for (int i = 0; i < 2; ++i)
-        rec.CustomLED[i].Name = l[20 + i];
+        rec.CustomLED[i].Name = sharedText(l[20 + i]);
     for (int i = 0; i < 2; ++i)
-        rec.ExtInput[i].Name = l[22 + i];
+        rec.ExtInput[i].Name = sharedText(l[22 + i]);
     for (int i = 0; i < 3; ++i)
-        rec.Channels[i].Units = l[24 + i];
+        rec.Channels[i].Units = sharedText(l[24 + i]);
     rec.Channels[3].Units = QStringLiteral("dB");
     return true;
 }
@@ -279,9 +301,9 @@ bool StoreAlarmPage(const QString &raw, LocationRecord &rec, QStringList *errors
     if (!countedLines(raw, AlarmsPage, rec, l))
         return false;
     for (int i = 0; i < 9; ++i)
-        rec.AlarmSeq[i] = l[1 + i];
+        rec.AlarmSeq[i] = sharedText(l[1 + i]);
     for (int i = 0; i < 9; ++i)
-        rec.AlarmLabel[i] = l[10 + i];
+        rec.AlarmLabel[i] = sharedText(l[10 + i]);
     return true;
 }
 
