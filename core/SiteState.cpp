@@ -19,8 +19,8 @@ template <typename Change> void changeLine(SiteLine *line, Change change)
     const bool had = line->present;
     const QString old = line->text;
     change();
-    if (line->site && line->site->Table() && (had != line->present || old != line->text))
-        emit line->site->lineTextChanged(had, old);
+    if (line->site && (had != line->present || old != line->text))
+        line->site->tellTableOfLine(had, old);
 }
 } // namespace
 
@@ -31,8 +31,8 @@ SiteState::SiteState(QObject *parent) : QObject(parent), m_record(std::make_uniq
 
 SiteState::~SiteState()
 {
-    if (m_table)
-        emit destroying();
+    if (m_link)
+        m_link->forgetSite(this);
     emit SiteEvents::instance()->siteDestroyed(this);
 }
 
@@ -77,14 +77,20 @@ void SiteState::setAccLevel(qint16 level)
     emit accLevelChanged();
 }
 
+void SiteState::tellTableOfLine(bool hadLine, const QString &oldText)
+{
+    if (m_link)
+        m_link->siteLineChanged(this, hadLine, oldText);
+}
+
 void SiteState::setHostPortIDx(const QString &key)
 {
     if (key == m_hostPortIDx)
         return;
     const QString old = m_hostPortIDx;
     m_hostPortIDx = key;
-    if (m_table)
-        emit hostPortIDxChanged(old);
+    if (m_link)
+        m_link->siteKeyChanged(this, old);
 }
 
 void SiteState::setCaption(const QString &caption)

@@ -55,6 +55,21 @@ struct SiteLine
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(SiteLine::Fields)
 
+// What the table that holds a site learns from it, so that the table's lookups stay in step: the
+// key changed, the line's text or presence changed, the site is being deleted while the table
+// holds it. Told by a call rather than a signal: three connections per site would cost more than
+// the rest of the site's bookkeeping in its table.
+class SiteTableLink
+{
+public:
+    virtual void siteKeyChanged(SiteState *site, const QString &oldKey) = 0;
+    virtual void siteLineChanged(SiteState *site, bool hadLine, const QString &oldText) = 0;
+    virtual void forgetSite(SiteState *site) = 0;
+
+protected:
+    ~SiteTableLink() = default;
+};
+
 class SiteState : public QObject
 {
     Q_OBJECT
@@ -109,6 +124,9 @@ public:
 
     // The site's line in the main list; changed through the functions below, which signal it.
     SiteLine Line;
+    // The line's text or presence changed (the line functions below call it): the table's lookup
+    // of lines follows.
+    void tellTableOfLine(bool hadLine, const QString &oldText);
 
     // The site's request queue, made at its load; null when its table has no queue maker.
     INETThread *QueObj();
@@ -124,16 +142,14 @@ signals:
     void unloading();
     // Unloading has started: the queue lets its request object go (before unloading()).
     void unloadStarted();
-    // For the table that holds the site, so that its lookups stay in step: the key changed, the
-    // line's text or presence changed, the site is being deleted while the table holds it.
-    void hostPortIDxChanged(const QString &oldKey);
-    void lineTextChanged(bool hadLine, const QString &oldText);
-    void destroying();
 
 private:
     friend class SiteTable;
 
     SiteTable *m_table = nullptr;
+    // The same table as the site tells it of changes; null once the site has left it, and while
+    // the table itself is being destroyed.
+    SiteTableLink *m_link = nullptr;
     qint16 m_tableIndex = -1;
     std::unique_ptr<LocationRecord> m_record;
     bool m_loaded = false;

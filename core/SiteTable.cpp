@@ -37,22 +37,10 @@ SiteState *SiteTable::appendSite()
 {
     auto *site = new SiteState(this);
     site->m_table = this;
+    site->m_link = this;
     site->m_makeQueue = m_queueMaker;
     site->m_tableIndex = static_cast<qint16>(m_sites.size());
     m_sites.append(site);
-    // A site that left the table (a rebuild) no longer reaches its lookups.
-    connect(site, &SiteState::hostPortIDxChanged, this, [this, site](const QString &oldKey) {
-        if (site->m_table == this)
-            siteKeyChanged(site, oldKey);
-    });
-    connect(site, &SiteState::lineTextChanged, this, [this, site](bool hadLine, const QString &oldText) {
-        if (site->m_table == this)
-            siteLineChanged(site, hadLine, oldText);
-    });
-    connect(site, &SiteState::destroying, this, [this, site] {
-        if (site->m_table == this)
-            forgetSite(site);
-    });
     addToLookup(m_byKey, site->HostPortIDx(), site);
     if (site->Line.present)
         addToLookup(m_byLine, site->Line.text, site);
@@ -75,6 +63,7 @@ void SiteTable::discardSites()
     for (const QPointer<SiteState> &site : sites) {
         if (site) {
             site->m_table = nullptr;
+            site->m_link = nullptr;
             site->m_record.reset();
         }
     }

@@ -23,7 +23,7 @@ struct SiteLine;
 // negative index.
 inline constexpr qsizetype MaxSites = 32767;
 
-class SiteTable : public QObject
+class SiteTable : public QObject, public SiteTableLink
 {
     Q_OBJECT
 public:
@@ -80,10 +80,10 @@ public:
 
 private:
     // The lookups learn of a site's new key or line text, and of a site deleted while the table
-    // still holds it, through the site's signals.
-    void siteKeyChanged(SiteState *site, const QString &oldKey);
-    void siteLineChanged(SiteState *site, bool hadLine, const QString &oldText);
-    void forgetSite(SiteState *site);
+    // still holds it, from the site.
+    void siteKeyChanged(SiteState *site, const QString &oldKey) override;
+    void siteLineChanged(SiteState *site, bool hadLine, const QString &oldText) override;
+    void forgetSite(SiteState *site) override;
 
     // Folded text -> the sites that carry it, in table order.
     using Lookup = QHash<QString, QList<SiteState *>>;
