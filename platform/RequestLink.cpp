@@ -496,6 +496,15 @@ bool RequestProxy::accept(bool isGet, const QString &sHost, qint32 lPort, const 
     return true;
 }
 
+namespace {
+RequestCompletionWatch *completionWatch = nullptr;
+} // namespace
+
+void SetRequestCompletionWatch(RequestCompletionWatch *watch)
+{
+    completionWatch = watch;
+}
+
 void RequestProxy::complete(quint32 seq, const QByteArray &body, int status)
 {
     if (seq == 0 || seq != m_pendingSeq)
@@ -508,10 +517,14 @@ void RequestProxy::complete(quint32 seq, const QByteArray &body, int status)
     const QString raw = oversized ? QString() : Ansi::toUnicode(body);
     const QPointer<RequestProxy> self(this);
     setHttpStatus(oversized ? 0 : status);
+    if (completionWatch)
+        completionWatch->started();
     if (m_isGet)
         emit RequestComplete(host, m_port, file, request, raw);
     else
         emit DownloadComplete(host, m_port, file, raw);
+    if (completionWatch)
+        completionWatch->ended(file, raw);
     if (self)
         m_busy = false;
 }

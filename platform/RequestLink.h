@@ -102,6 +102,20 @@ qint64 RequestServerProcessId();
 // starts a new server. False when no server was running.
 bool EndRequestServer(int graceMs = 2000);
 
+// Watches the completion events of the request server's objects from outside (the scale benchmark
+// times them on the UI thread); none by default. `started` comes just before an event is raised,
+// `ended` right after its handlers returned, with the page's name and the body (empty: no answer).
+class RequestCompletionWatch
+{
+public:
+    virtual void started() = 0;
+    virtual void ended(const QString &file, const QString &raw) = 0;
+
+protected:
+    ~RequestCompletionWatch() = default;
+};
+void SetRequestCompletionWatch(RequestCompletionWatch *watch);
+
 using RequestObjectFactory = std::function<RequestObject *(QObject *parent)>;
 
 // Creates a request object (by default a proxy of one in the request server, which is started on

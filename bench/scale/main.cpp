@@ -26,7 +26,6 @@
 #include "Program.h"
 #include "ProgramOptions.h"
 #include "RequestLink.h"
-#include "RequestObject.h"
 #include "ScaleMeasure.h"
 #include "SiteEvents.h"
 #include "SiteState.h"
@@ -64,48 +63,27 @@ namespace {
 
 // --- QarnMulti ------------------------------------------------------------------------------------
 
-// The program's own request object (a proxy of one in QarnThreadCOM), with the UI thread's time of
-// each completion noted: the answer check, the page parser, the rendering into the row and display
-// and the main list's update all run inside the completion event.
-class TimedRequest final : public RequestObject
+// Times each completion of the program's request objects (proxies of those in QarnThreadCOM) on
+// the UI thread: the answer check, the page parser, the rendering into the row and display and the
+// main list's update all run inside the completion event. Watched from the request link, so the
+// program's own objects are measured, with nothing added per site.
+class CompletionTimer final : public RequestCompletionWatch
 {
 public:
-    static inline Samples *values = nullptr; // values pages with an answer
-    static inline int empty = 0;             // completions without an answer
+    Samples *values = nullptr; // values pages with an answer
+    int empty = 0;             // completions without an answer
 
-    explicit TimedRequest(QObject *parent) : RequestObject(parent), m_inner(new RequestProxy(this))
-    {
-        connect(m_inner, &RequestObject::DownloadComplete, this,
-                [this](const QString &h, qint32 p, const QString &f, const QString &raw) {
-                    setHttpStatus(m_inner->httpStatus());
-                    note(f, raw, [&] { emit DownloadComplete(h, p, f, raw); });
-                });
-        connect(m_inner, &RequestObject::RequestComplete, this,
-                [this](const QString &h, qint32 p, const QString &f, const QString &q, const QString &raw) {
-                    setHttpStatus(m_inner->httpStatus());
-                    note(f, raw, [&] { emit RequestComplete(h, p, f, q, raw); });
-                });
-    }
-    bool HTTPReq_DOWNLOAD(const QString &h, qint32 p, const QString &f, qint32 t) override
-    {
-        return m_inner->HTTPReq_DOWNLOAD(h, p, f, t);
-    }
-    bool HTTPReq_GET(const QString &h, qint32 p, const QString &f, const QString &q, qint32 t) override
-    {
-        return m_inner->HTTPReq_GET(h, p, f, q, t);
-    }
-
-private:
-    template <typename F> void note(const QString &file, const QString &raw, F &&raise)
+    void started() override { m_clock.start(); }
+    void ended(const QString &file, const QString &raw) override
     {
         if (raw.isEmpty())
             ++empty;
-        if (file == PageParser::ValuesPage && !raw.isEmpty() && values)
-            timed(*values, raise);
-        else
-            raise();
+        else if (file == PageParser::ValuesPage && values)
+            values->add(msSince(m_clock));
     }
-    RequestProxy *m_inner;
+
+private:
+    QElapsedTimer m_clock;
 };
 
 // Starts the program as its entry point does, with the scan interval of the run, and times every
@@ -183,8 +161,9 @@ double passShare(const Samples &passes, int seconds)
 int runProgram(const RunConfig &cfg)
 {
     Samples ticks, renders;
-    TimedRequest::values = &renders;
-    SetRequestObjectFactory([](QObject *parent) { return new TimedRequest(parent); });
+    static CompletionTimer completions;
+    completions.values = &renders;
+    SetRequestCompletionWatch(&completions);
 
     Program program;
     if (!startProgram(cfg, ticks, program))
@@ -228,7 +207,7 @@ int runProgram(const RunConfig &cfg)
     renders.clear();
     probe->waits.clear();
     passes.clear();
-    TimedRequest::empty = 0;
+    completions.empty = 0;
     Window steady;
     steady.start(server);
     runFor(qint64(cfg.seconds) * 1000);
@@ -246,7 +225,7 @@ int runProgram(const RunConfig &cfg)
     r[QStringLiteral("login_cpu_pct")] = login.cpuPct;
     r[QStringLiteral("login_server_cpu_pct")] = login.serverCpuPct;
     r[QStringLiteral("logged_in")] = loggedIn();
-    r[QStringLiteral("empty_answers")] = TimedRequest::empty;
+    r[QStringLiteral("empty_answers")] = completions.empty;
     addTimes(r, QStringLiteral("tick"), ticks);
     addTimes(r, QStringLiteral("render"), renders);
     addTimes(r, QStringLiteral("post"), probe->waits);
