@@ -53,6 +53,25 @@ void InstallRequestServerReporter()
 }
 
 namespace {
+// A timer of the queue that runs one of the queue's steps at its tick: a site's queue has two, and
+// a connection each would cost more than the timer.
+class QueueTimer final : public WinTimer
+{
+public:
+    using Step = void (INETThread::*)();
+    QueueTimer(INETThread *queue, Step step, int interval)
+        : WinTimer(queue, interval, false), m_queue(queue), m_step(step)
+    {
+    }
+
+protected:
+    void tick() override { (m_queue->*m_step)(); }
+
+private:
+    INETThread *m_queue;
+    Step m_step;
+};
+
 QueueFollowUps &noFollowUps()
 {
     static QueueFollowUps none;
@@ -63,13 +82,11 @@ QueueFollowUps &noFollowUps()
 INETThread::INETThread(SiteState *site, QueueFollowUps *followUps)
     : QObject(site), m_site(site), m_followUps(followUps ? followUps : &noFollowUps())
 {
-    m_tmrQueProc = new WinTimer(this, 150, false);
-    connect(m_tmrQueProc, &WinTimer::timeout, this, &INETThread::tmrQueProc_Timer);
-    m_tmrTimeOut = new WinTimer(this, 2000, false);
+    m_tmrQueProc = new QueueTimer(this, &INETThread::tmrQueProc_Timer, 150);
+    m_tmrTimeOut = new QueueTimer(this, &INETThread::tmrTimeOut_Timer, 2000);
     // The watchdog that offers a stuck head again may run a little late, so the sites' watchdogs
     // share wake-ups; the queue's own 150 ms timer stays on time.
     m_tmrTimeOut->setSlack(50);
-    connect(m_tmrTimeOut, &WinTimer::timeout, this, &INETThread::tmrTimeOut_Timer);
 
     // An unloading site lets its request object go at once; the queue itself goes with the site.
     connect(site, &SiteState::unloadStarted, this, &INETThread::ReleaseRequestObject);

@@ -87,7 +87,7 @@ protected:
             arm();
             const QPointer<WinTimer> alive(t);
             t->m_inTick = true;
-            emit t->timeout();
+            t->tick();
             if (alive)
                 t->m_inTick = false;
         }

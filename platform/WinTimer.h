@@ -48,6 +48,11 @@ public:
 signals:
     void timeout();
 
+protected:
+    // Runs at each tick: by default emits timeout(). A timer made for one owner's step may run the
+    // step here instead, which saves the connection (and its sender's bookkeeping) per timer.
+    virtual void tick() { emit timeout(); }
+
 private:
     friend class TimerSchedule;
     void apply(bool restart);
