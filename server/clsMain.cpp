@@ -10,12 +10,29 @@
 #include <algorithm>
 #include <climits>
 
-clsMain::clsMain(QObject *parent) : QObject(parent), dTimer(new clsTimer(this)), rTimer(new clsTimer(this))
+namespace {
+// A timer of the object that runs one of the object's steps at its tick, with no connection.
+class StepTimer final : public clsTimer
+{
+public:
+    using Step = void (clsMain::*)();
+    StepTimer(clsMain *object, Step step) : clsTimer(object), m_object(object), m_step(step) {}
+
+protected:
+    void tick() override { (m_object->*m_step)(); }
+
+private:
+    clsMain *m_object;
+    Step m_step;
+};
+} // namespace
+
+clsMain::clsMain(QObject *parent)
+    : QObject(parent), dTimer(new StepTimer(this, &clsMain::dTimer_Timer)),
+      rTimer(new StepTimer(this, &clsMain::rTimer_Timer))
 {
     dTimer->setInterval(1);
     rTimer->setInterval(1);
-    connect(dTimer, &clsTimer::Timer, this, &clsMain::dTimer_Timer);
-    connect(rTimer, &clsTimer::Timer, this, &clsMain::rTimer_Timer);
 }
 
 clsMain::~clsMain() = default;

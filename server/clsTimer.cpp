@@ -7,7 +7,7 @@ clsTimer::clsTimer(QObject *parent) : QObject(parent) {}
 void clsTimer::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_timer.timerId())
-        emit Timer();
+        tick();
     else
         QObject::timerEvent(event);
 }

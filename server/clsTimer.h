@@ -25,6 +25,9 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    // Runs at each tick: by default emits Timer(). A timer made for one owner's step may run the step
+    // here instead, saving the connection per timer (a server holds two per request object).
+    virtual void tick() { emit Timer(); }
 
 private:
     QBasicTimer m_timer;
