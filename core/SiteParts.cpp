@@ -65,7 +65,11 @@ SiteLogSchedule::SiteLogSchedule(SiteState *site)
     // The minute count may run a quarter of a second late, so the sites' minute ticks share
     // wake-ups.
     m_tmrLogTMR->setSlack(250);
-    connect(site, &SiteState::unloading, m_tmrLogTMR, [this] { m_tmrLogTMR->setEnabled(false); });
+}
+
+void SiteLogSchedule::stopForUnload()
+{
+    m_tmrLogTMR->setEnabled(false);
 }
 
 void SiteLogSchedule::SetLoggingParams(bool restartLog, qint16 newInterval)

@@ -110,6 +110,8 @@ public:
     // otherwise restartLog sets the count to 0, the interval takes newInterval and the timer runs.
     // The monitor's cycle loads the site first.
     virtual void SetLoggingParams(bool restartLog, qint16 newInterval);
+    // The site is being let go: the timer stops for good (the site unloading calls it).
+    void stopForUnload();
 
 protected:
     // The one-minute log timer (stopped until the site is connected, and when it is let go).

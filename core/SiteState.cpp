@@ -63,6 +63,8 @@ void SiteState::Unload()
     if (SiteNotification *notification = ExistingSitePart<SiteNotification>(this))
         notification->setNotificationTimerEnabled(false);
     emit unloadStarted();
+    if (SiteLogSchedule *log = ExistingSitePart<SiteLogSchedule>(this))
+        log->stopForUnload();
     emit unloading();
     emit SiteEvents::instance()->siteUnloading(this);
     deleteLater();
