@@ -62,9 +62,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(SiteLine::Fields)
 class SiteTableLink
 {
 public:
-    virtual void siteKeyChanged(SiteState *site, const QString &oldKey) = 0;
-    virtual void siteLineChanged(SiteState *site, bool hadLine, const QString &oldText) = 0;
-    virtual void forgetSite(SiteState *site) = 0;
+    // A link that keeps no lookups needs none of these.
+    virtual void siteKeyChanged(SiteState *, const QString &) {}
+    virtual void siteLineChanged(SiteState *, bool, const QString &) {}
+    virtual void forgetSite(SiteState *) {}
 
 protected:
     ~SiteTableLink() = default;
