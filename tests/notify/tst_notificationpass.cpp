@@ -403,6 +403,55 @@ private slots:
         QCOMPARE(mail->recipients(), recipients);
     }
 
+    // Sites whose entries read the same share what was read of them: a change of the master list's
+    // row reaches every site that mails it, whichever site's pass runs first after the change.
+    void masterListChangeReachesEverySite_data()
+    {
+        QTest::addColumn<bool>("otherSiteFirst");
+        QTest::newRow("this site's pass first") << false;
+        QTest::newRow("other site's pass first") << true;
+    }
+    void masterListChangeReachesEverySite()
+    {
+        QFETCH(bool, otherSiteFirst);
+        const QString otherKey = QStringLiteral("10.0.0.6:80");
+        SiteState *other = ProgramSiteTable().appendSite();
+        other->setHostPortIDx(otherKey);
+        other->Load();
+        SetLineChecked(AddSiteLine(other, otherKey), true);
+        other->setConnected(true);
+        MeterWindowState::of(other)->Display.gaugeEnabled.fill(true);
+        LocationRecord &otherRec = *other->Record();
+        otherRec.LowerAlarm[0].Name = QStringLiteral("Tank Low");
+        otherRec.AlarmMonEnabled.fill(true);
+        NotificationPass::of(other)->tmrProcessEmails()->setEnabled(false);
+
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        otherRec.NotifyInfo[0] = entry(0, 0, 0);
+        const auto bothPasses = [&] {
+            g_elapsed += 10000;
+            g_local = g_local.addSecs(10);
+            if (otherSiteFirst)
+                NotificationPass::of(other)->tmrProcessEmails_Timer();
+            pass()->tmrProcessEmails_Timer();
+            if (!otherSiteFirst)
+                NotificationPass::of(other)->tmrProcessEmails_Timer();
+        };
+        const auto alarm = [&](bool on) {
+            rec().LowerAlarm[0].Active = on;
+            otherRec.LowerAlarm[0].Active = on;
+            bothPasses();
+        };
+        alarm(false); // armed
+        alarm(true);
+        QCOMPARE(mail->recipients(), (QStringList{"ops@plant.test", "ops@plant.test"}));
+        alarm(false);
+        Options().EmailSettings().Emails[0] = QStringLiteral("moved@plant.test\bOps\bAlways");
+        alarm(true);
+        QCOMPARE(mail->recipients(),
+                 (QStringList{"ops@plant.test", "ops@plant.test", "moved@plant.test", "moved@plant.test"}));
+    }
+
     // An entry whose reading logs an error is read anew at every pass, and logged each time.
     void entryErrorLoggedAtEveryPass()
     {
