@@ -76,16 +76,7 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
     d.relaysEnabled = true;
     d.alarmStatesEnabled = true;
     d.logNowEnabled = true;
-    ShownRecord &shown = d.record;
-    shown.Channels = rec.Channels;
-    shown.LowerAlarm = rec.LowerAlarm;
-    shown.UpperAlarm = rec.UpperAlarm;
-    shown.CustomLED = rec.CustomLED;
-    shown.ExtInput = rec.ExtInput;
-    shown.Relay = rec.Relay;
-    shown.AlarmSeq = rec.AlarmSeq;
-    shown.AlarmLabel = rec.AlarmLabel;
-    shown.AlarmStateBits = rec.AlarmStateBits;
+    MeterWindowState::of(site)->recordShown();
     MeterWindowState::of(site)->NotifyRendered();
 }
 

@@ -332,7 +332,7 @@ void frmMeter::drawRecord()
     if (!m_site)
         return;
     const SiteDisplay &d = MeterWindowState::of(m_site)->Display;
-    const ShownRecord &rec = d.record;
+    const ShownRecord rec = MeterWindowState::of(m_site)->shownRecord();
     setWindowTitle(m_site->Caption());
 
     for (int i = 0; i < 4; ++i) {

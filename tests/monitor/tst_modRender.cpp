@@ -320,11 +320,11 @@ private slots:
     {
         readUnit(UnitState::defaults());
         UpdateData(MeterAt(0), true);
-        const ShownRecord &shown = MeterWindowState::of(site)->Display.record;
-        QCOMPARE(shown.Channels[0].Name, QStringLiteral("Mains Supply"));
-        QCOMPARE(shown.Channels[1].RawValue, quint8(136));
-        QCOMPARE(shown.Relay[5].Name, QStringLiteral("Yard Light"));
-        QCOMPARE(shown.AlarmLabel[0], QStringLiteral("Mains Fail"));
+        const auto shown = [this] { return MeterWindowState::of(site)->shownRecord(); };
+        QCOMPARE(shown().Channels[0].Name, QStringLiteral("Mains Supply"));
+        QCOMPARE(shown().Channels[1].RawValue, quint8(136));
+        QCOMPARE(shown().Relay[5].Name, QStringLiteral("Yard Light"));
+        QCOMPARE(shown().AlarmLabel[0], QStringLiteral("Mains Fail"));
 
         site->setConnected(false);
         MeterWindowState::of(site)->ResetLocation();
@@ -335,15 +335,19 @@ private slots:
         rec.AlarmStateBits = 3;
         UpdateData(MeterAt(0), true);
         QCOMPARE(cell(QStringLiteral("ch2")), QStringLiteral("0.68 V"));
-        QCOMPARE(shown.Channels[0].Name, QStringLiteral("Mains Supply"));
-        QCOMPARE(shown.Channels[1].RawValue, quint8(136));
-        QCOMPARE(shown.AlarmStateBits, 0);
+        QCOMPARE(shown().Channels[0].Name, QStringLiteral("Mains Supply"));
+        QCOMPARE(shown().Channels[1].RawValue, quint8(136));
+        QCOMPARE(shown().AlarmStateBits, 0);
+        // Reset again before it was shown (a second drop): still what was last shown.
+        MeterWindowState::of(site)->ResetLocation();
+        QCOMPARE(shown().Channels[0].Name, QStringLiteral("Mains Supply"));
+        QCOMPARE(shown().AlarmStateBits, 0);
 
         site->setConnected(true);
         UpdateData(MeterAt(0), false);
-        QCOMPARE(shown.Channels[0].Name, QStringLiteral("Renamed"));
-        QCOMPARE(shown.Channels[1].RawValue, quint8(7));
-        QCOMPARE(shown.AlarmStateBits, 3);
+        QCOMPARE(shown().Channels[0].Name, QStringLiteral("Renamed"));
+        QCOMPARE(shown().Channels[1].RawValue, quint8(7));
+        QCOMPARE(shown().AlarmStateBits, 3);
     }
 
     // An unchanged record writes no cell; a changed reading writes its own cell only.

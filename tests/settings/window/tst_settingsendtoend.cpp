@@ -775,7 +775,7 @@ private slots:
         frmSettings::Current()->close();
         QCOMPARE(record()->AlarmLabel, labels);
         QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(MeterWindowState::of(site())->Display.record.AlarmLabel, labels, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(MeterWindowState::of(site())->shownRecord().AlarmLabel, labels, 10000);
         QCOMPARE(sim.state().alarms[0].label, labels[0]);
     }
 
