@@ -47,36 +47,8 @@ void SiteWindowState::setWindowFrame(const QRect &frame)
     emit windowFrameChanged();
 }
 
-ShownRecord ShownRecord::of(const LocationRecord &rec)
-{
-    ShownRecord shown;
-    shown.Channels = rec.Channels;
-    shown.LowerAlarm = rec.LowerAlarm;
-    shown.UpperAlarm = rec.UpperAlarm;
-    shown.CustomLED = rec.CustomLED;
-    shown.ExtInput = rec.ExtInput;
-    shown.Relay = rec.Relay;
-    shown.AlarmSeq = rec.AlarmSeq;
-    shown.AlarmLabel = rec.AlarmLabel;
-    shown.AlarmStateBits = rec.AlarmStateBits;
-    return shown;
-}
-
-ShownRecord SiteWindowState::shownRecord() const
-{
-    if (!Display.rendered)
-        return ShownRecord();
-    if (Display.keptRecord)
-        return *Display.keptRecord;
-    const LocationRecord *rec = m_site->Record();
-    return rec ? ShownRecord::of(*rec) : ShownRecord();
-}
-
 void SiteWindowState::ResetLocation()
 {
-    // From here until the record is shown again it may change unseen: what was shown is kept.
-    if (Display.rendered && !Display.keptRecord && m_site->Record())
-        Display.keptRecord = std::make_shared<const ShownRecord>(ShownRecord::of(*m_site->Record()));
     Display.gaugeEnabled.fill(false);
     Display.ledCustEnabled.fill(false);
     Display.ledExtEnabled.fill(false);

@@ -24,8 +24,6 @@ class WinTimer;
 // The parts of a site record that its monitor window draws (a record itself is never copied).
 struct ShownRecord
 {
-    static ShownRecord of(const LocationRecord &rec);
-
     std::array<ChannelInfo, 4> Channels;
     std::array<ChannelAlarm, 4> LowerAlarm;
     std::array<ChannelAlarm, 4> UpperAlarm;
@@ -42,8 +40,8 @@ struct ShownRecord
 // enabled.
 struct SiteDisplay
 {
-    // The record as UpdateData last showed it, kept as a copy from the reset of the display (the
-    // site disconnects) until UpdateData shows the record again: a window made meanwhile draws this,
+    // The record as UpdateData last showed it, kept as a copy by the monitor's part from the reset
+    // of the display (the site disconnects) until UpdateData shows the record again: a window made meanwhile draws this,
     // not a record that changed since without being shown (a page read while the site was not
     // connected). Without a copy, what was last shown is the record itself: while the site is
     // connected every page read is shown at once. A copy for every site would cost more than the
@@ -75,11 +73,6 @@ public:
     // What the window shows; UpdateData sets it from the record while the site is connected.
     SiteDisplay Display;
     const SiteDisplay &display() const { return Display; }
-    // What the window draws of the record: nothing before the record was first shown, then the
-    // record as UpdateData last showed it.
-    ShownRecord shownRecord() const;
-    // UpdateData has shown the record: what the window draws is the record itself again.
-    void recordShown() { Display.keptRecord.reset(); }
 
     // Whether the window is shown, and its outer rectangle (frame included) in pixels. While the
     // window is hidden the rectangle is where it stood when last shown, or where it was last

@@ -27,16 +27,47 @@ MeterWindowState *MeterWindowState::of(const SiteState *site)
     return of(const_cast<SiteState *>(site));
 }
 
+namespace {
+ShownRecord shownOf(const LocationRecord &rec)
+{
+    ShownRecord shown;
+    shown.Channels = rec.Channels;
+    shown.LowerAlarm = rec.LowerAlarm;
+    shown.UpperAlarm = rec.UpperAlarm;
+    shown.CustomLED = rec.CustomLED;
+    shown.ExtInput = rec.ExtInput;
+    shown.Relay = rec.Relay;
+    shown.AlarmSeq = rec.AlarmSeq;
+    shown.AlarmLabel = rec.AlarmLabel;
+    shown.AlarmStateBits = rec.AlarmStateBits;
+    return shown;
+}
+} // namespace
+
 void MeterWindowState::ResetLocation()
 {
     m_site->Load();
     if (m_site->IsUnloading())
         return;
+    // From here until the record is shown again it may change unseen: what was shown is kept.
+    if (Display.rendered && !Display.keptRecord && m_site->Record())
+        Display.keptRecord = std::make_shared<const ShownRecord>(shownOf(*m_site->Record()));
     SiteWindowState::ResetLocation();
+}
+
+ShownRecord MeterWindowState::shownRecord() const
+{
+    if (!Display.rendered)
+        return ShownRecord();
+    if (Display.keptRecord)
+        return *Display.keptRecord;
+    const LocationRecord *rec = m_site->Record();
+    return rec ? shownOf(*rec) : ShownRecord();
 }
 
 void MeterWindowState::NotifyRendered()
 {
+    Display.keptRecord.reset();
     Display.rendered = true;
     Display.resetSinceRender = false;
     emit rendered();

@@ -20,8 +20,12 @@ public:
     // Loads the site, then clears and disables what the window shows (nothing while the site is
     // being let go).
     void ResetLocation() override;
-    // Tells the window that the record was shown into Display (UpdateData).
+    // Tells the window that the record was shown into Display (UpdateData): what the window draws
+    // is the record itself again.
     void NotifyRendered();
+    // What the window draws of the record: nothing before the record was first shown, then the
+    // record as UpdateData last showed it (see SiteDisplay::keptRecord).
+    ShownRecord shownRecord() const;
 
     // The outer rectangle in twips, as the workspace file keeps it.
     QRect storedRectTwips() const;

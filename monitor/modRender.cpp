@@ -76,7 +76,6 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
     d.relaysEnabled = true;
     d.alarmStatesEnabled = true;
     d.logNowEnabled = true;
-    MeterWindowState::of(site)->recordShown();
     MeterWindowState::of(site)->NotifyRendered();
 }
 
