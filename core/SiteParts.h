@@ -2,10 +2,10 @@
 // and its neighbours reach them: what the monitor window shows and where it stands, the
 // software-log cycle's schedule and the notification pass's timer and disconnect pass. Each part
 // keeps here the state the core drives (a place, a timer, a count) and tells its subsystem through
-// signals or steps it overrides; a subsystem derives its part from it as a child object of the site (see SitePart), may
-// add to a step (the monitor's parts load the site first), and names, once at start-up, how to
-// make one. The core finds the part of a site, or has it made,
-// through the functions below and never includes the subsystem's headers. Until a subsystem named
+// signals or steps it overrides; a subsystem derives its part from it as a child object of the site
+// (see SitePart), may add to a step (the monitor's parts load the site first), and names, once at
+// start-up, how to make one. The core finds the part of a site, or has it made, through the
+// functions below and never includes the subsystem's headers. Until a subsystem named
 // its maker no part of that kind is made: the site then has no window place to keep, no log cycle
 // to run and no notification pass.
 #pragma once
@@ -41,11 +41,11 @@ struct ShownRecord
 struct SiteDisplay
 {
     // The record as UpdateData last showed it, kept as a copy by the monitor's part from the reset
-    // of the display (the site disconnects) until UpdateData shows the record again: a window made meanwhile draws this,
-    // not a record that changed since without being shown (a page read while the site was not
-    // connected). Without a copy, what was last shown is the record itself: while the site is
-    // connected every page read is shown at once. A copy for every site would cost more than the
-    // rest of its display.
+    // of the display (the site disconnects) until UpdateData shows the record again: a window made
+    // meanwhile draws this, not a record that changed since without being shown (a page read while
+    // the site was not connected). Without a copy, what was last shown is the record itself: while
+    // the site is connected every page read is shown at once. A copy for every site would cost more
+    // than the rest of its display.
     std::shared_ptr<const ShownRecord> keptRecord;
     std::array<bool, 4> gaugeEnabled{}; // CH(0)-CH(3)
     std::array<bool, 2> ledCustEnabled{};
