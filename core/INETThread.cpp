@@ -215,8 +215,8 @@ void INETThread::ClearQue(const QString &sFlag, const QString &sHostPortIDx, con
         *strippedRequest = request;
     const QString match = sFlag + Sep + sHostPortIDx + Sep + sFile + Sep + request;
     if (match.size() < 5) {
-        m_lstQue.clear();
-        m_comments.clear();
+        m_lstQue = QStringList();
+        m_comments = QStringList();
     } else {
         for (qsizetype i = 0; i < m_lstQue.size();) {
             if (m_lstQue[i].startsWith(match))
@@ -244,6 +244,11 @@ void INETThread::removeRecordAt(qsizetype i)
 {
     m_lstQue.removeAt(i);
     m_comments.removeAt(i);
+    // An empty queue holds no storage: most sites' queues are empty most of the time.
+    if (m_lstQue.isEmpty()) {
+        m_lstQue = QStringList();
+        m_comments = QStringList();
+    }
 }
 
 QList<INETThread::WaitingCommand> INETThread::waitingCommands(const QString &except) const
