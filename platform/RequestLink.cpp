@@ -525,8 +525,13 @@ void RequestProxy::complete(quint32 seq, const QByteArray &body, int status)
         emit DownloadComplete(host, m_port, file, raw);
     if (completionWatch)
         completionWatch->ended(file, raw);
-    if (self)
+    if (self) {
         m_busy = false;
+        // The call is over: its texts are not kept until the next one.
+        m_host.clear();
+        m_file.clear();
+        m_request.clear();
+    }
 }
 
 namespace {
