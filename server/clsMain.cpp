@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 // A timer of the object that runs one of the object's steps at its tick, with no connection.
@@ -87,7 +88,7 @@ void clsMain::release()
 void clsMain::dTimer_Timer()
 {
     dTimer->setEnabled(false);
-    m_current = m_download;
+    m_current = std::exchange(m_download, Slot());
     m_currentIsDownload = true;
     startExchange(downloadTarget(m_current.sFile, timeStamp()));
 }
@@ -95,7 +96,7 @@ void clsMain::dTimer_Timer()
 void clsMain::rTimer_Timer()
 {
     rTimer->setEnabled(false);
-    m_current = m_request;
+    m_current = std::exchange(m_request, Slot());
     m_currentIsDownload = false;
     startExchange(requestTarget(m_current.sFile, m_current.sRequest, timeStamp()));
 }
@@ -150,10 +151,14 @@ void clsMain::endExchange()
     const QByteArray answer = m_http->body();
     m_lastStatus = done ? m_http->status() : 0;
     // An unfinished exchange is not answered any more: let the unit's connection go now. A
-    // finished one gives up its request and answer, which the object need not keep until its next.
+    // finished one gives up its client, request and answer, which the object need not keep until its
+    // next call: a server holds thousands of objects, most of them between two calls.
     m_http->abort();
+    m_http->disconnect(this);
+    m_http->deleteLater();
+    m_http = nullptr;
 
-    const Slot s = m_current;
+    const Slot s = std::exchange(m_current, Slot());
     if (m_currentIsDownload)
         emit DownloadComplete(s.sHost, s.lPort, s.sFile, answer, s.tag);
     else
