@@ -40,6 +40,15 @@ class ThreadCalls : public QObject
     Q_OBJECT
 public:
     explicit ThreadCalls(QThread *thread) { moveToThread(thread); }
+    // Destroyed on the test's thread once the other thread has ended. That end is waited for
+    // inside Qt, out of a race checker's sight, so the queue goes under the mutex that the thread
+    // took for its last use of it: what the thread did up to there is ordered before the queue's
+    // destruction and before the test's next use of the same memory.
+    ~ThreadCalls() override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
 
     // Returns at once; the function runs once the thread's event loop takes it.
     void post(std::function<void()> f)
