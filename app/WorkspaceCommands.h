@@ -23,6 +23,10 @@ public:
 
 private:
     void loadOrShowName();
+    // Saves the workspace into the file the Save As dialog gave (`existed`: the file was there
+    // before); the workspace keeps its file, its caption and its next save when this fails, and a
+    // box says why.
+    void saveAs(const QString &file, bool existed);
 
     const std::function<bool()> &m_load;
     const std::function<bool()> &m_save;
