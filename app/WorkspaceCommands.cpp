@@ -21,18 +21,22 @@ WorkspaceCommands::WorkspaceCommands(const std::function<bool()> &load, const st
     : QObject(parent), m_load(load), m_save(save)
 {}
 
-void WorkspaceCommands::loadOrShowName()
+bool WorkspaceCommands::loadOrShowName()
 {
-    if (!m_load || !m_load()) {
-        SetWorkspaceModified(false);
-        UpdateMainCaption();
-    }
+    if (!m_load)
+        return true;
+    if (m_load())
+        return true;
+    SetWorkspaceModified(false);
+    UpdateMainCaption();
+    return false;
 }
 
 void WorkspaceCommands::loadAtStart()
 {
+    // A workspace that was refused at start leaves the options file naming the last run's one.
     if (FileExists(WorkspaceFile())) {
-        loadOrShowName();
+        WorkspaceSession::instance().startRefused = !loadOrShowName();
         return;
     }
     Options().readLoadOption();
@@ -44,7 +48,7 @@ void WorkspaceCommands::loadAtStart()
     if (WorkspaceFile().isEmpty())
         SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
     if (load) {
-        loadOrShowName();
+        WorkspaceSession::instance().startRefused = !loadOrShowName();
     } else {
         SetWorkspaceModified(false);
         UpdateMainCaption();

@@ -22,7 +22,8 @@ public:
     void mnuSaveAs_Click();
 
 private:
-    void loadOrShowName();
+    // False when the workspace could not be loaded (the user was told).
+    bool loadOrShowName();
     // Saves the workspace into the file the Save As dialog gave (`existed`: the file was there
     // before); the workspace keeps its file, its caption and its next save when this fails, and a
     // box says why.

@@ -597,9 +597,14 @@ void frmMain::Form_QueryUnload()
     QStringList notWritten;
     {
         const EventListErrors errors;
+        // A run whose start workspace was refused, and that loaded, saved or changed nothing since,
+        // leaves the options file naming the last run's workspace: the next start opens that one
+        // again rather than the empty list this run saves at exit.
+        const bool keepLastFile = WorkspaceSession::instance().startRefused && !WorkspaceModified();
         if (WorkspaceSave)
             WorkspaceSave();
-        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
+        if (!keepLastFile)
+            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
         notWritten = errors.messages();
     }
     if (!notWritten.isEmpty())

@@ -455,6 +455,7 @@ bool ProcessWorkSpaceSave()
     SetWorkspaceFile(target);
     session().pathInUse = absolutePath(target);
     session().pathChosen.clear();
+    session().startRefused = false;
     // A password that could not be stored leaves the workspace marked modified.
     SetWorkspaceModified(!built.notStored.isEmpty());
     UpdateMainCaption();
@@ -508,6 +509,7 @@ bool ProcessWorkSpaceLoad()
     PollTimer()->setEnabled(true);
     SetWorkspaceModified(false);
     session().pathInUse = absolutePath(path);
+    session().startRefused = false;
     UpdateMainCaption();
     reportUnreadableSecrets(data);
     reportUnknownRecords(path, bytes);
