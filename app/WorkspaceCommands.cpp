@@ -1,5 +1,6 @@
 #include "WorkspaceCommands.h"
 
+#include "EventListErrors.h"
 #include "ProgramOptions.h"
 #include "SystemServices.h"
 #include "WorkspaceSession.h"
@@ -8,6 +9,8 @@
 #include "modLifecycle.h"
 #include "modMain.h"
 #include "modWorkspace.h"
+
+#include <QFile>
 
 namespace {
 const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
@@ -18,18 +21,22 @@ WorkspaceCommands::WorkspaceCommands(const std::function<bool()> &load, const st
     : QObject(parent), m_load(load), m_save(save)
 {}
 
-void WorkspaceCommands::loadOrShowName()
+bool WorkspaceCommands::loadOrShowName()
 {
-    if (!m_load || !m_load()) {
-        SetWorkspaceModified(false);
-        UpdateMainCaption();
-    }
+    if (!m_load)
+        return true;
+    if (m_load())
+        return true;
+    SetWorkspaceModified(false);
+    UpdateMainCaption();
+    return false;
 }
 
 void WorkspaceCommands::loadAtStart()
 {
+    // A workspace that was refused at start leaves the options file naming the last run's one.
     if (FileExists(WorkspaceFile())) {
-        loadOrShowName();
+        WorkspaceSession::instance().startRefused = !loadOrShowName();
         return;
     }
     Options().readLoadOption();
@@ -41,7 +48,7 @@ void WorkspaceCommands::loadAtStart()
     if (WorkspaceFile().isEmpty())
         SetWorkspaceFile(ProgramFolder() + QStringLiteral("/Untitled.qvw"));
     if (load) {
-        loadOrShowName();
+        WorkspaceSession::instance().startRefused = !loadOrShowName();
     } else {
         SetWorkspaceModified(false);
         UpdateMainCaption();
@@ -89,23 +96,56 @@ void WorkspaceCommands::mnuSave_Click()
 
 void WorkspaceCommands::mnuSaveAs_Click()
 {
-    QString file =
+    QString proposed =
         WorkspaceFile().isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile();
-    QString title, filter = WorkspaceFilter;
-    int filterIndex = 1;
-    int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
-    if (!SaveDialog(file, title, true, filter, filterIndex, QString(), QStringLiteral("Save Workspace File"),
-                    QStringLiteral("qvw"), nullptr, flags))
-        return;
-    if (file.isEmpty())
-        return;
-    SetWorkspaceFile(file);
-    // An existing file is replaced only by a save that succeeds; a new one is created empty here.
-    if (FileExists(file))
-        ChooseWorkspaceFile(file);
-    else if (!ClearFile(file))
+    for (;;) {
+        QString file = proposed, title, filter = WorkspaceFilter;
+        int filterIndex = 1;
+        int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
+        if (!SaveDialog(file, title, true, filter, filterIndex, QString(),
+                        QStringLiteral("Save Workspace File"), QStringLiteral("qvw"), nullptr, flags))
+            return;
+        if (file.isEmpty())
+            return;
+        // A new file is created empty here; one that cannot be created is told, with the system's
+        // reason, and brings the dialog back.
+        const bool existed = FileExists(file);
+        QString reason;
+        if (existed || ClearFile(file, &reason)) {
+            saveAs(file, existed);
+            return;
+        }
         TrapError(75, QStringLiteral("Path/File access error"), QStringLiteral("mnuSaveAs_Click"),
                   QStringLiteral("Form"), QStringLiteral("frmMain"), __LINE__);
-    // A file that could not be created brings the dialog back.
-    mnuSave_Click();
+        MsgBox::show(MsgBox::Critical, ProgramTitle(),
+                     QStringLiteral("The workspace could not be saved to \"") + file +
+                         QStringLiteral("\" (") + reason + QStringLiteral(")."));
+        proposed = file;
+    }
+}
+
+void WorkspaceCommands::saveAs(const QString &file, bool existed)
+{
+    const QString before = WorkspaceFile();
+    // An existing file is replaced only by a save that succeeds.
+    if (existed)
+        ChooseWorkspaceFile(file);
+    SetWorkspaceFile(file);
+    QStringList told;
+    {
+        const EventListErrors errors;
+        if (m_save && m_save())
+            return;
+        told = errors.messages();
+    }
+    // Not saved: the workspace keeps the file it had, and no empty file is left where it was not.
+    SetWorkspaceFile(before);
+    ChooseWorkspaceFile(QString());
+    if (!existed)
+        QFile::remove(file);
+    UpdateMainCaption();
+    MsgBox::show(MsgBox::Critical, ProgramTitle(),
+                 told.isEmpty()
+                     ? QStringLiteral("The workspace could not be saved to \"") + file + QStringLiteral("\".")
+                     : told.join(QStringLiteral("\r\n\r\n")));
 }

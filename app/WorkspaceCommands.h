@@ -22,7 +22,12 @@ public:
     void mnuSaveAs_Click();
 
 private:
-    void loadOrShowName();
+    // False when the workspace could not be loaded (the user was told).
+    bool loadOrShowName();
+    // Saves the workspace into the file the Save As dialog gave (`existed`: the file was there
+    // before); the workspace keeps its file, its caption and its next save when this fails, and a
+    // box says why.
+    void saveAs(const QString &file, bool existed);
 
     const std::function<bool()> &m_load;
     const std::function<bool()> &m_save;

@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "EventList.h"
+#include "EventListErrors.h"
 #include "EventListPanel.h"
 #include "FormHelpers.h"
 #include "INETThread.h"
@@ -594,21 +595,18 @@ void frmMain::Form_QueryUnload()
     // What could not be written is told in a box before the window goes: the event list closes
     // with it, and on a full disk the error log cannot take the message either.
     QStringList notWritten;
-    const auto take = [&notWritten](int index) {
-        const EventListRow &row = EventList::instance()->rows().at(index);
-        if (row.src == QLatin1String("ERROR"))
-            notWritten << row.msg;
-    };
-    const QMetaObject::Connection appended =
-        connect(EventList::instance(), &EventList::rowAppended, this,
-                [take] { take(int(EventList::instance()->rows().size() - 1)); });
-    const QMetaObject::Connection changed =
-        connect(EventList::instance(), &EventList::rowChanged, this, take);
-    if (WorkspaceSave)
-        WorkspaceSave();
-    WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
-    disconnect(appended);
-    disconnect(changed);
+    {
+        const EventListErrors errors;
+        // A run whose start workspace was refused, and that loaded, saved or changed nothing since,
+        // leaves the options file naming the last run's workspace: the next start opens that one
+        // again rather than the empty list this run saves at exit.
+        const bool keepLastFile = WorkspaceSession::instance().startRefused && !WorkspaceModified();
+        if (WorkspaceSave)
+            WorkspaceSave();
+        if (!keepLastFile)
+            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
+        notWritten = errors.messages();
+    }
     if (!notWritten.isEmpty())
         MsgBox::show(MsgBox::Warning, Options().AppTitle(), notWritten.join(QStringLiteral("\r\n\r\n")));
     if (!self)

@@ -25,6 +25,27 @@ void trap(int number, const QString &description, const char *procedure, int lin
               ControlName, line);
 }
 
+// The status of a site logged in at this level, as its log-in page shows it.
+QString loggedInText(qint16 level)
+{
+    return QStringLiteral("Logged in as ") + PageParser::AccessLevelText(level);
+}
+
+// The end of the status of a fault that the site rides out online (ForceConnect) or that
+// disconnected it.
+QString faultOutcome()
+{
+    return Options().ForceConnect() ? QStringLiteral(", staying online.") : QStringLiteral(", disconnected.");
+}
+
+// The status of a fault the site stayed online through: it holds only until the site's values are
+// read again.
+bool isPassingFault(const QString &status)
+{
+    return status == QLatin1String("No Response, staying online.") ||
+           status == QLatin1String("Invalid data received, staying online.");
+}
+
 // Host and port of a site key; the port is the text after the last ":".
 void splitKey(const QString &key, QString &host, qint32 &port)
 {
@@ -377,8 +398,7 @@ bool INETThread::CheckValidResponse(const QString &sRawData, SiteState *site, Si
         m_followUps->disconnectDue(item, meter);
         item = LineOfSite(meter); // the notification pass may yield
     }
-    SetLineStatus(item, QStringLiteral("No Response") + (Options().ForceConnect() ? QStringLiteral(", staying online.")
-                                                                      : QStringLiteral(", disconnected.")));
+    SetLineStatus(item, QStringLiteral("No Response") + faultOutcome());
     return false;
 }
 
@@ -510,9 +530,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
     auto invalidPage = [&] {
         if (!Options().ForceConnect())
             m_followUps->disconnectDue(row, meter);
-        const QString text = QStringLiteral("Invalid data received") +
-                             (Options().ForceConnect() ? QStringLiteral(", staying online.")
-                                                       : QStringLiteral(", disconnected."));
+        const QString text = QStringLiteral("Invalid data received") + faultOutcome();
         if (SiteLine *r = LineOfSite(meter); r && LineStatus(r) != text)
             SetLineStatus(r, text);
     };
@@ -530,17 +548,22 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
             if (!Options().ForceConnect())
                 m_followUps->disconnectDue(row, meter);
         } else {
-            const QString text = QStringLiteral("Logged in as ") + AccessLevelText(meter->accLevel());
+            const QString text = loggedInText(meter->accLevel());
             if (text != LineStatus(row)) {
                 SetLineStatus(row, text);
                 SetLineNamePending(row);
             }
         }
     } else if (sFile == ValuesPage) {
-        if (StoreValuesPage(sRawData, *rec, &errors))
+        if (StoreValuesPage(sRawData, *rec, &errors)) {
             emit SiteEvents::instance()->recordChanged(meter, true);
-        else
+            // The site answers with readable values again: a fault it stayed online through has
+            // passed, and its status shows the log-in it still has (the event list keeps the fault).
+            if (SiteLine *r = LineOfSite(meter); r && isPassingFault(LineStatus(r)))
+                SetLineStatus(r, meter->accLevel() > 0 ? loggedInText(meter->accLevel()) : QString());
+        } else {
             invalidPage();
+        }
     } else if (sFile == LabelsPage) {
         StoreLabelsPage(sRawData, *rec, &errors);
     } else if (sFile == SettingsPage) {

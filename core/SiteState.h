@@ -100,6 +100,9 @@ public:
     QString StoredPW;
     bool Connected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
+    // While a window holds the site offline (its settings window is open): whether the operator had
+    // it connected before, which is what the workspace keeps for it. Empty otherwise.
+    std::optional<bool> ConnectedBeforeHold;
     // The table that holds the site; null once the site has left it (a workspace load, which a
     // removal runs too, rebuilt the table, or the table was discarded). A site that left its
     // table is gone for good: code that held it across a yield lets it be.

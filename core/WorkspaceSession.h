@@ -21,6 +21,9 @@ public:
     // A file the operator chose to save into (absolute path), its replacement confirmed; empty when
     // none.
     QString pathChosen;
+    // The workspace chosen at start could not be loaded, and no workspace has been loaded or saved
+    // since: the options file keeps naming the workspace of the last run, which this run never held.
+    bool startRefused = false;
     // Protected SMTP credentials that this user cannot unprotect, written back as they were read.
     QString authUNKept;
     QString authPWKept;

@@ -89,10 +89,14 @@ QString GetNextAvailFile(const QString &path, const std::function<bool(const QSt
     return nextName(path, false, mayTake);
 }
 
-bool ClearFile(const QString &path)
+bool ClearFile(const QString &path, QString *reason)
 {
     QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    if (reason)
+        *reason = f.errorString();
+    return false;
 }
 
 QDateTime ZeroDate()

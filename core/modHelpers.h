@@ -20,8 +20,8 @@ QString GetNextAvailFile(const QString &path, bool nameOnly = false);
 // The same series of names, taking the first one that `mayTake` accepts (a full path) instead of
 // the first that no file has.
 QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake);
-// Creates the file or cuts it to length 0.
-bool ClearFile(const QString &path);
+// Creates the file or cuts it to length 0; when it cannot, the system's reason goes to *reason.
+bool ClearFile(const QString &path, QString *reason = nullptr);
 // Last-write time in local time, to the second; the zero date (30 Dec 1899) when unreadable.
 QDateTime GetFileModifiedDate(const QString &path);
 QDateTime ZeroDate();

@@ -131,7 +131,8 @@ GatheredWorkspace gatherWorkspace()
     emit SiteEvents::instance()->aboutToSaveWorkspace();
 
     const SiteTable &table = ProgramSiteTable();
-    // Connected is the check box of the first row whose text equals the key without regard to case.
+    // Connected is the check box of the first row whose text equals the key without regard to case;
+    // for a site that a window holds offline, the state it had before.
     QHash<QString, bool> checked;
     for (const QPointer<SiteState> &site : table.sites()) {
         if (!site || !site->Line.present)
@@ -167,7 +168,7 @@ GatheredWorkspace gatherWorkspace()
         site.accPW = meter->accPW();
         site.accPWKept = meter->KeptPW;
         site.accPWStored = meter->StoredPW;
-        site.connected = checked.value(key.toCaseFolded(), false);
+        site.connected = meter->ConnectedBeforeHold.value_or(checked.value(key.toCaseFolded(), false));
         const SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter);
         site.detailedOn = window && window->WindowVisible();
         if (site.detailedOn)
@@ -455,6 +456,7 @@ bool ProcessWorkSpaceSave()
     SetWorkspaceFile(target);
     session().pathInUse = absolutePath(target);
     session().pathChosen.clear();
+    session().startRefused = false;
     // A password that could not be stored leaves the workspace marked modified.
     SetWorkspaceModified(!built.notStored.isEmpty());
     UpdateMainCaption();
@@ -508,6 +510,7 @@ bool ProcessWorkSpaceLoad()
     PollTimer()->setEnabled(true);
     SetWorkspaceModified(false);
     session().pathInUse = absolutePath(path);
+    session().startRefused = false;
     UpdateMainCaption();
     reportUnreadableSecrets(data);
     reportUnknownRecords(path, bytes);

@@ -13,6 +13,32 @@ std::function<QString(const QString &)> &fault()
     static std::function<QString(const QString &)> f;
     return f;
 }
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes all bytes to the file descriptor; the system's reason when a write fails. A write that
+// stops part-way (the disk filled up meanwhile) is followed by one for the rest, which then tells
+// why: the buffered writer of the file device would report it as an unknown error.
+QString writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A regular file never takes no byte of a write without an error; should one, the write
+        // ends there rather than trying for ever.
+        if (n <= 0)
+            return systemReason(n < 0 ? errno : EIO);
+        data += n;
+        left -= n;
+    }
+    return {};
+}
 } // namespace
 
 namespace FileSave {
@@ -30,13 +56,13 @@ Result write(const QString &path, const QByteArray &bytes,
     };
     if (permissions && !file.setPermissions(*permissions))
         return fail(file.errorString());
-    // A small write stays in the device's buffer and a full disk shows only when it is flushed;
-    // the buffer is flushed and checked here, since the commit would not report that failure.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+    // The bytes go to the temporary file's descriptor directly (nothing of them waits in a buffer
+    // that the commit would flush without reporting), so every failure carries its own reason.
+    if (const QString reason = writeAll(file.handle(), bytes); !reason.isEmpty())
+        return fail(reason);
     // Some file systems report a lack of space only when the data is synced.
     if (::fsync(file.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(systemReason(errno));
     if (fault()) {
         const QString reason = fault()(path);
         if (!reason.isEmpty())

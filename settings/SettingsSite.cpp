@@ -190,7 +190,10 @@ void SettingsSite::takeOffline()
     if (!q)
         return;
     const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
-    DisconnectLocation(siteLine());
+    // A workspace saved while the window is open (at exit, say) keeps the site as the operator had it.
+    SiteLine *line = siteLine();
+    m_state->ConnectedBeforeHold = line && LineChecked(line);
+    DisconnectLocation(line);
     q->Requeue(kept);
 }
 
@@ -199,6 +202,7 @@ void SettingsSite::bringOnline()
     INETThread *q = queue();
     if (!q)
         return;
+    m_state->ConnectedBeforeHold.reset();
     const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
     ConnectLocation(siteLine());
     if (INETThread *now = queue())

@@ -1,7 +1,10 @@
 // The main window: its menus and shortcuts and the commands they reach, the mouse, key,
 // double-click and check-box handlers of the site list, the layout in twips, hiding the event
-// list, the export of the event list, and the choice of the workspace at load.
+// list, the export of the event list, Save As into a file that cannot be written, and the choice of
+// the workspace at load.
+#include "../core/WorkspaceTestFiles.h"
 #include "AppTestSupport.h"
+#include "FileSave.h"
 #include "FormHelpers.h"
 #include "IniFile.h"
 #include "MailClient.h"
@@ -9,6 +12,7 @@
 #include "MeterWindowState.h"
 #include "Twips.h"
 #include "WinTimer.h"
+#include "WorkspaceFormat.h"
 #include "frmAbout.h"
 #include "frmOptions.h"
 #include "modDLG.h"
@@ -24,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -405,6 +410,71 @@ private slots:
         QCOMPARE(QFileInfo(dialogs[0].proposed).fileName(), QStringLiteral("old.qvw"));
         QCOMPARE(WorkspaceFile(), good);
         QCOMPARE(saves, 1);
+    }
+
+    // Save As into a file that cannot be written: a box names the file and the system's reason, and
+    // the workspace keeps its file, its caption and its next save until a save succeeds.
+    void saveAsThatCannotWriteKeepsTheWorkspace_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        // A folder that cannot take the file: its "folder" is a plain file (which holds for root too).
+        QTest::newRow("file cannot be created") << "not a folder"
+                                                << "Not a directory";
+        QTest::newRow("new file, save fails") << "new"
+                                              << "No space left on device";
+        QTest::newRow("existing file, save fails") << "existing"
+                                                   << "No space left on device";
+    }
+    void saveAsThatCannotWriteKeepsTheWorkspace()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
+        const QString current = ProgramFolder() + QStringLiteral("/current.qvw");
+        QVERIFY(ClearFile(current));
+        SetWorkspaceFile(current);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
+        QVERIFY(ProcessWorkSpaceSave());
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw"));
+        const QString caption = fx.main->windowTitle();
+        QCOMPARE(caption, Options().AppTitle() + QStringLiteral(" [current.qvw*]"));
+
+        QTemporaryDir dir;
+        QString target = dir.filePath(QStringLiteral("ws.qvw"));
+        if (how == QLatin1String("not a folder")) {
+            QVERIFY(ClearFile(dir.filePath(QStringLiteral("plain"))));
+            target = dir.filePath(QStringLiteral("plain/ws.qvw"));
+        } else if (how == QLatin1String("existing")) {
+            QVERIFY(ClearFile(target));
+        }
+        FileSave::setFaultForTests([target](const QString &path) {
+            return path == target ? QStringLiteral("No space left on device") : QString();
+        });
+        const auto noFault = qScopeGuard([] { FileSave::setFaultForTests({}); });
+        answers << target; // a dialog that comes back is cancelled
+        fx.main->mnuSaveAs->trigger();
+
+        QCOMPARE(dialogs.size(), how == QLatin1String("not a folder") ? 2 : 1);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QLatin1Char('"') + target + QStringLiteral("\" (") + reason +
+                                         QLatin1Char(')')),
+                 qPrintable(boxes.texts[0]));
+        QCOMPARE(WorkspaceFile(), current);
+        QCOMPARE(fx.main->windowTitle(), caption);
+        QVERIFY(WorkspaceModified());
+        // A file the save created is not left behind; one that was there stays as it was.
+        QCOMPARE(QFileInfo(target).isFile(), how == QLatin1String("existing"));
+        if (how == QLatin1String("existing"))
+            QCOMPARE(QFileInfo(target).size(), qint64(0));
+
+        // The next Save writes the workspace's own file.
+        dialogs.clear();
+        fx.main->mnuSave->trigger();
+        QVERIFY(dialogs.isEmpty());
+        QCOMPARE(WorkspaceFile(), current);
+        QCOMPARE(ParseWorkspace(WorkspaceFiles::readBytes(current)).sites.size(), size_t(2));
+        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [current.qvw]"));
     }
 
     void shortcutOptionsAndAboutOpenTheirModalWindows()
@@ -893,8 +963,10 @@ private slots:
         fx.main->Form_Load();
         QCOMPARE(loads, loaded ? 1 : 0);
         QCOMPARE(QFileInfo(WorkspaceFile()).fileName(), workspace);
-        QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [") + workspace + QStringLiteral("]"));
-        QCOMPARE(Options().LoadOPT(), commandLineFile == QLatin1String("exists") ? quint8(99) : quint8(loadOpt.toInt()));
+        QCOMPARE(fx.main->windowTitle(),
+                 Options().AppTitle() + QStringLiteral(" [") + workspace + QStringLiteral("]"));
+        QCOMPARE(Options().LoadOPT(),
+                 commandLineFile == QLatin1String("exists") ? quint8(99) : quint8(loadOpt.toInt()));
         QCOMPARE(fx.main->SelItem(), loaded ? row(0) : nullptr);
         QFile::remove(Options().SettingsFile());
     }

@@ -1,5 +1,6 @@
-// Closing the main window: the windows holding edits store them before the workspace is saved, the
-// last workspace is written to the options file, the request server this program started ends and
+// Closing the main window: the windows holding edits store them before the workspace is saved (a
+// site the settings window holds offline is saved as the operator had it), the last workspace is
+// written to the options file, the request server this program started ends and
 // so does any request-server child left over, while no other process is touched.
 #include "AppTestSupport.h"
 #include "EmailSettings.h"
@@ -8,12 +9,17 @@
 #include "RequestLink.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
+#include "WorkspaceFormat.h"
+#include "frmSettings.h"
+#include "frmSettings_Logging.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
@@ -218,6 +224,52 @@ private slots:
         QCOMPARE(fx.main->size(), QSize(200, 100));
         QVERIFY(!QApplication::overrideCursor());
         Options().setEmailSettings({});
+    }
+
+    // Closing the program while the settings window holds a site offline: the workspace keeps the
+    // site as the operator had it before the window opened, with the edits the window stores as it
+    // closes, so the next start polls it as before.
+    void closingWithTheSettingsWindowOpen_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected before") << true;
+        QTest::newRow("disconnected before") << false;
+    }
+    void closingWithTheSettingsWindowOpen()
+    {
+        QFETCH(bool, connected);
+        InstallProgramWindows();
+        const auto noWindows = qScopeGuard([] {
+            SetSettingsWindowFactory({});
+            SetEmailListWindowFactory({});
+        });
+        fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+        CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"), 15000);
+        if (!connected)
+            DisconnectLocation(FindSiteLine(key));
+
+        // Hosts > Location Settings for the site, and an edit on its logging page.
+        fx.main->lstDisplay->setCurrentIndex(fx.main->IndexOf(FindSiteLine(key)));
+        emit fx.main->mnuLocations->aboutToShow();
+        fx.main->mnuSettings->trigger();
+        frmSettings *settings = frmSettings::Current();
+        QVERIFY(settings);
+        QVERIFY(!LineChecked(FindSiteLine(key)));
+        QVERIFY(LocationAt(Host2Index(key))->Logging.LogInt != 45);
+        settings->Logging()->txtLogInt->setText(QStringLiteral("45"));
+
+        QVERIFY(fx.main->close());
+        QVERIFY(!frmSettings::Current());
+        const WorkspaceData saved = ParseWorkspace(readAll(WorkspaceFile()));
+        QCOMPARE(saved.sites.size(), size_t(1));
+        QCOMPARE(saved.sites[0].key, key);
+        QCOMPARE(saved.sites[0].connected, connected);
+        QCOMPARE(int(saved.sites[0].Logging.LogInt), 45);
     }
 
     // The server ends on its own handle: a call still open is answered empty, and a later call

@@ -1,11 +1,14 @@
 // Start-up: the two options read before any window, the command line, the uninstall start, a
-// second running instance, and a whole start with the main window and the poll timer.
+// second running instance, a whole start with the main window and the poll timer, and the
+// workspace the next start opens after a start whose workspace was refused.
+#include "../core/WorkspaceTestFiles.h"
 #include "AppTestSupport.h"
 #include "IniFile.h"
 #include "MailClient.h"
 #include "SMTPMailer.h"
 #include "SingleInstance.h"
 #include "WinTimer.h"
+#include "WorkspaceSession.h"
 #include "frmUninstall.h"
 #include "modHelpers.h"
 #include "modStartup.h"
@@ -35,6 +38,20 @@ class tst_Startup : public QObject
         return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/QarnMulti.lock";
     }
 
+    // Ends the program a case started, as its end does.
+    void stop()
+    {
+        if (frmMain *f = MainForm())
+            delete f;
+        ProgramSiteTable().discardSites();
+        program.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SingleInstance::release();
+        Options().setAppClosing(false);
+        // The next run starts without this one's workspace, as a new process does.
+        WorkspaceSession::instance() = WorkspaceSession();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -50,13 +67,7 @@ private slots:
     }
     void cleanup()
     {
-        if (frmMain *f = MainForm())
-            delete f;
-        ProgramSiteTable().discardSites();
-        program.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SingleInstance::release();
-        SetWorkspaceFile(QString());
+        stop();
         QFile::remove(Options().SettingsFile());
     }
 
@@ -171,6 +182,62 @@ private slots:
         QCOMPARE(WorkspaceFile(), ProgramFolder() + QStringLiteral("/Untitled.qvw"));
         QCOMPARE(MainForm()->windowTitle(), QStringLiteral("QarnMulti v1.0.0 [Untitled.qvw]"));
         QCOMPARE(MainForm()->tmrDownload->interval(), 200);
+    }
+
+    // A start whose workspace is refused runs on an empty list. Unless the operator then loads,
+    // saves or changes a workspace, the options file keeps naming the workspace of the last run, so
+    // the next start opens the operator's sites again.
+    void refusedStartKeepsTheLastWorkspace_data()
+    {
+        QTest::addColumn<QString>("then"); // what the operator does before closing the program
+        QTest::addColumn<QString>("nextSite");
+        QTest::newRow("nothing") << ""
+                                 << "unit1:80";
+        QTest::newRow("a site added") << "add"
+                                      << "unit5:80";
+        QTest::newRow("a workspace loaded") << "load"
+                                            << "unit9:80";
+    }
+    void refusedStartKeepsTheLastWorkspace()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, nextSite);
+        using namespace WorkspaceFiles;
+        const QString last = folder() + QStringLiteral("/plant.qvw");
+        QVERIFY(writeRecords(last, {"[MainRect]", "[NEWHOST]unit1:80", "[HOST.CONNECTED]0"}));
+        const QByteArray lastBytes = readBytes(last);
+        const QString other = folder() + QStringLiteral("/other.qvw");
+        QVERIFY(writeRecords(other, {"[MainRect]", "[NEWHOST]unit9:80", "[HOST.CONNECTED]0"}));
+        const QString refused = folder() + QStringLiteral("/notaworkspace.qvw");
+        QVERIFY(writeBytes(refused, "these are not the records of a workspace\r\n"));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadOPT"),
+                                     QStringLiteral("1"), Options().SettingsFile()));
+        QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), last,
+                                     Options().SettingsFile()));
+
+        QVERIFY(start(QStringLiteral("\"") + refused + QStringLiteral("\"")));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("could not be read")), qPrintable(boxes.texts[0]));
+        QVERIFY(ProgramSiteTable().isPlaceholderOnly());
+        if (then == QLatin1String("add")) {
+            CreateLocation(QStringLiteral("unit5"), QStringLiteral("80"), QStringLiteral("pw"));
+        } else if (then == QLatin1String("load")) {
+            SetWorkspaceFile(other);
+            QVERIFY(MainForm()->WorkspaceLoad());
+        }
+        QVERIFY(MainForm()->close());
+        const QString lastFile = ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"));
+        if (then.isEmpty())
+            QCOMPARE(lastFile, last);
+        else
+            QCOMPARE(lastFile, WorkspaceFile()); // where the exit saved the workspace
+        QCOMPARE(readBytes(last), lastBytes);    // the last run's file itself is not written
+        stop();
+
+        // The next normal start opens what the options file names.
+        QVERIFY(start(QString()));
+        QVERIFY2(Host2Index(nextSite) >= 0, qPrintable(WorkspaceFile()));
+        QCOMPARE(boxes.texts.size(), 1);
     }
 
     // "-uninstall" shows only the uninstall window; Proceed deletes exactly what is ticked in the

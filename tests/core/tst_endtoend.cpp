@@ -1,7 +1,8 @@
 // The site core, headless, against simulated units through the real request server: the core's
 // start-up with its poll timer, a site created through CreateLocation, the log-in and the four
 // pages, the records filled, the full download at every 31st poll counted at the unit, a wrong
-// password, a unit that stops answering, and the pacing every unit sees while many sites poll at
+// password, a unit that stops answering, a fault ridden out online that the status no longer
+// claims once good pages come again, and the pacing every unit sees while many sites poll at
 // once. (The whole program with its windows runs in
 // tests/app/tst_demo.)
 #include "CoreTestSupport.h"
@@ -192,6 +193,58 @@ private slots:
         sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::None);
         QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100), 15000);
         DisconnectLocation(FindSiteLine(key));
+    }
+
+    // With ForceConnect a site rides out a fault online. Once its values pages are read and shown
+    // again, its status no longer claims the fault: it shows the log-in the site still has.
+    void passedFaultLeavesTheStatus_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("arg");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("faultStatus");
+        QTest::newRow("no response") << int(UnitSim::Fault::EmptyBody) << 0 << 5
+                                     << "No Response, staying online.";
+        QTest::newRow("invalid data")
+            << int(UnitSim::Fault::WrongLineCount) << 1 << 1 << "Invalid data received, staying online.";
+    }
+    void passedFaultLeavesTheStatus()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, arg);
+        QFETCH(int, count);
+        QFETCH(QString, faultStatus);
+        // The site alone in the table, so that every poll is its own.
+        ProgramSiteTable().resetSites();
+        PollIndex = 0;
+        Options().setForceConnect(true);
+        const auto restore = qScopeGuard([] {
+            Options().setForceConnect(false);
+            ProgramSiteTable().resetSites();
+            PollIndex = 0;
+        });
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.setRawValue(0, 64);
+        const QString port = QString::number(sim.port());
+        const QString key = QStringLiteral("127.0.0.1:") + port;
+        CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
+        // Logged in, the full download done and the values shown.
+        QTRY_VERIFY_WITH_TIMEOUT(pages(sim).contains(QStringLiteral("alarmdata.htm")) &&
+                                     LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
+                                 15000);
+        QCOMPARE(status(key), QStringLiteral("Logged in as Admin"));
+
+        sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault(fault), arg, count);
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), faultStatus, 20000);
+        QVERIFY(LineChecked(FindSiteLine(key)));
+
+        // Good pages again: the new value is read and shown, and the status follows.
+        sim.setRawValue(0, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100), 15000);
+        QCOMPARE(status(key), QStringLiteral("Logged in as Admin"));
+        QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("green"));
     }
 
     void wrongPassword()

@@ -1,6 +1,7 @@
 // What the program's whole-file saves do when the disk is full or reports a failure late: the
 // workspace, Settings.ini, the key of the protected values and the event-list export each leave the
-// old file byte for byte (no key file at all when none could be made), and each failure is told.
+// old file byte for byte (no key file at all when none could be made), and each failure is told
+// with the system's reason, also when the disk stops taking bytes part-way through a save.
 // The full disk is a small tmpfs where the test may mount one; the save's failure seam runs the same
 // rows everywhere.
 #include "../platform/FullDisk.h"
@@ -23,7 +24,6 @@ class tst_FullDisk : public QObject
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
     QByteArray configHome;
-
 
 private slots:
     void initTestCase()
@@ -105,13 +105,14 @@ private slots:
             QVERIFY(!ProcessWorkSpaceSave());
             QVERIFY(WorkspaceModified());
             QCOMPARE(
-                fx.countInEventList(QStringLiteral("ERROR | The workspace could not be saved to \"") + path), 1);
+                fx.countInEventList(QStringLiteral("ERROR | The workspace could not be saved to \"") + path),
+                1);
         } else if (what == QLatin1String("Settings.ini")) {
             QCOMPARE(WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"),
                                     QStringLiteral("/x.qvw")),
                      0);
             QCOMPARE(fx.countInEventList(QStringLiteral("ERROR | The options file \"") + path +
-                                      QStringLiteral("\" could not be written")),
+                                         QStringLiteral("\" could not be written")),
                      1);
             QVERIFY(errorLogText().contains(QStringLiteral("The options file")));
         } else if (what == QLatin1String("key file")) {
@@ -151,6 +152,31 @@ private slots:
             QVERIFY(EventList::instance()->exportTo(path));
             QVERIFY(readBytes(path).contains("Connected."));
         }
+    }
+
+    // A disk that stops taking bytes part-way through the save (here a limit on the size of files,
+    // which fails a write the same way for any user): the operator reads the system's reason.
+    void saveStoppedPartWayNamesTheReason()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sites.qvw"));
+        QVERIFY(writeRecords(path, {"[MainRect]", "[NEWHOST]unit1:80", "[HOST.CONNECTED]1"}));
+        SetWorkspaceFile(path);
+        QVERIFY(ProcessWorkSpaceLoad());
+        for (int i = 2; i <= 8; ++i)
+            CreateLocation(QStringLiteral("unit%1").arg(i), QStringLiteral("80"), QStringLiteral("pw"));
+        const QByteArray old = readBytes(path);
+        QFile::remove(ErrorLogFile());
+        {
+            const FileSizeLimit limit(4096);
+            QVERIFY(!ProcessWorkSpaceSave());
+        }
+        QCOMPARE(fx.countInEventList(QStringLiteral("ERROR | The workspace could not be saved to \"") + path +
+                                     QStringLiteral("\" (File too large); the file was left as it was.")),
+                 1);
+        QVERIFY(errorLogText().contains(QStringLiteral("File too large")));
+        QCOMPARE(readBytes(path), old);
+        QVERIFY(WorkspaceModified());
     }
 
     // An empty key file holds no key (an earlier save on a full disk could leave one): it is taken

@@ -48,8 +48,9 @@ public:
     }
     QString path() const { return m_dir.path(); }
 
-    // Fills the file system with one file in its own folder until not a byte more fits.
-    bool fill()
+    // Fills the file system with one file in its own folder until not a byte more fits; then gives
+    // `spare` bytes back, so that a larger write fills the disk part-way through.
+    bool fill(qint64 spare = 0)
     {
         QDir().mkpath(path() + QStringLiteral("/filler"));
         const int fd = ::open(QFile::encodeName(path() + QStringLiteral("/filler/bytes")).constData(),
@@ -62,8 +63,10 @@ public:
         while (::write(fd, "f", 1) > 0) {
         }
         const bool full = errno == ENOSPC;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        const bool spared = spare <= 0 || (size > spare && ::ftruncate(fd, size - off_t(spare)) == 0);
         ::close(fd);
-        return full;
+        return full && spared;
     }
     // Gives the space back.
     void empty() { QFile::remove(path() + QStringLiteral("/filler/bytes")); }

@@ -1,12 +1,14 @@
-// The one way a whole file is written: on a full disk, with a failure the disk reports late, or
-// in a folder that cannot take a file, the old file stays byte for byte and nothing is left beside
-// it; a write that succeeds leaves exactly the new bytes, with the permissions asked for or those of
-// the old file.
+// The one way a whole file is written: on a full disk, on one that fills part-way through the
+// write, with a failure the disk reports late, or in a folder that cannot take a file, the old file
+// stays byte for byte, nothing is left beside it and the failure carries the system's reason; a write that
+// succeeds leaves exactly the new bytes, with the permissions asked for or those of the old file.
 #include "FileSave.h"
 #include "FullDisk.h"
 
 #include <QScopeGuard>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 QByteArray readBytes(const QString &path)
@@ -34,22 +36,34 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<qsizetype>("size");
         QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<QString>("reason");
+        const QString noSpace = QStringLiteral("No space left on device");
+        const QString tooLarge = QStringLiteral("File too large");
+        const qsizetype large = 100 * 1024;
         // Small writes stay in a buffer until the end; large ones reach the disk at once.
-        QTest::newRow("full disk, 88 bytes over an old file") << "full" << qsizetype(88) << true;
-        QTest::newRow("full disk, 88 bytes as a new file") << "full" << qsizetype(88) << false;
-        QTest::newRow("full disk, 100 KB over an old file") << "full" << qsizetype(100 * 1024) << true;
-        QTest::newRow("failure at the end, over an old file") << "seam" << qsizetype(88) << true;
-        QTest::newRow("failure at the end, as a new file") << "seam" << qsizetype(88) << false;
+        QTest::newRow("full disk, 88 bytes over an old file") << "full" << qsizetype(88) << true << noSpace;
+        QTest::newRow("full disk, 88 bytes as a new file") << "full" << qsizetype(88) << false << noSpace;
+        QTest::newRow("full disk, 100 KB over an old file") << "full" << large << true << noSpace;
+        // The disk fills part-way through the write: the system's reason, not an unknown error.
+        QTest::newRow("disk fills part-way, 100 KB over an old file")
+            << "part-way" << large << true << noSpace;
+        QTest::newRow("size limit part-way, 88 bytes over an old file")
+            << "limit" << qsizetype(88) << true << tooLarge;
+        QTest::newRow("size limit part-way, 100 KB as a new file") << "limit" << large << false << tooLarge;
+        QTest::newRow("failure at the end, over an old file") << "seam" << qsizetype(88) << true << noSpace;
+        QTest::newRow("failure at the end, as a new file") << "seam" << qsizetype(88) << false << noSpace;
     }
     void failedWriteKeepsTheOldFile()
     {
         QFETCH(QString, how);
         QFETCH(qsizetype, size);
         QFETCH(bool, oldFile);
+        QFETCH(QString, reason);
         FullDisk disk;
         QTemporaryDir plain;
         QString dir = plain.path();
-        if (how == QLatin1String("full")) {
+        const bool onDisk = how == QLatin1String("full") || how == QLatin1String("part-way");
+        if (onDisk) {
             QString why;
             if (!disk.mount(&why))
                 QSKIP(qPrintable(QStringLiteral("No full disk to test on: ") + why +
@@ -61,8 +75,14 @@ private slots:
         const QByteArray old = "[QarnGUI]\r\nScanInterval=500\r\n";
         if (oldFile)
             QVERIFY(writeBytes(path, old));
+        // A file size limit lets the write in up to half its bytes, as a disk that fills meanwhile.
+        std::optional<FileSizeLimit> limit;
         if (how == QLatin1String("full")) {
             QVERIFY(disk.fill());
+        } else if (how == QLatin1String("part-way")) {
+            QVERIFY(disk.fill(16 * 1024));
+        } else if (how == QLatin1String("limit")) {
+            limit.emplace(size / 2);
         } else {
             FileSave::setFaultForTests(
                 [](const QString &) { return QStringLiteral("No space left on device"); });
@@ -72,11 +92,12 @@ private slots:
         const FileSave::Result saved = FileSave::write(path, QByteArray(size, 'n'));
         QVERIFY(!saved.ok());
         QCOMPARE(saved.stage, FileSave::Result::Write);
-        QVERIFY2(saved.error.contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(saved.error));
+        QCOMPARE(saved.error, reason);
         QCOMPARE(readBytes(path), oldFile ? old : QByteArray("(missing)"));
         QCOMPARE(filesIn(dir), oldFile ? QStringList{QStringLiteral("Settings.ini")} : QStringList());
 
         // Once there is room again, the same write goes through whole.
+        limit.reset();
         disk.empty();
         FileSave::setFaultForTests({});
         QVERIFY(FileSave::write(path, QByteArray(size, 'n')).ok());
