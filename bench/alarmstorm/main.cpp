@@ -288,6 +288,7 @@ int main(int argc, char *argv[])
         MeterWindowState::of(site)->Display.gaugeEnabled.fill(true);
         MeterWindowState::of(site)->Display.ledExtEnabled.fill(true);
         MeterWindowState::of(site)->Display.ledCustEnabled.fill(true);
+        MeterWindowState::of(site)->Display.valuesShownSinceConnect = true;
     }
     // Nothing is polled.
     PollTimer()->setEnabled(false);

@@ -14,38 +14,13 @@
 #include "NotificationPass.h"
 #include "NotifyClock.h"
 #include "NotifyList.h"
+#include "SentMail.h"
 
 #include <QSignalSpy>
 
 namespace {
 qint64 g_elapsed = 0;
 QDateTime g_local;
-
-// The mail client of these tests: every message handed to it, as its arguments.
-class SentMail : public MailSender
-{
-public:
-    // Each message: ID, server, port, sender name, sender, recipient, subject, body, log-on,
-    // default mail client ("1"/"0") and content type.
-    QList<QStringList> messages;
-    bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
-                       const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
-                       const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType) override
-    {
-        QStringList m{ID, sServer, QString::number(iPort), sSenderName, sSenderEmail, sRecipientEmail};
-        m << sSubject << sBody << Authentication << (UseOutlook ? "1" : "0") << sContentType;
-        messages << m;
-        return true;
-    }
-    QStringList recipients() const
-    {
-        QStringList out;
-        for (const QStringList &m : messages)
-            out << m[5];
-        return out;
-    }
-};
 
 QString entry(int recipient, int delay, int event)
 {
@@ -74,13 +49,14 @@ class tst_NotificationPass : public QObject
         g_local = g_local.addSecs(seconds);
         pass()->tmrProcessEmails_Timer();
     }
-    // The site as the unit last showed it while connected: every gauge and LED enabled.
+    // The site as the unit's values page showed it while connected: every gauge and LED enabled.
     static void showConnected()
     {
         SiteDisplay &d = MeterWindowState::of(site())->Display;
         d.gaugeEnabled.fill(true);
         d.ledExtEnabled.fill(true);
         d.ledCustEnabled.fill(true);
+        d.valuesShownSinceConnect = true;
     }
     static void disconnectForTimeOuts()
     {
@@ -421,6 +397,7 @@ private slots:
         SetLineChecked(AddSiteLine(other, otherKey), true);
         other->setConnected(true);
         MeterWindowState::of(other)->Display.gaugeEnabled.fill(true);
+        MeterWindowState::of(other)->Display.valuesShownSinceConnect = true;
         LocationRecord &otherRec = *other->Record();
         otherRec.LowerAlarm[0].Name = QStringLiteral("Tank Low");
         otherRec.AlarmMonEnabled.fill(true);
@@ -767,6 +744,7 @@ private slots:
         }
         QVERIFY(old && oldPass);
         MeterWindowState::of(old)->Display.gaugeEnabled.fill(true);
+        MeterWindowState::of(old)->Display.valuesShownSinceConnect = true;
         oldPass->tmrProcessEmails_Timer();
         oldPass->DisconnectNotify();
         QCOMPARE(mail->messages.size(), 0);
