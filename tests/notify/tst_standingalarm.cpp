@@ -6,20 +6,15 @@
 // mailed; one that clears and comes back afterwards is mailed once, and so is its "OFF" entry
 // when it clears.
 #include "../core/CoreTestSupport.h"
-#include "EmailSettings.h"
 #include "InstallMonitor.h"
 #include "InstallNotifications.h"
 #include "NotificationPass.h"
-#include "NotifyClock.h"
 #include "PageParser.h"
-#include "SentMail.h"
+#include "PassTestSupport.h"
 #include "UnitPages.h"
 #include "modWorkspace.h"
 
 namespace {
-qint64 g_elapsed = 0;
-QDateTime g_local;
-
 const QString Host = QStringLiteral("10.0.0.5");
 const QString Key = QStringLiteral("10.0.0.5:80");
 } // namespace
@@ -31,8 +26,7 @@ class tst_StandingAlarm : public QObject
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
     QTemporaryDir dir;
-    SentMail *mail = nullptr;
-    int logEntries = 0;
+    PassFixture pf;
     UnitState unit;
 
     // A site of the unit, created and connected as the Add panel does, with an entry for "Lower ON
@@ -73,8 +67,8 @@ class tst_StandingAlarm : public QObject
             } else if (c == QLatin1Char('p')) {
                 NotificationPass::of(site)->tmrProcessEmails_Timer();
             } else if (c == QLatin1Char('.')) {
-                g_elapsed += 1000;
-                g_local = g_local.addSecs(1);
+                pf.elapsed += 1000;
+                pf.local = pf.local.addSecs(1);
             }
         }
     }
@@ -82,12 +76,12 @@ class tst_StandingAlarm : public QObject
     // when it is back, once each.
     void clearsAndComesBack(SiteState *site)
     {
-        const QStringList before = mail->recipients();
+        const QStringList before = pf.mail->recipients();
         unit.lowerAlarms[0].active = false;
         run(site, QStringLiteral("v.p.........p"));
         unit.lowerAlarms[0].active = true;
         run(site, QStringLiteral("v.p.........p"));
-        QCOMPARE(mail->recipients(), before + QStringList({"off@plant.test", "ops@plant.test"}));
+        QCOMPARE(pf.mail->recipients(), before + QStringList({"off@plant.test", "ops@plant.test"}));
     }
 
 private slots:
@@ -97,27 +91,18 @@ private slots:
         boxes.install();
         InstallSiteMonitor();
         InstallNotifications();
-        NotifyClock::setClocks([] { return g_elapsed; }, [] { return g_local; });
-        connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this,
-                [this](SiteState *, int entries) { logEntries += entries; });
+        pf.install();
     }
     void cleanupTestCase()
     {
-        NotifyClock::setClocks({}, {});
+        pf.uninstall();
         MessageBoxRecorder::uninstall();
         ScriptedFactory::uninstall();
     }
     void init()
     {
         fx.setUp();
-        g_elapsed = 1000000;
-        g_local = QDateTime(QDate(2026, 3, 2), QTime(12, 0));
-        logEntries = 0;
-        mail = new SentMail;
-        SetEmailClient(mail);
-        Options().setEmailSettings(DefaultEmailSettings());
-        Options().EmailSettings().SMTPServer = QStringLiteral("mail.plant.test");
-        Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        pf.setUp();
         Options().EmailSettings().Emails[1] = QStringLiteral("off@plant.test\bOff\bAlways");
         unit = UnitState::defaults();
         unit.adminPassword = QStringLiteral("adm");
@@ -125,11 +110,8 @@ private slots:
     }
     void cleanup()
     {
-        SetEmailClient(nullptr);
-        delete mail;
-        mail = nullptr;
         fx.tearDown();
-        Options().setEmailSettings(EmailSettingsRecord());
+        pf.tearDown();
     }
 
     // The site is created with its unit's lower alarm on; its first values page comes before, at
@@ -150,10 +132,10 @@ private slots:
         SiteState *site = addSite(Host);
         run(site, script);
         QVERIFY(site->Record()->LowerAlarm[0].Active);
-        QCOMPARE(mail->recipients(), QStringList());
-        QCOMPARE(logEntries, 0);
+        QCOMPARE(pf.mail->recipients(), QStringList());
+        QCOMPARE(pf.logEntries, 0);
         clearsAndComesBack(site);
-        QCOMPARE(logEntries, 2);
+        QCOMPARE(pf.logEntries, 2);
     }
 
     // The site goes offline and comes back with the alarm on: dropped after time-outs (with its
@@ -205,7 +187,7 @@ private slots:
         ConnectLocation(FindSiteLine(Key));
         NotificationPass::of(site)->tmrProcessEmails()->setEnabled(false);
         run(site, after);
-        QCOMPARE(mail->recipients(), mailed);
+        QCOMPARE(pf.mail->recipients(), mailed);
         clearsAndComesBack(site);
     }
 
@@ -227,7 +209,7 @@ private slots:
         QCOMPARE(site->Record()->NotifyInfo[0], QStringLiteral("0\b0\b0"));
         NotificationPass::of(site)->tmrProcessEmails()->setEnabled(false);
         run(site, QStringLiteral("p..sv.p.........p"));
-        QCOMPARE(mail->recipients(), QStringList());
+        QCOMPARE(pf.mail->recipients(), QStringList());
         clearsAndComesBack(site);
         QVERIFY(boxes.texts.isEmpty());
     }
