@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
