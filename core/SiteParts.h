@@ -59,6 +59,12 @@ struct SiteDisplay
     // The record has been shown at least once, and the widgets were reset after the last showing.
     bool rendered = false;
     bool resetSinceRender = false;
+    // A values page has been shown (UpdateData while the site is connected) since the site was
+    // loaded or last connected. Until then the record's alarm, input and LED states are not the
+    // unit's as shown (a blank record after a load, or one read while the site was offline), and
+    // the unit's events are neither present nor armed again on them. A disconnect keeps it: what
+    // was shown before the drop still counts for the pass that follows it.
+    bool valuesShownSinceConnect = false;
 };
 
 // What a site's monitor window shows and where it stands, kept with the site as data so that it

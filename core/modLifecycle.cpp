@@ -118,6 +118,9 @@ void ConnectLocation(SiteLine *row)
     }
     meter->QueObj()->ClearQue();
     meter->setAccLevel(0);
+    // The unit's states count again from its first values page after the connection.
+    if (SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter))
+        window->Display.valuesShownSinceConnect = false;
     if (SiteNotification *notification = ExistingSitePart<SiteNotification>(meter))
         notification->setNotificationTimerEnabled(true);
     meter->setLblUpdateCounter(30);

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -37,6 +38,36 @@ qint64 wallSeconds(const QDateTime &t)
 qint64 wallMinutes(const QDateTime &t)
 {
     return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()), Qt::UTC).toSecsSinceEpoch() / 60;
+}
+qint64 wallMs(const QDateTime &t)
+{
+    return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch();
+}
+QDate wallDate(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date();
+}
+
+// Whether a schedule at a fixed time (every day, week or month, at the start of hour details[0])
+// names a due time in the span (fromMs, toMs] of local time as written.
+bool dueTimeWithin(quint8 mode, const std::array<quint8, 2> &details, qint64 fromMs, qint64 toMs)
+{
+    if (details[0] > 23)
+        return false;
+    // More than a year to look back over means a clock set far forward: the last year will do.
+    constexpr int MaxDays = 366;
+    const QDate last = wallDate(toMs);
+    const QDate first = std::max(wallDate(fromMs), last.addDays(-MaxDays));
+    for (QDate day = last; day >= first; day = day.addDays(-1)) {
+        // Qt counts the weekdays 1 (Monday) to 7 (Sunday); the stored byte counts from Sunday = 0.
+        const bool named = mode == DeliveryEveryDay ||
+                           (mode == DeliveryEveryWeek && day.dayOfWeek() % 7 == details[1]) ||
+                           (mode == DeliveryEveryMonth && day.day() == int(details[1]) + 1);
+        const qint64 due = QDateTime(day, QTime(details[0], 0), Qt::UTC).toMSecsSinceEpoch();
+        if (named && due > fromMs && due <= toMs)
+            return true;
+    }
+    return false;
 }
 
 QString twoDigits(int v)
@@ -134,7 +165,12 @@ void SoftwareLogCycle::SetLoggingParams(bool restartLog, qint16 newInterval)
     m_site->Load();
     if (!m_site->IsLoaded())
         return; // unloading
+    const bool wasRunning = logTimer()->isRunning();
     SiteLogSchedule::SetLoggingParams(restartLog, newInterval);
+    // A cycle that starts judges its schedules from now on: a due time that passed while it was
+    // stopped is not delivered late.
+    if (!wasRunning && logTimer()->isRunning())
+        m_judgedUntil = wallMs(LogClock::now());
 }
 
 void SoftwareLogCycle::cmdLogNow_Click()
@@ -206,8 +242,10 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
     if (!SiteInTable(m_site))
         return TickEnd::Done;
     const LogSettings log = m_site->Record()->Logging;
-    const bool emailDue = CheckDeliveryConditions(1, log.LogAutoEmail, log.LogAutoEmailDetails);
-    const bool printDue = CheckDeliveryConditions(0, log.LogAutoPrint, log.LogAutoPrintDetails);
+    const QDateTime now = LogClock::now();
+    const bool emailDue = deliveryDue(1, log.LogAutoEmail, log.LogAutoEmailDetails, now);
+    const bool printDue = deliveryDue(0, log.LogAutoPrint, log.LogAutoPrintDetails, now);
+    m_judgedUntil = wallMs(now);
     if (!FileExists(log.LogFile))
         return TickEnd::Done;
     const bool sizeDue = double(QFileInfo(log.LogFile).size()) / 1024.0 >= double(log.LogSizeLimit);
@@ -290,14 +328,26 @@ bool SoftwareLogCycle::finishDelivery()
 bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
                                                const std::array<quint8, 2> &details) const
 {
-    const QDateTime now = LogClock::now();
+    return deliveryDue(kind, mode, details, LogClock::now());
+}
+
+qint64 SoftwareLogCycle::judgedFrom(qint64 nowMs) const
+{
+    const qint64 minuteBefore = nowMs - 60000;
+    if (logTimer()->isRunning() && m_judgedUntil && *m_judgedUntil < minuteBefore)
+        return *m_judgedUntil;
+    return minuteBefore;
+}
+
+bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details,
+                                   const QDateTime &now) const
+{
     const QDateTime last = kind == 1 ? LastEmailed : LastPrinted;
     // A second delivery of the same kind never follows within a minute; no delivery yet passes.
     if (last.isValid() && wallSeconds(now) - wallSeconds(last) <= 60)
         return false;
     const qint64 minutesSince =
         last.isValid() ? wallMinutes(now) - wallMinutes(last) : std::numeric_limits<qint64>::max();
-    const bool atHour = now.time().hour() * 100 + now.time().minute() == int(details[0]) * 100;
     switch (mode) {
     case DeliveryEveryHour:
         return minutesSince >= 60;
@@ -306,12 +356,9 @@ bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
     case DeliveryEvery12Hours:
         return minutesSince >= 720;
     case DeliveryEveryDay:
-        return atHour;
     case DeliveryEveryWeek:
-        // Qt counts the weekdays 1 (Monday) to 7 (Sunday); the stored byte counts from Sunday = 0.
-        return atHour && details[1] <= 6 && now.date().dayOfWeek() % 7 == details[1];
     case DeliveryEveryMonth:
-        return atHour && now.date().day() == int(details[1]) + 1;
+        return dueTimeWithin(mode, details, judgedFrom(wallMs(now)), wallMs(now));
     case DeliveryAtSizeLimit: {
         const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
         if (!rec) {

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class SiteState;
 class WinTimer;
@@ -80,7 +81,11 @@ public:
     // tick writes `entries` entries in one batch.
     void logNow(int entries = 1);
 
-    // Whether a delivery of that kind (1 = e-mail, any other value = print) is due now.
+    // Whether a delivery of that kind (1 = e-mail, any other value = print) is due now. A schedule
+    // at a fixed time (every day, week or month at an hour) is due when its time lies in the minute
+    // up to now or, while the timer runs, since the cycle's previous check: a minute tick that
+    // comes late (it may, to share a wake-up) judges the time since the tick before it, so a due
+    // time between two ticks is never skipped, and never taken before it has come.
     bool CheckDeliveryConditions(int kind, quint8 mode, const std::array<quint8, 2> &details) const;
 
     // The whole log as last read for a delivery.
@@ -124,9 +129,15 @@ private:
     // The e-mail and the archive of a delivery. Returns false when this cycle was destroyed meanwhile.
     bool finishDelivery();
     bool SendLogInEmail(const QString &ext);
+    bool deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details, const QDateTime &now) const;
+    // Where the span that a check at nowMs judges begins (local time as written, ms).
+    qint64 judgedFrom(qint64 nowMs) const;
 
     SiteState *m_site;
     bool m_ticking = false;
     QList<Request> m_pending;
     Delivery m_delivery;
+    // The schedules have been judged up to this time (local time as written, ms): the last check,
+    // or the start of the timer.
+    std::optional<qint64> m_judgedUntil;
 };

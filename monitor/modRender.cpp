@@ -49,8 +49,8 @@ void trap(int number, const QString &description, int line)
 }
 
 // What the window shows besides the record's texts and values: its caption, which gauges and
-// lamps are enabled and the gauges' alarm thresholds.
-void updateDisplay(const LocationRecord &rec, SiteState *site)
+// lamps are enabled and the gauges' alarm thresholds; and whether it shows a values page.
+void updateDisplay(const LocationRecord &rec, SiteState *site, bool valuesPage)
 {
     // The caption is a property of the window: setting it loads the site first.
     site->Load();
@@ -76,6 +76,8 @@ void updateDisplay(const LocationRecord &rec, SiteState *site)
     d.relaysEnabled = true;
     d.alarmStatesEnabled = true;
     d.logNowEnabled = true;
+    if (valuesPage)
+        d.valuesShownSinceConnect = true;
     MeterWindowState::of(site)->NotifyRendered();
 }
 
@@ -97,5 +99,5 @@ void UpdateData(SiteState *site, bool rowFlag)
         return;
     if (!site->Connected())
         return;
-    updateDisplay(*rec, site);
+    updateDisplay(*rec, site, rowFlag);
 }

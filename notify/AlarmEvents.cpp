@@ -132,6 +132,8 @@ AlarmTestResult TestAlarmPresent(qint16 eventIdx, const AlarmSiteView &site)
             return {true, site.key + QStringLiteral(" disconnected")};
         return {};
     }
+    if (!site.display.valuesShownSinceConnect)
+        return {};
     const QList<Item> items = itemsOf(*rule, site);
     QStringList names;
     for (qsizetype n = 0; n < items.size(); ++n) {
@@ -153,6 +155,8 @@ bool AlarmRearmed(qint16 eventIdx, const AlarmSiteView &site)
         return false;
     if (rule->source == Source::Link)
         return site.timeoutCnt == 0;
+    if (!site.display.valuesShownSinceConnect)
+        return false;
     for (const Item &it : itemsOf(*rule, site))
         if (it.state == rule->on)
             return false;

@@ -5,7 +5,10 @@
 // A channel, external-input or custom-LED event counts only while the site's display shows that
 // gauge or LED enabled (SiteDisplay): a reset (disconnect) clears them, and showing the unit's data
 // while connected sets them again. The re-arm condition looks only at the states themselves: the
-// opposite state of every item of the event.
+// opposite state of every item of the event. Both read the unit's states only once a values page
+// has been shown since the site was loaded or last connected: before that the record holds no
+// state the unit has shown (blank after a load), and an alarm already on would be taken as cleared
+// and then mailed as new when the first page shows it.
 #pragma once
 #include <QString>
 #include <QStringList>

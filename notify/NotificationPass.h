@@ -46,8 +46,8 @@ public:
     // The pass of a site, made at its first use; it lives as long as the site.
     static NotificationPass *of(SiteState *site);
 
-    // All slots handled: the first sweep arms those whose event's state is reversed. Run when the
-    // site is loaded.
+    // All slots handled: the first sweep after the site's first values page arms those whose
+    // event's state is reversed. Run when the site is loaded.
     void InitAlarmSentStates();
     // One pass.
     void tmrProcessEmails_Timer();

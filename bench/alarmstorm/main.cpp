@@ -9,7 +9,8 @@
 // Measured: the longest stall of the UI thread from the event until every site has run its pass
 // (a 1 ms timer on the UI thread: its longest gap; target below 50 ms) and while the mail drains,
 // the time from the event until every e-mail is at the server (target: 1000 e-mails within 60 s),
-// and the count at the server (nothing lost, nothing twice).
+// and the count at the server (nothing lost, nothing twice); and how often the sites' timers wake
+// the UI thread before the event.
 //
 // Usage: bench_alarmstorm [--sites N] [--entries M] [--limit SECONDS]
 // --limit ends the wait for the mail (default 900 s) and reports what arrived by then.
@@ -166,8 +167,12 @@ void fillRecord(LocationRecord &rec, const QString &key, int i, int entries)
 // pass that fires the entries; reports the longest stalls. Returns the clock started at the event.
 QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, SmtpServer &server)
 {
+    const quint64 wakeupsBefore = WinTimer::scheduleWakeups();
     runFor(10500);
     const double idleStall = probe.restart();
+    // The sites' timers (a pass every 10 s, a log minute, a queue watchdog each) share wake-ups.
+    std::printf("timer wake-ups of the UI thread before the event: %.1f per second for %d sites\n",
+                double(WinTimer::scheduleWakeups() - wakeupsBefore) / 10.5, sites);
     for (const QPointer<SiteState> &site : ProgramSiteTable().sites())
         site->Record()->LowerAlarm[0].Active = true;
     QElapsedTimer sinceEvent;
@@ -288,6 +293,7 @@ int main(int argc, char *argv[])
         MeterWindowState::of(site)->Display.gaugeEnabled.fill(true);
         MeterWindowState::of(site)->Display.ledExtEnabled.fill(true);
         MeterWindowState::of(site)->Display.ledCustEnabled.fill(true);
+        MeterWindowState::of(site)->Display.valuesShownSinceConnect = true;
     }
     // Nothing is polled.
     PollTimer()->setEnabled(false);

@@ -163,6 +163,7 @@ private slots:
         site->Load();
         site->setCaption(QStringLiteral("Pump House [10.0.0.5:80]"));
         MeterWindowState::of(site)->Display.ledCustEnabled.fill(true);
+        MeterWindowState::of(site)->Display.valuesShownSinceConnect = true;
         LocationRecord &rec = (*LocationAt(0));
         rec.CustomLED[0].Name = QStringLiteral("Service");
         rec.NotifyInfo[0] = QStringLiteral("0\b0\b26"); // ops, at once, "Custom 1 ON"

@@ -100,6 +100,13 @@ class tst_SoftwareLogCycle : public QObject
         waitForTicks();
     }
     void waitForTicks() { QTRY_VERIFY(!cycle()->isTicking()); }
+    // A log to deliver at the next tick (each delivery archives it).
+    void keepALog()
+    {
+        QFile f(log().LogFile);
+        if (!f.exists() && f.open(QIODevice::WriteOnly))
+            f.write("\r\nentry\r\n");
+    }
     void useFormat(int type, const QString &fileName)
     {
         log().LogFile = path(fileName);
@@ -294,6 +301,126 @@ private slots:
         (kind == 1 ? SoftwareLogCycle::of(site())->LastPrinted : SoftwareLogCycle::of(site())->LastEmailed) =
             now.addSecs(-5);
         QCOMPARE(cycle()->CheckDeliveryConditions(kind, quint8(mode), {quint8(hour), quint8(day)}), due);
+    }
+
+    // The minute tick keeps its grid but may come up to a quarter of a second late (so that the
+    // sites' ticks share wake-ups), or later while the program is held up. A schedule at a fixed
+    // time is printed and e-mailed exactly once, by the first check at or after its time, however
+    // the ticks fall around it. The ticks are due every minute at `grid` ms from the boundary, one
+    // minute apart, each late by its `late` ms; `delivering` is the tick that delivers (-1: none).
+    void lateTicksAroundTheDueTime_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QDateTime>("boundary");
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QList<int>>("late");
+        QTest::addColumn<int>("delivering");
+        const QDateTime seven(QDate(2026, 3, 10), QTime(7, 0));
+        const QDateTime midnight(QDate(2026, 3, 11), QTime(0, 0));
+        const QDateTime sunday(QDate(2026, 3, 8), QTime(0, 0));
+        const QDateTime april(QDate(2026, 4, 1), QTime(0, 0));
+        const QDateTime year(QDate(2027, 1, 1), QTime(0, 0));
+        auto row = [](const char *name, int mode, int hour, int day, const QDateTime &boundary, int grid,
+                      QList<int> late, int delivering) {
+            QTest::newRow(name) << mode << hour << day << boundary << grid << late << delivering;
+        };
+        row("daily, on time", 4, 7, 0, seven, -100, {0, 0, 0, 0}, 2);
+        row("daily, on the boundary", 4, 7, 0, seven, 0, {0, 0, 0, 0}, 1);
+        row("daily, the tick after it late by the slack", 4, 7, 0, seven, -100, {0, 0, 250, 0}, 2);
+        row("daily, the tick before it late into the hour", 4, 7, 0, seven, -100, {0, 250, 0, 0}, 1);
+        row("daily, both late", 4, 7, 0, seven, -100, {0, 250, 250, 0}, 1);
+        row("daily, 1 ms before, then late", 4, 7, 0, seven, -1, {0, 0, 250, 0}, 2);
+        row("daily, just short of it, then late", 4, 7, 0, seven, -250, {0, 249, 250, 0}, 2);
+        row("daily, held up for 5 s", 4, 7, 0, seven, -100, {0, 0, 5000, 0}, 2);
+        row("daily at 8: not at 7", 4, 8, 0, seven, -100, {0, 0, 250, 0}, -1);
+        row("day boundary: daily at 0", 4, 0, 0, midnight, -100, {0, 0, 250, 0}, 2);
+        row("week boundary: Sundays at 0", 5, 0, 0, sunday, -100, {0, 0, 250, 0}, 2);
+        row("week boundary: Mondays at 0, not on Sunday", 5, 0, 1, sunday, -100, {0, 0, 250, 0}, -1);
+        row("month boundary: the 1st at 0", 6, 0, 0, april, -100, {0, 0, 250, 0}, 2);
+        row("month boundary: the 2nd at 0, not on the 1st", 6, 0, 1, april, -100, {0, 0, 250, 0}, -1);
+        row("year boundary: the 1st at 0", 6, 0, 0, year, -100, {0, 0, 250, 0}, 2);
+    }
+    void lateTicksAroundTheDueTime()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, hour);
+        QFETCH(int, day);
+        QFETCH(QDateTime, boundary);
+        QFETCH(int, grid);
+        QFETCH(QList<int>, late);
+        QFETCH(int, delivering);
+        log().LogAutoPrint = quint8(mode);
+        log().LogAutoEmail = quint8(mode);
+        log().LogAutoPrintDetails = {quint8(hour), quint8(day)};
+        log().LogAutoEmailDetails = {quint8(hour), quint8(day)};
+        // The cycle starts a minute before the first tick; it writes no entry meanwhile.
+        const QDateTime firstDue = boundary.addMSecs(grid - 60000);
+        g_now = firstDue.addSecs(-60);
+        cycle()->SetLoggingParams(true, 1000);
+        QString delivered;
+        for (int k = 0; k < late.size(); ++k) {
+            keepALog();
+            g_now = firstDue.addMSecs(k * 60000 + late[k]);
+            emit cycle()->tmrLogTMR()->timeout();
+            waitForTicks();
+            delivered += QString::number(prints.size()) + QString::number(mailer->sent.size());
+        }
+        QString expected;
+        for (int k = 0; k < late.size(); ++k)
+            expected += delivering >= 0 && k >= delivering ? QStringLiteral("11") : QStringLiteral("00");
+        QCOMPARE(delivered, expected);
+    }
+
+    // The span since the previous check is judged only while the cycle runs: a due time that
+    // passed while it was stopped is not delivered late, neither by a Log Now meanwhile nor by the
+    // first tick after it starts again. A Log Now within the due minute delivers, and the late tick
+    // after it does not deliver again.
+    void spansOnlyWhileTheCycleRuns()
+    {
+        log().LogAutoEmail = DeliveryEveryDay;
+        log().LogAutoEmailDetails = {7, 0};
+        QDate day(2026, 3, 10);
+        const auto at = [&](int h, int m, int s, int ms = 0) {
+            keepALog();
+            g_now = QDateTime(day, QTime(h, m, s, ms));
+        };
+        const auto tick = [&] {
+            emit cycle()->tmrLogTMR()->timeout();
+            waitForTicks();
+        };
+        const auto logNow = [&] {
+            cycle()->cmdLogNow_Click();
+            waitForTicks();
+        };
+        at(6, 57, 59, 900);
+        cycle()->SetLoggingParams(true, 1000);
+        at(6, 58, 59, 900);
+        tick();
+        at(6, 59, 30);
+        cycle()->SetLoggingParams(false, 0); // disconnected before 07:00
+        at(7, 1, 5);
+        logNow();
+        QCOMPARE(mailer->sent.size(), 0);
+
+        // The next day the cycle starts again at 07:00:20; its first tick comes late.
+        day = day.addDays(1);
+        at(7, 0, 20);
+        cycle()->SetLoggingParams(true, 1000);
+        at(7, 1, 20, 250);
+        tick();
+        QCOMPARE(mailer->sent.size(), 0);
+
+        day = day.addDays(1);
+        at(6, 59, 59, 900);
+        tick();
+        at(7, 0, 30);
+        logNow();
+        QCOMPARE(mailer->sent.size(), 1);
+        at(7, 1, 0, 150);
+        tick();
+        QCOMPARE(mailer->sent.size(), 1);
     }
 
     void sizeLimitSchedule_data()

@@ -30,6 +30,7 @@ struct Site
         display.gaugeEnabled.fill(true);
         display.ledExtEnabled.fill(true);
         display.ledCustEnabled.fill(true);
+        display.valuesShownSinceConnect = true;
     }
     AlarmSiteView view() const { return {rec, display, QStringLiteral("10.0.0.5:80"), true, true, 0}; }
 
@@ -260,7 +261,10 @@ private slots:
     {
         Site s;
         s.setStates({"lo1", "ext2", "cust1"});
-        s.display = SiteDisplay(); // reset
+        // Reset, as a disconnect resets it: the widgets off, the values shown before still shown.
+        s.display.gaugeEnabled.fill(false);
+        s.display.ledExtEnabled.fill(false);
+        s.display.ledCustEnabled.fill(false);
         for (qint16 e = 0; e < DisconnectedEvent; ++e)
             QVERIFY2(!TestAlarmPresent(e, s.view()).Present, qPrintable(EmailEventTexts().at(e)));
 

@@ -9,44 +9,14 @@
 #include "EmailSettings.h"
 #include "InstallNotifications.h"
 #include "LogFormats.h"
-#include "MailClient.h"
 #include "MeterWindowState.h"
 #include "NotificationPass.h"
-#include "NotifyClock.h"
 #include "NotifyList.h"
+#include "PassTestSupport.h"
 
 #include <QSignalSpy>
 
 namespace {
-qint64 g_elapsed = 0;
-QDateTime g_local;
-
-// The mail client of these tests: every message handed to it, as its arguments.
-class SentMail : public MailSender
-{
-public:
-    // Each message: ID, server, port, sender name, sender, recipient, subject, body, log-on,
-    // default mail client ("1"/"0") and content type.
-    QList<QStringList> messages;
-    bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
-                       const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
-                       const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType) override
-    {
-        QStringList m{ID, sServer, QString::number(iPort), sSenderName, sSenderEmail, sRecipientEmail};
-        m << sSubject << sBody << Authentication << (UseOutlook ? "1" : "0") << sContentType;
-        messages << m;
-        return true;
-    }
-    QStringList recipients() const
-    {
-        QStringList out;
-        for (const QStringList &m : messages)
-            out << m[5];
-        return out;
-    }
-};
-
 QString entry(int recipient, int delay, int event)
 {
     return QStringLiteral("%1\b%2\b%3").arg(recipient).arg(delay).arg(event);
@@ -58,8 +28,7 @@ class tst_NotificationPass : public QObject
     Q_OBJECT
     SiteFixture fx;
     ScriptedFactory factory;
-    SentMail *mail = nullptr;
-    int logEntries = 0;
+    PassFixture pf;
 
     static QString key() { return QStringLiteral("10.0.0.5:80"); }
     // The site under test stands at index 1, behind the table's placeholder.
@@ -70,17 +39,18 @@ class tst_NotificationPass : public QObject
     // One pass ten seconds after the one before.
     void tick(int seconds = 10)
     {
-        g_elapsed += seconds * 1000;
-        g_local = g_local.addSecs(seconds);
+        pf.elapsed += seconds * 1000;
+        pf.local = pf.local.addSecs(seconds);
         pass()->tmrProcessEmails_Timer();
     }
-    // The site as the unit last showed it while connected: every gauge and LED enabled.
+    // The site as the unit's values page showed it while connected: every gauge and LED enabled.
     static void showConnected()
     {
         SiteDisplay &d = MeterWindowState::of(site())->Display;
         d.gaugeEnabled.fill(true);
         d.ledExtEnabled.fill(true);
         d.ledCustEnabled.fill(true);
+        d.valuesShownSinceConnect = true;
     }
     static void disconnectForTimeOuts()
     {
@@ -94,27 +64,18 @@ private slots:
     {
         factory.install();
         InstallNotifications();
-        NotifyClock::setClocks([] { return g_elapsed; }, [] { return g_local; });
-        connect(SiteEvents::instance(), &SiteEvents::logNowRequested, this,
-                [this](SiteState *, int entries) { logEntries += entries; });
+        pf.install();
     }
     void cleanupTestCase()
     {
-        NotifyClock::setClocks({}, {});
+        pf.uninstall();
         ScriptedFactory::uninstall();
     }
 
     void init()
     {
         fx.setUp();
-        g_elapsed = 1000000;
-        g_local = QDateTime(QDate(2026, 3, 2), QTime(12, 0));
-        logEntries = 0;
-        mail = new SentMail;
-        SetEmailClient(mail);
-        Options().setEmailSettings(DefaultEmailSettings());
-        Options().EmailSettings().SMTPServer = QStringLiteral("mail.plant.test");
-        Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        pf.setUp();
         Options().EmailSettings().Emails[1] = QStringLiteral("night@plant.test\bNight\b22:00 - 06:00");
 
         SiteState *added = ProgramSiteTable().appendSite();
@@ -133,11 +94,8 @@ private slots:
     }
     void cleanup()
     {
-        SetEmailClient(nullptr);
-        delete mail;
-        mail = nullptr;
         fx.tearDown();
-        Options().setEmailSettings(EmailSettingsRecord());
+        pf.tearDown();
     }
 
     // A site's slots start handled: an alarm already on when the site loads is not mailed until
@@ -148,16 +106,16 @@ private slots:
         rec().LowerAlarm[0].Active = true;
         for (int i = 0; i < 3; ++i)
             tick();
-        QCOMPARE(mail->messages.size(), 0);
-        QCOMPARE(logEntries, 0);
+        QCOMPARE(pf.mail->messages.size(), 0);
+        QCOMPARE(pf.logEntries, 0);
         QVERIFY(pass()->AlarmSent()[0].Triggered);
         rec().LowerAlarm[0].Active = false;
         tick();
         QVERIFY(!pass()->AlarmSent()[0].Triggered);
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
-        QCOMPARE(logEntries, 1);
+        QCOMPARE(pf.mail->recipients(), QStringList{"ops@plant.test"});
+        QCOMPARE(pf.logEntries, 1);
     }
 
     // Presence of "Lower ON (CH1)" at each 10-second pass, and the passes that mail it (each with
@@ -190,11 +148,11 @@ private slots:
         QString logged;
         for (const QChar c : present) {
             rec().LowerAlarm[0].Active = c == QLatin1Char('1');
-            const auto before = mail->messages.size();
-            const int logsBefore = logEntries;
+            const auto before = pf.mail->messages.size();
+            const int logsBefore = pf.logEntries;
             tick();
-            got += mail->messages.size() > before ? QLatin1Char('1') : QLatin1Char('0');
-            logged += logEntries > logsBefore ? QLatin1Char('1') : QLatin1Char('0');
+            got += pf.mail->messages.size() > before ? QLatin1Char('1') : QLatin1Char('0');
+            logged += pf.logEntries > logsBefore ? QLatin1Char('1') : QLatin1Char('0');
         }
         QCOMPARE(got, mailed);
         QCOMPARE(logged, mailed);
@@ -221,10 +179,10 @@ private slots:
         tick();
         rec().LowerAlarm[0].Active = true;
         tick(); // first seen
-        QCOMPARE(mail->messages.size(), 0);
-        g_elapsed += afterMs;
+        QCOMPARE(pf.mail->messages.size(), 0);
+        pf.elapsed += afterMs;
         pass()->tmrProcessEmails_Timer();
-        QCOMPARE(mail->messages.size(), mailed ? 1 : 0);
+        QCOMPARE(pf.mail->messages.size(), mailed ? 1 : 0);
     }
 
     // The delay runs on elapsed time: the local clock jumping an hour (daylight saving) neither
@@ -239,15 +197,15 @@ private slots:
     {
         QFETCH(int, jump);
         rec().NotifyInfo[0] = entry(0, 60, 0);
-        g_local = QDateTime(QDate(2026, 10, 25), QTime(2, 59, 30));
+        pf.local = QDateTime(QDate(2026, 10, 25), QTime(2, 59, 30));
         tick(); // arms
         rec().LowerAlarm[0].Active = true;
         int mailedAt = -1;
         for (int t = 0; t <= 8 && mailedAt < 0; ++t) {
             if (t == 2)
-                g_local = g_local.addSecs(jump);
+                pf.local = pf.local.addSecs(jump);
             tick();
-            if (!mail->messages.isEmpty())
+            if (!pf.mail->messages.isEmpty())
                 mailedAt = t;
         }
         QCOMPARE(mailedAt, 6); // first seen at pass 0, 60 s later
@@ -288,12 +246,13 @@ private slots:
         QFETCH(bool, mailed);
         Options().EmailSettings().Emails[3] = QStringLiteral("shift@plant.test\bShift\b") + window;
         rec().NotifyInfo[0] = entry(3, 0, 0);
-        g_local = QDateTime(QDate(2026, 3, 2), QTime::fromString(time, QStringLiteral("hh:mm"))).addSecs(-20);
+        pf.local =
+            QDateTime(QDate(2026, 3, 2), QTime::fromString(time, QStringLiteral("hh:mm"))).addSecs(-20);
         tick(); // arms
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->recipients(), mailed ? QStringList{"shift@plant.test"} : QStringList{});
-        QCOMPARE(logEntries, 1);
+        QCOMPARE(pf.mail->recipients(), mailed ? QStringList{"shift@plant.test"} : QStringList{});
+        QCOMPARE(pf.logEntries, 1);
         QVERIFY(pass()->AlarmSent()[0].Triggered);
     }
 
@@ -302,15 +261,15 @@ private slots:
     {
         Options().EmailSettings().Emails[3] = QStringLiteral("day@plant.test\bDay\b08:00 - 17:00");
         rec().NotifyInfo[0] = entry(3, 0, 0);
-        g_local = QDateTime(QDate(2026, 3, 2), QTime(7, 59, 30));
+        pf.local = QDateTime(QDate(2026, 3, 2), QTime(7, 59, 30));
         tick(); // 07:59:40, arms
         rec().LowerAlarm[0].Active = true;
         tick(); // 07:59:50: handled outside the window
-        QCOMPARE(logEntries, 1);
+        QCOMPARE(pf.logEntries, 1);
         for (int i = 0; i < 3; ++i)
             tick(); // 08:00:00 on, the alarm still on
-        QCOMPARE(mail->messages.size(), 0);
-        QCOMPARE(logEntries, 1);
+        QCOMPARE(pf.mail->messages.size(), 0);
+        QCOMPARE(pf.logEntries, 1);
     }
 
     // Two entries for the same event, one recipient each: two mails, two log entries; an entry
@@ -325,22 +284,22 @@ private slots:
         tick();
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->recipients(), (QStringList{"ops@plant.test", "night@plant.test"}));
-        QCOMPARE(logEntries, 2);
+        QCOMPARE(pf.mail->recipients(), (QStringList{"ops@plant.test", "night@plant.test"}));
+        QCOMPARE(pf.logEntries, 2);
         QVERIFY(pass()->AlarmSent()[5].Triggered);
 
         // The address comes while the alarm is on: the slot waits for the alarm to clear.
         Options().EmailSettings().Emails[2] = QStringLiteral("late@plant.test\bLate\bAlways");
         tick();
-        QCOMPARE(mail->messages.size(), 2);
+        QCOMPARE(pf.mail->messages.size(), 2);
         rec().LowerAlarm[0].Active = false;
         tick();
         QVERIFY(!pass()->AlarmSent()[5].Triggered);
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->recipients().mid(2),
+        QCOMPARE(pf.mail->recipients().mid(2),
                  (QStringList{"ops@plant.test", "night@plant.test", "late@plant.test"}));
-        QCOMPARE(logEntries, 5);
+        QCOMPARE(pf.logEntries, 5);
     }
 
     // The entries are read once and kept: a change of an entry, of its recipient's row in the
@@ -384,7 +343,7 @@ private slots:
         tick();
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
+        QCOMPARE(pf.mail->recipients(), QStringList{"ops@plant.test"});
         rec().LowerAlarm[0].Active = false;
 
         if (!newEntry.isEmpty())
@@ -400,7 +359,7 @@ private slots:
         tick(); // the alarm is off: the slot is armed again
         rec().LowerAlarm[size_t(channel)].Active = true;
         tick();
-        QCOMPARE(mail->recipients(), recipients);
+        QCOMPARE(pf.mail->recipients(), recipients);
     }
 
     // Sites whose entries read the same share what was read of them: a change of the master list's
@@ -421,6 +380,7 @@ private slots:
         SetLineChecked(AddSiteLine(other, otherKey), true);
         other->setConnected(true);
         MeterWindowState::of(other)->Display.gaugeEnabled.fill(true);
+        MeterWindowState::of(other)->Display.valuesShownSinceConnect = true;
         LocationRecord &otherRec = *other->Record();
         otherRec.LowerAlarm[0].Name = QStringLiteral("Tank Low");
         otherRec.AlarmMonEnabled.fill(true);
@@ -429,8 +389,8 @@ private slots:
         rec().NotifyInfo[0] = entry(0, 0, 0);
         otherRec.NotifyInfo[0] = entry(0, 0, 0);
         const auto bothPasses = [&] {
-            g_elapsed += 10000;
-            g_local = g_local.addSecs(10);
+            pf.elapsed += 10000;
+            pf.local = pf.local.addSecs(10);
             if (otherSiteFirst)
                 NotificationPass::of(other)->tmrProcessEmails_Timer();
             pass()->tmrProcessEmails_Timer();
@@ -444,11 +404,11 @@ private slots:
         };
         alarm(false); // armed
         alarm(true);
-        QCOMPARE(mail->recipients(), (QStringList{"ops@plant.test", "ops@plant.test"}));
+        QCOMPARE(pf.mail->recipients(), (QStringList{"ops@plant.test", "ops@plant.test"}));
         alarm(false);
         Options().EmailSettings().Emails[0] = QStringLiteral("moved@plant.test\bOps\bAlways");
         alarm(true);
-        QCOMPARE(mail->recipients(),
+        QCOMPARE(pf.mail->recipients(),
                  (QStringList{"ops@plant.test", "ops@plant.test", "moved@plant.test", "moved@plant.test"}));
     }
 
@@ -477,8 +437,8 @@ private slots:
         rec().LowerAlarm[0].Active = true;
         tick();
         tick();
-        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"}); // slot 2 only
-        QCOMPARE(logEntries, 1);
+        QCOMPARE(pf.mail->recipients(), QStringList{"ops@plant.test"}); // slot 2 only
+        QCOMPARE(pf.logEntries, 1);
         QVERIFY(errorLogText().contains(QStringLiteral(
             "Error 9 (Subscript out of range) in procedure GetAlarmEmailInfo of Form frmMeter")));
         const AlarmEmailInfo info = GetAlarmEmailInfo(QStringLiteral("1\b 45s\b12\bextra"));
@@ -497,21 +457,21 @@ private slots:
         rec().LowerAlarm[0].Active = true;
         rec().LowerAlarm[1].Active = true;
         tick();
-        QCOMPARE(mail->messages.size(), 1);
-        QVERIFY(mail->messages[0][6].startsWith(
+        QCOMPARE(pf.mail->messages.size(), 1);
+        QVERIFY(pf.mail->messages[0][6].startsWith(
             QLatin1String("Tank Low ON (CH1) and Well Low ON (CH2) triggered")));
         rec().LowerAlarm[0].Active = false;
         tick();
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->messages.size(), 1);
+        QCOMPARE(pf.mail->messages.size(), 1);
         rec().LowerAlarm[0].Active = false;
         rec().LowerAlarm[1].Active = false;
         tick();
         rec().LowerAlarm[0].Active = true;
         rec().LowerAlarm[1].Active = true;
         tick();
-        QCOMPARE(mail->messages.size(), 2);
+        QCOMPARE(pf.mail->messages.size(), 2);
     }
 
     // The e-mail: the site's caption as ID, the settings' server and sender, the subject and the
@@ -552,8 +512,8 @@ private slots:
         rec().LowerAlarm[0].Active = true;
         tick();
         QCOMPARE(pass()->SiteIDx, qint16(1));
-        QCOMPARE(mail->messages.size(), 1);
-        const QStringList m = mail->messages[0];
+        QCOMPARE(pf.mail->messages.size(), 1);
+        const QStringList m = pf.mail->messages[0];
         QCOMPARE(m[0], QStringLiteral("Pump House [10.0.0.5:80]"));
         QCOMPARE(m.mid(1, 5),
                  (QStringList{"mail.plant.test", "2525", "Plant Desk", "desk@plant.test", "ops@plant.test"}));
@@ -568,8 +528,8 @@ private slots:
         tick();
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->messages.size(), 2);
-        QCOMPARE(mail->messages[1].mid(8), (QStringList{"", "1", "plain"}));
+        QCOMPARE(pf.mail->messages.size(), 2);
+        QCOMPARE(pf.mail->messages[1].mid(8), (QStringList{"", "1", "plain"}));
     }
 
     // The site drops after time-outs: "Disconnected" is mailed at once, whatever its delay, to a
@@ -582,16 +542,16 @@ private slots:
         rec().NotifyInfo[1] = entry(2, 600, 32);
         tick();
         tick();
-        QCOMPARE(mail->messages.size(), 0); // connected: not present
+        QCOMPARE(pf.mail->messages.size(), 0); // connected: not present
         QVERIFY(!pass()->AlarmSent()[0].Triggered);
 
         QSignalSpy passes(pass(), &NotificationPass::passDone);
         disconnectForTimeOuts();
         QCOMPARE(passes.size(), 1);
         QVERIFY(!pass()->Disconnecting);
-        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
-        QVERIFY(mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected triggered on")));
-        QCOMPARE(logEntries, 2);
+        QCOMPARE(pf.mail->recipients(), QStringList{"ops@plant.test"});
+        QVERIFY(pf.mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected triggered on")));
+        QCOMPARE(pf.logEntries, 2);
         QVERIFY(!pass()->AlarmSent()[0].Triggered);
         QVERIFY(!pass()->AlarmSent()[1].Triggered);
     }
@@ -615,8 +575,8 @@ private slots:
         DisconnectLocation(FindSiteLine(key()));
         site()->setTimeoutCnt(quint8(timeOuts));
         NotifyLocationDisconnect(MeterAt(Host2Index(key())));
-        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
-        QVERIFY(mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
+        QCOMPARE(pf.mail->recipients(), QStringList{"ops@plant.test"});
+        QVERIFY(pf.mail->messages[0][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
     }
 
     // A drop that leaves time-outs counted (a failed log-in keeps the count): the slot stays
@@ -628,15 +588,15 @@ private slots:
         site()->setTimeoutCnt(1);
         DisconnectLocation(FindSiteLine(key()));
         NotifyLocationDisconnect(MeterAt(1));
-        QCOMPARE(mail->messages.size(), 1);
+        QCOMPARE(pf.mail->messages.size(), 1);
         QVERIFY(pass()->AlarmSent()[0].Triggered);
         NotifyLocationDisconnect(MeterAt(1));
-        QCOMPARE(mail->messages.size(), 1);
+        QCOMPARE(pf.mail->messages.size(), 1);
         site()->setTimeoutCnt(0);
         NotifyLocationDisconnect(MeterAt(1)); // the sweep arms it (after its slot was skipped)
-        QCOMPARE(mail->messages.size(), 1);
+        QCOMPARE(pf.mail->messages.size(), 1);
         NotifyLocationDisconnect(MeterAt(1));
-        QCOMPARE(mail->messages.size(), 2);
+        QCOMPARE(pf.mail->messages.size(), 2);
     }
 
     // An alarm still inside its delay when the site drops is not lost: after the reconnection it
@@ -652,11 +612,11 @@ private slots:
         rec().UpperAlarm[0].Active = true; // mailed at once to night@
         tick();
         tick();
-        QCOMPARE(mail->recipients(), QStringList{"night@plant.test"});
+        QCOMPARE(pf.mail->recipients(), QStringList{"night@plant.test"});
         QVERIFY(pass()->AlarmSent()[0].SentTime.has_value()); // waiting out its 30 s
 
         disconnectForTimeOuts();
-        QCOMPARE(mail->messages.size(), 1);
+        QCOMPARE(pf.mail->messages.size(), 1);
         QVERIFY(!pass()->AlarmSent()[0].Triggered);
         QVERIFY(!pass()->AlarmSent()[0].SentTime.has_value());
 
@@ -667,12 +627,12 @@ private slots:
         showConnected();
         QString mailed;
         for (int i = 0; i < 5; ++i) {
-            const auto before = mail->messages.size();
+            const auto before = pf.mail->messages.size();
             tick();
-            mailed += mail->messages.size() > before ? QLatin1Char('1') : QLatin1Char('0');
+            mailed += pf.mail->messages.size() > before ? QLatin1Char('1') : QLatin1Char('0');
         }
         QCOMPARE(mailed, QStringLiteral("00010"));
-        QCOMPARE(mail->recipients(), (QStringList{"night@plant.test", "ops@plant.test"}));
+        QCOMPARE(pf.mail->recipients(), (QStringList{"night@plant.test", "ops@plant.test"}));
     }
 
     // The pass runs from the site's own notification timer, with the site's index refreshed.
@@ -687,9 +647,9 @@ private slots:
         QVERIFY(passes.wait(5000));
         QCOMPARE(pass()->SiteIDx, qint16(1));
         rec().CustomLED[0].IsOn = true;
-        QTRY_COMPARE(mail->messages.size(), 1);
+        QTRY_COMPARE(pf.mail->messages.size(), 1);
         QVERIFY(
-            mail->messages[0][6].startsWith(QLatin1String("Service ON (CUST1) triggered on 10.0.0.5:80")));
+            pf.mail->messages[0][6].startsWith(QLatin1String("Service ON (CUST1) triggered on 10.0.0.5:80")));
         // Disconnecting stops the timer: no more passes.
         DisconnectLocation(FindSiteLine(key()));
         passes.clear();
@@ -712,14 +672,14 @@ private slots:
             inner = true;
             pass()->tmrProcessEmails_Timer();
             disconnectForTimeOuts();
-            QCOMPARE(mail->messages.size(), 1);
+            QCOMPARE(pf.mail->messages.size(), 1);
         });
         tick();
         disconnect(c);
-        QCOMPARE(mail->messages.size(), 2);
-        QVERIFY(mail->messages[0][6].startsWith(QLatin1String("Tank Low ON (CH1)")));
-        QVERIFY(mail->messages[1][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
-        QCOMPARE(logEntries, 2);
+        QCOMPARE(pf.mail->messages.size(), 2);
+        QVERIFY(pf.mail->messages[0][6].startsWith(QLatin1String("Tank Low ON (CH1)")));
+        QVERIFY(pf.mail->messages[1][6].startsWith(QLatin1String("10.0.0.5:80 disconnected")));
+        QCOMPARE(pf.logEntries, 2);
     }
 
     // The site leaves the table while the pass's log entries wait (they are taken after every
@@ -739,7 +699,7 @@ private slots:
         tick();
         disconnect(c);
         QVERIFY(!p);
-        QCOMPARE(mail->messages.size(), 2);
+        QCOMPARE(pf.mail->messages.size(), 2);
     }
 
     // A site no longer in the table (or replaced by a new element with its key) does nothing at
@@ -767,10 +727,11 @@ private slots:
         }
         QVERIFY(old && oldPass);
         MeterWindowState::of(old)->Display.gaugeEnabled.fill(true);
+        MeterWindowState::of(old)->Display.valuesShownSinceConnect = true;
         oldPass->tmrProcessEmails_Timer();
         oldPass->DisconnectNotify();
-        QCOMPARE(mail->messages.size(), 0);
-        QCOMPARE(logEntries, 0);
+        QCOMPARE(pf.mail->messages.size(), 0);
+        QCOMPARE(pf.logEntries, 0);
     }
 
     // The settings window writes the list back packed: removing an entry moves the ones after it
@@ -800,7 +761,7 @@ private slots:
         rec().UpperAlarm[0].Active = true;
         tick(); // A mailed or armed; B mailed at once, or first seen
         tick();
-        const auto before = mail->messages.size();
+        const auto before = pf.mail->messages.size();
         QCOMPARE(before, (aOn ? 1 : 0) + (delayB == 0 ? 1 : 0));
 
         // The window removes A and writes the list back, as it does when it closes.
@@ -819,13 +780,13 @@ private slots:
 
         QString mailed;
         for (int i = 0; i < mailedAfter.size(); ++i) {
-            const auto n = mail->messages.size();
+            const auto n = pf.mail->messages.size();
             tick();
-            mailed += mail->messages.size() > n ? QLatin1Char('1') : QLatin1Char('0');
+            mailed += pf.mail->messages.size() > n ? QLatin1Char('1') : QLatin1Char('0');
         }
         QCOMPARE(mailed, mailedAfter);
-        for (qsizetype i = before; i < mail->messages.size(); ++i)
-            QCOMPARE(mail->messages[i][5], QStringLiteral("b@plant.test"));
+        for (qsizetype i = before; i < pf.mail->messages.size(); ++i)
+            QCOMPARE(pf.mail->messages[i][5], QStringLiteral("b@plant.test"));
 
         // The next occurrence of B is mailed as ever.
         rec().UpperAlarm[0].Active = false;
@@ -833,8 +794,8 @@ private slots:
         rec().UpperAlarm[0].Active = true;
         for (int i = 0; i <= delayB / 10; ++i)
             tick();
-        QCOMPARE(mail->recipients().last(), QStringLiteral("b@plant.test"));
-        QCOMPARE(mail->messages.size(), mailedAfter.count(QLatin1Char('1')) + before + 1);
+        QCOMPARE(pf.mail->recipients().last(), QStringLiteral("b@plant.test"));
+        QCOMPARE(pf.mail->messages.size(), mailedAfter.count(QLatin1Char('1')) + before + 1);
     }
 
     // An entry that comes into a slot (added, or moved there from a slot that held another one)
@@ -851,18 +812,18 @@ private slots:
         rec().NotifyInfo[0] = entry(1, 0, 10);
         tick();
         tick();
-        QCOMPARE(mail->messages.size(), 0);
+        QCOMPARE(pf.mail->messages.size(), 0);
         QVERIFY(pass()->AlarmSent()[0].Triggered);
         // The moved entry kept its armed state.
         QVERIFY(!pass()->AlarmSent()[1].Triggered);
         rec().LowerAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->recipients(), QStringList{"ops@plant.test"});
+        QCOMPARE(pf.mail->recipients(), QStringList{"ops@plant.test"});
         rec().UpperAlarm[0].Active = false;
         tick();
         rec().UpperAlarm[0].Active = true;
         tick();
-        QCOMPARE(mail->recipients(), (QStringList{"ops@plant.test", "b@plant.test"}));
+        QCOMPARE(pf.mail->recipients(), (QStringList{"ops@plant.test", "b@plant.test"}));
     }
 };
 

@@ -2,7 +2,8 @@
 // core storing its pages, the site monitor showing them, the notification pass of the site and the
 // program's mail client delivering to a real SMTP server (aiosmtpd on loopback). A channel going
 // into alarm gives one e-mail after the entry's delay and a log entry per entry; a recipient
-// outside its time window gets none; the unit falling silent gives the "Disconnected" e-mail.
+// outside its time window gets none; the unit falling silent gives the "Disconnected" e-mail; an
+// alarm already on when the site is created is not mailed until it has cleared and come back.
 // The pass interval is shortened for the test (the program keeps 10 s).
 #include "../core/CoreTestSupport.h"
 #include "AiosmtpdServer.h"
@@ -136,6 +137,47 @@ private slots:
         QCOMPARE(textLogEntries(rec.Logging.LogFile), 3);
         for (const ReceivedMail &m : smtp.received())
             QVERIFY(!m.rcptTos.contains(QStringLiteral("night@plant.test")));
+    }
+
+    // A unit whose lower alarm is already on when its site is created: the site's passes, made
+    // frequent here so that several run before the unit's first values page is shown, mail
+    // nothing for it. Once it has cleared and come back it is mailed, once.
+    void standingAlarmAtTheStart()
+    {
+        Options().setEmailSettings(smtp.programSettings(QStringLiteral("desk@plant.test")));
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.state().lowerAlarms[0].active = true;
+        const qsizetype before = smtp.received().size();
+        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+        SiteState *site =
+            CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+        QVERIFY(site);
+        LocationRecord &rec = *site->Record();
+        rec.NotifyInfo[0] = QStringLiteral("0\b0\b0"); // ops, at once, "Lower ON (CH1)"
+        NotificationPass *pass = NotificationPass::of(site);
+        pass->tmrProcessEmails()->setInterval(50);
+        int passesBeforeValues = 0;
+        const SiteDisplay &display = MeterWindowState::of(site)->Display;
+        connect(pass, &NotificationPass::passDone, this,
+                [&] { passesBeforeValues += display.valuesShownSinceConnect ? 0 : 1; });
+
+        QTRY_VERIFY_WITH_TIMEOUT(display.valuesShownSinceConnect && rec.LowerAlarm[0].Active, 20000);
+        QVERIFY2(passesBeforeValues > 0, "no pass ran before the first values page");
+        QTest::qWait(1500); // thirty passes with the alarm on
+        QCOMPARE(smtp.received().size(), before);
+
+        sim.state().lowerAlarms[0].active = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.LowerAlarm[0].Active && !pass->AlarmSent()[0].Triggered, 10000);
+        sim.state().lowerAlarms[0].active = true;
+        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), before + 1, 20000);
+        QVERIFY2(subjectOf(smtp.received().last()).contains(QStringLiteral(" ON (CH1) triggered on ") + key),
+                 qPrintable(subjectOf(smtp.received().last())));
+        QTest::qWait(1500);
+        QCOMPARE(smtp.received().size(), before + 1);
+        DisconnectLocation(FindSiteLine(key));
     }
 };
 
