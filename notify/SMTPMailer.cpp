@@ -99,6 +99,7 @@ void SMTPMailer::tmrQue_Timer()
     SmtpClientLink link;
     link.hasFollowUp = [this](const SmtpJob &current) { return headMayFollow(current); };
     link.takeFollowUp = [this] { return m_queue.takeFirst().job; };
+    link.sendAgain = [this](const SmtpJob &job) { m_queue.prepend(MailQueRecord{job, false}); };
     link.firstNote = [this](const QString &key) {
         if (m_certificateNotes.contains(key))
             return false;

@@ -127,6 +127,8 @@ bool SmtpSession::takeOutOfTurn(const SmtpReply &reply)
         sendQuit();
         return true;
     }
+    if (reply.refused() && handBack(&reply))
+        return true;
     if (m_step == Step::Text && unwritten()) {
         // The server answered before it had the whole text: whatever it said, the message did not
         // arrive as written. QUIT cannot follow inside the text; the connection is cut.
@@ -203,6 +205,7 @@ void SmtpSession::advance(const SmtpReply &reply)
         break;
     case Step::Text:
         // The server has the whole text and took it.
+        ++m_carried;
         if (report(QStringLiteral("Email(s) sent"), 0))
             nextOrQuit();
         break;
@@ -348,6 +351,8 @@ void SmtpSession::onError(QAbstractSocket::SocketError error)
         end();
         return;
     }
+    if (handBack(nullptr))
+        return;
     if (report(QStringLiteral("Error: ") + QString::number(int(error)) + QLatin1Char(' ') +
                    m_socket->errorString() + QStringLiteral(" SMTP"),
                -1))
@@ -415,12 +420,37 @@ bool SmtpSession::report(const QString &msg, qint16 code)
     return self && m_step != Step::Ended;
 }
 
+bool SmtpSession::handBack(const SmtpReply *refusal)
+{
+    if (m_carried == 0 || !m_link.sendAgain)
+        return false;
+    const bool beforeDataReply = m_step == Step::MailFrom || m_step == Step::RcptTo || m_step == Step::Data;
+    bool again = false;
+    if (!refusal)
+        again = beforeDataReply;
+    else if (refusal->valid && refusal->code / 100 == 4)
+        again = beforeDataReply || m_step == Step::Text;
+    else if (refusal->valid && refusal->code / 100 == 5)
+        again = m_step == Step::MailFrom;
+    if (!again)
+        return false;
+    m_link.sendAgain(m_job);
+    leave();
+    return true;
+}
+
 void SmtpSession::fail(const QString &msg)
 {
-    if (!report(msg, -1))
-        return;
-    // Leave politely; the answer is not waited for.
-    if (m_socket->state() == QAbstractSocket::ConnectedState && m_step != Step::Handshake) {
+    if (report(msg, -1))
+        leave();
+}
+
+void SmtpSession::leave()
+{
+    // Politely where a command may still go; the answer is not waited for. Inside the message
+    // text QUIT would count as text: the connection is cut.
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_step != Step::Handshake &&
+        !(m_step == Step::Text && unwritten())) {
         m_socket->write("QUIT\r\n");
         m_socket->flush();
     }

@@ -3,7 +3,10 @@
 // EHLO), MAIL FROM, one RCPT TO per recipient, DATA, the message text. A message counts as sent
 // only when the server accepts its whole text; further messages for the same server and log-on
 // then follow over the same connection (RSET between two), and QUIT ends it, after which the
-// connection is closed in order.
+// connection is closed in order. Relays limit the messages of a connection: a message that
+// follows another and is refused (any 4xx, or its MAIL FROM refused) or loses the connection
+// before its DATA is answered goes back to the mail client and is sent again over a connection
+// of its own, where a failure is final. A message whose text was accepted is never sent again.
 //
 // Each reply must be the one its step expects (354 to DATA, 334 during AUTH LOGIN, 2xx otherwise);
 // any other reply, and any reply that comes while the message text is still being written, ends
@@ -54,12 +57,14 @@ struct SmtpTiming
 };
 
 // What a session asks its mail client: whether the next queued message may follow over the open
-// connection (same server, port and log-on), and to hand it over; and whether a note about a
-// server's certificate is new in this run.
+// connection (same server, port and log-on), and to hand it over; to take back a message that
+// followed another and was refused, to send it again first over a connection of its own; and
+// whether a note about a server is new in this run.
 struct SmtpClientLink
 {
     std::function<bool(const SmtpJob &current)> hasFollowUp;
     std::function<SmtpJob()> takeFollowUp;
+    std::function<void(const SmtpJob &job)> sendAgain;
     std::function<bool(const QString &noteKey)> firstNote;
 };
 
@@ -131,7 +136,14 @@ private:
     void sendCommand(const QByteArray &command);
     // Raises a report; false when the dialogue has ended meanwhile (a handler let events run).
     bool report(const QString &msg, qint16 code);
+    // A message that followed another over this connection and was refused for what may be the
+    // connection's limit (any 4xx; a refused MAIL FROM), or lost the connection (refusal null)
+    // before its DATA was answered: it goes back to the mail client and the connection is left.
+    // False when the message fails here as on a connection of its own.
+    bool handBack(const SmtpReply *refusal);
     void fail(const QString &msg);
+    // Ends the dialogue after a failure, with QUIT where a command may still go.
+    void leave();
     // Ends the dialogue; after QUIT the connection is closed in order, otherwise it is cut.
     void end(bool orderly = false);
 
@@ -145,6 +157,7 @@ private:
     Step m_step = Step::Greeting;
     QByteArray m_helo; // the name given in EHLO and HELO
     int m_rcpt = 0;
+    int m_carried = 0; // messages this connection delivered
     bool m_sendingText = false;
     bool m_dispatching = false;
     QList<QSslError> m_tlsErrors; // why the server's certificate was not verified

@@ -3,8 +3,14 @@
 
 Prints the port on its first line, then writes one JSON line per received message to the file
 given with --out. AUTH LOGIN is accepted for the one user and password given. With --cert and
---key it offers STARTTLS and accepts AUTH only on the encrypted connection. It ends when its
-standard input closes.
+--key it offers STARTTLS and accepts AUTH only on the encrypted connection.
+
+Limits of real relays, for the tests of a connection that carries several messages:
+--limit N          a connection takes N messages; the next MAIL FROM gets --limit-reply (when
+                   not empty) and the server closes the connection
+--drop-after N     the server closes a connection right after it took its Nth message
+
+It ends when its standard input closes.
 """
 import argparse
 import asyncio
@@ -18,6 +24,30 @@ import sys
 import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class Relay(SMTP):
+    """aiosmtpd with the limits of the command line; counts the messages of its connection."""
+
+    def __init__(self, handler, limits, **kwargs):
+        super().__init__(handler, **kwargs)
+        self.limits = limits
+        self.taken = 0
+
+    async def smtp_MAIL(self, arg):
+        limit = self.limits.limit
+        if limit and self.taken >= limit:
+            if self.limits.limit_reply:
+                await self.push(self.limits.limit_reply)
+            self.transport.close()
+            return
+        await super().smtp_MAIL(arg)
+
+    async def smtp_DATA(self, arg):
+        await super().smtp_DATA(arg)
+        if self.limits.drop_after and self.taken >= self.limits.drop_after and self.transport:
+            # The reply to the text went out; the connection ends after it.
+            self.transport.close()
 
 
 class Recorder:
@@ -37,6 +67,7 @@ class Recorder:
         }
         with open(self.out, "a", encoding="utf-8") as f:
             f.write(json.dumps(record) + "\n")
+        server.taken += 1
         return "250 2.0.0 Ok: queued"
 
 
@@ -49,6 +80,9 @@ def main():
     p.add_argument("--password", required=True)
     p.add_argument("--cert")
     p.add_argument("--key")
+    p.add_argument("--limit", type=int, default=0)
+    p.add_argument("--limit-reply", default="")
+    p.add_argument("--drop-after", type=int, default=0)
     a = p.parse_args()
 
     tls = None
@@ -64,8 +98,8 @@ def main():
     handler = Recorder(a.out)
 
     def factory():
-        return SMTP(handler, hostname="aiosmtpd.test", authenticator=authenticator,
-                    auth_require_tls=tls is not None, tls_context=tls)
+        return Relay(handler, a, hostname="aiosmtpd.test", authenticator=authenticator,
+                     auth_require_tls=tls is not None, tls_context=tls)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)

@@ -1,7 +1,8 @@
 // The mail client against a real SMTP server: aiosmtpd on loopback with AUTH LOGIN, in the clear,
 // behind STARTTLS with a certificate the client verifies and with a self-signed one it cannot
-// verify, and a burst of messages over one connection. The server must receive exactly the
-// envelope, log-on and message the client was given, each message once.
+// verify, a burst of messages over one connection, and a relay that limits what a connection
+// carries. The server must receive exactly the envelope, log-on and message the client was given,
+// each message once.
 #include "AiosmtpdServer.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
@@ -47,6 +48,19 @@ bool idle(const SMTPMailer &m)
     return m.queueLength() == 0 && !m.isBusy() && !m.tmrQue->isRunning();
 }
 
+// Queues `count` alarms at once, as one site's pass does: "Site i" to "opsi@plant.test" with the
+// subject "Alarm i", each with the test's log-on.
+bool queueAlarms(SMTPMailer &m, quint16 port, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!m.DoSendMessage(QStringLiteral("Site %1").arg(i), QStringLiteral("127.0.0.1"), qint16(port),
+                             QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                             QStringLiteral("ops%1@plant.test").arg(i), QStringLiteral("Alarm %1").arg(i),
+                             QStringLiteral("Level high"), auth(User, Password)))
+            return false;
+    return true;
+}
+
 // The header block and the body of a received message.
 QByteArray headersOf(const QByteArray &content)
 {
@@ -82,6 +96,23 @@ QString decodeWords(const QByteArray &value)
             out += QString::fromUtf8(w);
     }
     return out;
+}
+
+// The server received the alarms of queueAlarms each once, in order, each logged on.
+void arrivedOnceEach(const AiosmtpdServer &server, int count)
+{
+    const QList<ReceivedMail> got = server.received();
+    QStringList subjects;
+    for (const ReceivedMail &m : got)
+        subjects << QString::fromLatin1(header(m.content, "Subject"));
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QStringLiteral("Alarm %1").arg(i);
+    QCOMPARE(subjects, expected);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(got[i].rcptTos, QStringList{QStringLiteral("ops%1@plant.test").arg(i)});
+        QVERIFY(got[i].authenticated);
+    }
 }
 } // namespace
 
@@ -223,23 +254,55 @@ private slots:
         Reports r;
         r.listen(&mailer);
         const int count = 30;
-        for (int i = 0; i < count; ++i)
-            QVERIFY(mailer.DoSendMessage(
-                QStringLiteral("Site %1").arg(i), QStringLiteral("127.0.0.1"), qint16(server.port()),
-                QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
-                QStringLiteral("ops%1@plant.test").arg(i), QStringLiteral("Alarm %1").arg(i),
-                QStringLiteral("Level high"), auth(User, Password)));
+        QVERIFY(queueAlarms(mailer, server.port(), count));
         QTRY_VERIFY_WITH_TIMEOUT(
             idle(mailer) && r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() == count, 60000);
         QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
         QCOMPARE(r.lines.filter(QStringLiteral("|0|Connecting...")).size(), 1);
-        const QList<ReceivedMail> got = server.received();
-        QCOMPARE(got.size(), count);
-        for (int i = 0; i < count; ++i) {
-            QCOMPARE(got[i].rcptTos, QStringList{QStringLiteral("ops%1@plant.test").arg(i)});
-            QCOMPARE(header(got[i].content, "Subject"), QStringLiteral("Alarm %1").arg(i).toLatin1());
-            QVERIFY(got[i].authenticated);
-        }
+        arrivedOnceEach(server, count);
+    }
+
+    // A relay that limits what a connection carries: a message refused, or cut off before the
+    // reply to its DATA, on a connection that already carried another goes again over a
+    // connection of its own. Every message arrives exactly once, in order, and none is reported
+    // as failed.
+    void relayLimitsPerConnection_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("limitReply");
+        QTest::addColumn<int>("dropAfter");
+        QTest::addColumn<int>("count");
+        const QString tooMany = QStringLiteral("421 4.7.0 Too many messages on this connection");
+        QTest::newRow("421 to the third MAIL FROM, four messages") << 2 << tooMany << 0 << 4;
+        QTest::newRow("421 to the third MAIL FROM, six messages") << 2 << tooMany << 0 << 6;
+        QTest::newRow("closed at the third MAIL FROM") << 2 << QString() << 0 << 5;
+        QTest::newRow("closed after the second of five") << 0 << QString() << 2 << 5;
+    }
+    void relayLimitsPerConnection()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, limitReply);
+        QFETCH(int, dropAfter);
+        QFETCH(int, count);
+        AiosmtpdServer::Options o;
+        o.limit = limit;
+        o.limitReply = limitReply;
+        o.dropAfter = dropAfter;
+        AiosmtpdServer server;
+        QVERIFY2(server.start(User, Password, o), "aiosmtpd did not start");
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        QVERIFY(queueAlarms(mailer, server.port(), count));
+        const auto ended = [&] {
+            return r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() +
+                   r.lines.filter(QStringLiteral("|-1|")).size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && ended() >= count, 60000);
+        QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(r.lines.filter(QStringLiteral("Site %1|0|Email(s) sent").arg(i)).size(), 1);
+        arrivedOnceEach(server, count);
     }
 };
 
