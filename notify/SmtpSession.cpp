@@ -50,6 +50,7 @@ void SmtpSession::start()
     connect(m_socket, &QSslSocket::sslErrors, this, &SmtpSession::onSslErrors);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &SmtpSession::onError);
     connect(m_socket, &QIODevice::bytesWritten, this, &SmtpSession::onBytesWritten);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &SmtpSession::onSendProgress);
     m_watchdog.start(m_timing.timeOut);
     m_socket->connectToHost(m_job.server, m_job.port);
 }
@@ -361,21 +362,35 @@ void SmtpSession::onError(QAbstractSocket::SocketError error)
 
 void SmtpSession::onBytesWritten(qint64)
 {
+    // Once the connection is encrypted, written bytes have only been handed to encryption, long
+    // before they leave: what left is counted by encryptedBytesWritten.
+    if (m_socket->mode() == QSslSocket::UnencryptedMode)
+        onSendProgress();
+}
+
+void SmtpSession::onSendProgress()
+{
     if (m_step == Step::Ended)
         return;
     armWatchdog();
     if (!m_sendingText)
         return;
-    const qint64 remaining = m_socket->bytesToWrite();
+    const qint64 remaining = unsent();
     if (remaining == 0)
         m_sendingText = false;
     if (m_job.ID == LogSendID)
         report(QStringLiteral("Bytes Remaining ") + QString::number(remaining), 0);
 }
 
+qint64 SmtpSession::unsent() const
+{
+    // Text not yet encrypted and encrypted bytes not yet gone; in the clear only the former.
+    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : 0;
+}
+
 bool SmtpSession::unwritten() const
 {
-    return m_socket && (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0);
+    return unsent() > 0;
 }
 
 void SmtpSession::armWatchdog()

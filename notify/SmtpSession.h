@@ -13,7 +13,9 @@
 // the message as failed. A watchdog runs from the start of the connection to its end: a silent
 // server ends the message with "Timeout" at every step. Its limit is that of the reply awaited
 // (the reply to DATA and to the end of the text may take minutes on a busy server) or, while
-// bytes are still being written, the time between two bits of send progress.
+// bytes are still being written, the time between two bits of send progress. Progress is what
+// left for the server: on an encrypted connection the encrypted bytes, as the text is handed to
+// encryption at once.
 //
 // A certificate that cannot be verified does not stop the message: the connection is encrypted
 // all the same, and the mail client says once per server and certificate which one it was and why
@@ -110,6 +112,9 @@ private:
     void onSslErrors(const QList<QSslError> &errors);
     void onError(QAbstractSocket::SocketError error);
     void onBytesWritten(qint64 bytes);
+    // Bytes of the connection left for the server: the watchdog restarts, a log delivery shows
+    // what is still to go.
+    void onSendProgress();
     void onTimeOut();
     void handle(const SmtpReply &reply);
     // The replies that end or turn the dialogue whatever step it is at (QUIT's answer, a refusal,
@@ -130,6 +135,8 @@ private:
     void sendQuit();
     // Restarts the watchdog with the limit of what is awaited now.
     void armWatchdog();
+    // Bytes written to the connection that have not yet left for the server.
+    qint64 unsent() const;
     bool unwritten() const;
     void noteUnverifiedCertificate();
     void send(const QByteArray &line);

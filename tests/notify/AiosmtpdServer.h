@@ -1,8 +1,9 @@
 // The real SMTP server of the mail tests: aiosmtpd (Debian's python3-aiosmtpd) started by the test
 // on a free 127.0.0.1 port through aiosmtpd_server.py, with AUTH LOGIN for one user, optionally
 // behind STARTTLS and with the limits of real relays (messages per connection, a connection dropped
-// after some messages). Each received message comes back as its envelope, the log-on, whether the
-// connection was encrypted and its bytes. The server ends when the test lets it go.
+// after some messages, a text it stops reading). Each received message comes back as its envelope,
+// the log-on, whether the connection was encrypted and its bytes. The server ends when the test
+// lets it go.
 #pragma once
 #include "Base64.h"
 #include "EmailSettings.h"
@@ -43,6 +44,7 @@ public:
         int limit = 0;      // messages a connection takes (0: any number)
         QString limitReply; // the answer to the MAIL FROM over the limit (empty: none), then a close
         int dropAfter = 0;  // the connection is closed right after it took this many messages
+        int stallData = 0;  // the first message's text: the server reads this many bytes, then nothing
     };
 
     // Starts the server; with a certificate and key it offers STARTTLS and takes AUTH only after it.
@@ -71,6 +73,8 @@ public:
                  << o.limitReply;
         if (o.dropAfter > 0)
             args << QStringLiteral("--drop-after") << QString::number(o.dropAfter);
+        if (o.stallData > 0)
+            args << QStringLiteral("--stall-data") << QString::number(o.stallData);
         m_user = user;
         m_password = password;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

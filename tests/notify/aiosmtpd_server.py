@@ -9,6 +9,7 @@ Limits of real relays, for the tests of a connection that carries several messag
 --limit N          a connection takes N messages; the next MAIL FROM gets --limit-reply (when
                    not empty) and the server closes the connection
 --drop-after N     the server closes a connection right after it took its Nth message
+--stall-data BYTES the first message's text: after BYTES of it the server reads nothing more
 
 It ends when its standard input closes.
 """
@@ -44,6 +45,13 @@ class Relay(SMTP):
         await super().smtp_MAIL(arg)
 
     async def smtp_DATA(self, arg):
+        if self.limits.stall_data and not self.limits.stalled and self.envelope.rcpt_tos:
+            self.limits.stalled = True
+            await self.push("354 End data with <CR><LF>.<CR><LF>")
+            await self._reader.readexactly(self.limits.stall_data)
+            # Reads nothing more: the client's text piles up in the buffers until its end.
+            self.transport.pause_reading()
+            await asyncio.Event().wait()
         await super().smtp_DATA(arg)
         if self.limits.drop_after and self.taken >= self.limits.drop_after and self.transport:
             # The reply to the text went out; the connection ends after it.
@@ -83,7 +91,9 @@ def main():
     p.add_argument("--limit", type=int, default=0)
     p.add_argument("--limit-reply", default="")
     p.add_argument("--drop-after", type=int, default=0)
+    p.add_argument("--stall-data", type=int, default=0)
     a = p.parse_args()
+    a.stalled = False
 
     tls = None
     if a.cert:

@@ -507,28 +507,49 @@ private slots:
         QCOMPARE(body, QByteArray("ok\r\n..\r\nMAIL FROM:<x@z.test>\r\n\r\n..\r\n\r\n.\r\nQUIT\r\n"));
     }
 
-    // Only log deliveries show how much of their text is still to go.
+    // Only log deliveries show how much of their text is still to go, in the clear and over
+    // STARTTLS alike: the count reaches 0 only when the whole text has left, and from then on the
+    // server may take longer than the limit between two bits of progress to take it.
+    void bytesRemainingOnlyForLogSend_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("in the clear") << false;
+        QTest::newRow("over STARTTLS") << true;
+    }
     void bytesRemainingOnlyForLogSend()
     {
+        QFETCH(bool, tls);
         FakeSmtpServer server;
+        server.offerStartTls = tls;
+        server.certificate = certs.server;
+        server.key = certs.key;
+        server.scriptedConnections = 1;
+        server.actions.insert("DOT", FakeSmtpServer::late(4000));
         QVERIFY(server.start());
-        Client r;
+        SMTPMailer::Timing t = forTls();
+        t.timeOut = 2000;
+        t.textReply = 20000;
+        Client r(t);
         SMTPMailer &mailer = r.mailer;
         const QString body =
             QStringLiteral("<tr><td>2026-03-02 07:59</td><td>12.5</td></tr>\r\n").repeated(8000);
+        // A large text and a small one, each taken only after more than that limit.
         for (const char *id : {"LogSend", "Other"})
             QVERIFY(mailer.DoSendMessage(
                 QString::fromLatin1(id), QStringLiteral("127.0.0.1"), qint16(server.port()),
                 QStringLiteral("Ops"), QStringLiteral("s@x.test"), QStringLiteral("a@x.test"),
-                QStringLiteral("Log"), body, QString(), false, QStringLiteral("html")));
-        QVERIFY(r.settled(QStringLiteral("Other|0|Email(s) sent"), 20000));
+                QStringLiteral("Log"), id == QByteArray("LogSend") ? body : QStringLiteral("<p>ok</p>"),
+                QString(), false, QStringLiteral("html")));
+        QVERIFY(r.settled(QStringLiteral("Other|0|Email(s) sent"), 30000));
         const QStringList log = r.of(QStringLiteral("LogSend"));
+        QVERIFY2(log.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(log.join('\n')));
         const QStringList progress = log.filter(QStringLiteral("|0|Bytes Remaining "));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), QStringLiteral("LogSend|0|Bytes Remaining 0"));
         QVERIFY(log.indexOf(progress.first()) >
                 log.indexOf(QRegularExpression(QStringLiteral(".*Sending to.*"))));
         QCOMPARE(log.last(), QStringLiteral("LogSend|0|Email(s) sent"));
+        QCOMPARE(r.of(QStringLiteral("Other")).last(), QStringLiteral("Other|0|Email(s) sent"));
         QVERIFY(r.of(QStringLiteral("Other")).filter(QStringLiteral("Bytes Remaining")).isEmpty());
         QVERIFY(server.connections[0]->received.contains("Content-Type: text/html; charset=\"utf-8\"\r\n"));
     }

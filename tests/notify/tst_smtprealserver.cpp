@@ -1,8 +1,8 @@
 // The mail client against a real SMTP server: aiosmtpd on loopback with AUTH LOGIN, in the clear,
 // behind STARTTLS with a certificate the client verifies and with a self-signed one it cannot
-// verify, a burst of messages over one connection, and a relay that limits what a connection
-// carries. The server must receive exactly the envelope, log-on and message the client was given,
-// each message once.
+// verify, a burst of messages over one connection, a relay that limits what a connection carries,
+// and one that stops reading a large text. The server must receive exactly the envelope, log-on
+// and message the client was given, each message once.
 #include "AiosmtpdServer.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
@@ -10,6 +10,7 @@
 #include "WinTimer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -303,6 +304,75 @@ private slots:
         for (int i = 0; i < count; ++i)
             QCOMPARE(r.lines.filter(QStringLiteral("Site %1|0|Email(s) sent").arg(i)).size(), 1);
         arrivedOnceEach(server, count);
+    }
+
+    // A relay that stops reading in the middle of a large software log sent over STARTTLS: the
+    // client sees that nothing leaves any more and ends the message with "Timeout" after the limit
+    // between two bits of progress, not after the minutes the reply to a whole text may take;
+    // "Bytes Remaining" never claims the text has left. The next message then goes out.
+    void relayStopsReadingOverTls()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.make(), qPrintable(certs.error));
+        certs.trust();
+        AiosmtpdServer::Options o;
+        o.certFile = certs.path("server.pem");
+        o.keyFile = certs.path("server.key");
+        o.stallData = 1024;
+        AiosmtpdServer tls;
+        QVERIFY2(tls.start(User, Password, o), "aiosmtpd did not start");
+        SMTPMailer::Timing t = timing();
+        t.timeOut = 3000; // the reply to the whole text may still take its 10 minutes
+        SMTPMailer mailer(t, nullptr);
+        Reports r;
+        r.listen(&mailer);
+        QElapsedTimer clock;
+        qint64 sendingAt = -1;
+        qint64 timeoutAt = -1;
+        QObject::connect(&mailer, &MailSender::Feedback, &mailer,
+                         [&](const QString &id, const QString &msg, qint16) {
+                             if (id != QLatin1String("LogSend"))
+                                 return;
+                             if (msg.startsWith(QLatin1String("Sending to ")))
+                                 sendingAt = clock.elapsed();
+                             else if (msg == QLatin1String("Timeout"))
+                                 timeoutAt = clock.elapsed();
+                         });
+        clock.start();
+        // Far more than the buffers of both ends hold.
+        const QString log =
+            QStringLiteral("<tr><td>2026-03-02 07:59</td><td>12.5</td></tr>\r\n").repeated(400000);
+        QVERIFY(mailer.DoSendMessage(
+            QStringLiteral("LogSend"), QStringLiteral("127.0.0.1"), qint16(tls.port()),
+            QStringLiteral("Desk"), QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
+            QStringLiteral("Software log"), log, auth(User, Password), false, QStringLiteral("html")));
+        QVERIFY(mailer.DoSendMessage(QStringLiteral("Next"), QStringLiteral("127.0.0.1"), qint16(tls.port()),
+                                     QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                                     QStringLiteral("ops@plant.test"), QStringLiteral("Next"),
+                                     QStringLiteral("Level high"), auth(User, Password)));
+        const auto shown = [&] {
+            // Every report but the progress of the text, and the last of that.
+            QStringList out = r.lines;
+            out.removeIf([](const QString &l) { return l.contains(QLatin1String("|0|Bytes Remaining ")); });
+            const QStringList progress = r.lines.filter(QStringLiteral("|0|Bytes Remaining "));
+            if (!progress.isEmpty())
+                out << QStringLiteral("last progress: ") + progress.last();
+            return out.join(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(idle(mailer) && r.lines.contains(QStringLiteral("Next|0|Email(s) sent")),
+                                  qPrintable(shown()), 60000);
+        const QStringList logSend = r.lines.filter(QRegularExpression(QStringLiteral("^LogSend\\|")));
+        QCOMPARE(logSend.filter(QStringLiteral("|-1|")), QStringList{QStringLiteral("LogSend|-1|Timeout")});
+        QVERIFY(sendingAt >= 0 && timeoutAt > sendingAt);
+        QVERIFY2(timeoutAt - sendingAt < 30000, qPrintable(QString::number(timeoutAt - sendingAt)));
+        const QStringList progress = logSend.filter(QStringLiteral("|0|Bytes Remaining "));
+        QVERIFY(!progress.isEmpty());
+        QVERIFY2(progress.filter(QRegularExpression(QStringLiteral("Bytes Remaining 0$"))).isEmpty(),
+                 qPrintable(progress.last()));
+        const QList<ReceivedMail> got = tls.received();
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(header(got[0].content, "Subject"), QByteArray("Next"));
+        QVERIFY(got[0].tls);
     }
 };
 
