@@ -72,6 +72,6 @@ private:
     QPointer<SmtpSession> m_session;
     DefaultMailClient *m_defaultClient = nullptr;
     bool m_handingOff = false;
-    MailQueRecord m_handoff;          // the message being handed to the default mail client
-    QSet<QString> m_certificateNotes; // servers and certificates already reported as not verified
+    MailQueRecord m_handoff;    // the message being handed to the default mail client
+    QSet<QString> m_notesGiven; // notes about servers already given in this run
 };

@@ -178,6 +178,8 @@ void SmtpSession::advance(const SmtpReply &reply)
         m_socket->startClientEncryption();
         break;
     case Step::AuthLogin:
+        if (!noteClearLogOn())
+            return;
         m_step = Step::AuthUser;
         sendCommand(m_job.user.toLatin1());
         break;
@@ -316,7 +318,7 @@ void SmtpSession::noteUnverifiedCertificate()
         return;
     const QSslCertificate cert = m_socket->peerCertificate();
     const QByteArray digest = cert.digest(QCryptographicHash::Sha256).toHex(':').toUpper();
-    const QString server = m_job.server + QLatin1Char(':') + QString::number(m_job.port);
+    const QString server = serverName();
     if (m_link.firstNote && !m_link.firstNote(server + QLatin1Char(' ') + QString::fromLatin1(digest)))
         return;
     QStringList why;
@@ -334,6 +336,25 @@ void SmtpSession::noteUnverifiedCertificate()
                QStringLiteral("Certificate: ") + subject + QStringLiteral(", SHA-256 ") +
                QString::fromLatin1(digest),
            0);
+}
+
+bool SmtpSession::noteClearLogOn()
+{
+    // Relays on closed networks may offer no encryption: the log-on still goes, and the event list
+    // says so once per server in a run (without the credentials).
+    if (m_socket->isEncrypted())
+        return true;
+    const QString server = serverName();
+    if (m_link.firstNote && !m_link.firstNote(QStringLiteral("log-on in the clear ") + server))
+        return true;
+    return report(QStringLiteral("The log-on to ") + server +
+                      QStringLiteral(" was sent unencrypted because the server offers no STARTTLS"),
+                  0);
+}
+
+QString SmtpSession::serverName() const
+{
+    return m_job.server + QLatin1Char(':') + QString::number(m_job.port);
 }
 
 void SmtpSession::onError(QAbstractSocket::SocketError error)

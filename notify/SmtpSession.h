@@ -20,7 +20,8 @@
 // A certificate that cannot be verified does not stop the message: the connection is encrypted
 // all the same, and the mail client says once per server and certificate which one it was and why
 // it was not verified. Credentials are sent only over the encrypted connection once the server has
-// offered STARTTLS.
+// offered STARTTLS; to a server that offers no STARTTLS they go in the clear (relays on closed
+// networks), and the mail client says so once per server.
 //
 // Every step, result and failure is reported through feedback(); a failed message ends with
 // exactly one report, and finished() follows exactly once when the connection is given up.
@@ -139,6 +140,11 @@ private:
     qint64 unsent() const;
     bool unwritten() const;
     void noteUnverifiedCertificate();
+    // Says, once per server in a run, that the log-on goes out unencrypted; false when the
+    // dialogue ended meanwhile.
+    bool noteClearLogOn();
+    // The server and port, as the event list names them.
+    QString serverName() const;
     void send(const QByteArray &line);
     void sendCommand(const QByteArray &command);
     // Raises a report; false when the dialogue has ended meanwhile (a handler let events run).

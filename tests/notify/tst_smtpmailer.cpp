@@ -173,7 +173,9 @@ private slots:
                      "Date: *\r\nMessage-ID: <*>\r\nMime-Version: 1.0\r\n"
                      "Content-Type: text/plain; charset=\"utf-8\"\r\nX-Mailer: " +
                      ProgramTitle().toLatin1() + "\r\n\r\nLine 1\r\n..dot\r\nend\r\n.\r\nQUIT\r\n");
-        QCOMPARE(r.lines, (QStringList{id + "|0|Connecting...", id + "|0|Connected",
+        const QString clearLogOn = id + "|0|The log-on to 127.0.0.1:" + QString::number(server.port()) +
+                                   " was sent unencrypted because the server offers no STARTTLS";
+        QCOMPARE(r.lines, (QStringList{id + "|0|Connecting...", clearLogOn, id + "|0|Connected",
                                        id + "|0|Sending to a@x.test, b@y.test", id + "|0|Email(s) sent"}));
         // The Date and Message-ID values are well formed.
         const QString wire = QString::fromUtf8(server.last()->received);

@@ -49,6 +49,18 @@ bool idle(const SMTPMailer &m)
     return m.queueLength() == 0 && !m.isBusy() && !m.tmrQue->isRunning();
 }
 
+// Sends one alarm with the test's log-on to the server on `port` and waits until the client has
+// reported it sent and has nothing more to do.
+bool sendAlone(SMTPMailer &m, const Reports &r, const QString &id, quint16 port)
+{
+    if (!m.DoSendMessage(id, QStringLiteral("127.0.0.1"), qint16(port), QStringLiteral("Desk"),
+                         QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"), id,
+                         QStringLiteral("Level high"), auth(User, Password)))
+        return false;
+    return QTest::qWaitFor(
+        [&] { return idle(m) && r.lines.contains(id + QStringLiteral("|0|Email(s) sent")); }, 30000);
+}
+
 // Queues `count` alarms at once, as one site's pass does: "Site i" to "opsi@plant.test" with the
 // subject "Alarm i", each with the test's log-on.
 bool queueAlarms(SMTPMailer &m, quint16 port, int count)
@@ -156,6 +168,42 @@ private slots:
                  QByteArray("http://10.0.0.5:80\r\n\r\n.hidden line\r\nbare LF\r\n.\r\nend\r\n"));
     }
 
+    // A server that offers AUTH but no STARTTLS gets the log-on in the clear: the messages go out,
+    // and the event list says once per server in a run, without the credentials, that the log-on
+    // was sent unencrypted.
+    void clearLogOnSaidOncePerServer()
+    {
+        const QString note = QStringLiteral("|0|The log-on to 127.0.0.1:") + QString::number(plain.port()) +
+                             QStringLiteral(" was sent unencrypted because the server offers no STARTTLS");
+        const qsizetype before = plain.received().size();
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        // One after the other: each over a connection of its own, each logging on.
+        for (const char *id : {"First", "Second"})
+            QVERIFY(sendAlone(mailer, r, QString::fromLatin1(id), plain.port()));
+        QCOMPARE(r.lines.filter(QStringLiteral("|0|Connecting...")).size(), 2);
+        QCOMPARE(r.lines.filter(QStringLiteral(" was sent unencrypted ")),
+                 QStringList{QStringLiteral("First") + note});
+        QVERIFY(r.lines.indexOf(QStringLiteral("First") + note) <
+                r.lines.indexOf(QStringLiteral("First|0|Connected")));
+        for (const QString &line : std::as_const(r.lines))
+            for (const QString &secret : {User, Password, auth(User, Password).section(':', 0, 0),
+                                          auth(User, Password).section(':', 1)})
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        const QList<ReceivedMail> got = plain.received();
+        QCOMPARE(got.size(), before + 2);
+        QVERIFY(got[before].authenticated && got[before + 1].authenticated);
+
+        // A new mail client (a new run of the program) says it again.
+        SMTPMailer again(timing(), nullptr);
+        Reports r2;
+        r2.listen(&again);
+        QVERIFY(sendAlone(again, r2, QStringLiteral("Later"), plain.port()));
+        QCOMPARE(r2.lines.filter(QStringLiteral(" was sent unencrypted ")),
+                 QStringList{QStringLiteral("Later") + note});
+    }
+
     // A wrong password is refused by the server: one report, nothing delivered, the next message
     // still goes out.
     void wrongPasswordIsOneReport()
@@ -200,6 +248,7 @@ private slots:
             auth(User, Password), false, QStringLiteral("html")));
         QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), 30000);
         QCOMPARE(r.lines.last(), QStringLiteral("LogSend|0|Email(s) sent"));
+        QVERIFY(r.lines.filter(QStringLiteral(" was sent unencrypted ")).isEmpty());
         const QList<ReceivedMail> got = tls.received();
         QCOMPARE(got.size(), 1);
         QVERIFY(got[0].tls);
