@@ -99,10 +99,11 @@ void SMTPMailer::tmrQue_Timer()
     SmtpClientLink link;
     link.hasFollowUp = [this](const SmtpJob &current) { return headMayFollow(current); };
     link.takeFollowUp = [this] { return m_queue.takeFirst().job; };
+    link.sendAgain = [this](const SmtpJob &job) { m_queue.prepend(MailQueRecord{job, false}); };
     link.firstNote = [this](const QString &key) {
-        if (m_certificateNotes.contains(key))
+        if (m_notesGiven.contains(key))
             return false;
-        m_certificateNotes.insert(key);
+        m_notesGiven.insert(key);
         return true;
     };
     auto *s = new SmtpSession(

@@ -7,8 +7,10 @@
 // failed or timed out). When the one before was sent and the next one goes to the same server and
 // port with the same log-on, it follows over the same connection, so that a burst of alarms does
 // not cost a connection (and an encryption handshake) per message; otherwise tmrQue starts it
-// after its interval over a connection of its own. Each queued message keeps its own ID, server,
-// port and authentication.
+// after its interval over a connection of its own. A message that such a connection could not
+// take (a relay's limit of messages per connection) comes back to the head of the queue and goes
+// again over a connection of its own. Each queued message keeps its own ID, server, port and
+// authentication.
 #pragma once
 #include "MailClient.h"
 #include "SmtpSession.h"
@@ -70,6 +72,6 @@ private:
     QPointer<SmtpSession> m_session;
     DefaultMailClient *m_defaultClient = nullptr;
     bool m_handingOff = false;
-    MailQueRecord m_handoff;          // the message being handed to the default mail client
-    QSet<QString> m_certificateNotes; // servers and certificates already reported as not verified
+    MailQueRecord m_handoff;    // the message being handed to the default mail client
+    QSet<QString> m_notesGiven; // notes about servers already given in this run
 };

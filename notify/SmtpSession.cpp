@@ -50,6 +50,7 @@ void SmtpSession::start()
     connect(m_socket, &QSslSocket::sslErrors, this, &SmtpSession::onSslErrors);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &SmtpSession::onError);
     connect(m_socket, &QIODevice::bytesWritten, this, &SmtpSession::onBytesWritten);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &SmtpSession::onSendProgress);
     m_watchdog.start(m_timing.timeOut);
     m_socket->connectToHost(m_job.server, m_job.port);
 }
@@ -127,6 +128,8 @@ bool SmtpSession::takeOutOfTurn(const SmtpReply &reply)
         sendQuit();
         return true;
     }
+    if (reply.refused() && handBack(&reply))
+        return true;
     if (m_step == Step::Text && unwritten()) {
         // The server answered before it had the whole text: whatever it said, the message did not
         // arrive as written. QUIT cannot follow inside the text; the connection is cut.
@@ -175,6 +178,8 @@ void SmtpSession::advance(const SmtpReply &reply)
         m_socket->startClientEncryption();
         break;
     case Step::AuthLogin:
+        if (!noteClearLogOn())
+            return;
         m_step = Step::AuthUser;
         sendCommand(m_job.user.toLatin1());
         break;
@@ -203,6 +208,7 @@ void SmtpSession::advance(const SmtpReply &reply)
         break;
     case Step::Text:
         // The server has the whole text and took it.
+        ++m_carried;
         if (report(QStringLiteral("Email(s) sent"), 0))
             nextOrQuit();
         break;
@@ -312,7 +318,7 @@ void SmtpSession::noteUnverifiedCertificate()
         return;
     const QSslCertificate cert = m_socket->peerCertificate();
     const QByteArray digest = cert.digest(QCryptographicHash::Sha256).toHex(':').toUpper();
-    const QString server = m_job.server + QLatin1Char(':') + QString::number(m_job.port);
+    const QString server = serverName();
     if (m_link.firstNote && !m_link.firstNote(server + QLatin1Char(' ') + QString::fromLatin1(digest)))
         return;
     QStringList why;
@@ -332,6 +338,25 @@ void SmtpSession::noteUnverifiedCertificate()
            0);
 }
 
+bool SmtpSession::noteClearLogOn()
+{
+    // Relays on closed networks may offer no encryption: the log-on still goes, and the event list
+    // says so once per server in a run (without the credentials).
+    if (m_socket->isEncrypted())
+        return true;
+    const QString server = serverName();
+    if (m_link.firstNote && !m_link.firstNote(QStringLiteral("log-on in the clear ") + server))
+        return true;
+    return report(QStringLiteral("The log-on to ") + server +
+                      QStringLiteral(" was sent unencrypted because the server offers no STARTTLS"),
+                  0);
+}
+
+QString SmtpSession::serverName() const
+{
+    return m_job.server + QLatin1Char(':') + QString::number(m_job.port);
+}
+
 void SmtpSession::onError(QAbstractSocket::SocketError error)
 {
     if (m_step == Step::Ended)
@@ -348,6 +373,8 @@ void SmtpSession::onError(QAbstractSocket::SocketError error)
         end();
         return;
     }
+    if (handBack(nullptr))
+        return;
     if (report(QStringLiteral("Error: ") + QString::number(int(error)) + QLatin1Char(' ') +
                    m_socket->errorString() + QStringLiteral(" SMTP"),
                -1))
@@ -356,21 +383,35 @@ void SmtpSession::onError(QAbstractSocket::SocketError error)
 
 void SmtpSession::onBytesWritten(qint64)
 {
+    // Once the connection is encrypted, written bytes have only been handed to encryption, long
+    // before they leave: what left is counted by encryptedBytesWritten.
+    if (m_socket->mode() == QSslSocket::UnencryptedMode)
+        onSendProgress();
+}
+
+void SmtpSession::onSendProgress()
+{
     if (m_step == Step::Ended)
         return;
     armWatchdog();
     if (!m_sendingText)
         return;
-    const qint64 remaining = m_socket->bytesToWrite();
+    const qint64 remaining = unsent();
     if (remaining == 0)
         m_sendingText = false;
     if (m_job.ID == LogSendID)
         report(QStringLiteral("Bytes Remaining ") + QString::number(remaining), 0);
 }
 
+qint64 SmtpSession::unsent() const
+{
+    // Text not yet encrypted and encrypted bytes not yet gone; in the clear only the former.
+    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : 0;
+}
+
 bool SmtpSession::unwritten() const
 {
-    return m_socket && (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0);
+    return unsent() > 0;
 }
 
 void SmtpSession::armWatchdog()
@@ -415,12 +456,37 @@ bool SmtpSession::report(const QString &msg, qint16 code)
     return self && m_step != Step::Ended;
 }
 
+bool SmtpSession::handBack(const SmtpReply *refusal)
+{
+    if (m_carried == 0 || !m_link.sendAgain)
+        return false;
+    const bool beforeDataReply = m_step == Step::MailFrom || m_step == Step::RcptTo || m_step == Step::Data;
+    bool again = false;
+    if (!refusal)
+        again = beforeDataReply;
+    else if (refusal->valid && refusal->code / 100 == 4)
+        again = beforeDataReply || m_step == Step::Text;
+    else if (refusal->valid && refusal->code / 100 == 5)
+        again = m_step == Step::MailFrom;
+    if (!again)
+        return false;
+    m_link.sendAgain(m_job);
+    leave();
+    return true;
+}
+
 void SmtpSession::fail(const QString &msg)
 {
-    if (!report(msg, -1))
-        return;
-    // Leave politely; the answer is not waited for.
-    if (m_socket->state() == QAbstractSocket::ConnectedState && m_step != Step::Handshake) {
+    if (report(msg, -1))
+        leave();
+}
+
+void SmtpSession::leave()
+{
+    // Politely where a command may still go; the answer is not waited for. Inside the message
+    // text QUIT would count as text: the connection is cut.
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_step != Step::Handshake &&
+        !(m_step == Step::Text && unwritten())) {
         m_socket->write("QUIT\r\n");
         m_socket->flush();
     }

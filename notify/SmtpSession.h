@@ -3,19 +3,25 @@
 // EHLO), MAIL FROM, one RCPT TO per recipient, DATA, the message text. A message counts as sent
 // only when the server accepts its whole text; further messages for the same server and log-on
 // then follow over the same connection (RSET between two), and QUIT ends it, after which the
-// connection is closed in order.
+// connection is closed in order. Relays limit the messages of a connection: a message that
+// follows another and is refused (any 4xx, or its MAIL FROM refused) or loses the connection
+// before its DATA is answered goes back to the mail client and is sent again over a connection
+// of its own, where a failure is final. A message whose text was accepted is never sent again.
 //
 // Each reply must be the one its step expects (354 to DATA, 334 during AUTH LOGIN, 2xx otherwise);
 // any other reply, and any reply that comes while the message text is still being written, ends
 // the message as failed. A watchdog runs from the start of the connection to its end: a silent
 // server ends the message with "Timeout" at every step. Its limit is that of the reply awaited
 // (the reply to DATA and to the end of the text may take minutes on a busy server) or, while
-// bytes are still being written, the time between two bits of send progress.
+// bytes are still being written, the time between two bits of send progress. Progress is what
+// left for the server: on an encrypted connection the encrypted bytes, as the text is handed to
+// encryption at once.
 //
 // A certificate that cannot be verified does not stop the message: the connection is encrypted
 // all the same, and the mail client says once per server and certificate which one it was and why
 // it was not verified. Credentials are sent only over the encrypted connection once the server has
-// offered STARTTLS.
+// offered STARTTLS; to a server that offers no STARTTLS they go in the clear (relays on closed
+// networks), and the mail client says so once per server.
 //
 // Every step, result and failure is reported through feedback(); a failed message ends with
 // exactly one report, and finished() follows exactly once when the connection is given up.
@@ -54,12 +60,14 @@ struct SmtpTiming
 };
 
 // What a session asks its mail client: whether the next queued message may follow over the open
-// connection (same server, port and log-on), and to hand it over; and whether a note about a
-// server's certificate is new in this run.
+// connection (same server, port and log-on), and to hand it over; to take back a message that
+// followed another and was refused, to send it again first over a connection of its own; and
+// whether a note about a server is new in this run.
 struct SmtpClientLink
 {
     std::function<bool(const SmtpJob &current)> hasFollowUp;
     std::function<SmtpJob()> takeFollowUp;
+    std::function<void(const SmtpJob &job)> sendAgain;
     std::function<bool(const QString &noteKey)> firstNote;
 };
 
@@ -105,6 +113,9 @@ private:
     void onSslErrors(const QList<QSslError> &errors);
     void onError(QAbstractSocket::SocketError error);
     void onBytesWritten(qint64 bytes);
+    // Bytes of the connection left for the server: the watchdog restarts, a log delivery shows
+    // what is still to go.
+    void onSendProgress();
     void onTimeOut();
     void handle(const SmtpReply &reply);
     // The replies that end or turn the dialogue whatever step it is at (QUIT's answer, a refusal,
@@ -125,13 +136,27 @@ private:
     void sendQuit();
     // Restarts the watchdog with the limit of what is awaited now.
     void armWatchdog();
+    // Bytes written to the connection that have not yet left for the server.
+    qint64 unsent() const;
     bool unwritten() const;
     void noteUnverifiedCertificate();
+    // Says, once per server in a run, that the log-on goes out unencrypted; false when the
+    // dialogue ended meanwhile.
+    bool noteClearLogOn();
+    // The server and port, as the event list names them.
+    QString serverName() const;
     void send(const QByteArray &line);
     void sendCommand(const QByteArray &command);
     // Raises a report; false when the dialogue has ended meanwhile (a handler let events run).
     bool report(const QString &msg, qint16 code);
+    // A message that followed another over this connection and was refused for what may be the
+    // connection's limit (any 4xx; a refused MAIL FROM), or lost the connection (refusal null)
+    // before its DATA was answered: it goes back to the mail client and the connection is left.
+    // False when the message fails here as on a connection of its own.
+    bool handBack(const SmtpReply *refusal);
     void fail(const QString &msg);
+    // Ends the dialogue after a failure, with QUIT where a command may still go.
+    void leave();
     // Ends the dialogue; after QUIT the connection is closed in order, otherwise it is cut.
     void end(bool orderly = false);
 
@@ -145,6 +170,7 @@ private:
     Step m_step = Step::Greeting;
     QByteArray m_helo; // the name given in EHLO and HELO
     int m_rcpt = 0;
+    int m_carried = 0; // messages this connection delivered
     bool m_sendingText = false;
     bool m_dispatching = false;
     QList<QSslError> m_tlsErrors; // why the server's certificate was not verified

@@ -1,7 +1,9 @@
 // The real SMTP server of the mail tests: aiosmtpd (Debian's python3-aiosmtpd) started by the test
-// on a free 127.0.0.1 port through aiosmtpd_server.py, with AUTH LOGIN for one user. Each received
-// message comes back as its envelope, the log-on, whether the connection was encrypted and its
-// bytes. The server ends when the test lets it go.
+// on a free 127.0.0.1 port through aiosmtpd_server.py, with AUTH LOGIN for one user, optionally
+// behind STARTTLS and with the limits of real relays (messages per connection, a connection dropped
+// after some messages, a text it stops reading). Each received message comes back as its envelope,
+// the log-on, whether the connection was encrypted and its bytes. The server ends when the test
+// lets it go.
 #pragma once
 #include "Base64.h"
 #include "EmailSettings.h"
@@ -34,9 +36,28 @@ class AiosmtpdServer
 public:
     ~AiosmtpdServer() { stop(); }
 
+    // What the server offers and the limits it sets, beyond plain AUTH LOGIN.
+    struct Options
+    {
+        QString certFile; // with keyFile: STARTTLS offered, AUTH taken only after it
+        QString keyFile;
+        int limit = 0;      // messages a connection takes (0: any number)
+        QString limitReply; // the answer to the MAIL FROM over the limit (empty: none), then a close
+        int dropAfter = 0;  // the connection is closed right after it took this many messages
+        int stallData = 0;  // the first message's text: the server reads this many bytes, then nothing
+    };
+
     // Starts the server; with a certificate and key it offers STARTTLS and takes AUTH only after it.
     bool start(const QString &user, const QString &password, const QString &certFile = {},
                const QString &keyFile = {})
+    {
+        Options o;
+        o.certFile = certFile;
+        o.keyFile = keyFile;
+        return start(user, password, o);
+    }
+
+    bool start(const QString &user, const QString &password, const Options &o)
     {
         QStringList args{QStringLiteral(QARN_SOURCE_DIR "/tests/notify/aiosmtpd_server.py"),
                          QStringLiteral("--out"),
@@ -45,8 +66,15 @@ public:
                          user,
                          QStringLiteral("--password"),
                          password};
-        if (!certFile.isEmpty())
-            args << QStringLiteral("--cert") << certFile << QStringLiteral("--key") << keyFile;
+        if (!o.certFile.isEmpty())
+            args << QStringLiteral("--cert") << o.certFile << QStringLiteral("--key") << o.keyFile;
+        if (o.limit > 0)
+            args << QStringLiteral("--limit") << QString::number(o.limit) << QStringLiteral("--limit-reply")
+                 << o.limitReply;
+        if (o.dropAfter > 0)
+            args << QStringLiteral("--drop-after") << QString::number(o.dropAfter);
+        if (o.stallData > 0)
+            args << QStringLiteral("--stall-data") << QString::number(o.stallData);
         m_user = user;
         m_password = password;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

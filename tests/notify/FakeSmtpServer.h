@@ -55,10 +55,13 @@ public:
 
     // Steps: "GREETING", "EHLO", "HELO", "STARTTLS", "AUTH", "USER", "PASS", "MAIL", "RCPT", "DATA",
     // "TEXT" (the first line of the message text; normally no reply), "DOT" (the end of the
-    // message text), "RSET", "QUIT". "RCPT2" is the second RCPT of a connection.
+    // message text), "RSET", "QUIT". A step with "2" appended is its second time on a connection
+    // ("RCPT2", or "MAIL2" for the second message); without such an action the step's own applies.
     QHash<QByteArray, Action> actions;
     // The actions apply to this many connections from the first (-1: to all).
     int scriptedConnections = -1;
+    // Actions for one connection only (by its number from 0), before those above.
+    QHash<int, QHash<QByteArray, Action>> actionsOn;
     QByteArray greeting = "220 fake.test ESMTP ready\r\n";
     QByteArray ehloReply = "250-fake.test\r\n250-AUTH LOGIN\r\n250 8BITMIME\r\n";
     bool offerStartTls = false;
@@ -184,10 +187,7 @@ private:
         } else if (verb == "MAIL") {
             act(c, "MAIL", "250 2.1.0 Ok\r\n");
         } else if (verb == "RCPT") {
-            ++m_rcpts[c];
-            const QByteArray step = m_rcpts[c] == 2 ? QByteArray("RCPT2") : QByteArray("RCPT");
-            act(c, step == "RCPT2" && !actions.contains(step) ? QByteArray("RCPT") : step,
-                "250 2.1.5 Ok\r\n");
+            act(c, "RCPT", "250 2.1.5 Ok\r\n");
         } else if (verb == "DATA") {
             if (act(c, "DATA", "354 End data with <CR><LF>.<CR><LF>\r\n"))
                 c->inData = true;
@@ -207,9 +207,8 @@ private:
     // (or a reply of the test's) went out and the dialogue goes on as usual.
     bool act(Connection *c, const QByteArray &step, const QByteArray &normal)
     {
-        const bool scripted = scriptedConnections < 0 || connections.indexOf(c) < scriptedConnections;
-        const auto it = scripted ? actions.constFind(step) : actions.constEnd();
-        if (it == actions.constEnd()) {
+        const Action *it = actionFor(c, step);
+        if (!it) {
             write(c, normal);
             return true;
         }
@@ -233,6 +232,27 @@ private:
             return true;
         }
         return false;
+    }
+
+    // The test's action for a step on a connection, if it set one: the connection's own before
+    // the general ones, and a step's second time before the step.
+    const Action *actionFor(Connection *c, const QByteArray &step)
+    {
+        const int index = int(connections.indexOf(c));
+        const bool second = ++m_seen[c][step] == 2;
+        QList<const QHash<QByteArray, Action> *> sets;
+        const auto own = actionsOn.constFind(index);
+        if (own != actionsOn.constEnd())
+            sets << &*own;
+        if (scriptedConnections < 0 || index < scriptedConnections)
+            sets << &actions;
+        for (const QHash<QByteArray, Action> *set : std::as_const(sets))
+            for (const QByteArray &key : {second ? step + '2' : QByteArray(), step}) {
+                const auto it = set->constFind(key);
+                if (!key.isEmpty() && it != set->constEnd())
+                    return &*it;
+            }
+        return nullptr;
     }
 
     void write(Connection *c, const QByteArray &bytes)
@@ -262,5 +282,5 @@ private:
     }
 
     QTimer m_pieces;
-    QHash<Connection *, int> m_rcpts;
+    QHash<Connection *, QHash<QByteArray, int>> m_seen; // how often each step came, per connection
 };

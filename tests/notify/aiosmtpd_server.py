@@ -3,8 +3,15 @@
 
 Prints the port on its first line, then writes one JSON line per received message to the file
 given with --out. AUTH LOGIN is accepted for the one user and password given. With --cert and
---key it offers STARTTLS and accepts AUTH only on the encrypted connection. It ends when its
-standard input closes.
+--key it offers STARTTLS and accepts AUTH only on the encrypted connection.
+
+Limits of real relays, for the tests of a connection that carries several messages:
+--limit N          a connection takes N messages; the next MAIL FROM gets --limit-reply (when
+                   not empty) and the server closes the connection
+--drop-after N     the server closes a connection right after it took its Nth message
+--stall-data BYTES the first message's text: after BYTES of it the server reads nothing more
+
+It ends when its standard input closes.
 """
 import argparse
 import asyncio
@@ -18,6 +25,37 @@ import sys
 import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class Relay(SMTP):
+    """aiosmtpd with the limits of the command line; counts the messages of its connection."""
+
+    def __init__(self, handler, limits, **kwargs):
+        super().__init__(handler, **kwargs)
+        self.limits = limits
+        self.taken = 0
+
+    async def smtp_MAIL(self, arg):
+        limit = self.limits.limit
+        if limit and self.taken >= limit:
+            if self.limits.limit_reply:
+                await self.push(self.limits.limit_reply)
+            self.transport.close()
+            return
+        await super().smtp_MAIL(arg)
+
+    async def smtp_DATA(self, arg):
+        if self.limits.stall_data and not self.limits.stalled and self.envelope.rcpt_tos:
+            self.limits.stalled = True
+            await self.push("354 End data with <CR><LF>.<CR><LF>")
+            await self._reader.readexactly(self.limits.stall_data)
+            # Reads nothing more: the client's text piles up in the buffers until its end.
+            self.transport.pause_reading()
+            await asyncio.Event().wait()
+        await super().smtp_DATA(arg)
+        if self.limits.drop_after and self.taken >= self.limits.drop_after and self.transport:
+            # The reply to the text went out; the connection ends after it.
+            self.transport.close()
 
 
 class Recorder:
@@ -37,6 +75,7 @@ class Recorder:
         }
         with open(self.out, "a", encoding="utf-8") as f:
             f.write(json.dumps(record) + "\n")
+        server.taken += 1
         return "250 2.0.0 Ok: queued"
 
 
@@ -49,7 +88,12 @@ def main():
     p.add_argument("--password", required=True)
     p.add_argument("--cert")
     p.add_argument("--key")
+    p.add_argument("--limit", type=int, default=0)
+    p.add_argument("--limit-reply", default="")
+    p.add_argument("--drop-after", type=int, default=0)
+    p.add_argument("--stall-data", type=int, default=0)
     a = p.parse_args()
+    a.stalled = False
 
     tls = None
     if a.cert:
@@ -64,8 +108,8 @@ def main():
     handler = Recorder(a.out)
 
     def factory():
-        return SMTP(handler, hostname="aiosmtpd.test", authenticator=authenticator,
-                    auth_require_tls=tls is not None, tls_context=tls)
+        return Relay(handler, a, hostname="aiosmtpd.test", authenticator=authenticator,
+                     auth_require_tls=tls is not None, tls_context=tls)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)

@@ -1,155 +1,23 @@
 // The mail client against a scripted SMTP server on loopback: the whole wire text of a dialogue,
 // greetings and replies in any shape, every failure at every step ending in one report with the
 // queue moving on, the time each reply may take, success only on the reply each step expects,
-// messages queued during a dialogue (a burst to one server over one connection), refused
-// arguments, header injection, STARTTLS with a verified and with an unverified certificate, the
-// orderly close after QUIT, and the hand-off to the default mail client.
-#include "FakeSmtpServer.h"
-#include "MailText.h"
-#include "SMTPMailer.h"
-#include "TestCertificates.h"
-#include "WinTimer.h"
-#include "modMain.h"
+// messages queued during a dialogue, refused arguments, header injection, and the hand-off to the
+// default mail client. Reuse of a connection and STARTTLS have tests of their own
+// (tst_smtpreuse, tst_smtptls).
+#include "SmtpTestClient.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(FakeSmtpServer::Action)
-
-namespace {
-const QString User = QStringLiteral("bWFpbC1vcGVyYXRvcg=="); // "mail-operator"
-const QString Password = QStringLiteral("czNjcjN0LXB3");     // "s3cr3t-pw"
-const QString Auth = User + QLatin1Char(':') + Password;
-const QStringList Secrets{User, Password, QStringLiteral("mail-operator"), QStringLiteral("s3cr3t-pw")};
-
-SMTPMailer::Timing fast()
-{
-    SMTPMailer::Timing t;
-    t.queue = 20;
-    t.timeOut = 400;
-    t.dataReply = 800;
-    t.textReply = 800;
-    t.quitWait = 100;
-    t.settle = 400;
-    return t;
-}
-
-// The TLS handshake is not a reply: on a busy machine it may take longer than a step.
-SMTPMailer::Timing forTls()
-{
-    SMTPMailer::Timing t = fast();
-    t.timeOut = 5000;
-    t.dataReply = 5000;
-    t.textReply = 5000;
-    return t;
-}
-
-// A mail client with short intervals and every report it raised, as "ID|code|text".
-struct Client
-{
-    SMTPMailer mailer;
-    QStringList lines;
-    // Runs at each report, inside the client's own call.
-    std::function<void(const QString &, const QString &, qint16)> also;
-
-    explicit Client(const SMTPMailer::Timing &timing = fast()) : mailer(timing, nullptr)
-    {
-        QObject::connect(&mailer, &MailSender::Feedback, &mailer,
-                         [this](const QString &id, const QString &msg, qint16 code) {
-                             lines << id + QLatin1Char('|') + QString::number(code) + QLatin1Char('|') + msg;
-                             if (also)
-                                 also(id, msg, code);
-                         });
-    }
-    bool idle() const { return mailer.queueLength() == 0 && !mailer.isBusy() && !mailer.tmrQue->isRunning(); }
-    // Waits until the client has nothing more to do and has reported `line` (or anything). The
-    // event loop runs without pauses, so each step of the dialogue follows at once.
-    bool settled(const QString &line = QString(), int ms = 10000)
-    {
-        const auto done = [&] {
-            return idle() && (line.isEmpty() ? !lines.isEmpty() : lines.contains(line));
-        };
-        QElapsedTimer elapsed;
-        elapsed.start();
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (done() || elapsed.elapsed() > ms)
-                loop.quit();
-        });
-        check.start(5);
-        if (!done())
-            loop.exec();
-        return done();
-    }
-    QStringList of(const QString &id) const
-    {
-        QStringList out;
-        for (const QString &l : lines)
-            if (l.startsWith(id + QLatin1Char('|')))
-                out << l;
-        return out;
-    }
-    int indexOf(const QString &line) const { return int(lines.indexOf(line)); }
-};
-
-QString helo()
-{
-    return MailText::GetHeloName(QHostAddress::LocalHost);
-}
-
-// The wire text with the two values that change from message to message masked.
-QByteArray masked(QByteArray wire)
-{
-    QString s = QString::fromUtf8(wire);
-    s.replace(QRegularExpression(QStringLiteral("\r\nDate: [^\r]*\r\n")), QStringLiteral("\r\nDate: *\r\n"));
-    s.replace(QRegularExpression(QStringLiteral("\r\nMessage-ID: <[^>\r]*>\r\n")),
-              QStringLiteral("\r\nMessage-ID: <*>\r\n"));
-    return s.toUtf8();
-}
-
-QByteArray plainDialogue(const QByteArray &text)
-{
-    return "EHLO " + helo().toLatin1() + "\r\nMAIL FROM: <s@x.test>\r\nRCPT TO: <a@x.test>\r\nDATA\r\n" +
-           text + "QUIT\r\n";
-}
-
-QByteArray messageText(const QByteArray &to, const QByteArray &subject, const QByteArray &body)
-{
-    return "From: \"Ops\" <s@x.test>\r\nTo: " + to + "\r\nSubject: " + subject +
-           "\r\nDate: *\r\nMessage-ID: <*>\r\nMime-Version: 1.0\r\nContent-Type: text/plain; "
-           "charset=\"utf-8\"\r\n"
-           "X-Mailer: " +
-           ProgramTitle().toLatin1() + "\r\n\r\n" + body + "\r\n.\r\n";
-}
-} // namespace
-
 class tst_SmtpMailer : public QObject
 {
     Q_OBJECT
-    TestCertificates certs;
-
-    static bool send(SMTPMailer &m, const QString &id, quint16 port, const QString &auth = QString(),
-                     const QString &recipients = QStringLiteral("a@x.test"))
-    {
-        return m.DoSendMessage(id, QStringLiteral("127.0.0.1"), qint16(port), QStringLiteral("Ops"),
-                               QStringLiteral("s@x.test"), recipients, QStringLiteral("Alarm"),
-                               QStringLiteral("Level high"), auth);
-    }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(certs.make(), qPrintable(certs.error));
-        certs.trust();
-    }
-
     // A whole dialogue with log-on and two recipients, byte for byte, and its reports.
     void wholeDialogueWireText()
     {
@@ -173,7 +41,9 @@ private slots:
                      "Date: *\r\nMessage-ID: <*>\r\nMime-Version: 1.0\r\n"
                      "Content-Type: text/plain; charset=\"utf-8\"\r\nX-Mailer: " +
                      ProgramTitle().toLatin1() + "\r\n\r\nLine 1\r\n..dot\r\nend\r\n.\r\nQUIT\r\n");
-        QCOMPARE(r.lines, (QStringList{id + "|0|Connecting...", id + "|0|Connected",
+        const QString clearLogOn = id + "|0|The log-on to 127.0.0.1:" + QString::number(server.port()) +
+                                   " was sent unencrypted because the server offers no STARTTLS";
+        QCOMPARE(r.lines, (QStringList{id + "|0|Connecting...", clearLogOn, id + "|0|Connected",
                                        id + "|0|Sending to a@x.test, b@y.test", id + "|0|Email(s) sent"}));
         // The Date and Message-ID values are well formed.
         const QString wire = QString::fromUtf8(server.last()->received);
@@ -213,7 +83,7 @@ private slots:
         t.timeOut = 5000; // replies dribbling in byte by byte on a busy machine
         Client r(t);
         SMTPMailer &mailer = r.mailer;
-        QVERIFY(send(mailer, QStringLiteral("M"), server.port()));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("M"), server.port()));
         QVERIFY(r.settled());
         QVERIFY2(r.lines.size() == 4, qPrintable(r.lines.join('\n')));
         QCOMPARE(masked(server.last()->received),
@@ -230,7 +100,7 @@ private slots:
         QVERIFY(server.start());
         Client r;
         SMTPMailer &mailer = r.mailer;
-        QVERIFY(send(mailer, QStringLiteral("M"), server.port(), Auth));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("M"), server.port(), Auth));
         QVERIFY(r.settled());
         const QByteArray h = helo().toLatin1();
         QCOMPARE(masked(server.last()->received),
@@ -261,7 +131,7 @@ private slots:
         QVERIFY(server.start());
         Client r;
         SMTPMailer &mailer = r.mailer;
-        QVERIFY(send(mailer, QStringLiteral("M"), server.port(), auth));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("M"), server.port(), auth));
         QVERIFY(r.settled());
         const QByteArray wire = server.last()->received;
         const QByteArray afterEhlo = wire.mid(wire.indexOf("\r\n") + 2);
@@ -308,9 +178,9 @@ private slots:
         QVERIFY(server.start());
         Client r;
         SMTPMailer &mailer = r.mailer;
-        QVERIFY(
-            send(mailer, QStringLiteral("First"), server.port(), Auth, QStringLiteral("a@x.test, b@y.test")));
-        QVERIFY(send(mailer, QStringLiteral("Next"), server.port()));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("First"), server.port(), Auth,
+                          QStringLiteral("a@x.test, b@y.test")));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("Next"), server.port()));
         QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent")));
 
         const QStringList first = r.of(QStringLiteral("First"));
@@ -338,7 +208,7 @@ private slots:
         QVERIFY(server.start());
         Client r;
         SMTPMailer &mailer = r.mailer;
-        QVERIFY(send(mailer, QStringLiteral("M"), server.port()));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("M"), server.port()));
         QVERIFY(r.settled());
         QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
         QVERIFY(server.last()->received.endsWith("\r\n.\r\nQUIT\r\n"));
@@ -356,8 +226,8 @@ private slots:
         QVERIFY(server.start());
         Client r;
         SMTPMailer &mailer = r.mailer;
-        QVERIFY(send(mailer, QStringLiteral("First"), port));
-        QVERIFY(send(mailer, QStringLiteral("Next"), server.port()));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("First"), port));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("Next"), server.port()));
         QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent")));
         QCOMPARE(r.of(QStringLiteral("First")).size(), 1);
         QVERIFY(r.lines.first().startsWith(QStringLiteral("First|-1|Error: 0 ")));
@@ -383,7 +253,7 @@ private slots:
                     QStringLiteral("Third"), QStringLiteral("3"), QStringLiteral(":")));
             }
         };
-        QVERIFY(send(mailer, QStringLiteral("First"), a.port(), Auth));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("First"), a.port(), Auth));
         QVERIFY(mailer.DoSendMessage(QStringLiteral("Second"), QStringLiteral("127.0.0.1"), qint16(b.port()),
                                      QStringLiteral("Ops"), QStringLiteral("s@x.test"),
                                      QStringLiteral("b@y.test"), QStringLiteral("Second"),
@@ -507,119 +377,6 @@ private slots:
         QCOMPARE(body, QByteArray("ok\r\n..\r\nMAIL FROM:<x@z.test>\r\n\r\n..\r\n\r\n.\r\nQUIT\r\n"));
     }
 
-    // Only log deliveries show how much of their text is still to go.
-    void bytesRemainingOnlyForLogSend()
-    {
-        FakeSmtpServer server;
-        QVERIFY(server.start());
-        Client r;
-        SMTPMailer &mailer = r.mailer;
-        const QString body =
-            QStringLiteral("<tr><td>2026-03-02 07:59</td><td>12.5</td></tr>\r\n").repeated(8000);
-        for (const char *id : {"LogSend", "Other"})
-            QVERIFY(mailer.DoSendMessage(
-                QString::fromLatin1(id), QStringLiteral("127.0.0.1"), qint16(server.port()),
-                QStringLiteral("Ops"), QStringLiteral("s@x.test"), QStringLiteral("a@x.test"),
-                QStringLiteral("Log"), body, QString(), false, QStringLiteral("html")));
-        QVERIFY(r.settled(QStringLiteral("Other|0|Email(s) sent"), 20000));
-        const QStringList log = r.of(QStringLiteral("LogSend"));
-        const QStringList progress = log.filter(QStringLiteral("|0|Bytes Remaining "));
-        QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last(), QStringLiteral("LogSend|0|Bytes Remaining 0"));
-        QVERIFY(log.indexOf(progress.first()) >
-                log.indexOf(QRegularExpression(QStringLiteral(".*Sending to.*"))));
-        QCOMPARE(log.last(), QStringLiteral("LogSend|0|Email(s) sent"));
-        QVERIFY(r.of(QStringLiteral("Other")).filter(QStringLiteral("Bytes Remaining")).isEmpty());
-        QVERIFY(server.connections[0]->received.contains("Content-Type: text/html; charset=\"utf-8\"\r\n"));
-    }
-
-    // STARTTLS when offered: the server's certificate is verified, and the log-on and the message go
-    // only over the encrypted connection; bytes sent in the clear after the go-ahead never count.
-    void startTls_data()
-    {
-        QTest::addColumn<QByteArray>("afterGoAhead");
-        QTest::newRow("offered") << QByteArray();
-        QTest::newRow("clear bytes after the go-ahead")
-            << QByteArray("250-fake.test\r\n250 AUTH LOGIN\r\n334 VXNlcm5hbWU6\r\n");
-    }
-    void startTls()
-    {
-        QFETCH(QByteArray, afterGoAhead);
-        FakeSmtpServer server;
-        server.offerStartTls = true;
-        server.afterStartTlsGoAhead = afterGoAhead;
-        server.certificate = certs.server;
-        server.key = certs.key;
-        QVERIFY(server.start());
-        Client r(forTls());
-        SMTPMailer &mailer = r.mailer;
-        QVERIFY(send(mailer, QStringLiteral("M"), server.port(), Auth));
-        QVERIFY(r.settled());
-        QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
-        const FakeSmtpServer::Connection *c = server.last();
-        QVERIFY(c->encrypted);
-        const QByteArray h = helo().toLatin1();
-        QCOMPARE(c->receivedClear, "EHLO " + h + "\r\nSTARTTLS\r\n");
-        QCOMPARE(masked(c->received.mid(c->receivedClear.size())),
-                 "EHLO " + h + "\r\nAUTH LOGIN\r\n" + User.toLatin1() + "\r\n" + Password.toLatin1() +
-                     "\r\nMAIL FROM: <s@x.test>\r\nRCPT TO: <a@x.test>\r\nDATA\r\n" +
-                     messageText("<a@x.test>", "Alarm", "Level high") + "QUIT\r\n");
-    }
-
-    // A certificate that cannot be verified (another name, or self-signed) still gives an
-    // encrypted connection: the message goes out, the log-on and the message only after STARTTLS,
-    // and the event list says once per server and certificate which one it was and why, however
-    // many connections follow.
-    void unverifiedCertificateStillDelivers_data()
-    {
-        QTest::addColumn<bool>("selfSigned");
-        QTest::addColumn<QString>("why");
-        QTest::newRow("certificate for another name")
-            << false << "The host name did not match any of the valid hosts for this certificate";
-        QTest::newRow("self-signed") << true << "The certificate is self-signed, and untrusted";
-    }
-    void unverifiedCertificateStillDelivers()
-    {
-        QFETCH(bool, selfSigned);
-        QFETCH(QString, why);
-        FakeSmtpServer server;
-        server.offerStartTls = true;
-        server.certificate = selfSigned ? certs.selfSigned : certs.otherServer;
-        server.key = selfSigned ? certs.selfSignedKey : certs.key;
-        QVERIFY(server.start());
-        Client r(forTls());
-        SMTPMailer &mailer = r.mailer;
-        // Different log-ons: each message gets a connection (and a handshake) of its own.
-        QVERIFY(send(mailer, QStringLiteral("First"), server.port(), Auth));
-        QVERIFY(send(mailer, QStringLiteral("Second"), server.port()));
-        QVERIFY(r.settled(QStringLiteral("Second|0|Email(s) sent")));
-        QVERIFY(r.lines.contains(QStringLiteral("First|0|Email(s) sent")));
-        QCOMPARE(server.connectionCount(), 2);
-        const QStringList notes = r.lines.filter(QStringLiteral(" was not verified ("));
-        QCOMPARE(notes.size(), 1);
-        const QString note = notes.first();
-        QVERIFY2(note.startsWith(QStringLiteral("First|0|The certificate of 127.0.0.1:") +
-                                 QString::number(server.port()) + QStringLiteral(" was not verified (")),
-                 qPrintable(note));
-        QVERIFY2(note.contains(why), qPrintable(note));
-        const QSslCertificate &cert = selfSigned ? certs.selfSigned : certs.otherServer;
-        QVERIFY(
-            note.contains(QString::fromLatin1(cert.digest(QCryptographicHash::Sha256).toHex(':').toUpper())));
-        QVERIFY(r.lines.filter(QStringLiteral("|-1|")).isEmpty());
-        const QByteArray h = helo().toLatin1();
-        for (const FakeSmtpServer::Connection *c : std::as_const(server.connections)) {
-            QVERIFY(c->encrypted);
-            QCOMPARE(c->receivedClear, "EHLO " + h + "\r\nSTARTTLS\r\n");
-        }
-        QVERIFY(server.connections[0]->received.contains("AUTH LOGIN\r\n" + User.toLatin1() + "\r\n"));
-
-        // A new mail client (a new run of the program) says it again.
-        Client again(forTls());
-        QVERIFY(send(again.mailer, QStringLiteral("Later"), server.port()));
-        QVERIFY(again.settled(QStringLiteral("Later|0|Email(s) sent")));
-        QCOMPARE(again.lines.filter(QStringLiteral(" was not verified (")).size(), 1);
-    }
-
     // The server may take its time with the replies to DATA and to the end of the text (the mail
     // standard allows minutes); a server that stays silent still ends the message with one
     // "Timeout", after the limit of the step it was silent at. The next message follows.
@@ -666,9 +423,9 @@ private slots:
                 timeoutAt = clock.elapsed();
         };
         clock.start();
-        QVERIFY(
-            send(r.mailer, QStringLiteral("First"), server.port(), QString(), QStringLiteral("a@x.test")));
-        QVERIFY(send(r.mailer, QStringLiteral("Next"), server.port(), Auth));
+        QVERIFY(sendAlarm(r.mailer, QStringLiteral("First"), server.port(), QString(),
+                          QStringLiteral("a@x.test")));
+        QVERIFY(sendAlarm(r.mailer, QStringLiteral("Next"), server.port(), Auth));
         QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent"), 20000));
         const QStringList first = r.of(QStringLiteral("First"));
         if (sent) {
@@ -690,7 +447,7 @@ private slots:
         server.actions.insert("DOT", FakeSmtpServer::late(6000));
         QVERIFY(server.start());
         Client r(SMTPMailer::Timing{});
-        QVERIFY(send(r.mailer, QStringLiteral("M"), server.port()));
+        QVERIFY(sendAlarm(r.mailer, QStringLiteral("M"), server.port()));
         QVERIFY(r.settled(QString(), 20000));
         QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
         QVERIFY(r.lines.filter(QStringLiteral("|-1|")).isEmpty());
@@ -735,86 +492,12 @@ private slots:
                                        qint16(server.port()), QStringLiteral("Ops"),
                                        QStringLiteral("s@x.test"), QStringLiteral("a@x.test"),
                                        QStringLiteral("Alarm"), body, Auth));
-        QVERIFY(send(r.mailer, QStringLiteral("Next"), server.port()));
+        QVERIFY(sendAlarm(r.mailer, QStringLiteral("Next"), server.port()));
         QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent"), 20000));
         const QStringList first = r.of(QStringLiteral("First"));
         QCOMPARE(first.filter(QStringLiteral("|-1|")), QStringList{QStringLiteral("First|-1|") + report});
         QVERIFY(!first.contains(QStringLiteral("First|0|Email(s) sent")));
         QCOMPARE(server.connectionCount(), 2);
-    }
-
-    // A burst of messages for the same server and log-on goes over one connection, RSET between
-    // two, each reported under its own ID and sent once; a message with another log-on gets a
-    // connection of its own. A server that refuses RSET gets the next message over a new
-    // connection.
-    void burstOverOneConnection_data()
-    {
-        QTest::addColumn<bool>("refuseReset");
-        QTest::newRow("RSET accepted") << false;
-        QTest::newRow("RSET refused") << true;
-    }
-    void burstOverOneConnection()
-    {
-        QFETCH(bool, refuseReset);
-        FakeSmtpServer server;
-        if (refuseReset)
-            server.actions.insert("RSET", FakeSmtpServer::reply("502 5.5.2 no\r\n"));
-        QVERIFY(server.start());
-        Client r;
-        SMTPMailer &mailer = r.mailer;
-        for (const char *id : {"A", "B", "C"})
-            QVERIFY(send(mailer, QString::fromLatin1(id), server.port(), Auth,
-                         QString::fromLatin1(id).toLower() + QStringLiteral("@x.test")));
-        QVERIFY(send(mailer, QStringLiteral("D"), server.port(), QString(), QStringLiteral("d@x.test")));
-        QVERIFY(r.settled(QStringLiteral("D|0|Email(s) sent")));
-        for (const char *id : {"A", "B", "C", "D"}) {
-            const QStringList lines = r.of(QString::fromLatin1(id));
-            QCOMPARE(lines.filter(QStringLiteral("|0|Email(s) sent")).size(), 1);
-            QVERIFY2(lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(lines.join('\n')));
-        }
-        if (refuseReset) {
-            QCOMPARE(server.connectionCount(), 4);
-            return;
-        }
-        QCOMPARE(server.connectionCount(), 2);
-        QCOMPARE(r.of(QStringLiteral("B")),
-                 (QStringList{"B|0|Connected", "B|0|Sending to b@x.test", "B|0|Email(s) sent"}));
-        const QByteArray wire = masked(server.connections[0]->received);
-        const QByteArray rest = wire.mid(wire.indexOf("MAIL FROM"));
-        QCOMPARE(rest, "MAIL FROM: <s@x.test>\r\nRCPT TO: <a@x.test>\r\nDATA\r\n" +
-                           messageText("<a@x.test>", "Alarm", "Level high") +
-                           "RSET\r\nMAIL FROM: <s@x.test>\r\nRCPT TO: <b@x.test>\r\nDATA\r\n" +
-                           messageText("<b@x.test>", "Alarm", "Level high") +
-                           "RSET\r\nMAIL FROM: <s@x.test>\r\nRCPT TO: <c@x.test>\r\nDATA\r\n" +
-                           messageText("<c@x.test>", "Alarm", "Level high") + "QUIT\r\n");
-        QCOMPARE(wire.count("AUTH LOGIN"), 1);
-        QVERIFY(!server.connections[1]->received.contains("AUTH"));
-    }
-
-    // After QUIT the connection is closed in order: on an encrypted connection the client's
-    // closing alert reaches the server, whether the server answers QUIT or not.
-    void closedInOrderAfterQuit_data()
-    {
-        QTest::addColumn<bool>("answersQuit");
-        QTest::newRow("QUIT answered, the server waits for the client to close") << true;
-        QTest::newRow("QUIT not answered") << false;
-    }
-    void closedInOrderAfterQuit()
-    {
-        QFETCH(bool, answersQuit);
-        FakeSmtpServer server;
-        server.offerStartTls = true;
-        server.certificate = certs.server;
-        server.key = certs.key;
-        server.actions.insert("QUIT", answersQuit ? FakeSmtpServer::late(0, "221 2.0.0 Bye\r\n")
-                                                  : FakeSmtpServer::stall());
-        QVERIFY(server.start());
-        Client r(forTls());
-        QVERIFY(send(r.mailer, QStringLiteral("M"), server.port()));
-        QVERIFY(r.settled());
-        QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
-        QTRY_VERIFY(server.last()->closed);
-        QCOMPARE(server.last()->closeError, QStringLiteral("The TLS/SSL connection has been closed"));
     }
 
     // The default mail client: no check runs, and the hand-off is reported once it was made, or as
@@ -855,7 +538,7 @@ private slots:
         QVERIFY(mailer.DoSendMessage(QStringLiteral("M"), QString(), 0, QStringLiteral("Ops"), QString(),
                                      QStringLiteral("a@x.test; <b@y.test>"), QStringLiteral("Alarm"),
                                      QStringLiteral("Line 1\r\nLine 2"), Auth, true));
-        QVERIFY(send(mailer, QStringLiteral("Next"), server.port()));
+        QVERIFY(sendAlarm(mailer, QStringLiteral("Next"), server.port()));
         QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent")));
         qputenv("PATH", path);
 

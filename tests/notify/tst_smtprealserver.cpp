@@ -1,7 +1,8 @@
 // The mail client against a real SMTP server: aiosmtpd on loopback with AUTH LOGIN, in the clear,
 // behind STARTTLS with a certificate the client verifies and with a self-signed one it cannot
-// verify, and a burst of messages over one connection. The server must receive exactly the
-// envelope, log-on and message the client was given, each message once.
+// verify, a burst of messages over one connection, a relay that limits what a connection carries,
+// and one that stops reading a large text. The server must receive exactly the envelope, log-on
+// and message the client was given, each message once.
 #include "AiosmtpdServer.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
@@ -9,6 +10,7 @@
 #include "WinTimer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -47,6 +49,31 @@ bool idle(const SMTPMailer &m)
     return m.queueLength() == 0 && !m.isBusy() && !m.tmrQue->isRunning();
 }
 
+// Sends one alarm with the test's log-on to the server on `port` and waits until the client has
+// reported it sent and has nothing more to do.
+bool sendAlone(SMTPMailer &m, const Reports &r, const QString &id, quint16 port)
+{
+    if (!m.DoSendMessage(id, QStringLiteral("127.0.0.1"), qint16(port), QStringLiteral("Desk"),
+                         QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"), id,
+                         QStringLiteral("Level high"), auth(User, Password)))
+        return false;
+    return QTest::qWaitFor(
+        [&] { return idle(m) && r.lines.contains(id + QStringLiteral("|0|Email(s) sent")); }, 30000);
+}
+
+// Queues `count` alarms at once, as one site's pass does: "Site i" to "opsi@plant.test" with the
+// subject "Alarm i", each with the test's log-on.
+bool queueAlarms(SMTPMailer &m, quint16 port, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!m.DoSendMessage(QStringLiteral("Site %1").arg(i), QStringLiteral("127.0.0.1"), qint16(port),
+                             QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                             QStringLiteral("ops%1@plant.test").arg(i), QStringLiteral("Alarm %1").arg(i),
+                             QStringLiteral("Level high"), auth(User, Password)))
+            return false;
+    return true;
+}
+
 // The header block and the body of a received message.
 QByteArray headersOf(const QByteArray &content)
 {
@@ -82,6 +109,23 @@ QString decodeWords(const QByteArray &value)
             out += QString::fromUtf8(w);
     }
     return out;
+}
+
+// The server received the alarms of queueAlarms each once, in order, each logged on.
+void arrivedOnceEach(const AiosmtpdServer &server, int count)
+{
+    const QList<ReceivedMail> got = server.received();
+    QStringList subjects;
+    for (const ReceivedMail &m : got)
+        subjects << QString::fromLatin1(header(m.content, "Subject"));
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QStringLiteral("Alarm %1").arg(i);
+    QCOMPARE(subjects, expected);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(got[i].rcptTos, QStringList{QStringLiteral("ops%1@plant.test").arg(i)});
+        QVERIFY(got[i].authenticated);
+    }
 }
 } // namespace
 
@@ -122,6 +166,42 @@ private slots:
         QCOMPARE(header(m.content, "Content-Type"), QByteArray("text/plain; charset=\"utf-8\""));
         QCOMPARE(bodyOf(m.content),
                  QByteArray("http://10.0.0.5:80\r\n\r\n.hidden line\r\nbare LF\r\n.\r\nend\r\n"));
+    }
+
+    // A server that offers AUTH but no STARTTLS gets the log-on in the clear: the messages go out,
+    // and the event list says once per server in a run, without the credentials, that the log-on
+    // was sent unencrypted.
+    void clearLogOnSaidOncePerServer()
+    {
+        const QString note = QStringLiteral("|0|The log-on to 127.0.0.1:") + QString::number(plain.port()) +
+                             QStringLiteral(" was sent unencrypted because the server offers no STARTTLS");
+        const qsizetype before = plain.received().size();
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        // One after the other: each over a connection of its own, each logging on.
+        for (const char *id : {"First", "Second"})
+            QVERIFY(sendAlone(mailer, r, QString::fromLatin1(id), plain.port()));
+        QCOMPARE(r.lines.filter(QStringLiteral("|0|Connecting...")).size(), 2);
+        QCOMPARE(r.lines.filter(QStringLiteral(" was sent unencrypted ")),
+                 QStringList{QStringLiteral("First") + note});
+        QVERIFY(r.lines.indexOf(QStringLiteral("First") + note) <
+                r.lines.indexOf(QStringLiteral("First|0|Connected")));
+        for (const QString &line : std::as_const(r.lines))
+            for (const QString &secret : {User, Password, auth(User, Password).section(':', 0, 0),
+                                          auth(User, Password).section(':', 1)})
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        const QList<ReceivedMail> got = plain.received();
+        QCOMPARE(got.size(), before + 2);
+        QVERIFY(got[before].authenticated && got[before + 1].authenticated);
+
+        // A new mail client (a new run of the program) says it again.
+        SMTPMailer again(timing(), nullptr);
+        Reports r2;
+        r2.listen(&again);
+        QVERIFY(sendAlone(again, r2, QStringLiteral("Later"), plain.port()));
+        QCOMPARE(r2.lines.filter(QStringLiteral(" was sent unencrypted ")),
+                 QStringList{QStringLiteral("Later") + note});
     }
 
     // A wrong password is refused by the server: one report, nothing delivered, the next message
@@ -168,6 +248,7 @@ private slots:
             auth(User, Password), false, QStringLiteral("html")));
         QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), 30000);
         QCOMPARE(r.lines.last(), QStringLiteral("LogSend|0|Email(s) sent"));
+        QVERIFY(r.lines.filter(QStringLiteral(" was sent unencrypted ")).isEmpty());
         const QList<ReceivedMail> got = tls.received();
         QCOMPARE(got.size(), 1);
         QVERIFY(got[0].tls);
@@ -223,23 +304,124 @@ private slots:
         Reports r;
         r.listen(&mailer);
         const int count = 30;
-        for (int i = 0; i < count; ++i)
-            QVERIFY(mailer.DoSendMessage(
-                QStringLiteral("Site %1").arg(i), QStringLiteral("127.0.0.1"), qint16(server.port()),
-                QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
-                QStringLiteral("ops%1@plant.test").arg(i), QStringLiteral("Alarm %1").arg(i),
-                QStringLiteral("Level high"), auth(User, Password)));
+        QVERIFY(queueAlarms(mailer, server.port(), count));
         QTRY_VERIFY_WITH_TIMEOUT(
             idle(mailer) && r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() == count, 60000);
         QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
         QCOMPARE(r.lines.filter(QStringLiteral("|0|Connecting...")).size(), 1);
-        const QList<ReceivedMail> got = server.received();
-        QCOMPARE(got.size(), count);
-        for (int i = 0; i < count; ++i) {
-            QCOMPARE(got[i].rcptTos, QStringList{QStringLiteral("ops%1@plant.test").arg(i)});
-            QCOMPARE(header(got[i].content, "Subject"), QStringLiteral("Alarm %1").arg(i).toLatin1());
-            QVERIFY(got[i].authenticated);
-        }
+        arrivedOnceEach(server, count);
+    }
+
+    // A relay that limits what a connection carries: a message refused, or cut off before the
+    // reply to its DATA, on a connection that already carried another goes again over a
+    // connection of its own. Every message arrives exactly once, in order, and none is reported
+    // as failed.
+    void relayLimitsPerConnection_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("limitReply");
+        QTest::addColumn<int>("dropAfter");
+        QTest::addColumn<int>("count");
+        const QString tooMany = QStringLiteral("421 4.7.0 Too many messages on this connection");
+        QTest::newRow("421 to the third MAIL FROM, four messages") << 2 << tooMany << 0 << 4;
+        QTest::newRow("421 to the third MAIL FROM, six messages") << 2 << tooMany << 0 << 6;
+        QTest::newRow("closed at the third MAIL FROM") << 2 << QString() << 0 << 5;
+        QTest::newRow("closed after the second of five") << 0 << QString() << 2 << 5;
+    }
+    void relayLimitsPerConnection()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, limitReply);
+        QFETCH(int, dropAfter);
+        QFETCH(int, count);
+        AiosmtpdServer::Options o;
+        o.limit = limit;
+        o.limitReply = limitReply;
+        o.dropAfter = dropAfter;
+        AiosmtpdServer server;
+        QVERIFY2(server.start(User, Password, o), "aiosmtpd did not start");
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        QVERIFY(queueAlarms(mailer, server.port(), count));
+        const auto ended = [&] {
+            return r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() +
+                   r.lines.filter(QStringLiteral("|-1|")).size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && ended() >= count, 60000);
+        QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(r.lines.filter(QStringLiteral("Site %1|0|Email(s) sent").arg(i)).size(), 1);
+        arrivedOnceEach(server, count);
+    }
+
+    // A relay that stops reading in the middle of a large software log sent over STARTTLS: the
+    // client sees that nothing leaves any more and ends the message with "Timeout" after the limit
+    // between two bits of progress, not after the minutes the reply to a whole text may take;
+    // "Bytes Remaining" never claims the text has left. The next message then goes out.
+    void relayStopsReadingOverTls()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.make(), qPrintable(certs.error));
+        certs.trust();
+        AiosmtpdServer::Options o;
+        o.certFile = certs.path("server.pem");
+        o.keyFile = certs.path("server.key");
+        o.stallData = 1024;
+        AiosmtpdServer tls;
+        QVERIFY2(tls.start(User, Password, o), "aiosmtpd did not start");
+        SMTPMailer::Timing t = timing();
+        t.timeOut = 3000; // the reply to the whole text may still take its 10 minutes
+        SMTPMailer mailer(t, nullptr);
+        Reports r;
+        r.listen(&mailer);
+        QElapsedTimer clock;
+        qint64 sendingAt = -1;
+        qint64 timeoutAt = -1;
+        QObject::connect(&mailer, &MailSender::Feedback, &mailer,
+                         [&](const QString &id, const QString &msg, qint16) {
+                             if (id != QLatin1String("LogSend"))
+                                 return;
+                             if (msg.startsWith(QLatin1String("Sending to ")))
+                                 sendingAt = clock.elapsed();
+                             else if (msg == QLatin1String("Timeout"))
+                                 timeoutAt = clock.elapsed();
+                         });
+        clock.start();
+        // Far more than the buffers of both ends hold.
+        const QString log =
+            QStringLiteral("<tr><td>2026-03-02 07:59</td><td>12.5</td></tr>\r\n").repeated(400000);
+        QVERIFY(mailer.DoSendMessage(
+            QStringLiteral("LogSend"), QStringLiteral("127.0.0.1"), qint16(tls.port()),
+            QStringLiteral("Desk"), QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
+            QStringLiteral("Software log"), log, auth(User, Password), false, QStringLiteral("html")));
+        QVERIFY(mailer.DoSendMessage(QStringLiteral("Next"), QStringLiteral("127.0.0.1"), qint16(tls.port()),
+                                     QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                                     QStringLiteral("ops@plant.test"), QStringLiteral("Next"),
+                                     QStringLiteral("Level high"), auth(User, Password)));
+        const auto shown = [&] {
+            // Every report but the progress of the text, and the last of that.
+            QStringList out = r.lines;
+            out.removeIf([](const QString &l) { return l.contains(QLatin1String("|0|Bytes Remaining ")); });
+            const QStringList progress = r.lines.filter(QStringLiteral("|0|Bytes Remaining "));
+            if (!progress.isEmpty())
+                out << QStringLiteral("last progress: ") + progress.last();
+            return out.join(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(idle(mailer) && r.lines.contains(QStringLiteral("Next|0|Email(s) sent")),
+                                  qPrintable(shown()), 60000);
+        const QStringList logSend = r.lines.filter(QRegularExpression(QStringLiteral("^LogSend\\|")));
+        QCOMPARE(logSend.filter(QStringLiteral("|-1|")), QStringList{QStringLiteral("LogSend|-1|Timeout")});
+        QVERIFY(sendingAt >= 0 && timeoutAt > sendingAt);
+        QVERIFY2(timeoutAt - sendingAt < 30000, qPrintable(QString::number(timeoutAt - sendingAt)));
+        const QStringList progress = logSend.filter(QStringLiteral("|0|Bytes Remaining "));
+        QVERIFY(!progress.isEmpty());
+        QVERIFY2(progress.filter(QRegularExpression(QStringLiteral("Bytes Remaining 0$"))).isEmpty(),
+                 qPrintable(progress.last()));
+        const QList<ReceivedMail> got = tls.received();
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(header(got[0].content, "Subject"), QByteArray("Next"));
+        QVERIFY(got[0].tls);
     }
 };
 
