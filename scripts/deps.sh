@@ -4,6 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsodium-dev python3 python3-aiosmtpd openssl xdg-utils
           xvfb xauth fonts-dejavu-core fonts-liberation2)
+# The X server connection, through which the program reads the frames of its windows.
+packages+=(libxcb1-dev)
 # Packages a script needs only for itself (scripts/fuzz.sh: clang) are named on its command line.
 packages+=("$@")
 missing=()
