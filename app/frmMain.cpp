@@ -13,6 +13,7 @@
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
+#include "WindowPlacement.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceSession.h"
 #include "frmAbout.h"
@@ -148,32 +149,24 @@ void frmMain::buildSiteList(QWidget *parent)
 }
 
 // Moves and sizes the window by its outer frame; a missing part leaves that coordinate as it is.
-// Before the window is shown it has no frame yet (a workspace loaded at start): it is placed as
-// well as it can be now, and once more when it is shown and its frame is known, as the monitor
-// windows are; otherwise the window would grow by its frame at every start.
 void frmMain::applyOuterRect(const WindowRectParts &parts)
 {
-    m_pendingOuterRect.reset();
-    if (!isVisible())
-        m_pendingOuterRect = parts;
-    const QRect frame = frameGeometry();
-    const QSize margins = frame.size() - size();
+    const QRect outer = WindowPlacement::outerRect(this);
     auto pick = [](const std::optional<qint32> &twips, int current) {
         return twips ? Twips::toPixels(*twips) : current;
     };
-    const int left = pick(parts[0], frame.x());
-    const int top = pick(parts[1], frame.y());
-    const int width = pick(parts[2], frame.width());
-    const int height = pick(parts[3], frame.height());
+    std::optional<QPoint> topLeft;
+    std::optional<QSize> size;
     if (parts[0] || parts[1])
-        move(left, top);
+        topLeft = QPoint(pick(parts[0], outer.x()), pick(parts[1], outer.y()));
     if (parts[2] || parts[3])
-        resize(qMax(0, width - margins.width()), qMax(0, height - margins.height()));
+        size = QSize(qMax(0, pick(parts[2], outer.width())), qMax(0, pick(parts[3], outer.height())));
+    WindowPlacement::placeOuter(this, topLeft, size);
 }
 
 std::optional<WindowRectParts> frmMain::outerRect() const
 {
-    const QRect r = frameGeometry();
+    const QRect r = WindowPlacement::outerRect(this);
     return WindowRectParts{Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                            Twips::fromPixels(r.height())};
 }
@@ -189,13 +182,6 @@ void frmMain::toFront()
 void frmMain::setSiteListEnabled(bool enabled)
 {
     lstDisplay->setEnabled(enabled);
-}
-
-void frmMain::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (m_pendingOuterRect && !event->spontaneous())
-        applyOuterRect(*m_pendingOuterRect);
 }
 
 void frmMain::buildControls()
@@ -418,7 +404,7 @@ bool frmMain::ExportEventList(const QString &path)
 void frmMain::Form_Load()
 {
     lstDisplay->setIconSize(QSize(16, 16));
-    resize(px(StartWidth), px(StartHeight));
+    WindowPlacement::placeOuter(this, std::nullopt, QSize(px(StartWidth), px(StartHeight)));
     SetFormBackColor(this, WinColor::FormBack);
     // The lists keep the system's colours for their rows.
     for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *>{lstDisplay, lstLog})

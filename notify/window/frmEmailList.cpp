@@ -13,6 +13,7 @@
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
+#include "WindowPlacement.h"
 #include "modMain.h"
 #include "modResize.h"
 #include "modlstViewExpanded.h"
@@ -278,13 +279,11 @@ void frmEmailList::Form_Load()
 
     m_frames->loadCarriers();
 
-    // Centred on the main window; the size stays.
+    // Centred on the main window, frames included; the size stays.
     if (const auto main = MainWindowRect()) {
         const WindowRectParts &r = *main;
-        if (r[0] && r[1] && r[2] && r[3]) {
-            const QPoint centre(tw(*r[0] + *r[2] / 2), tw(*r[1] + *r[3] / 2));
-            move(centre.x() - frameGeometry().width() / 2, centre.y() - frameGeometry().height() / 2);
-        }
+        if (r[0] && r[1] && r[2] && r[3])
+            WindowPlacement::centreOn(this, QPoint(tw(*r[0] + *r[2] / 2), tw(*r[1] + *r[3] / 2)));
     }
     show();
     SetResizeLimits(this, true, MinWidth, MinHeight);
