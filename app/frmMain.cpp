@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "CutTextToolTips.h"
 #include "EventList.h"
 #include "EventListPanel.h"
 #include "FormHelpers.h"
@@ -200,6 +201,9 @@ void frmMain::buildControls()
     buildStatusBar();
     m_eventList = new EventListPanel(central, StartWidth, MsgBarPanel(QStringLiteral("log")), this);
     lstLog = m_eventList->lstLog;
+    // The operator sizes the columns: a status or message cut short shows whole on hover.
+    ShowCutTextsInToolTips(lstDisplay);
+    ShowCutTextsInToolTips(lstLog);
     mnuLog = m_eventList->mnuLog;
     mnuLogClear = m_eventList->mnuLogClear;
     mnuLogSaveAs = m_eventList->mnuLogSaveAs;

@@ -4,6 +4,7 @@
 #include "frmEmailList.h"
 
 #include "CarrierList.h"
+#include "CutTextToolTips.h"
 #include "EmailListControls.h"
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
@@ -102,6 +103,7 @@ frmEmailList::frmEmailList() : QWidget(nullptr)
     cmdSMSEmail = button(this, QStringLiteral("cmdSMSEmail"), QStringLiteral("Send SMS"), 1320, 0, 1755);
     cmdEmailTest =
         button(this, QStringLiteral("cmdEmailTest"), QStringLiteral("Send a test email"), 3120, 0, 1755);
+    placeLeftButtons();
     cmdEmailsUpdate =
         button(this, QStringLiteral("cmdEmailsUpdate"), QStringLiteral("Save Emails"), 0, 0, UpdateWidth);
     cmdExit = button(this, QStringLiteral("cmdExit"), QStringLiteral("Close"), 0, 0, ExitWidth);
@@ -153,6 +155,22 @@ frmEmailList::~frmEmailList()
 
 // --- Controls -----------------------------------------------------------------------------------
 
+// The three buttons at the left keep their design places (60, 1320 and 3120 twips) unless a caption
+// needs a wider button; the buttons after it then move right by as much.
+void frmEmailList::placeLeftButtons()
+{
+    int left = 60;
+    const int designLefts[3] = {60, 1320, 3120};
+    const int designWidths[3] = {1215, 1755, 1755};
+    const std::array<QPushButton *, 3> buttons{cmdEmailOpt, cmdSMSEmail, cmdEmailTest};
+    for (int i = 0; i < 3; ++i) {
+        left = qMax(left, designLefts[i]);
+        const int width = FitButtonTwips(buttons[i], designWidths[i]);
+        PlaceTwips(buttons[i], left, 0, width, ButtonHeight);
+        left += width + 45;
+    }
+}
+
 void frmEmailList::buildList()
 {
     lstEmails = new QTreeWidget(this);
@@ -176,6 +194,7 @@ void frmEmailList::buildList()
         lstEmails->setColumnWidth(i, tw(Columns[i].width));
     }
     lstEmails->setAccessibleName(QStringLiteral("Master email list"));
+    ShowCutTextsInToolTips(lstEmails);
     // The window handles presses on the rows itself: the cell, the selection, the menu, the editors.
     lstEmails->viewport()->installEventFilter(this);
     lstEmails->installEventFilter(this);
@@ -209,8 +228,18 @@ void frmEmailList::buildTimeEditor()
         optTime[i]->installEventFilter(this);
         connect(optTime[i], &QRadioButton::clicked, this, [this, i] { optTime_Click(i); });
     }
+    // One line: start hour ":" start minute "-" end hour ":" end minute, each sign as wide as it
+    // needs (60 and 120 twips in the design); the design places are in the comments.
     static const char *const designTexts[4] = {"8", "00", "16", "00"};
-    const int lefts[4] = {120, 525, 1065, 1470};
+    const int colon = FitTwips(picTime, QStringLiteral(":"), 60);
+    const int dash = FitTwips(picTime, QStringLiteral("-"), 120);
+    const int colon0 = 120 + 345;      // 465
+    const int mm0 = colon0 + colon;    // 525
+    const int dash0 = mm0 + 345 + 30;  // 900
+    const int hh1 = dash0 + dash + 45; // 1065
+    const int colon1 = hh1 + 345;      // 1410
+    const int mm1 = colon1 + colon;    // 1470
+    const int lefts[4] = {120, mm0, hh1, mm1};
     for (int i = 0; i < 4; ++i) {
         const int end = i / 2;
         QLineEdit *&b = i % 2 == 0 ? txtHH[end] : txtMM[end];
@@ -224,9 +253,9 @@ void frmEmailList::buildTimeEditor()
     txtMM[0]->setAccessibleName(QStringLiteral("Start minute"));
     txtHH[1]->setAccessibleName(QStringLiteral("End hour"));
     txtMM[1]->setAccessibleName(QStringLiteral("End minute"));
-    label(picTime, QStringLiteral(":"), 465, 585, 60);
-    label(picTime, QStringLiteral("-"), 900, 585, 120);
-    label(picTime, QStringLiteral(":"), 1410, 585, 60);
+    label(picTime, QStringLiteral(":"), colon0, 585, colon);
+    label(picTime, QStringLiteral("-"), dash0, 585, dash);
+    label(picTime, QStringLiteral(":"), colon1, 585, colon);
     cmdTimeDone =
         button(picTime, QStringLiteral("cmdTimeDone"), QStringLiteral("Done"), 1380, 1140, 720, 300);
     cmdTimeDone->setAccessibleName(QStringLiteral("Done, set the time window"));
