@@ -17,11 +17,11 @@ QSize sizeOf(const QMargins &m)
     return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-// Where the frame of the window stands: its inside grown by the frame, or the toolkit's idea of it
-// when no frame is known.
+// Where the frame of the window stands: its inside grown by the frame. While no frame is known the
+// window stands as it was placed (the toolkit's own guess of a frame may be taken mid-way).
 QRect framed(const QWidget *window, const std::optional<QMargins> &frame)
 {
-    return frame ? window->geometry().marginsAdded(*frame) : window->frameGeometry();
+    return frame ? window->geometry().marginsAdded(*frame) : window->geometry();
 }
 
 // Kept as a child of the placed window: the place it was given, until the window has taken it
