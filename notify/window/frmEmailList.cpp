@@ -92,7 +92,6 @@ frmEmailList::frmEmailList() : QWidget(nullptr)
     setObjectName(QStringLiteral("frmEmailList"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Master Email List"));
-    resize(tw(DesignWidth), tw(DesignHeight));
 
     lblDisp[6] = label(this, QStringLiteral("Right-click each item for additional options."), 120, 60, 6000);
     lblDisp[6]->setObjectName(ArrayName("lblDisp", 6));
@@ -103,7 +102,9 @@ frmEmailList::frmEmailList() : QWidget(nullptr)
     cmdSMSEmail = button(this, QStringLiteral("cmdSMSEmail"), QStringLiteral("Send SMS"), 1320, 0, 1755);
     cmdEmailTest =
         button(this, QStringLiteral("cmdEmailTest"), QStringLiteral("Send a test email"), 3120, 0, 1755);
-    placeLeftButtons();
+    // At its design width the window holds the row of buttons: wider buttons at the left widen it.
+    const int leftButtonsEnd = placeLeftButtons();
+    resize(tw(qMax(DesignWidth, leftButtonsEnd + 60 + UpdateWidth + 60 + ExitWidth + 60)), tw(DesignHeight));
     cmdEmailsUpdate =
         button(this, QStringLiteral("cmdEmailsUpdate"), QStringLiteral("Save Emails"), 0, 0, UpdateWidth);
     cmdExit = button(this, QStringLiteral("cmdExit"), QStringLiteral("Close"), 0, 0, ExitWidth);
@@ -156,8 +157,9 @@ frmEmailList::~frmEmailList()
 // --- Controls -----------------------------------------------------------------------------------
 
 // The three buttons at the left keep their design places (60, 1320 and 3120 twips) unless a caption
-// needs a wider button; the buttons after it then move right by as much.
-void frmEmailList::placeLeftButtons()
+// needs a wider button; the buttons after it then move right by as much. Returns where the last one
+// ends.
+int frmEmailList::placeLeftButtons()
 {
     int left = 60;
     const int designLefts[3] = {60, 1320, 3120};
@@ -169,6 +171,7 @@ void frmEmailList::placeLeftButtons()
         PlaceTwips(buttons[i], left, 0, width, ButtonHeight);
         left += width + 45;
     }
+    return left - 45;
 }
 
 void frmEmailList::buildList()

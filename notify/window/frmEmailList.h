@@ -89,7 +89,7 @@ private:
     frmEmailList();
     void buildList();
     void buildTimeEditor();
-    void placeLeftButtons();
+    int placeLeftButtons();
     void Form_Load();
     void fillFromSettings();
     void reloadAfterWorkspaceLoad();

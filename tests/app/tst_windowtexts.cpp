@@ -163,6 +163,12 @@ private slots:
         if (window == QLatin1String("master e-mail list")) {
             frmEmailList *w = frmEmailList::Open();
             QVERIFY(QTest::qWaitForWindowExposed(w));
+            // The row of buttons at the bottom, none over the next, at the size the window opens with.
+            const QList<QPushButton *> row{w->cmdEmailOpt, w->cmdSMSEmail, w->cmdEmailTest,
+                                           w->cmdEmailsUpdate, w->cmdExit};
+            for (int i = 1; i < row.size(); ++i)
+                if (row[i - 1]->geometry().right() >= row[i]->x())
+                    faults << row[i - 1]->objectName() + QStringLiteral(" over ") + row[i]->objectName();
             w->cmdEmailOpt->click();
             faults << layoutFaults(w);
             w->findChild<QPushButton *>(QStringLiteral("cmdDone"))->click();
