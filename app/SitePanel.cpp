@@ -1,5 +1,6 @@
 #include "SitePanel.h"
 
+#include "FormHelpers.h"
 #include "SiteKey.h"
 #include "SiteState.h"
 #include "SiteTable.h"
@@ -163,14 +164,20 @@ void SitePanel::buildFields()
         *fields[i] = new QLineEdit(picLocation);
         QLineEdit *field = *fields[i];
         field->setObjectName(QString::fromLatin1(fieldNames[i]));
-        field->setGeometry(pixelRect(FieldBoxes[i]));
         field->installEventFilter(this);
 
         lblDisp[i] = new QLabel(QString::fromLatin1(labels[i]), picLocation);
         lblDisp[i]->setObjectName(QStringLiteral("lblDisp(%1)").arg(i));
-        // A label keeps its place; it only grows (up to its field) when the font needs more room.
-        QRect r = pixelRect(LabelBoxes[i]);
-        r.setWidth(qMin(qMax(r.width(), lblDisp[i]->sizeHint().width()), field->x() - r.x() - 2));
+        // A label keeps its place and grows when the font needs more room; its field then begins
+        // after it and keeps its right edge.
+        const Box &labelBox = LabelBoxes[i];
+        const int labelWidth = FitTwips(lblDisp[i], lblDisp[i]->text(), labelBox.width);
+        Box fieldBox = FieldBoxes[i];
+        const int fieldLeft = qMax(fieldBox.left, labelBox.left + labelWidth + 30);
+        fieldBox.width -= fieldLeft - fieldBox.left;
+        fieldBox.left = fieldLeft;
+        field->setGeometry(pixelRect(fieldBox));
+        QRect r = pixelRect({labelBox.left, labelBox.top, labelWidth, labelBox.height});
         r.setHeight(qMax(r.height(), lblDisp[i]->sizeHint().height()));
         r.moveTop(field->geometry().center().y() - r.height() / 2);
         lblDisp[i]->setGeometry(r);

@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "CutTextToolTips.h"
 #include "EventList.h"
 #include "EventListErrors.h"
 #include "EventListPanel.h"
@@ -14,6 +15,7 @@
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
+#include "WindowPlacement.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceSession.h"
 #include "frmAbout.h"
@@ -149,32 +151,24 @@ void frmMain::buildSiteList(QWidget *parent)
 }
 
 // Moves and sizes the window by its outer frame; a missing part leaves that coordinate as it is.
-// Before the window is shown it has no frame yet (a workspace loaded at start): it is placed as
-// well as it can be now, and once more when it is shown and its frame is known, as the monitor
-// windows are; otherwise the window would grow by its frame at every start.
 void frmMain::applyOuterRect(const WindowRectParts &parts)
 {
-    m_pendingOuterRect.reset();
-    if (!isVisible())
-        m_pendingOuterRect = parts;
-    const QRect frame = frameGeometry();
-    const QSize margins = frame.size() - size();
+    const QRect outer = WindowPlacement::outerRect(this);
     auto pick = [](const std::optional<qint32> &twips, int current) {
         return twips ? Twips::toPixels(*twips) : current;
     };
-    const int left = pick(parts[0], frame.x());
-    const int top = pick(parts[1], frame.y());
-    const int width = pick(parts[2], frame.width());
-    const int height = pick(parts[3], frame.height());
+    std::optional<QPoint> topLeft;
+    std::optional<QSize> size;
     if (parts[0] || parts[1])
-        move(left, top);
+        topLeft = QPoint(pick(parts[0], outer.x()), pick(parts[1], outer.y()));
     if (parts[2] || parts[3])
-        resize(qMax(0, width - margins.width()), qMax(0, height - margins.height()));
+        size = QSize(qMax(0, pick(parts[2], outer.width())), qMax(0, pick(parts[3], outer.height())));
+    WindowPlacement::placeOuter(this, topLeft, size);
 }
 
 std::optional<WindowRectParts> frmMain::outerRect() const
 {
-    const QRect r = frameGeometry();
+    const QRect r = WindowPlacement::outerRect(this);
     return WindowRectParts{Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                            Twips::fromPixels(r.height())};
 }
@@ -190,13 +184,6 @@ void frmMain::toFront()
 void frmMain::setSiteListEnabled(bool enabled)
 {
     lstDisplay->setEnabled(enabled);
-}
-
-void frmMain::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (m_pendingOuterRect && !event->spontaneous())
-        applyOuterRect(*m_pendingOuterRect);
 }
 
 void frmMain::buildControls()
@@ -215,6 +202,9 @@ void frmMain::buildControls()
     buildStatusBar();
     m_eventList = new EventListPanel(central, StartWidth, MsgBarPanel(QStringLiteral("log")), this);
     lstLog = m_eventList->lstLog;
+    // The operator sizes the columns: a status or message cut short shows whole on hover.
+    ShowCutTextsInToolTips(lstDisplay);
+    ShowCutTextsInToolTips(lstLog);
     mnuLog = m_eventList->mnuLog;
     mnuLogClear = m_eventList->mnuLogClear;
     mnuLogSaveAs = m_eventList->mnuLogSaveAs;
@@ -419,7 +409,7 @@ bool frmMain::ExportEventList(const QString &path)
 void frmMain::Form_Load()
 {
     lstDisplay->setIconSize(QSize(16, 16));
-    resize(px(StartWidth), px(StartHeight));
+    WindowPlacement::placeOuter(this, std::nullopt, QSize(px(StartWidth), px(StartHeight)));
     SetFormBackColor(this, WinColor::FormBack);
     // The lists keep the system's colours for their rows.
     for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *>{lstDisplay, lstLog})
@@ -448,7 +438,7 @@ void frmMain::Form_Resize()
     const int logLeft = 60;
     lstLog->setGeometry(px(logLeft), px(H - logHeight), px(W - 2 * logLeft), lstLog->height());
 
-    const int frameWidth = Twips::fromPixels(qMax(0, frameGeometry().width() - width()));
+    const int frameWidth = Twips::fromPixels(WindowPlacement::frameSize(this).value_or(QSize(0, 0)).width());
     const int timeWidth = Twips::fromPixels(lstLog->columnWidth(0));
     const int srcWidth = Twips::fromPixels(lstLog->columnWidth(1));
     // The message column takes the rest of the width, but never more than the list shows beside a

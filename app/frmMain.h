@@ -132,7 +132,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -154,8 +153,6 @@ private:
     void closeOtherWindows();
 
     void buildSiteList(QWidget *parent);
-    // An outer rectangle given before the window had its frame, applied again once the frame is known.
-    std::optional<WindowRectParts> m_pendingOuterRect;
 
     QMap<QString, QIcon> m_icons;
     QMap<QString, QLabel *> m_panels;

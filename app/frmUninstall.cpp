@@ -102,6 +102,8 @@ frmUninstallOpt::frmUninstallOpt(const QString &programFolder, const QString &da
     cmdView = new QPushButton(QStringLiteral("View contents of root \\Data\\ folder"), this);
     cmdView->setObjectName(QStringLiteral("cmdView"));
     connect(cmdView, &QPushButton::clicked, this, &frmUninstallOpt::cmdView_Click);
+    // The style's own idea of the button's width leaves its long caption no margin.
+    cmdView->setMinimumWidth(tw(FitButtonTwips(cmdView, 0)));
     cmdOK = new QPushButton(QStringLiteral("Proceed"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setToolTip(QStringLiteral("Finish uninstall"));

@@ -5,6 +5,7 @@
 #include "MeterWindows.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
+#include "WindowPlacement.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -59,7 +60,7 @@ void showBesideMainWindow(SiteState *site, const frmMain *main)
         return;
     QRect frame = MeterWindowState::of(site)->WindowFrame();
     if (main) {
-        const QRect beside = main->frameGeometry();
+        const QRect beside = WindowPlacement::outerRect(main);
         frame.moveTopLeft(QPoint(beside.right() + 1, beside.top()));
         if (const QScreen *screen = main->screen()) {
             const QRect room = screen->availableGeometry();

@@ -4,6 +4,11 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsodium-dev python3 python3-aiosmtpd openssl xdg-utils
           xvfb xauth fonts-dejavu-core fonts-liberation2)
+# The X server connection, through which the program reads the frames of its windows.
+packages+=(libxcb1-dev)
+# A desktop with a window manager for the test of where the windows stand (tests/app): openbox, and
+# the X tools that find, move and close windows and read their frames.
+packages+=(openbox wmctrl xdotool x11-utils)
 # Packages a script needs only for itself (scripts/fuzz.sh: clang) are named on its command line.
 packages+=("$@")
 missing=()

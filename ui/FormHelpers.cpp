@@ -8,11 +8,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QValidator>
 
@@ -69,6 +72,22 @@ int tw(int twips)
 void PlaceTwips(QWidget *w, int left, int top, int width, int height)
 {
     w->setGeometry(tw(left), tw(top), tw(width), tw(height));
+}
+
+int TextTwips(const QWidget *w, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(w->font()).horizontalAdvance(text))) * Twips::PerPixel;
+}
+
+int FitTwips(const QWidget *w, const QString &text, int designTwips)
+{
+    return qMax(designTwips, TextTwips(w, text) + 2 * Twips::PerPixel);
+}
+
+int FitButtonTwips(const QPushButton *b, int designTwips)
+{
+    const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+    return qMax(designTwips, TextTwips(b, b->text()) + 2 * margin * Twips::PerPixel);
 }
 
 QString ArrayName(const char *name, int index)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 class QWidget;
 
@@ -16,6 +17,13 @@ void LimitTypedLength(QLineEdit *box, int maxTyped);
 // Twips to pixels, for placing controls.
 int tw(int twips);
 void PlaceTwips(QWidget *w, int left, int top, int width, int height);
+// The width a text takes in a control's font, as it is painted, in twips of whole pixels.
+int TextTwips(const QWidget *w, const QString &text);
+// The width for a control that shows the text: the design width, or the width of the text with a
+// pixel to spare on each side when the font needs more.
+int FitTwips(const QWidget *w, const QString &text, int designTwips);
+// The same for a push button, whose text keeps the style's button margin on each side.
+int FitButtonTwips(const QPushButton *b, int designTwips);
 // The name of element i of a control array: "txtLowerSet(2)".
 QString ArrayName(const char *name, int index);
 // Paints a window and its labels, frames, picture boxes, check boxes and option buttons.

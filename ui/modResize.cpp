@@ -1,6 +1,8 @@
 #include "modResize.h"
 
 #include "WinColor.h"
+#include "WindowFrame.h"
+#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -16,6 +18,11 @@ constexpr int SmallestWidth = 150;
 constexpr int SmallestHeight = 100;
 
 const char *const LimiterName = "ResizeLimits";
+
+QSize frameOf(const QWidget *window)
+{
+    return WindowPlacement::frameSize(window).value_or(QSize(0, 0));
+}
 
 // Kept as a child of the limited window, so the limits go with it.
 class ResizeLimiter : public QObject
@@ -36,6 +43,13 @@ public:
         apply();
     }
 
+    // Applies the limits again when the frame around the window is not the one they were made for.
+    void refresh()
+    {
+        if (frameOf(m_window) != m_frame)
+            apply();
+    }
+
     void remove()
     {
         m_window->removeEventFilter(this);
@@ -48,7 +62,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)) {
+        if (watched != m_window)
+            return false;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::WinIdChange) {
             watchScreen();
             apply();
         }
@@ -64,6 +81,8 @@ private:
                 watchScreen();
                 apply();
             });
+            // The window manager frames the window after it is shown, and may change its frame.
+            WindowFrame::onChange(handle, this, [this] { refresh(); });
         }
         QScreen *screen = m_window->screen();
         if (screen != m_screen) {
@@ -82,9 +101,8 @@ private:
         const QSize outerMax(qMin(m_max.width(), screenSize.width()),
                              qMin(m_max.height(), screenSize.height()));
         // The frame is part of the limits; the widget's own size is its client area.
-        QSize frame(0, 0);
-        if (m_window->isVisible())
-            frame = (m_window->frameGeometry().size() - m_window->geometry().size()).expandedTo(QSize(0, 0));
+        const QSize frame = frameOf(m_window);
+        m_frame = frame;
         const QSize clientMin = (outerMin - frame).expandedTo(QSize(0, 0));
         const QSize clientMax = (outerMax - frame).expandedTo(clientMin);
         m_window->setMinimumSize(clientMin);
@@ -98,6 +116,7 @@ private:
     QSize m_oldMax;
     QSize m_min;
     QSize m_max;
+    QSize m_frame; // the frame the limits were last made for
 };
 
 ResizeLimiter *limiterOf(QWidget *frm)
@@ -129,4 +148,10 @@ void SetResizeLimits(QWidget *frm, bool hook, int minW, int minH, int maxW, int 
     if (!limiter)
         limiter = new ResizeLimiter(frm);
     limiter->setLimits(minPixels, maxPixels);
+}
+
+void RefreshResizeLimits(QWidget *frm)
+{
+    if (ResizeLimiter *limiter = frm ? limiterOf(frm) : nullptr)
+        limiter->refresh();
 }

@@ -10,3 +10,7 @@ class QWidget;
 // minimum is never below 150 x 100 pixels and the maximum never beyond the window's current screen.
 // The limits hold for the whole window, frame included, once the frame is known.
 void SetResizeLimits(QWidget *frm, bool hook, int minW = 0, int minH = 0, int maxW = 0, int maxH = 0);
+
+// Brings frm's limits up to date with its frame (a window manager frames a window only after it is
+// shown); nothing when frm has no limits.
+void RefreshResizeLimits(QWidget *frm);

@@ -8,7 +8,9 @@
 #include "LampImage.h"
 #include <QPainter>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 AlarmStates::AlarmStates(QWidget *parent) : SurfaceWidget(parent)
 {
@@ -143,14 +145,21 @@ void AlarmStates::UserControl_Paint()
 void AlarmStates::DrawAlarms(QPainter &dc)
 {
     DrawSchemePanel(dc, 0, 0, m_pixelWidth, m_pixelHeight, m_enabled ? m_scheme : 0, WinColor::FormBack);
+    const QString face = QStringLiteral("Arial");
+    std::array<std::optional<qint32>, AlarmCount> lefts;
+    // The captions share one height, smaller when one of them is longer than the room up to the rim.
+    qint16 height = m_fontHeight;
+    for (int i = 0; i < AlarmCount; ++i) {
+        const QRectF &lamp = m_lampTwips[i];
+        lefts[i] = ToWhole<qint32>((lamp.left() + lamp.width()) / Twips::PerPixel + 0.05 * m_pixelWidth);
+        if (lefts[i])
+            height = FittingFontHeight(m_captions[i], height, 700, face, m_pixelWidth - PanelRim - *lefts[i]);
+    }
     for (int i = 0; i < AlarmCount; ++i) {
         // A programmed alarm's caption is dark; the others are faded, a darker grey on the grey panel.
         const quint32 color = m_alarmEnabled[i] ? 0x604040 : (m_enabled ? 0xE0E0E0 : 0xA0A0A0);
-        const QRectF &lamp = m_lampTwips[i];
-        const auto x = ToWhole<qint32>((lamp.left() + lamp.width()) / Twips::PerPixel + 0.05 * m_pixelWidth);
         const auto y = ToWhole<qint32>(0.04 * m_pixelHeight + 0.1 * m_pixelHeight * i);
-        if (x && y)
-            DrawTextOut(dc, m_captions[i], *x, *y, m_fontHeight, 700, QStringLiteral("Arial"), color,
-                        TextAlignLeftTop);
+        if (lefts[i] && y)
+            DrawTextOut(dc, m_captions[i], *lefts[i], *y, height, 700, face, color, TextAlignLeftTop);
     }
 }

@@ -426,10 +426,12 @@ void Channel::DrawMeter(QPainter &dc, QImage &img)
     // On a large dial the end labels lie under the needle; on a small one over it, to stay legible.
     if (r > 55)
         DrawMeterLabels(dc, hub, r);
-    DrawTextOut(dc, m_meterCaption, roundInt(L.width / 2.0), 3, L.captionFont, 700, kFace, kCaptionColor,
-                TextAlignCenterTop);
-    DrawTextOut(dc, m_meterValueLabel + QLatin1Char(' ') + m_meterUnitLabel, roundInt(L.width / 2.0),
-                roundInt(hub.y() + 0.1 * r + d), L.valueFont, 700, kFace, kBlack, TextAlignCenterTop);
+    // The caption and the value stay inside the panel's rim, drawn smaller when they are long.
+    DrawTextWithin(dc, m_meterCaption, roundInt(L.width / 2.0), 3, L.captionFont, 700, kFace, kCaptionColor,
+                   TextAlignCenterTop, PanelRim, L.width - PanelRim);
+    DrawTextWithin(dc, m_meterValueLabel + QLatin1Char(' ') + m_meterUnitLabel, roundInt(L.width / 2.0),
+                   roundInt(hub.y() + 0.1 * r + d), L.valueFont, 700, kFace, kBlack, TextAlignCenterTop,
+                   PanelRim, L.width - PanelRim);
     DrawNeedle(dc, img, hub, GetNeedleAngle(m_meterValue), r);
     if (r <= 55)
         DrawMeterLabels(dc, hub, r);
@@ -568,12 +570,13 @@ void Channel::DrawMeterLabels(QPainter &dc, QPoint hub, float r)
     const int x = roundInt(hub.x() + 0.8 * r * std::cos(aMin));
     const int y = roundInt(hub.y() - 0.8 * r * std::sin(aMin) + 2);
     const bool valid = validScale();
-    DrawTextOut(dc, valid ? m_meterMINLabel : QStringLiteral("Invalid Scale"), x, y, m_layout.labelFont, 400,
-                kFace, kBlack, TextAlignCenterTop);
+    const double right = m_layout.width - PanelRim;
+    DrawTextWithin(dc, valid ? m_meterMINLabel : QStringLiteral("Invalid Scale"), x, y, m_layout.labelFont,
+                   400, kFace, kBlack, TextAlignCenterTop, PanelRim, right);
     if (valid) {
         const float aMax = GetNeedleAngle(m_meterMAX);
-        DrawTextOut(dc, m_meterMAXLabel, roundInt(hub.x() + 0.8 * r * std::cos(aMax)), y, m_layout.labelFont,
-                    400, kFace, kBlack, TextAlignCenterTop);
+        DrawTextWithin(dc, m_meterMAXLabel, roundInt(hub.x() + 0.8 * r * std::cos(aMax)), y,
+                       m_layout.labelFont, 400, kFace, kBlack, TextAlignCenterTop, PanelRim, right);
     }
 }
 

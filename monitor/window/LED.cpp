@@ -125,10 +125,13 @@ void LED::DrawLED(QPainter &dc)
 {
     const qint16 scheme = m_enabled ? m_scheme : 0;
     DrawSchemePanel(dc, 0, 0, m_pixelWidth, m_pixelHeight, scheme, WinColor::FormBack);
-    // The caption starts a fifth of a lamp width right of the lamp, its cell centred vertically.
+    // The caption starts a fifth of a lamp width right of the lamp, its cell centred vertically; a
+    // caption longer than the room up to the rim is drawn smaller.
     const auto x = ToWhole<qint32>((m_lampLeft + 1.2 * m_lampWidth) / Twips::PerPixel);
-    const auto y = ToWhole<qint32>((m_pixelHeight - m_fontHeight) / 2.0);
-    if (x && y)
-        DrawTextOut(dc, m_caption, *x, *y, m_fontHeight, 400, QStringLiteral("Arial"), 0x604040,
-                    TextAlignLeftTop);
+    if (!x)
+        return;
+    const QString face = QStringLiteral("Arial");
+    const qint16 height = FittingFontHeight(m_caption, m_fontHeight, 400, face, m_pixelWidth - PanelRim - *x);
+    if (const auto y = ToWhole<qint32>((m_pixelHeight - height) / 2.0))
+        DrawTextOut(dc, m_caption, *x, *y, height, 400, face, 0x604040, TextAlignLeftTop);
 }

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 
 namespace {
 // The lock box keeps its designed size.
@@ -89,6 +90,7 @@ bool RelayBox::ButtonCaption(int index, const QString &value)
         return false;
     cmdRelayLatch[index]->setText(value);
     m_captions[index] = value;
+    fitLatchCaptions();
     return true;
 }
 
@@ -189,10 +191,8 @@ void RelayBox::UserControl_Resize()
     const double latchPoints = 0.05 * m_pixelHeight;
     const double momPoints = 0.07 * m_pixelHeight;
     if (latchPoints > 0 && momPoints > 0) {
+        m_latchPoints = latchPoints;
         for (int row = 0; row < RowCount; ++row) {
-            QFont latchFont = cmdRelayLatch[row]->font();
-            latchFont.setPointSizeF(latchPoints);
-            cmdRelayLatch[row]->setFont(latchFont);
             QFont momFont = cmdRelayMom[row]->font();
             momFont.setPointSizeF(momPoints);
             cmdRelayMom[row]->setFont(momFont);
@@ -232,7 +232,33 @@ void RelayBox::UserControl_Resize()
         placeTwips(cmdRelayMom[row], momLeft, *top, momWidth, *rowH);
         placeTwips(chkLock[row], lockLeft, *top + *rowH / 2.0 - kLockHeight / 2.0, kLockWidth, kLockHeight);
     }
+    fitLatchCaptions();
     UserControl_Paint();
+}
+
+// The latch buttons share one font size: the one the panel's height gives, or a smaller one when a
+// relay's name would not fit its button (the style keeps a margin on each side of the text).
+void RelayBox::fitLatchCaptions()
+{
+    if (m_latchPoints <= 0)
+        return;
+    const QPushButton *first = cmdRelayLatch[0];
+    const int margin = 2 * first->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, first);
+    QFont font = first->font();
+    double points = m_latchPoints;
+    const auto fits = [&] {
+        font.setPointSizeF(points);
+        const QFontMetricsF fm(font);
+        for (int row = 0; row < RowCount; ++row)
+            if (fm.horizontalAdvance(m_captions[row]) + margin > cmdRelayLatch[row]->width())
+                return false;
+        return true;
+    };
+    while (points > 1 && !fits())
+        points -= 0.5;
+    font.setPointSizeF(points);
+    for (QPushButton *latch : cmdRelayLatch)
+        latch->setFont(font);
 }
 
 void RelayBox::UserControl_Paint()

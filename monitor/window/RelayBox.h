@@ -66,6 +66,7 @@ private:
     void UserControl_Initialize();
     void UserControl_Paint();
     void UserControl_Resize();
+    void fitLatchCaptions();
     static bool validIndex(int index) { return index >= 0 && index < RowCount; }
 
     std::array<QString, RowCount> m_captions;
@@ -75,6 +76,9 @@ private:
     bool m_enabled = true;
     qint32 m_pixelWidth = 0;
     qint32 m_pixelHeight = 0;
+    // The latch buttons' font size as the panel's height gives it (points; 0 before the first size
+    // change).
+    double m_latchPoints = 0;
 
     std::array<LampImage *, RowCount> imgState{};
     std::array<QPushButton *, RowCount> cmdRelayLatch{};

@@ -11,6 +11,7 @@
 #include "SiteState.h"
 #include "SoftwareLogCycle.h"
 #include "WinColor.h"
+#include "WindowPlacement.h"
 #include "WorkspaceRecords.h"
 #include "modConvert.h"
 #include "modMain.h"
@@ -178,45 +179,27 @@ void frmMeter::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void frmMeter::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // A window restored after being minimised stays where and as large as the user left it.
-    if (!m_site || event->spontaneous())
-        return;
-    const QRect frame = MeterWindowState::of(m_site)->WindowFrame();
-    if (pos() != frame.topLeft())
-        move(frame.topLeft());
-    // The frame is known once the window is shown: the outer size asked for includes it.
-    if (m_outerSize.isValid()) {
-        const QSize margins = frameGeometry().size() - geometry().size();
-        if (frameGeometry().size() != m_outerSize)
-            resize(qMax(1, m_outerSize.width() - margins.width()),
-                   qMax(1, m_outerSize.height() - margins.height()));
-        m_outerSize = QSize();
-    }
-}
-
 void frmMeter::recordPlace()
 {
     if (m_site)
-        MeterWindowState::of(m_site)->recordWindowFrame(frameGeometry());
+        MeterWindowState::of(m_site)->recordWindowFrame(WindowPlacement::outerRect(this));
 }
 
 void frmMeter::placeFromSite()
 {
     if (!m_site)
         return;
-    const QRect frame = MeterWindowState::of(m_site)->WindowFrame();
-    move(frame.topLeft());
-    resizeOuter(frame.size());
+    WindowPlacement::placeOuter(this, MeterWindowState::of(m_site)->WindowFrame());
+    // A hidden window receives its size change only when shown; its controls are placed now.
+    if (!isVisible())
+        Form_Resize();
 }
 
 QRect frmMeter::WindowRectTwips() const
 {
     if (!isVisible())
         return m_site ? MeterWindowState::of(m_site)->storedRectTwips() : QRect();
-    const QRect r = frameGeometry();
+    const QRect r = WindowPlacement::outerRect(this);
     return QRect(Twips::fromPixels(r.x()), Twips::fromPixels(r.y()), Twips::fromPixels(r.width()),
                  Twips::fromPixels(r.height()));
 }
@@ -225,19 +208,6 @@ void frmMeter::SetWindowRectTwips(const QRect &twips)
 {
     if (m_site)
         MeterWindowState::of(m_site)->setStoredRectTwips(twips);
-}
-
-void frmMeter::resizeOuter(const QSize &outer)
-{
-    // The frame around the inner area is known only once the window system has shown the window:
-    // a hidden window keeps the outer size for its showing.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize size(qMax(1, outer.width()), qMax(1, outer.height()));
-    m_outerSize = isVisible() ? QSize() : size;
-    resize(qMax(1, size.width() - frame.width()), qMax(1, size.height() - frame.height()));
-    // A hidden window receives its size change only when shown; its controls are placed now.
-    if (!isVisible())
-        Form_Resize();
 }
 
 void frmMeter::resizeEvent(QResizeEvent *event)

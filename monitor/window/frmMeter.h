@@ -51,13 +51,11 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Form_Load();
     void Form_Resize();
-    void resizeOuter(const QSize &outer);
     void placeFromSite();
     void recordPlace();
     void drawRecord();
@@ -75,7 +73,4 @@ private:
     std::array<LED *, 2> m_ledExt{};
     RelayBox *m_relays = nullptr;
     ::AlarmStates *m_alarmStates = nullptr;
-    // The outer size a hidden window was given (pixels), applied again once its frame is known at
-    // its showing; none while the window shows the size it was given or the user chose.
-    QSize m_outerSize;
 };

@@ -184,15 +184,10 @@ void DrawSchemePanel(QPainter &dc, int left, int top, int right, int bottom, qin
     DrawRoundedPanel(dc, left, top, right, bottom, light, mid, dark, background);
 }
 
-void DrawTextOut(QPainter &dc, const QString &text, qint32 x, qint32 y, qint16 fontHeight, qint32 weight,
-                 const QString &faceName, quint32 textColor, qint16 alignment)
+namespace {
+// Where DrawTextOut puts a text: the left end of its advance and its baseline.
+QPointF textOrigin(const QFontMetricsF &fm, const QString &text, qint32 x, qint32 y, qint16 alignment)
 {
-    if (g_recorder)
-        DrawRecorder::record({DrawRecorder::Item::Text, text, QPoint(x, y), QPoint(), textColor, fontHeight,
-                              weight, alignment});
-
-    const QFont font = cellFont(faceName, fontHeight, weight);
-    const QFontMetricsF fm(font, dc.device());
     double left = x;
     const int horizontal = alignment & 6;
     if (horizontal == 6)
@@ -205,12 +200,55 @@ void DrawTextOut(QPainter &dc, const QString &text, qint32 x, qint32 y, qint16 f
         baseline = y;
     else if (vertical == 8)
         baseline = y - fm.descent();
+    return QPointF(left, baseline);
+}
+} // namespace
 
+void DrawTextOut(QPainter &dc, const QString &text, qint32 x, qint32 y, qint16 fontHeight, qint32 weight,
+                 const QString &faceName, quint32 textColor, qint16 alignment)
+{
+    if (g_recorder)
+        DrawRecorder::record({DrawRecorder::Item::Text, text, QPoint(x, y), QPoint(), textColor, fontHeight,
+                              weight, alignment});
+
+    const QFont font = cellFont(faceName, fontHeight, weight);
+    const QFontMetricsF fm(font, dc.device());
     dc.save();
     dc.setFont(font);
     dc.setPen(qc(textColor));
-    dc.drawText(QPointF(left, baseline), text);
+    dc.drawText(textOrigin(fm, text, x, y, alignment), text);
     dc.restore();
+}
+
+QRectF TextOutBox(const QString &text, qint32 x, qint32 y, qint16 fontHeight, qint32 weight,
+                  const QString &faceName, qint16 alignment)
+{
+    const QFontMetricsF fm(cellFont(faceName, fontHeight, weight));
+    const QPointF origin = textOrigin(fm, text, x, y, alignment);
+    return QRectF(origin.x(), origin.y() - fm.ascent(), fm.horizontalAdvance(text),
+                  fm.ascent() + fm.descent());
+}
+
+qint16 FittingFontHeight(const QString &text, qint16 fontHeight, qint32 weight, const QString &faceName,
+                         double room)
+{
+    qint16 height = fontHeight;
+    while (height > 1 && QFontMetricsF(cellFont(faceName, height, weight)).horizontalAdvance(text) > room)
+        --height;
+    return height;
+}
+
+void DrawTextWithin(QPainter &dc, const QString &text, qint32 x, qint32 y, qint16 fontHeight, qint32 weight,
+                    const QString &faceName, quint32 textColor, qint16 alignment, double left, double right)
+{
+    const int horizontal = alignment & 6;
+    double room = right - x;
+    if (horizontal == 6)
+        room = 2 * qMin(x - left, right - x);
+    else if (horizontal == 2)
+        room = x - left;
+    DrawTextOut(dc, text, x, y, FittingFontHeight(text, fontHeight, weight, faceName, room), weight, faceName,
+                textColor, alignment);
 }
 
 quint32 BlendColors(quint32 color1, quint32 color2, double weight1, double weight2)

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +35,8 @@ void GetSchemeColors(qint16 scheme, quint32 &light, quint32 &mid, quint32 &dark)
 // in the background colour, a 3-pixel rim in mid outlined in dark on both edges, the inside light.
 void DrawRoundedPanel(QPainter &dc, int left, int top, int right, int bottom, quint32 light, quint32 mid,
                       quint32 dark, quint32 background);
+// The rim of a rounded panel, in pixels from each edge; the panel's face lies inside it.
+inline constexpr int PanelRim = 3;
 // DrawRoundedPanel in the colours of a scheme; a scheme outside 0 to 4 paints a black panel.
 void DrawSchemePanel(QPainter &dc, int left, int top, int right, int bottom, qint16 scheme,
                      quint32 background);
@@ -46,6 +49,18 @@ inline constexpr qint16 TextAlignLeftTop = 0;
 // pixels, in the given weight (400 normal, 700 bold) and face. The background stays untouched.
 void DrawTextOut(QPainter &dc, const QString &text, qint32 x, qint32 y, qint16 fontHeight, qint32 weight,
                  const QString &faceName, quint32 textColor, qint16 alignment);
+// The box DrawTextOut fills with that text: its advance across, its font cell down.
+QRectF TextOutBox(const QString &text, qint32 x, qint32 y, qint16 fontHeight, qint32 weight,
+                  const QString &faceName, qint16 alignment);
+// The font height for a text that has `room` pixels across: fontHeight when the text fits in it,
+// else the largest smaller height at which it does (at least 1). Names come from the unit; one
+// longer than its place is drawn smaller rather than cut off.
+qint16 FittingFontHeight(const QString &text, qint16 fontHeight, qint32 weight, const QString &faceName,
+                         double room);
+// DrawTextOut for a text that must stay between the columns left and right (a name from the unit in
+// its place on a panel), at the fitting font height for the room its alignment leaves it there.
+void DrawTextWithin(QPainter &dc, const QString &text, qint32 x, qint32 y, qint16 fontHeight, qint32 weight,
+                    const QString &faceName, quint32 textColor, qint16 alignment, double left, double right);
 
 // Weighted mix of two colours; each weight is clamped to 0..1 and each component capped at 255.
 quint32 BlendColors(quint32 color1, quint32 color2, double weight1, double weight2);

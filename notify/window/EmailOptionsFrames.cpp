@@ -111,30 +111,42 @@ void EmailOptionsFrames::buildOptionsFrame()
     fraEmailOpt->hide();
 }
 
+// The captions stand left of their fields; the fields begin where the widest caption ends (at
+// 1440 twips in the design) and keep their right edges.
+int EmailOptionsFrames::fieldsLeft(const QWidget *f)
+{
+    int left = 1440;
+    for (const char *caption : {"SMTP Server:", "Sender's Name:", "Sender's Email:", "Subject:"})
+        left = qMax(left, 120 + FitTwips(f, QLatin1String(caption), 1260) + 60);
+    for (const char *caption : {"Username:", "Password:"})
+        left = qMax(left, 360 + FitTwips(f, QLatin1String(caption), 1020) + 60);
+    return left;
+}
+
 void EmailOptionsFrames::buildServerRows(QWidget *f)
 {
-    named(label(f, QStringLiteral("SMTP Server:"), 120, 330, 1260),
-          txtSMTPServ = textBox(f, "txtSMTPServ", 1440, 300, 2640));
+    const int fields = fieldsLeft(f);
+    const auto row = [&](const char *caption, int labelLeft, int top, const char *name, int right) {
+        QLabel *l = label(f, QLatin1String(caption), labelLeft, top + 30, fields - 60 - labelLeft);
+        QLineEdit *box = textBox(f, name, fields, top, right - fields);
+        named(l, box);
+        return std::pair{l, box};
+    };
+    txtSMTPServ = row("SMTP Server:", 120, 300, "txtSMTPServ", 4080).second;
     named(label(f, QStringLiteral("Port:"), 4200, 330, 480),
           txtSMTPPort = textBox(f, "txtSMTPPort", 4740, 300, 900));
     txtSMTPPort->setText(QStringLiteral("0"));
     txtSMTPPort->installEventFilter(this);
-    named(label(f, QStringLiteral("Sender's Name:"), 120, 690, 1260),
-          txtSMTPSenderName = textBox(f, "txtSMTPSenderName", 1440, 660, 4200));
-    named(label(f, QStringLiteral("Sender's Email:"), 120, 1050, 1260),
-          txtSMTPSenderEmail = textBox(f, "txtSMTPSenderEmail", 1440, 1020, 4200));
+    txtSMTPSenderName = row("Sender's Name:", 120, 660, "txtSMTPSenderName", 5640).second;
+    txtSMTPSenderEmail = row("Sender's Email:", 120, 1020, "txtSMTPSenderEmail", 5640).second;
 
     chkSMTPReqAuth = new QCheckBox(QStringLiteral("Requires Authentication"), f);
     chkSMTPReqAuth->setObjectName(QStringLiteral("chkSMTPReqAuth"));
     PlaceTwips(chkSMTPReqAuth, 120, 1410, 3000, 255);
-    lblSMTPUN = label(f, QStringLiteral("Username:"), 360, 1770, 1020);
+    std::tie(lblSMTPUN, txtSMTPUN) = row("Username:", 360, 1740, "txtSMTPUN", 3360);
     lblSMTPUN->setObjectName(QStringLiteral("lblSMTPUN"));
-    txtSMTPUN = textBox(f, "txtSMTPUN", 1440, 1740, 1920);
-    named(lblSMTPUN, txtSMTPUN);
-    lblSMTPPW = label(f, QStringLiteral("Password:"), 360, 2130, 1020);
+    std::tie(lblSMTPPW, txtSMTPPW) = row("Password:", 360, 2100, "txtSMTPPW", 3360);
     lblSMTPPW->setObjectName(QStringLiteral("lblSMTPPW"));
-    txtSMTPPW = textBox(f, "txtSMTPPW", 1440, 2100, 1920);
-    named(lblSMTPPW, txtSMTPPW);
     txtSMTPPW->setEchoMode(QLineEdit::Password);
     cmdEMailSetupTest = button(f, QStringLiteral("cmdEMailSetupTest"), QStringLiteral("Test E-Mail Settings"),
                                3540, 1740, 2100);
@@ -162,20 +174,21 @@ void EmailOptionsFrames::buildClientRows(QWidget *f)
 
 void EmailOptionsFrames::buildTemplateRows(QWidget *f)
 {
-    named(label(f, QStringLiteral("Subject:"), 120, 3330, 1260),
-          txtEmailSubject = textBox(f, "txtEmailSubject", 1440, 3300, 2880));
+    const int fields = fieldsLeft(f);
+    named(label(f, QStringLiteral("Subject:"), 120, 3330, fields - 180),
+          txtEmailSubject = textBox(f, "txtEmailSubject", fields, 3300, 4320 - fields));
     QLabel *more =
         label(f, QStringLiteral("Additional content to postpend to each email's body:"), 120, 3720, 5520);
     txtEmailMoreOpt = new QPlainTextEdit(f);
     txtEmailMoreOpt->setObjectName(QStringLiteral("txtEmailMoreOpt"));
     named(more, txtEmailMoreOpt);
-    PlaceTwips(txtEmailMoreOpt, 120, 3990, 4200, 900);
     const int tops[2] = {3285, 3990};
+    static const char *const into[2] = {"the subject", "the additional content"};
+    int insertLeft = 4380;
     for (int i = 0; i < 2; ++i) {
         cmdDynVarEmailInsert[i] = button(f, ArrayName("cmdDynVarEmailInsert", i), QStringLiteral("Insert"),
                                          4380, tops[i], 600, 315);
         cmdDynVarEmailInsert[i]->setToolTip(QStringLiteral("Insert a dynamic variable"));
-        static const char *const into[2] = {"the subject", "the additional content"};
         cmdDynVarEmailInsert[i]->setAccessibleName(QStringLiteral("Insert a dynamic variable into ") +
                                                    QLatin1String(into[i]));
         connect(cmdDynVarEmailInsert[i], &QPushButton::clicked, this,
@@ -187,25 +200,42 @@ void EmailOptionsFrames::buildTemplateRows(QWidget *f)
         cmdTestDynEmailData[i]->setAccessibleName(QStringLiteral("Test ") + QLatin1String(into[i]));
         connect(cmdTestDynEmailData[i], &QPushButton::clicked, this,
                 [this, i] { cmdTestDynEmailData_Click(i); });
+        // The two buttons stand at the right edge (5640 twips), as wide as their captions need.
+        const int testWidth = FitButtonTwips(cmdTestDynEmailData[i], 600);
+        const int insertWidth = FitButtonTwips(cmdDynVarEmailInsert[i], 600);
+        insertLeft = 5640 - testWidth - 60 - insertWidth;
+        PlaceTwips(cmdTestDynEmailData[i], 5640 - testWidth, tops[i], testWidth, 315);
+        PlaceTwips(cmdDynVarEmailInsert[i], insertLeft, tops[i], insertWidth, 315);
     }
+    // The boxes end 60 twips before the insert buttons.
+    PlaceTwips(txtEmailSubject, fields, 3300, qMin(4320, insertLeft - 60) - fields, 285);
+    PlaceTwips(txtEmailMoreOpt, 120, 3990, qMin(4320, insertLeft - 60) - 120, 900);
 }
 
 void EmailOptionsFrames::buildSmsFrame()
 {
     fraSMS = new QGroupBox(QStringLiteral("Send SMS"), m_window);
     fraSMS->setObjectName(QStringLiteral("fraSMS"));
-    fraSMS->resize(tw(4560), tw(2280));
     QWidget *f = fraSMS;
-    lblDisp[0] = label(f, QStringLiteral("Choose your carrier:"), 120, 300, 4320);
+    // Two columns, the phone number's and the custom gateway's, each as wide as its caption needs
+    // (2040 and 2160 twips in the design); the frame holds them with margins of 120.
+    const QString phoneCaption = QStringLiteral("Enter the phone number:");
+    const QString customCaption = QStringLiteral("Custom email-SMS gateway:");
+    const int phoneWidth = FitTwips(f, phoneCaption, 2040);
+    const int customLeft = 120 + phoneWidth + 120;
+    const int customWidth = FitTwips(f, customCaption, 2160);
+    const int frameWidth = customLeft + customWidth + 120;
+    fraSMS->resize(tw(frameWidth), tw(2280));
+    lblDisp[0] = label(f, QStringLiteral("Choose your carrier:"), 120, 300, frameWidth - 240);
     cmbSMSCarrier = new LabelledComboBox(f);
     cmbSMSCarrier->setObjectName(QStringLiteral("cmbSMSCarrier"));
-    PlaceTwips(cmbSMSCarrier, 120, 540, 4320, 315);
+    PlaceTwips(cmbSMSCarrier, 120, 540, frameWidth - 240, 315);
     named(lblDisp[0], cmbSMSCarrier);
-    lblDisp[2] = label(f, QStringLiteral("Enter the phone number:"), 120, 990, 2040);
-    txtSMSPhone = textBox(f, "txtSMSPhone", 120, 1230, 2040);
+    lblDisp[2] = label(f, phoneCaption, 120, 990, phoneWidth);
+    txtSMSPhone = textBox(f, "txtSMSPhone", 120, 1230, phoneWidth);
     named(lblDisp[2], txtSMSPhone);
-    lblDisp[1] = label(f, QStringLiteral("Custom email-SMS gateway:"), 2280, 990, 2160);
-    txtSMSCustomCarrier = textBox(f, "txtSMSCustomCarrier", 2280, 1230, 2160);
+    lblDisp[1] = label(f, customCaption, customLeft, 990, customWidth);
+    txtSMSCustomCarrier = textBox(f, "txtSMSCustomCarrier", customLeft, 1230, customWidth);
     named(lblDisp[1], txtSMSCustomCarrier);
     txtSMSCustomCarrier->setText(CarrierList::CustomGatewayHint);
     for (int i : {0, 1, 2})
@@ -215,7 +245,7 @@ void EmailOptionsFrames::buildSmsFrame()
     static const char *const done[2] = {"Save", "Cancel"};
     for (int i = 0; i < 2; ++i) {
         cmdSMSDone[i] =
-            button(f, ArrayName("cmdSMSDone", i), QLatin1String(done[i]), 2280 + i * 1140, 1740, 1080);
+            button(f, ArrayName("cmdSMSDone", i), QLatin1String(done[i]), customLeft + i * 1140, 1740, 1080);
         connect(cmdSMSDone[i], &QPushButton::clicked, this, [this, i] { cmdSMSDone_Click(i); });
     }
     connect(cmbSMSCarrier, &QComboBox::currentIndexChanged, this, &EmailOptionsFrames::cmbSMSCarrier_Click);

@@ -85,6 +85,7 @@ private:
     void buildOptionsFrame();
     // The rows of the mail options frame f: server, sender and login; the default mail client;
     // the alarm e-mail's templates.
+    static int fieldsLeft(const QWidget *f);
     void buildServerRows(QWidget *f);
     void buildClientRows(QWidget *f);
     void buildTemplateRows(QWidget *f);

@@ -4,6 +4,7 @@
 #include "frmEmailList.h"
 
 #include "CarrierList.h"
+#include "CutTextToolTips.h"
 #include "EmailListControls.h"
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
@@ -13,6 +14,7 @@
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
+#include "WindowPlacement.h"
 #include "modMain.h"
 #include "modResize.h"
 #include "modlstViewExpanded.h"
@@ -90,7 +92,6 @@ frmEmailList::frmEmailList() : QWidget(nullptr)
     setObjectName(QStringLiteral("frmEmailList"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Master Email List"));
-    resize(tw(DesignWidth), tw(DesignHeight));
 
     lblDisp[6] = label(this, QStringLiteral("Right-click each item for additional options."), 120, 60, 6000);
     lblDisp[6]->setObjectName(ArrayName("lblDisp", 6));
@@ -101,6 +102,9 @@ frmEmailList::frmEmailList() : QWidget(nullptr)
     cmdSMSEmail = button(this, QStringLiteral("cmdSMSEmail"), QStringLiteral("Send SMS"), 1320, 0, 1755);
     cmdEmailTest =
         button(this, QStringLiteral("cmdEmailTest"), QStringLiteral("Send a test email"), 3120, 0, 1755);
+    // At its design width the window holds the row of buttons: wider buttons at the left widen it.
+    const int leftButtonsEnd = placeLeftButtons();
+    resize(tw(qMax(DesignWidth, leftButtonsEnd + 60 + UpdateWidth + 60 + ExitWidth + 60)), tw(DesignHeight));
     cmdEmailsUpdate =
         button(this, QStringLiteral("cmdEmailsUpdate"), QStringLiteral("Save Emails"), 0, 0, UpdateWidth);
     cmdExit = button(this, QStringLiteral("cmdExit"), QStringLiteral("Close"), 0, 0, ExitWidth);
@@ -152,6 +156,24 @@ frmEmailList::~frmEmailList()
 
 // --- Controls -----------------------------------------------------------------------------------
 
+// The three buttons at the left keep their design places (60, 1320 and 3120 twips) unless a caption
+// needs a wider button; the buttons after it then move right by as much. Returns where the last one
+// ends.
+int frmEmailList::placeLeftButtons()
+{
+    int left = 60;
+    const int designLefts[3] = {60, 1320, 3120};
+    const int designWidths[3] = {1215, 1755, 1755};
+    const std::array<QPushButton *, 3> buttons{cmdEmailOpt, cmdSMSEmail, cmdEmailTest};
+    for (int i = 0; i < 3; ++i) {
+        left = qMax(left, designLefts[i]);
+        const int width = FitButtonTwips(buttons[i], designWidths[i]);
+        PlaceTwips(buttons[i], left, 0, width, ButtonHeight);
+        left += width + 45;
+    }
+    return left - 45;
+}
+
 void frmEmailList::buildList()
 {
     lstEmails = new QTreeWidget(this);
@@ -175,6 +197,7 @@ void frmEmailList::buildList()
         lstEmails->setColumnWidth(i, tw(Columns[i].width));
     }
     lstEmails->setAccessibleName(QStringLiteral("Master email list"));
+    ShowCutTextsInToolTips(lstEmails);
     // The window handles presses on the rows itself: the cell, the selection, the menu, the editors.
     lstEmails->viewport()->installEventFilter(this);
     lstEmails->installEventFilter(this);
@@ -208,8 +231,18 @@ void frmEmailList::buildTimeEditor()
         optTime[i]->installEventFilter(this);
         connect(optTime[i], &QRadioButton::clicked, this, [this, i] { optTime_Click(i); });
     }
+    // One line: start hour ":" start minute "-" end hour ":" end minute, each sign as wide as it
+    // needs (60 and 120 twips in the design); the design places are in the comments.
     static const char *const designTexts[4] = {"8", "00", "16", "00"};
-    const int lefts[4] = {120, 525, 1065, 1470};
+    const int colon = FitTwips(picTime, QStringLiteral(":"), 60);
+    const int dash = FitTwips(picTime, QStringLiteral("-"), 120);
+    const int colon0 = 120 + 345;      // 465
+    const int mm0 = colon0 + colon;    // 525
+    const int dash0 = mm0 + 345 + 30;  // 900
+    const int hh1 = dash0 + dash + 45; // 1065
+    const int colon1 = hh1 + 345;      // 1410
+    const int mm1 = colon1 + colon;    // 1470
+    const int lefts[4] = {120, mm0, hh1, mm1};
     for (int i = 0; i < 4; ++i) {
         const int end = i / 2;
         QLineEdit *&b = i % 2 == 0 ? txtHH[end] : txtMM[end];
@@ -223,9 +256,9 @@ void frmEmailList::buildTimeEditor()
     txtMM[0]->setAccessibleName(QStringLiteral("Start minute"));
     txtHH[1]->setAccessibleName(QStringLiteral("End hour"));
     txtMM[1]->setAccessibleName(QStringLiteral("End minute"));
-    label(picTime, QStringLiteral(":"), 465, 585, 60);
-    label(picTime, QStringLiteral("-"), 900, 585, 120);
-    label(picTime, QStringLiteral(":"), 1410, 585, 60);
+    label(picTime, QStringLiteral(":"), colon0, 585, colon);
+    label(picTime, QStringLiteral("-"), dash0, 585, dash);
+    label(picTime, QStringLiteral(":"), colon1, 585, colon);
     cmdTimeDone =
         button(picTime, QStringLiteral("cmdTimeDone"), QStringLiteral("Done"), 1380, 1140, 720, 300);
     cmdTimeDone->setAccessibleName(QStringLiteral("Done, set the time window"));
@@ -278,13 +311,11 @@ void frmEmailList::Form_Load()
 
     m_frames->loadCarriers();
 
-    // Centred on the main window; the size stays.
+    // Centred on the main window, frames included; the size stays.
     if (const auto main = MainWindowRect()) {
         const WindowRectParts &r = *main;
-        if (r[0] && r[1] && r[2] && r[3]) {
-            const QPoint centre(tw(*r[0] + *r[2] / 2), tw(*r[1] + *r[3] / 2));
-            move(centre.x() - frameGeometry().width() / 2, centre.y() - frameGeometry().height() / 2);
-        }
+        if (r[0] && r[1] && r[2] && r[3])
+            WindowPlacement::centreOn(this, QPoint(tw(*r[0] + *r[2] / 2), tw(*r[1] + *r[3] / 2)));
     }
     show();
     SetResizeLimits(this, true, MinWidth, MinHeight);

@@ -89,6 +89,7 @@ private:
     frmEmailList();
     void buildList();
     void buildTimeEditor();
+    int placeLeftButtons();
     void Form_Load();
     void fillFromSettings();
     void reloadAfterWorkspaceLoad();

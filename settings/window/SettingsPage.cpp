@@ -10,8 +10,6 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
-#include <cmath>
-
 SettingsPage::SettingsPage(frmSettings *window, int index, int widthTwips, int heightTwips)
     : QWidget(window->pageContainer), m_window(window), m_index(index), m_width(widthTwips),
       m_height(heightTwips)
@@ -34,13 +32,12 @@ bool SettingsPage::DisplayingSettings() const
 
 int SettingsPage::TextTwips(const QString &text) const
 {
-    // As the text is painted, to fractions of a pixel.
-    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) * Twips::PerPixel;
+    return ::TextTwips(this, text);
 }
 
 int SettingsPage::FitTwips(const QString &text, int designTwips) const
 {
-    return qMax(designTwips, TextTwips(text) + 2 * Twips::PerPixel);
+    return ::FitTwips(this, text, designTwips);
 }
 
 int SettingsPage::ComboTwips(const QStringList &texts, int designTwips) const

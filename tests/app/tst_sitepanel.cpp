@@ -384,7 +384,11 @@ private slots:
         QCOMPARE(m()->sitePanel()->lblDisp[1]->text(), QStringLiteral("Port:"));
         QCOMPARE(m()->sitePanel()->lblDisp[2]->text(), QStringLiteral("Password:"));
         QCOMPARE(m()->sitePanel()->txtPW->echoMode(), QLineEdit::Password);
-        QCOMPARE(m()->sitePanel()->txtHost->geometry(), QRect(80, 20, 197, 21));
+        // The host field ends where it was designed to (80, 20, 197 x 21) and begins after its
+        // label, whose font may need more room.
+        const QRect host = m()->sitePanel()->txtHost->geometry();
+        QCOMPARE(host.bottomRight(), QPoint(276, 40));
+        QCOMPARE(host.left(), qMax(80, m()->sitePanel()->lblDisp[0]->geometry().right() + 1 + 2));
         QCOMPARE(m()->sitePanel()->cmdAddUpdate[1]->geometry(), QRect(192, 100, 85, 29));
         // Tab runs host, port, password, Cancel, Add.
         m()->mnuAdd_Click();

@@ -145,11 +145,14 @@ private slots:
         QCOMPARE(save.top(), exit.top());
         QCOMPARE(exit.left() - save.right() - 1, 4);
         QCOMPARE(save.size(), exit.size());
+        // At their design places, 4, 88 and 208, unless a caption before needs a wider button
+        // (with 3 pixels between).
         const QList<QPushButton *> left{w->cmdEmailOpt, w->cmdSMSEmail, w->cmdEmailTest};
         const int lefts[3] = {4, 88, 208};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(left[i]->y(), exit.top());
-            QCOMPARE(left[i]->x(), lefts[i]);
+            const int after = i == 0 ? 0 : left[i - 1]->geometry().right() + 1 + 3;
+            QCOMPARE(left[i]->x(), qMax(lefts[i], after));
             QCOMPARE(left[i]->height(), exit.height());
         }
     }

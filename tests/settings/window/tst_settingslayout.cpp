@@ -2,59 +2,17 @@
 // title, list of choices and list column holds its whole text, the controls inside a frame stay
 // off its border, no control of a page lies under the scroll bar, and the details panel of the log
 // schedules covers no field while it is open.
+#include "../../ui/LayoutCheck.h"
 #include "EmailSettings.h"
 #include "NotifyList.h"
 #include "SettingsTestSupport.h"
 #include "frmSettings_Logging.h"
 #include "frmSettings_Notifications.h"
 
-#include <QComboBox>
-#include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QScrollBar>
-#include <QStyleOptionComboBox>
-#include <QTreeWidget>
 
-#include <cmath>
-
-namespace {
-// A name that finds the control again: its object name, else its text and its parent's name.
-QString nameOf(const QWidget *w)
-{
-    if (!w->objectName().isEmpty())
-        return w->objectName();
-    QString text;
-    if (const auto *l = qobject_cast<const QLabel *>(w))
-        text = l->text();
-    return QStringLiteral("\"%1\" in %2")
-        .arg(text, w->parentWidget() ? w->parentWidget()->objectName() : QString());
-}
-
-// The width a text takes, as the painting measures it (in fractions of a pixel, rounded up).
-int textWidth(const QWidget *w, const QString &text)
-{
-    return int(std::ceil(QFontMetricsF(w->font()).horizontalAdvance(text)));
-}
-
-// The room a list cell gives its text: the section less the item view's text margins.
-int cellRoom(const QTreeWidget *list, int column)
-{
-    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    return list->header()->sectionSize(column) - 2 * margin;
-}
-
-// The room a combo box gives the text of its choice.
-int comboRoom(const QComboBox *c)
-{
-    QStyleOptionComboBox opt;
-    opt.initFrom(c);
-    opt.editable = c->isEditable();
-    opt.frame = c->hasFrame();
-    return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
-}
-
-} // namespace
+using namespace LayoutCheck;
 
 class tst_SettingsLayout : public QObject
 {
@@ -62,62 +20,6 @@ class tst_SettingsLayout : public QObject
     SettingsWindowFixture fx;
     ScriptedFactory factory;
     MessageBoxRecorder boxes;
-
-    // Every control of the window whose text does not fit it, as "control: need > have".
-    static QStringList clippedTexts(const frmSettings *w)
-    {
-        QStringList out;
-        const auto report = [&out](const QWidget *c, const QString &text, int need, int have) {
-            if (need > have)
-                out << QStringLiteral("%1 \"%2\": %3 > %4").arg(nameOf(c), text).arg(need).arg(have);
-        };
-        for (const QLabel *l : w->findChildren<QLabel *>()) {
-            if (l->text().isEmpty() || l->objectName().startsWith(QLatin1String("qt_")))
-                continue;
-            const QRect room = l->contentsRect();
-            if (l->wordWrap())
-                report(l, l->text(), l->heightForWidth(room.width()), room.height());
-            else
-                report(l, l->text(), textWidth(l, l->text()), room.width());
-            report(l, l->text(), l->fontMetrics().height(), room.height());
-        }
-        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-            if (b->text().isEmpty() || b->objectName().startsWith(QLatin1String("qt_")))
-                continue;
-            if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b)) {
-                report(b, b->text(), b->sizeHint().width(), b->width());
-                report(b, b->text(), b->fontMetrics().height(), b->height());
-            } else if (qobject_cast<const QPushButton *>(b)) {
-                const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
-                report(b, b->text(), textWidth(b, b->text()) + 2 * margin, b->width());
-            }
-        }
-        for (const QGroupBox *g : w->findChildren<QGroupBox *>()) {
-            const int indent = g->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, g);
-            report(g, g->title(), textWidth(g, g->title()) + indent, g->width());
-        }
-        for (const QComboBox *c : w->findChildren<QComboBox *>()) {
-            if (c->objectName() == QLatin1String("cmbEmailEvent"))
-                continue; // laid over an Event cell: the column holds its texts
-            for (int i = 0; i < c->count(); ++i)
-                report(c, c->itemText(i), textWidth(c, c->itemText(i)), comboRoom(c));
-        }
-        return out;
-    }
-
-    // Controls inside a frame that reach over its border or title.
-    static QStringList overFrames(const frmSettings *w)
-    {
-        QStringList out;
-        for (const QGroupBox *g : w->findChildren<QGroupBox *>()) {
-            // Within the border and below the title, as the frame lays out its children.
-            const QRect inside = g->contentsRect();
-            for (const QWidget *c : g->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-                if (!inside.contains(c->geometry()))
-                    out << QStringLiteral("%1 over the border of %2").arg(nameOf(c), g->objectName());
-        }
-        return out;
-    }
 
 private slots:
     void initTestCase() { InstallSettingsTestServices(factory, boxes); }
@@ -141,7 +43,8 @@ private slots:
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(w->Logging()->lblLogAutoPrintOption->text().endsWith(QLatin1String("Wednesday")));
-        const QStringList clipped = clippedTexts(w);
+        // The event list laid over an Event cell is sized by its column (checked below).
+        const QStringList clipped = clippedTexts(w, {QStringLiteral("cmbEmailEvent")});
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         const QStringList over = overFrames(w);
         QVERIFY2(over.isEmpty(), qPrintable(over.join(QLatin1Char('\n'))));

@@ -1,0 +1,28 @@
+// The frame a window manager puts around a top-level window of the program (caption bar and
+// borders), as the window manager itself reports it, and word of when it sets or changes it. A
+// window manager frames a window only after the window is shown, and the toolkit's own idea of the
+// frame may lag behind or be taken while the window manager is still at work; on X11 this layer
+// asks the X server for the frame extents the window manager publishes (_NET_FRAME_EXTENTS) and
+// watches that property. Elsewhere it takes the toolkit's frame margins.
+#pragma once
+#include <QMargins>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+class QWindow;
+
+namespace WindowFrame {
+
+// How far the frame reaches beyond the window on each side; none while the window has no frame
+// (never shown, not yet framed, or shown without a window manager that says how large its frame
+// is). A hidden window keeps the frame it had.
+std::optional<QMargins> extents(QWindow *window);
+
+// Calls `changed` on the program's thread, after the event that told it, each time the window
+// manager sets or changes the frame of the window, for as long as `context` exists. Nothing is
+// ever called on a platform that does not tell.
+void onChange(QWindow *window, QObject *context, std::function<void()> changed);
+
+} // namespace WindowFrame

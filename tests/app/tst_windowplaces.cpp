@@ -1,0 +1,224 @@
+// The places of the program's windows under a real window manager, which frames a window only once
+// it is shown: the whole program is started on a workspace on a desktop of its own (Xvfb with
+// openbox), its windows are read off the screen, the master e-mail list is opened from the menu,
+// and the program is closed as the operator closes it (the window manager's close). Three starts
+// in a row leave the main window and every monitor window exactly where and as large as the file
+// placed them, frame included, and the file says so; the master e-mail list stands centred on the
+// main window, in the same place at every start. Windows the operator moved come back where they
+// were left.
+#include "AppTestSupport.h"
+#include "DesktopSession.h"
+#include "Twips.h"
+#include "WorkspaceFormat.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+
+namespace {
+
+const QString Workspace = QStringLiteral("places.qvw");
+constexpr int Starts = 3;
+
+QString text(const std::optional<QRect> &r)
+{
+    if (!r)
+        return QStringLiteral("none");
+    return QStringLiteral("%1,%2 %3x%4").arg(r->x()).arg(r->y()).arg(r->width()).arg(r->height());
+}
+
+// A rectangle in twips, as the file keeps it; the tests use whole pixels.
+WorkspaceRect twips(const QRect &pixels)
+{
+    return {Twips::fromPixels(pixels.x()), Twips::fromPixels(pixels.y()), Twips::fromPixels(pixels.width()),
+            Twips::fromPixels(pixels.height())};
+}
+
+std::optional<QRect> pixelsOf(const std::optional<WorkspaceRect> &r)
+{
+    if (!r || !(*r)[0] || !(*r)[1] || !(*r)[2] || !(*r)[3])
+        return std::nullopt;
+    return QRect(Twips::toPixels(*(*r)[0]), Twips::toPixels(*(*r)[1]), Twips::toPixels(*(*r)[2]),
+                 Twips::toPixels(*(*r)[3]));
+}
+
+QString siteKey(int i)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(i + 1);
+}
+
+QString titlePattern(const QString &title)
+{
+    return QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+}
+
+} // namespace
+
+class tst_WindowPlaces : public QObject
+{
+    Q_OBJECT
+    DesktopSession desktop;
+
+    // The places a start shows and keeps: the main window's and the monitor windows' frames.
+    struct Places
+    {
+        QRect main;
+        QList<QRect> meters;
+    };
+
+    static void writeWorkspace(const QString &path, const Places &places)
+    {
+        WorkspaceData data;
+        data.mainRect = twips(places.main);
+        for (int i = 0; i < places.meters.size(); ++i) {
+            WorkspaceSite site;
+            site.key = siteKey(i);
+            site.detailedOn = true;
+            site.detailedRect = twips(places.meters[i]);
+            data.sites.push_back(site);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(BuildWorkspaceBytes(data).bytes) > 0);
+    }
+
+    // Where the windows stand that are not where they are expected (each waited for a while, as the
+    // program places them once the window manager has framed them).
+    QStringList misplacedWindows(quint64 main, const Places &expected) const
+    {
+        QStringList wrong;
+        const auto check = [&](const QString &name, quint64 window, const QRect &place) {
+            const std::optional<QRect> at = window ? desktop.waitForFrame(window, place) : std::nullopt;
+            if (at != place)
+                wrong << QStringLiteral("%1 at %2, stored %3").arg(name, text(at), text(place));
+        };
+        check(QStringLiteral("main window"), main, expected.main);
+        for (int i = 0; i < expected.meters.size(); ++i)
+            check(QStringLiteral("monitor window ") + siteKey(i),
+                  desktop.waitForWindow(titlePattern(siteKey(i))), expected.meters[i]);
+        return wrong;
+    }
+
+    // Opens Notifications > Emails from the keyboard and returns where the list stands once it is
+    // centred on the main window (a pixel off where the halves do not come out even), or where it
+    // stands after a while when it is not.
+    std::optional<QRect> openEmailList(quint64 main, const QRect &mainFrame, bool *centred) const
+    {
+        *centred = false;
+        if (!desktop.typeInto(main, {"alt", "Right", "Right", "Down", "Return"}))
+            return std::nullopt;
+        const quint64 list = desktop.waitForWindow(titlePattern(QStringLiteral("Master Email List")));
+        if (!list)
+            return std::nullopt;
+        QDeadlineTimer deadline(10000);
+        std::optional<QRect> frame;
+        for (;;) {
+            frame = desktop.frameOf(list);
+            const QPoint off = frame ? frame->center() - mainFrame.center() : QPoint(99, 99);
+            *centred = qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1;
+            if (*centred || deadline.hasExpired())
+                return frame;
+            QTest::qWait(50);
+        }
+    }
+
+    // What the file keeps that is not what is expected.
+    static QStringList misplacedInFile(const QString &path, const Places &expected)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("the workspace cannot be read")};
+        const WorkspaceData saved = ParseWorkspace(f.readAll());
+        QStringList wrong;
+        if (pixelsOf(saved.mainRect) != expected.main)
+            wrong << QStringLiteral("[MainRect] %1, expected %2")
+                         .arg(text(pixelsOf(saved.mainRect)), text(expected.main));
+        if (int(saved.sites.size()) != expected.meters.size())
+            return wrong << QStringLiteral("%1 sites kept").arg(saved.sites.size());
+        for (int i = 0; i < expected.meters.size(); ++i) {
+            const std::optional<QRect> kept = pixelsOf(saved.sites[size_t(i)].detailedRect);
+            if (!saved.sites[size_t(i)].detailedOn || kept != expected.meters[i])
+                wrong << QStringLiteral("[HOST.DETAILEDRECT] of %1 %2, expected %3")
+                             .arg(siteKey(i), text(kept), text(expected.meters[i]));
+        }
+        return wrong;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QStringList missing = DesktopSession::missingTools();
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("not installed (scripts/deps.sh installs them): ") +
+                            missing.join(' ')));
+        QVERIFY(QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnMulti")));
+        QVERIFY(desktop.start(testHome().filePath(QStringLiteral("wm"))));
+    }
+    void cleanupTestCase() { desktop.stop(); }
+
+    void placesHoldThroughRestarts_data()
+    {
+        QTest::addColumn<QRect>("mainFrame");
+        QTest::newRow("usual sizes") << QRect(100, 80, 933, 467);
+        // The smallest size the main window can be given (7770 x 3585 twips).
+        QTest::newRow("main window at its smallest size") << QRect(200, 200, 518, 239);
+    }
+    void placesHoldThroughRestarts()
+    {
+        QFETCH(QRect, mainFrame);
+        Places places{mainFrame, {QRect(300, 550, 737, 287), QRect(600, 40, 600, 240)}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(Workspace);
+        writeWorkspace(path, places);
+        if (QTest::currentTestFailed())
+            return;
+
+        std::optional<QRect> listFrame;
+        for (int start = 1; start <= Starts; ++start) {
+            QProcess program;
+            program.setProcessEnvironment(desktop.environment());
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start(QStringLiteral(QARN_BIN_DIR "/QarnMulti"), {path});
+            QVERIFY(program.waitForStarted());
+            auto stop = qScopeGuard([&program] {
+                program.kill();
+                program.waitForFinished();
+            });
+            const quint64 main =
+                desktop.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
+            QVERIFY(main);
+            QStringList wrong = misplacedWindows(main, places);
+
+            bool centred = false;
+            const std::optional<QRect> list = openEmailList(main, places.main, &centred);
+            if (!centred)
+                wrong << QStringLiteral("master e-mail list at %1, not centred on %2")
+                             .arg(text(list), text(places.main));
+            else if (listFrame && list != listFrame)
+                wrong << QStringLiteral("master e-mail list at %1, before at %2")
+                             .arg(text(list), text(listFrame));
+            listFrame = list;
+
+            // The operator moves the main window and a monitor window; the next start shows them there.
+            if (start == 1) {
+                const std::optional<QRect> moved = desktop.moveTo(main, QRect(150, 120, 900, 440));
+                QVERIFY2(moved, "the main window did not move");
+                places.main = *moved;
+                const quint64 meter = desktop.waitForWindow(titlePattern(siteKey(0)));
+                const std::optional<QRect> meterMoved = desktop.moveTo(meter, QRect(420, 600, 650, 260));
+                QVERIFY2(meterMoved, "the monitor window did not move");
+                places.meters[0] = *meterMoved;
+                listFrame.reset(); // centred on the main window where it now stands
+            }
+
+            QVERIFY(desktop.close(main));
+            QVERIFY2(program.waitForFinished(60000), "the program did not end");
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            stop.dismiss();
+            wrong << misplacedInFile(path, places);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + wrong.join("; ")));
+        }
+    }
+};
+
+QARN_TEST_MAIN(tst_WindowPlaces)
+#include "tst_windowplaces.moc"

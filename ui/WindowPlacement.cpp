@@ -1,0 +1,244 @@
+#include "WindowPlacement.h"
+
+#include "WindowFrame.h"
+#include "modResize.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+const char *const PlacerName = "WindowPlacement";
+
+QSize sizeOf(const QMargins &m)
+{
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+// Where the frame of the window stands: its inside grown by the frame. While no frame is known the
+// window stands as it was placed (the toolkit's own guess of a frame may be taken mid-way).
+QRect framed(const QWidget *window, const std::optional<QMargins> &frame)
+{
+    return frame ? window->geometry().marginsAdded(*frame) : window->geometry();
+}
+
+// Kept as a child of the placed window: the place it was given, until the window has taken it
+// with its frame known (or has shown on the screen without a frame anybody tells of).
+class Placer : public QObject
+{
+public:
+    explicit Placer(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QString::fromLatin1(PlacerName));
+        window->installEventFilter(this);
+        watchHandle();
+    }
+
+    void place(std::optional<QPoint> topLeft, std::optional<QSize> size, std::optional<QPoint> centre)
+    {
+        if (topLeft) {
+            m_topLeft = topLeft;
+            m_centre.reset();
+        }
+        if (centre) {
+            m_centre = centre;
+            m_topLeft.reset();
+        }
+        if (size)
+            m_size = size->expandedTo(QSize(1, 1));
+        apply();
+    }
+
+    QRect outerRect() const
+    {
+        QRect r = frameRect();
+        if (m_size)
+            r.setSize(*m_size);
+        if (m_topLeft)
+            r.moveTopLeft(*m_topLeft);
+        if (m_centre)
+            r.moveTopLeft(topLeftAround(*m_centre, r.size()));
+        return r;
+    }
+
+    // Where the frame stands, with the frame the window had when it was last shown while it has
+    // none.
+    QRect frameRect() const
+    {
+        frame();
+        return framed(m_window, m_lastFrame);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && (type == QEvent::Show || type == QEvent::WinIdChange))
+            watchHandle();
+        if (!pending())
+            return false;
+        if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize) && !event->spontaneous())
+            keepOthersPlace();
+        // Some platforms know the frame as soon as the window is shown.
+        if (watched == m_window && type == QEvent::Show && frame())
+            apply();
+        // A window shows on the screen once the window manager has framed it. Without a frame
+        // anybody tells of, the place as applied is where the window stands.
+        if (watched == m_handle && type == QEvent::Expose && m_window->isVisible()) {
+            if (frame())
+                apply();
+            settle();
+        }
+        return false;
+    }
+
+private:
+    void watchHandle()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (!handle || handle == m_handle)
+            return;
+        m_handle = handle;
+        handle->installEventFilter(this);
+        WindowFrame::onChange(handle, this, [this] {
+            if (pending() && frame())
+                apply();
+        });
+    }
+
+    // The frame the window manager tells of now; the last one told is kept.
+    std::optional<QMargins> frame() const
+    {
+        const std::optional<QMargins> known = WindowFrame::extents(m_window->windowHandle());
+        if (known)
+            m_lastFrame = known;
+        return known;
+    }
+    bool pending() const { return m_topLeft || m_size || m_centre; }
+
+    // Other code that moves or sizes the window meanwhile has the last word on that.
+    void keepOthersPlace()
+    {
+        if (m_applying)
+            return;
+        const QRect now = m_window->geometry();
+        if (now.size() != m_applied.size())
+            m_size.reset();
+        if (now.topLeft() != m_applied.topLeft()) {
+            m_topLeft.reset();
+            m_centre.reset();
+        }
+    }
+
+    void settle()
+    {
+        m_topLeft.reset();
+        m_size.reset();
+        m_centre.reset();
+    }
+
+    static QPoint topLeftAround(const QPoint &centre, const QSize &size)
+    {
+        return centre - QPoint(size.width() / 2, size.height() / 2);
+    }
+
+    // Applies the place; with the frame known the window stands where it was placed, and the place
+    // is taken. Without it the window's inside takes the outer size for now, and the window system
+    // puts the frame's corner where asked.
+    void apply()
+    {
+        m_applying = true;
+        place();
+        m_applying = false;
+        m_applied = m_window->geometry();
+    }
+
+    void place()
+    {
+        const std::optional<QMargins> known = frame();
+        const QWidget *w = m_window;
+        const QSize outerSize = m_size.value_or(w->size() + (known ? sizeOf(*known) : QSize(0, 0)));
+        std::optional<QPoint> topLeft = m_topLeft;
+        if (m_centre)
+            topLeft = topLeftAround(*m_centre, outerSize);
+        if (known) {
+            settle();
+            // The size limits hold for the window with its frame: they follow the frame first.
+            RefreshResizeLimits(m_window);
+            const QPoint inside =
+                topLeft.value_or(frameRect().topLeft()) + QPoint(known->left(), known->top());
+            m_window->setGeometry(QRect(inside, (outerSize - sizeOf(*known)).expandedTo(QSize(1, 1))));
+            return;
+        }
+        m_window->resize(outerSize);
+        if (!topLeft)
+            return;
+        if (QWindow *handle = m_window->windowHandle();
+            handle && m_window->testAttribute(Qt::WA_WState_Created))
+            handle->setFramePosition(*topLeft);
+        else
+            m_window->move(*topLeft);
+    }
+
+    QWidget *m_window;
+    QPointer<QWindow> m_handle;
+    std::optional<QPoint> m_topLeft;
+    std::optional<QSize> m_size;
+    std::optional<QPoint> m_centre;
+    QRect m_applied; // the window's inside as the last placing left it
+    bool m_applying = false;
+    mutable std::optional<QMargins> m_lastFrame;
+};
+
+Placer *placerOf(const QWidget *window)
+{
+    return static_cast<Placer *>(
+        window->findChild<QObject *>(QString::fromLatin1(PlacerName), Qt::FindDirectChildrenOnly));
+}
+
+Placer *makePlacer(QWidget *window)
+{
+    Placer *placer = placerOf(window);
+    return placer ? placer : new Placer(window);
+}
+
+} // namespace
+
+namespace WindowPlacement {
+
+std::optional<QSize> frameSize(const QWidget *window)
+{
+    const std::optional<QMargins> known =
+        window ? WindowFrame::extents(window->windowHandle()) : std::nullopt;
+    return known ? std::optional<QSize>(sizeOf(*known)) : std::nullopt;
+}
+
+void placeOuter(QWidget *window, std::optional<QPoint> topLeft, std::optional<QSize> size)
+{
+    if (window && (topLeft || size))
+        makePlacer(window)->place(topLeft, size, std::nullopt);
+}
+
+void placeOuter(QWidget *window, const QRect &outer)
+{
+    placeOuter(window, outer.topLeft(), outer.size());
+}
+
+void centreOn(QWidget *window, const QPoint &centre)
+{
+    if (window)
+        makePlacer(window)->place(std::nullopt, std::nullopt, centre);
+}
+
+QRect outerRect(const QWidget *window)
+{
+    if (!window)
+        return {};
+    if (const Placer *placer = placerOf(window))
+        return placer->outerRect();
+    return framed(window, WindowFrame::extents(window->windowHandle()));
+}
+
+} // namespace WindowPlacement
