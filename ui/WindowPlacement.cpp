@@ -167,9 +167,13 @@ private:
             settle();
             // The size limits hold for the window with its frame: they follow the frame first.
             RefreshResizeLimits(m_window);
-            const QPoint inside =
-                topLeft.value_or(frameRect().topLeft()) + QPoint(known->left(), known->top());
-            m_window->setGeometry(QRect(inside, (outerSize - sizeOf(*known)).expandedTo(QSize(1, 1))));
+            const QSize inside = (outerSize - sizeOf(*known)).expandedTo(QSize(1, 1));
+            // Given only a size, the window stays where it stands, which may be where the window
+            // manager has just put it and the toolkit does not know yet.
+            if (topLeft)
+                m_window->setGeometry(QRect(*topLeft + QPoint(known->left(), known->top()), inside));
+            else
+                m_window->resize(inside);
             return;
         }
         m_window->resize(outerSize);

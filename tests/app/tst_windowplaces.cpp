@@ -5,9 +5,11 @@
 // in a row leave the main window and every monitor window exactly where and as large as the file
 // placed them, frame included, and the file says so; the master e-mail list stands centred on the
 // main window, in the same place at every start. Windows the operator moved come back where they
-// were left.
+// were left. A main window that no file places stands where the window manager put it, title bar
+// on the screen.
 #include "AppTestSupport.h"
 #include "DesktopSession.h"
+#include "IniFile.h"
 #include "Twips.h"
 #include "WorkspaceFormat.h"
 
@@ -50,6 +52,8 @@ QString titlePattern(const QString &title)
 {
     return QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
 }
+
+const QRect Screen(0, 0, DesktopSession::ScreenWidth, DesktopSession::ScreenHeight);
 
 } // namespace
 
@@ -154,6 +158,60 @@ private slots:
         QVERIFY(desktop.start(testHome().filePath(QStringLiteral("wm"))));
     }
     void cleanupTestCase() { desktop.stop(); }
+
+    // A start without a workspace: the window manager places the main window. The window stays
+    // there, title bar on the screen, and the file written at the end keeps that place.
+    void windowManagerPlacesStayOnTheScreen()
+    {
+        QTemporaryDir home;
+        for (const char *d : {"data", "config", "runtime"})
+            QVERIFY(QDir().mkpath(home.filePath(QLatin1String(d))));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcess program;
+        QProcessEnvironment env = desktop.environment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(QARN_BIN_DIR "/QarnMulti"), {});
+        QVERIFY(program.waitForStarted());
+        auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        const quint64 main = desktop.waitForWindow(QStringLiteral("\\[Untitled\\.qvw\\*?\\]$"));
+        QVERIFY(main);
+
+        // It stands on the screen (waited for a while, as the window manager and the program place it).
+        std::optional<QRect> mainFrame;
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            mainFrame = desktop.frameOf(main);
+            if ((mainFrame && Screen.contains(*mainFrame)) || deadline.hasExpired())
+                break;
+            QTest::qWait(50);
+        }
+        QStringList wrong;
+        if (!mainFrame || !Screen.contains(*mainFrame))
+            wrong << QStringLiteral("main window at %1, not on the screen").arg(text(mainFrame));
+
+        QVERIFY(desktop.close(main));
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        stop.dismiss();
+        // The workspace written at the end keeps where the window stood.
+        const QString last =
+            IniFile::readString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString(),
+                                home.filePath(QStringLiteral("data/QarnMulti/Settings.ini")));
+        QFile saved(last);
+        QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(last));
+        const WorkspaceData ws = ParseWorkspace(saved.readAll());
+        if (pixelsOf(ws.mainRect) != mainFrame)
+            wrong << QStringLiteral("[MainRect] %1").arg(text(pixelsOf(ws.mainRect)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
+    }
 
     void placesHoldThroughRestarts_data()
     {
