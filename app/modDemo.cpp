@@ -93,7 +93,13 @@ void CreateDemoSites(const QList<DemoSite> &sites)
     if (!sites.isEmpty()) {
         // The site of the first line of the file (also when it was in the list already).
         const DemoSite &first = sites.first();
-        showBesideMainWindow(ProgramSiteTable().siteByKey(first.host + QLatin1Char(':') + first.port), f);
+        const QPointer<SiteState> site =
+            ProgramSiteTable().siteByKey(first.host + QLatin1Char(':') + first.port);
+        // A window manager chooses where the main window stands: that is known once it stands there.
+        if (f)
+            WindowPlacement::whenOnScreen(f, f, [site, f] { showBesideMainWindow(site, f); });
+        else
+            showBesideMainWindow(site, nullptr);
     }
 }
 

@@ -18,7 +18,7 @@ struct DemoSite
 // with "#" are skipped; a line the site panel would refuse is skipped and named in `rejected`.
 QList<DemoSite> ReadDemoSites(const QString &path, QStringList *rejected = nullptr);
 // Creates and connects the sites as the site panel's Add does, and shows the first site's monitor
-// window beside the main window.
+// window beside the main window once the main window stands on the screen.
 void CreateDemoSites(const QList<DemoSite> &sites);
 
 // Saves a picture of the main window (PNG) once every site row shows a log-in and the rows have

@@ -18,10 +18,19 @@ QSize sizeOf(const QMargins &m)
 }
 
 // Where the frame of the window stands: its inside grown by the frame. While no frame is known the
-// window stands as it was placed (the toolkit's own guess of a frame may be taken mid-way).
-QRect framed(const QWidget *window, const std::optional<QMargins> &frame)
+// window stands as it was placed (the toolkit's own guess of a frame may be taken mid-way). The
+// toolkit's idea of where the inside stands holds for a window the program placed; a window the
+// window manager placed itself stands where the window system shows it, which the toolkit learns
+// only some time after the window is shown (until then it keeps its own guess, commonly the
+// screen's corner, and that guess grown by the frame would lie partly off the screen).
+QRect framed(const QWidget *window, const std::optional<QMargins> &frame, bool placedByProgram)
 {
-    return frame ? window->geometry().marginsAdded(*frame) : window->geometry();
+    QRect inside = window->geometry();
+    if (!placedByProgram) {
+        if (const std::optional<QPoint> shown = WindowFrame::shownPosition(window->windowHandle()))
+            inside.moveTopLeft(*shown);
+    }
+    return frame ? inside.marginsAdded(*frame) : inside;
 }
 
 // Kept as a child of the placed window: the place it was given, until the window has taken it
@@ -68,7 +77,7 @@ public:
     QRect frameRect() const
     {
         frame();
-        return framed(m_window, m_lastFrame);
+        return framed(m_window, m_lastFrame, m_positioned || m_window->testAttribute(Qt::WA_Moved));
     }
 
 protected:
@@ -163,13 +172,19 @@ private:
         std::optional<QPoint> topLeft = m_topLeft;
         if (m_centre)
             topLeft = topLeftAround(*m_centre, outerSize);
+        if (topLeft)
+            m_positioned = true;
         if (known) {
             settle();
             // The size limits hold for the window with its frame: they follow the frame first.
             RefreshResizeLimits(m_window);
-            const QPoint inside =
-                topLeft.value_or(frameRect().topLeft()) + QPoint(known->left(), known->top());
-            m_window->setGeometry(QRect(inside, (outerSize - sizeOf(*known)).expandedTo(QSize(1, 1))));
+            const QSize inside = (outerSize - sizeOf(*known)).expandedTo(QSize(1, 1));
+            // Given only a size, the window stays where it stands, which may be where the window
+            // manager has just put it and the toolkit does not know yet.
+            if (topLeft)
+                m_window->setGeometry(QRect(*topLeft + QPoint(known->left(), known->top()), inside));
+            else
+                m_window->resize(inside);
             return;
         }
         m_window->resize(outerSize);
@@ -187,9 +202,75 @@ private:
     std::optional<QPoint> m_topLeft;
     std::optional<QSize> m_size;
     std::optional<QPoint> m_centre;
-    QRect m_applied; // the window's inside as the last placing left it
+    QRect m_applied;           // the window's inside as the last placing left it
+    bool m_positioned = false; // a place on the screen was given, not only a size
     bool m_applying = false;
     mutable std::optional<QMargins> m_lastFrame;
+};
+
+// Waits, as a child of the caller's context, for the window to stand on the screen, then calls
+// what the caller gave once and goes.
+class OnScreenWatch : public QObject
+{
+public:
+    OnScreenWatch(QWidget *window, QObject *context, std::function<void()> then)
+        : QObject(context), m_window(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, &QObject::deleteLater);
+        watchHandle();
+        if (onScreen())
+            finish();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && (type == QEvent::Show || type == QEvent::WinIdChange))
+            watchHandle();
+        // The window manager shows a window once it has placed and framed it.
+        if (watched == m_handle && type == QEvent::Expose && onScreen())
+            finish();
+        return false;
+    }
+
+private:
+    bool onScreen() const
+    {
+        return m_window && m_window->isVisible() && m_window->windowHandle() &&
+               m_window->windowHandle()->isExposed();
+    }
+
+    void watchHandle()
+    {
+        QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+        if (handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    // Not within the event that told: the caller may show or place other windows.
+    void finish()
+    {
+        if (m_finishing)
+            return;
+        m_finishing = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_window)
+                    m_then();
+                deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+    std::function<void()> m_then;
+    bool m_finishing = false;
 };
 
 Placer *placerOf(const QWidget *window)
@@ -238,7 +319,13 @@ QRect outerRect(const QWidget *window)
         return {};
     if (const Placer *placer = placerOf(window))
         return placer->outerRect();
-    return framed(window, WindowFrame::extents(window->windowHandle()));
+    return framed(window, WindowFrame::extents(window->windowHandle()), window->testAttribute(Qt::WA_Moved));
+}
+
+void whenOnScreen(QWidget *window, QObject *context, std::function<void()> then)
+{
+    if (window && context && then)
+        new OnScreenWatch(window, context, std::move(then));
 }
 
 } // namespace WindowPlacement

@@ -10,8 +10,10 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace WindowPlacement {
@@ -30,7 +32,13 @@ void centreOn(QWidget *window, const QPoint &centre);
 std::optional<QSize> frameSize(const QWidget *window);
 
 // The window's outer rectangle: where its frame stands, or, while the window has no frame yet,
-// where it was placed.
+// where it was placed. A window the window manager places itself has its place once it stands on
+// the screen (see whenOnScreen).
 QRect outerRect(const QWidget *window);
+
+// Calls `then` once the window stands on the screen: shown, and placed and framed by the window
+// manager where there is one. Called from the event loop, at its next turn when the window stands
+// there already; never once `context` is gone.
+void whenOnScreen(QWidget *window, QObject *context, std::function<void()> then);
 
 } // namespace WindowPlacement

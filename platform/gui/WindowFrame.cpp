@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <cstdlib>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -100,9 +101,39 @@ std::optional<QMargins> publishedExtents(xcb_connection_t *c, QWindow *window)
     return extents;
 }
 
+// Where the X server shows the window's inside on its screen, once the window is viewable.
+std::optional<QPoint> viewablePosition(xcb_connection_t *c, xcb_window_t window)
+{
+    const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(c, window);
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(c, window);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, geometryCookie, nullptr);
+    std::optional<QPoint> at;
+    if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+        xcb_translate_coordinates_reply_t *onRoot = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, window, geometry->root, 0, 0), nullptr);
+        if (onRoot)
+            at = QPoint(onRoot->dst_x, onRoot->dst_y);
+        free(onRoot);
+    }
+    free(attributes);
+    free(geometry);
+    return at;
+}
+
 } // namespace
 
 namespace WindowFrame {
+
+std::optional<QPoint> shownPosition(QWindow *window)
+{
+    if (!window || !window->handle())
+        return std::nullopt;
+    if (xcb_connection_t *c = xConnection())
+        return viewablePosition(c, xcb_window_t(window->winId()));
+    return std::nullopt;
+}
 
 std::optional<QMargins> extents(QWindow *window)
 {

@@ -6,6 +6,7 @@
 // watches that property. Elsewhere it takes the toolkit's frame margins.
 #pragma once
 #include <QMargins>
+#include <QPoint>
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,12 @@ namespace WindowFrame {
 // (never shown, not yet framed, or shown without a window manager that says how large its frame
 // is). A hidden window keeps the frame it had.
 std::optional<QMargins> extents(QWindow *window);
+
+// Where the window's inside stands on the screen, as the X server shows it; none while the window
+// is not shown there (hidden, or not yet placed and shown by the window manager) and on a platform
+// that does not tell. The toolkit learns where a window manager put a window only some time after
+// the window is shown, and takes its own guess until then.
+std::optional<QPoint> shownPosition(QWindow *window);
 
 // Calls `changed` on the program's thread, after the event that told it, each time the window
 // manager sets or changes the frame of the window, for as long as `context` exists. Nothing is

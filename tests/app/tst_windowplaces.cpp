@@ -5,10 +5,13 @@
 // in a row leave the main window and every monitor window exactly where and as large as the file
 // placed them, frame included, and the file says so; the master e-mail list stands centred on the
 // main window, in the same place at every start. Windows the operator moved come back where they
-// were left.
+// were left. A main window that no file places stands where the window manager put it, title bar
+// on the screen, and so does the demo's monitor window, beside it.
 #include "AppTestSupport.h"
 #include "DesktopSession.h"
+#include "IniFile.h"
 #include "Twips.h"
+#include "UnitSim.h"
 #include "WorkspaceFormat.h"
 
 #include <QProcess>
@@ -49,6 +52,19 @@ QString siteKey(int i)
 QString titlePattern(const QString &title)
 {
     return QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+}
+
+const QRect Screen(0, 0, DesktopSession::ScreenWidth, DesktopSession::ScreenHeight);
+
+// Where the demo puts the first site's monitor window: right of the main window at its top, moved
+// left as far as needed to stay on the screen.
+QRect besideOf(const QRect &main, const QSize &size)
+{
+    QRect r(QPoint(main.right() + 1, main.top()), size);
+    if (r.right() > Screen.right())
+        r.moveRight(Screen.right());
+    r.moveLeft(qMax(r.left(), Screen.left()));
+    return r;
 }
 
 } // namespace
@@ -154,6 +170,95 @@ private slots:
         QVERIFY(desktop.start(testHome().filePath(QStringLiteral("wm"))));
     }
     void cleanupTestCase() { desktop.stop(); }
+
+    // The window manager places the main window when nothing else does (a start without a
+    // workspace; the demo). The window stays there, title bar on the screen, and the file keeps
+    // that place; the demo's monitor window stands beside it, on the screen too.
+    void windowManagerPlacesStayOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("start without a workspace") << false;
+        QTest::newRow("demo start, monitor window beside the main window") << true;
+    }
+    void windowManagerPlacesStayOnTheScreen()
+    {
+        QFETCH(bool, demo);
+        QTemporaryDir home;
+        for (const char *d : {"data", "config", "runtime"})
+            QVERIFY(QDir().mkpath(home.filePath(QLatin1String(d))));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QStringList arguments;
+        UnitSim unit;
+        if (demo) {
+            QVERIFY(unit.start());
+            unit.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+            QFile sites(home.filePath(QStringLiteral("sites")));
+            QVERIFY(sites.open(QIODevice::WriteOnly));
+            sites.write(QStringLiteral("127.0.0.1:%1\tadm\n").arg(unit.port()).toUtf8());
+            sites.close();
+            arguments << QStringLiteral("--demo") << sites.fileName();
+        }
+
+        QProcess program;
+        QProcessEnvironment env = desktop.environment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(QARN_BIN_DIR "/QarnMulti"), arguments);
+        QVERIFY(program.waitForStarted());
+        auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        const quint64 main = desktop.waitForWindow(QStringLiteral("\\[Untitled\\.qvw\\*?\\]$"));
+        QVERIFY(main);
+        const quint64 meter = demo ? desktop.waitForWindow(QStringLiteral("127\\.0\\.0\\.1:")) : 0;
+        QVERIFY(!demo || meter);
+
+        // Both stand on the screen, the monitor window beside the main window (each waited for a
+        // while, as the window manager and the program place them).
+        std::optional<QRect> mainFrame, meterFrame;
+        const auto mainOnScreen = [&] { return mainFrame && Screen.contains(*mainFrame); };
+        const auto meterBeside = [&] {
+            return !meter ||
+                   (mainFrame && meterFrame && *meterFrame == besideOf(*mainFrame, meterFrame->size()));
+        };
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            mainFrame = desktop.frameOf(main);
+            meterFrame = meter ? desktop.frameOf(meter) : std::nullopt;
+            if ((mainOnScreen() && meterBeside()) || deadline.hasExpired())
+                break;
+            QTest::qWait(50);
+        }
+        QStringList wrong;
+        if (!mainOnScreen())
+            wrong << QStringLiteral("main window at %1, not on the screen").arg(text(mainFrame));
+        if (!meterBeside())
+            wrong << QStringLiteral("monitor window at %1, not beside the main window at %2")
+                         .arg(text(meterFrame), text(mainFrame));
+
+        QVERIFY(desktop.close(main));
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        stop.dismiss();
+        // The workspace written at the end keeps where the windows stood.
+        const QString last =
+            IniFile::readString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString(),
+                                home.filePath(QStringLiteral("data/QarnMulti/Settings.ini")));
+        QFile saved(last);
+        QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(last));
+        const WorkspaceData ws = ParseWorkspace(saved.readAll());
+        if (pixelsOf(ws.mainRect) != mainFrame)
+            wrong << QStringLiteral("[MainRect] %1").arg(text(pixelsOf(ws.mainRect)));
+        if (meter && (ws.sites.size() != 1 || pixelsOf(ws.sites[0].detailedRect) != meterFrame))
+            wrong << QStringLiteral("[HOST.DETAILEDRECT] %1")
+                         .arg(ws.sites.empty() ? QStringLiteral("none")
+                                               : text(pixelsOf(ws.sites[0].detailedRect)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
+    }
 
     void placesHoldThroughRestarts_data()
     {
