@@ -124,8 +124,8 @@ QList<UnitPolls> unitReport(Child &units, int count)
     return polls;
 }
 
-// The program's sites line once its mail client has sent what it holds (or after a minute and a
-// half, when the log bursts keep it busy).
+// The program's sites line once its mail client has sent what it holds (or after five minutes,
+// when the log bursts keep it busy): a burst of log deliveries takes a minute or two to send.
 QByteArray drainMail(Child &program)
 {
     QElapsedTimer t;
@@ -133,7 +133,7 @@ QByteArray drainMail(Child &program)
     for (;;) {
         program.send("report");
         const QByteArray sites = program.waitLine("SITES ", 10000).mid(6);
-        if (sites.isEmpty() || sites.split(' ').value(2) == "0" || t.elapsed() > 90000)
+        if (sites.isEmpty() || sites.split(' ').value(2) == "0" || t.elapsed() > 300000)
             return sites;
         runFor(1000);
     }
