@@ -1,5 +1,6 @@
 // What a running process holds, read from /proc: resident memory, its anonymous part (the heap and
-// the threads' stacks), threads and open descriptors. Pid 0 reads this process.
+// the threads' stacks), threads and open descriptors. Pid 0 reads this process. And the machine's
+// load, printed beside figures that a busy machine would change.
 #pragma once
 #include <QByteArray>
 #include <QDir>
@@ -46,3 +47,11 @@ struct ProcessFigures
         return p;
     }
 };
+
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it.
+inline QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2)
+                                       : QStringLiteral("?");
+}

@@ -239,13 +239,6 @@ int runProgram(const RunConfig &cfg)
 
 // --- The driver -------------------------------------------------------------------------------
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2)
-                                       : QStringLiteral("?");
-}
-
 Result parseResult(QProcess &p)
 {
     Result r;

@@ -51,8 +51,10 @@ public:
             wrapper + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--role"), role} +
             args;
         process.start(command.first(), command.mid(1));
+        if (!process.waitForStarted(10000))
+            return false;
         pid = process.processId();
-        return process.waitForStarted(10000);
+        return true;
     }
     void send(const QByteArray &line) { process.write(line + '\n'); }
     // The next line that begins with prefix (the lines before it are dropped); empty when none came
@@ -87,13 +89,6 @@ private:
     QByteArray m_buffer;
     QList<QByteArray> m_lines;
 };
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2)
-                                       : QStringLiteral("?");
-}
 
 // Both processes of the program and the mails at the server, now.
 SoakSample takeSample(Child &program, AiosmtpdServer &smtp, qint64 ms)
