@@ -320,6 +320,9 @@ bool SoftwareLogCycle::finishDelivery()
             WriteErrorLog(msg);
         }
     }
+    // The log's text served this delivery only: kept, it would hold every site's last delivered log
+    // (up to its size limit) for as long as the program runs.
+    txtLogDump = QString();
     if (SiteInTable(m_site))
         ArchiveLogFile(m_delivery.file);
     return true;

@@ -88,7 +88,7 @@ public:
     // time between two ticks is never skipped, and never taken before it has come.
     bool CheckDeliveryConditions(int kind, quint8 mode, const std::array<quint8, 2> &details) const;
 
-    // The whole log as last read for a delivery.
+    // The whole log, read for a delivery; empty again once the delivery has been handed on.
     QString txtLogDump;
 
     // A tick is running (or waiting for its log to be read or printed).

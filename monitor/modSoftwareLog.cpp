@@ -11,6 +11,7 @@
 #include "modMain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -231,11 +232,13 @@ void DoDeleteOld(const SiteState *site)
             QStringLiteral(" Archived Software Log \\d{8} \\d{4}( \\(\\d+\\))?(\\.[^.]*)?$"),
         QRegularExpression::CaseInsensitiveOption);
     const QDateTime now = wallClock(LogClock::now());
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (!archive.match(entry.fileName()).hasMatch())
+    // The folder is walked one name at a time: it runs after every entry of every site, and a folder
+    // of many sites' archives listed whole would take memory in proportion to all of them each time.
+    QDirIterator entries(folder, QDir::Files);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (!archive.match(entries.fileName()).hasMatch())
             continue;
-        const QString path = entry.filePath();
         const QDateTime written =
             archiveTimeReader() ? archiveTimeReader()(path) : SystemServices::fileModified(path);
         if (!written.isValid()) {

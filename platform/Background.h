@@ -22,13 +22,13 @@ private:
     QPointer<QObject> m_listener;
 };
 
-// Starts fn on a thread of the program's pool.
+// Starts fn on the program's background thread, after the work started before it: one thread, alive
+// as long as the program, takes every piece in turn.
 void start(std::function<void()> fn);
 
-// Runs work on a thread of the pool and hands its result to done on the UI thread, while the
+// Runs work on the background thread and hands its result to done on the UI thread, while the
 // listener lives.
-template <typename T>
-void run(QObject *listener, std::function<T()> work, std::function<void(T)> done)
+template <typename T> void run(QObject *listener, std::function<T()> work, std::function<void(T)> done)
 {
     const Return back(listener);
     start([back, work = std::move(work), done = std::move(done)] {

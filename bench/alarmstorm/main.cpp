@@ -15,6 +15,7 @@
 // Usage: bench_alarmstorm [--sites N] [--entries M] [--limit SECONDS]
 // --limit ends the wait for the mail (default 900 s) and reports what arrived by then.
 // Runs headless with its own temporary per-user folders.
+#include "AiosmtpdServer.h"
 #include "BenchHome.h"
 #include "EmailSettings.h"
 #include "InstallMonitor.h"
@@ -37,12 +38,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -63,81 +59,16 @@ public:
     }
 };
 
-// aiosmtpd through the tests' server script: one JSON line per received message.
-struct SmtpServer
+// Each received message by its recipients and the site named on its first body line, counted.
+QHash<QString, int> messagesBySite(const AiosmtpdServer &server)
 {
-    QProcess process;
-    QString out;
-    quint16 port = 0;
-    qint64 readUpTo = 0;
-    qint64 count = 0;
-
-    bool start(const QString &folder)
-    {
-        out = folder + QStringLiteral("/received.jsonl");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(QARN_SOURCE_DIR "/tests/notify/aiosmtpd_server.py"),
-                       QStringLiteral("--out"), out, QStringLiteral("--user"), QStringLiteral("bench"),
-                       QStringLiteral("--password"), QStringLiteral("bench-pw")});
-        if (!process.waitForStarted(30000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!process.canReadLine() && t.elapsed() < 60000 && process.state() == QProcess::Running)
-            process.waitForReadyRead(200);
-        port = quint16(process.readLine().trimmed().toUInt());
-        return port != 0;
+    QHash<QString, int> seen;
+    for (const ReceivedMail &m : server.received()) {
+        const qsizetype at = m.content.indexOf("http://");
+        const QByteArray site = m.content.mid(at, m.content.indexOf("\r\n", at) - at);
+        ++seen[m.rcptTos.join(QLatin1Char(' ')) + QLatin1Char(' ') + QString::fromLatin1(site)];
     }
-    // Messages received so far (reads only what was added since the last call).
-    qint64 received()
-    {
-        QFile f(out);
-        if (!f.open(QIODevice::ReadOnly))
-            return count;
-        f.seek(readUpTo);
-        const QByteArray more = f.readAll();
-        const qsizetype lastLine = more.lastIndexOf('\n');
-        if (lastLine >= 0) {
-            count += more.left(lastLine + 1).count('\n');
-            readUpTo += lastLine + 1;
-        }
-        return count;
-    }
-    // Each received message by its recipient and the site named in its body, counted.
-    QHash<QString, int> messages() const
-    {
-        QHash<QString, int> seen;
-        QFile f(out);
-        if (!f.open(QIODevice::ReadOnly))
-            return seen;
-        while (!f.atEnd()) {
-            const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
-            if (o.isEmpty())
-                continue;
-            const QByteArray content =
-                QByteArray::fromBase64(o.value(QLatin1String("content")).toString().toLatin1());
-            const qsizetype at = content.indexOf("http://");
-            const QByteArray site = content.mid(at, content.indexOf("\r\n", at) - at);
-            QString rcpt;
-            for (const QJsonValue &v : o.value(QLatin1String("rcpt_tos")).toArray())
-                rcpt += v.toString() + QLatin1Char(' ');
-            ++seen[rcpt + QString::fromLatin1(site)];
-        }
-        return seen;
-    }
-    void stop()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(10000))
-            process.kill();
-    }
-};
-
-void runFor(int ms)
-{
-    QTimer::singleShot(ms, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    return seen;
 }
 
 QString argValue(const QStringList &args, const QString &name, const QString &fallback)
@@ -165,7 +96,7 @@ void fillRecord(LocationRecord &rec, const QString &key, int i, int entries)
 
 // Lets every site run a pass, then raises the alarm on every site at once and lets them run the
 // pass that fires the entries; reports the longest stalls. Returns the clock started at the event.
-QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, SmtpServer &server)
+QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, AiosmtpdServer &server)
 {
     const quint64 wakeupsBefore = WinTimer::scheduleWakeups();
     runFor(10500);
@@ -182,7 +113,7 @@ QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, SmtpServ
     const double passStall = probe.restart();
     const double passStallAt = double(probe.longestAt) / 1e6;
     Q_UNUSED(passStallAt);
-    const qint64 afterPass = server.received();
+    const qint64 afterPass = server.receivedCount();
     std::printf("longest UI stall: %.1f ms before the event, %.1f ms during the pass (target below 50 ms)\n",
                 idleStall, passStall);
     std::printf("at the server 10.5 s after the event: %lld of %lld\n", afterPass, expected);
@@ -191,7 +122,7 @@ QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, SmtpServ
 
 // Waits until every e-mail is at the server and the client is idle, or the limit (s) is reached;
 // reports every 30 s. Returns when all arrived (ms after the event), -1 at the limit.
-qint64 drainMail(SmtpServer &server, const SMTPMailer &mailer, const QElapsedTimer &sinceEvent,
+qint64 drainMail(AiosmtpdServer &server, const SMTPMailer &mailer, const QElapsedTimer &sinceEvent,
                  qint64 expected, int limit)
 {
     qint64 doneAt = -1;
@@ -199,7 +130,7 @@ qint64 drainMail(SmtpServer &server, const SMTPMailer &mailer, const QElapsedTim
     QTimer watch;
     watch.setInterval(100);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const qint64 n = server.received();
+        const qint64 n = server.receivedCount();
         if (sinceEvent.elapsed() - lastReport >= 30000) {
             lastReport = sinceEvent.elapsed();
             std::printf("  %lld s: %lld at the server, %d queued\n", lastReport / 1000, n,
@@ -250,8 +181,8 @@ int main(int argc, char *argv[])
     const int limit = argValue(args, QStringLiteral("--limit"), QStringLiteral("900")).toInt();
     const qint64 expected = qint64(sites) * entries;
 
-    SmtpServer server;
-    if (!server.start(home.path())) {
+    AiosmtpdServer server;
+    if (!server.start(QStringLiteral("bench"), QStringLiteral("bench-pw"))) {
         std::printf("aiosmtpd did not start (package python3-aiosmtpd)\n");
         return 1;
     }
@@ -269,7 +200,7 @@ int main(int argc, char *argv[])
 
     Options().setEmailSettings(DefaultEmailSettings());
     Options().EmailSettings().SMTPServer = QStringLiteral("127.0.0.1");
-    Options().EmailSettings().SMTPPort = qint16(server.port);
+    Options().EmailSettings().SMTPPort = qint16(server.port());
     Options().EmailSettings().SendersName = QStringLiteral("Plant Desk");
     Options().EmailSettings().SendersEmail = QStringLiteral("desk@plant.test");
     Options().EmailSettings().Subject = QStringLiteral("%alarmname");
@@ -298,7 +229,7 @@ int main(int argc, char *argv[])
     // Nothing is polled.
     PollTimer()->setEnabled(false);
     std::printf("%d sites with %d entries each set up in %lld ms; SMTP server on port %u\n", sites, entries,
-                setup.elapsed(), server.port);
+                setup.elapsed(), server.port());
 
     // Every site runs a pass (its sweep arms the entries), then the plant-wide event.
     StallProbe probe;
@@ -309,8 +240,8 @@ int main(int argc, char *argv[])
     const double drainStall = probe.restart();
     // Late messages (sent twice) would come after the count was reached.
     runFor(2000);
-    const qint64 atServer = server.received();
-    const QHash<QString, int> got = server.messages();
+    const qint64 atServer = server.receivedCount();
+    const QHash<QString, int> got = messagesBySite(server);
     reportDrain(atServer, got, expected, doneAt >= 0 ? doneAt : sinceEvent.elapsed(), doneAt >= 0, limit);
     std::printf("longest UI stall while the mail drained: %.1f ms\n", drainStall);
     SetEmailClient(nullptr);

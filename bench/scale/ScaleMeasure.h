@@ -1,6 +1,10 @@
 // What the scale benchmark measures and how it reports it: memory and CPU of a process, samples of
 // UI-thread times, the wait of a posted event, a run's settings and the result line a child prints.
 #pragma once
+#include "BenchHome.h"
+#include "PortsFile.h"
+#include "ProcessFigures.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -20,13 +24,7 @@
 // Resident memory of a process in KB (VmRSS), -1 when it cannot be read.
 inline long rssKb(qint64 pid)
 {
-    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+    return ProcessFigures::of(pid).rssKb;
 }
 
 // CPU time (user and system) a process has used, in seconds; -1 when it cannot be read.
@@ -119,25 +117,6 @@ struct Window
         serverCpuPct = server > 0 ? 100.0 * (cpuSeconds(server) - serverCpu0) / secs : -1;
     }
 };
-
-// Runs the event loop for ms milliseconds.
-inline void runFor(qint64 ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-inline QList<quint16> readPorts(const QString &file)
-{
-    QList<quint16> ports;
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.toUInt() > 0)
-                ports.append(quint16(line.toUInt()));
-    return ports;
-}
 
 using Result = QMap<QString, double>;
 

@@ -131,8 +131,7 @@ void fillMasterList()
 // How many threads a process runs.
 double threadCount(qint64 pid)
 {
-    QDir d(QStringLiteral("/proc/%1/task").arg(pid));
-    return double(d.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return double(ProcessFigures::of(pid).threads);
 }
 
 // Each notification pass is timed: the pass's own timer runs it through this instead.
@@ -240,13 +239,6 @@ int runProgram(const RunConfig &cfg)
 
 // --- The driver -------------------------------------------------------------------------------
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2)
-                                       : QStringLiteral("?");
-}
-
 Result parseResult(QProcess &p)
 {
     Result r;
@@ -266,19 +258,7 @@ Result parseResult(QProcess &p)
 bool startRole(QProcess &p, const QString &role, const QString &portsFile, const RunConfig &cfg,
                const QString &home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char *d : {"data", "config", "runtime"}) {
-        const QString path = home + QLatin1Char('/') + role + QLatin1Char('/') + QLatin1String(d);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QLatin1Char('/') + role + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QLatin1Char('/') + role + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-               home + QLatin1Char('/') + role + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("HOME"), home + QLatin1Char('/') + role);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(ThrowawayEnvironment(home + QLatin1Char('/') + role));
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setProgram(QCoreApplication::applicationFilePath());
     p.setArguments({QStringLiteral("--role"), role, QStringLiteral("--ports"), portsFile,

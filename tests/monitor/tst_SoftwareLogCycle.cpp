@@ -524,6 +524,8 @@ private slots:
                 QString(100, QLatin1Char('=')) + "<br/>" + prints[0].text.mid(bodyTag));
         QCOMPARE(SoftwareLogCycle::of(site())->LastPrinted, g_now);
         QCOMPARE(SoftwareLogCycle::of(site())->LastEmailed, g_now);
+        // The delivered log's text is not kept by the cycle.
+        QVERIFY(cycle()->txtLogDump.isEmpty());
 
         // Log Now half a minute later: an entry, no second delivery, no archive.
         g_now = g_now.addSecs(30);

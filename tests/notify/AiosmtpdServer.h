@@ -3,7 +3,7 @@
 // behind STARTTLS and with the limits of real relays (messages per connection, a connection dropped
 // after some messages, a text it stops reading). Each received message comes back as its envelope,
 // the log-on, whether the connection was encrypted and its bytes. The server ends when the test
-// lets it go.
+// (or benchmark) lets it go.
 #pragma once
 #include "Base64.h"
 #include "EmailSettings.h"
@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTest>
 
 struct ReceivedMail
 {
@@ -105,6 +104,23 @@ public:
         return s;
     }
 
+    // How many messages have arrived so far; reads only what was added since the last call, so
+    // that a long run can watch the count cheaply.
+    qint64 receivedCount()
+    {
+        QFile f(m_dir.filePath(QStringLiteral("received.jsonl")));
+        if (!f.open(QIODevice::ReadOnly))
+            return m_counted;
+        f.seek(m_countedUpTo);
+        const QByteArray more = f.readAll();
+        const qsizetype lastLine = more.lastIndexOf('\n');
+        if (lastLine >= 0) {
+            m_counted += more.left(lastLine + 1).count('\n');
+            m_countedUpTo += lastLine + 1;
+        }
+        return m_counted;
+    }
+
     QList<ReceivedMail> received() const
     {
         QList<ReceivedMail> out;
@@ -146,4 +162,6 @@ private:
     quint16 m_port = 0;
     QString m_user;
     QString m_password;
+    qint64 m_counted = 0;
+    qint64 m_countedUpTo = 0;
 };
