@@ -289,13 +289,6 @@ Placer *makePlacer(QWidget *window)
 
 namespace WindowPlacement {
 
-std::optional<QSize> frameSize(const QWidget *window)
-{
-    const std::optional<QMargins> known =
-        window ? WindowFrame::extents(window->windowHandle()) : std::nullopt;
-    return known ? std::optional<QSize>(sizeOf(*known)) : std::nullopt;
-}
-
 void placeOuter(QWidget *window, std::optional<QPoint> topLeft, std::optional<QSize> size)
 {
     if (window && (topLeft || size))

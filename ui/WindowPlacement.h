@@ -27,10 +27,6 @@ void placeOuter(QWidget *window, const QRect &outer);
 // Moves the window so that its frame's centre stands at the point; its size stays.
 void centreOn(QWidget *window, const QPoint &centre);
 
-// How much larger than its inside the window is with its frame; none while it has no frame yet
-// (hidden, not yet framed by the window manager, or shown without one).
-std::optional<QSize> frameSize(const QWidget *window);
-
 // The window's outer rectangle: where its frame stands, or, while the window has no frame yet,
 // where it was placed. A window the window manager places itself has its place once it stands on
 // the screen (see whenOnScreen).
