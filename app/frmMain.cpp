@@ -15,6 +15,7 @@
 #include "SystemServices.h"
 #include "WinColor.h"
 #include "WinTimer.h"
+#include "WindowFrame.h"
 #include "WindowPlacement.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceSession.h"
@@ -438,7 +439,7 @@ void frmMain::Form_Resize()
     const int logLeft = 60;
     lstLog->setGeometry(px(logLeft), px(H - logHeight), px(W - 2 * logLeft), lstLog->height());
 
-    const int frameWidth = Twips::fromPixels(WindowPlacement::frameSize(this).value_or(QSize(0, 0)).width());
+    const int frameWidth = Twips::fromPixels(WindowFrame::size(windowHandle()).value_or(QSize(0, 0)).width());
     const int timeWidth = Twips::fromPixels(lstLog->columnWidth(0));
     const int srcWidth = Twips::fromPixels(lstLog->columnWidth(1));
     // The message column takes the rest of the width, but never more than the list shows beside a

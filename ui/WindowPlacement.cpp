@@ -4,7 +4,10 @@
 #include "modResize.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,9 +15,18 @@ namespace {
 
 const char *const PlacerName = "WindowPlacement";
 
-QSize sizeOf(const QMargins &m)
+QSize sizeOf(const std::optional<QMargins> &m)
 {
-    return QSize(m.left() + m.right(), m.top() + m.bottom());
+    return m ? QSize(0, 0).grownBy(*m) : QSize(0, 0);
+}
+
+// The room each screen leaves for windows.
+QList<QRect> screenRooms()
+{
+    QList<QRect> rooms;
+    for (const QScreen *screen : QGuiApplication::screens())
+        rooms << screen->availableGeometry();
+    return rooms;
 }
 
 // Where the frame of the window stands: its inside grown by the frame. While no frame is known the
@@ -63,12 +75,12 @@ public:
     QRect outerRect() const
     {
         QRect r = frameRect();
-        if (m_size)
-            r.setSize(*m_size);
-        if (m_topLeft)
-            r.moveTopLeft(*m_topLeft);
-        if (m_centre)
-            r.moveTopLeft(topLeftAround(*m_centre, r.size()));
+        if (pending()) {
+            const Target asked = target(m_lastFrame);
+            r.setSize(asked.size);
+            if (asked.topLeft)
+                r.moveTopLeft(*asked.topLeft);
+        }
         return r;
     }
 
@@ -127,13 +139,17 @@ private:
     }
     bool pending() const { return m_topLeft || m_size || m_centre; }
 
-    // Other code that moves or sizes the window meanwhile has the last word on that.
+    // Other code that moves or sizes the window meanwhile has the last word on that. The size
+    // limits cutting the window's inside to them (they follow the frame as soon as it is known,
+    // and the inside stands for the whole window until then) leave the size asked for.
     void keepOthersPlace()
     {
         if (m_applying)
             return;
         const QRect now = m_window->geometry();
-        if (now.size() != m_applied.size())
+        const QSize limited =
+            m_applied.size().boundedTo(m_window->maximumSize()).expandedTo(m_window->minimumSize());
+        if (now.size() != m_applied.size() && now.size() != limited)
             m_size.reset();
         if (now.topLeft() != m_applied.topLeft()) {
             m_topLeft.reset();
@@ -153,6 +169,28 @@ private:
         return centre - QPoint(size.width() / 2, size.height() / 2);
     }
 
+    // The outer size and, when one was given, the frame's top-left corner that the place asks for
+    // with the frame given, fitted to the screens.
+    struct Target
+    {
+        std::optional<QPoint> topLeft;
+        QSize size;
+    };
+    Target target(const std::optional<QMargins> &frame) const
+    {
+        Target t{m_topLeft, m_size.value_or(m_window->size() + sizeOf(frame))};
+        if (m_centre)
+            t.topLeft = topLeftAround(*m_centre, t.size);
+        if (t.topLeft) {
+            const QRect fitted = WindowPlacement::fittedToRooms(QRect(*t.topLeft, t.size), screenRooms());
+            t.topLeft = fitted.topLeft();
+            t.size = fitted.size();
+        } else if (const QScreen *screen = m_window->screen(); screen && m_size) {
+            t.size = t.size.boundedTo(screen->availableGeometry().size());
+        }
+        return t;
+    }
+
     // Applies the place; with the frame known the window stands where it was placed, and the place
     // is taken. Without it the window's inside takes the outer size for now, and the window system
     // puts the frame's corner where asked.
@@ -167,34 +205,30 @@ private:
     void place()
     {
         const std::optional<QMargins> known = frame();
-        const QWidget *w = m_window;
-        const QSize outerSize = m_size.value_or(w->size() + (known ? sizeOf(*known) : QSize(0, 0)));
-        std::optional<QPoint> topLeft = m_topLeft;
-        if (m_centre)
-            topLeft = topLeftAround(*m_centre, outerSize);
-        if (topLeft)
+        const Target asked = target(known);
+        if (asked.topLeft)
             m_positioned = true;
         if (known) {
             settle();
             // The size limits hold for the window with its frame: they follow the frame first.
             RefreshResizeLimits(m_window);
-            const QSize inside = (outerSize - sizeOf(*known)).expandedTo(QSize(1, 1));
+            const QSize inside = (asked.size - sizeOf(known)).expandedTo(QSize(1, 1));
             // Given only a size, the window stays where it stands, which may be where the window
             // manager has just put it and the toolkit does not know yet.
-            if (topLeft)
-                m_window->setGeometry(QRect(*topLeft + QPoint(known->left(), known->top()), inside));
+            if (asked.topLeft)
+                m_window->setGeometry(QRect(*asked.topLeft + QPoint(known->left(), known->top()), inside));
             else
                 m_window->resize(inside);
             return;
         }
-        m_window->resize(outerSize);
-        if (!topLeft)
+        m_window->resize(asked.size);
+        if (!asked.topLeft)
             return;
         if (QWindow *handle = m_window->windowHandle();
             handle && m_window->testAttribute(Qt::WA_WState_Created))
-            handle->setFramePosition(*topLeft);
+            handle->setFramePosition(*asked.topLeft);
         else
-            m_window->move(*topLeft);
+            m_window->move(*asked.topLeft);
     }
 
     QWidget *m_window;
@@ -289,11 +323,36 @@ Placer *makePlacer(QWidget *window)
 
 namespace WindowPlacement {
 
-std::optional<QSize> frameSize(const QWidget *window)
+QRect fittedToRooms(const QRect &outer, const QList<QRect> &rooms)
 {
-    const std::optional<QMargins> known =
-        window ? WindowFrame::extents(window->windowHandle()) : std::nullopt;
-    return known ? std::optional<QSize>(sizeOf(*known)) : std::nullopt;
+    QRegion desktop;
+    for (const QRect &room : rooms)
+        desktop += room;
+    if (desktop.isEmpty() || QRegion(outer).subtracted(desktop).isEmpty())
+        return outer;
+    // The room the window overlaps most; of rooms it does not overlap, the nearest to its centre.
+    const auto overlap = [&outer](const QRect &room) {
+        const QRect common = room.intersected(outer);
+        return qint64(common.width()) * common.height();
+    };
+    const auto distance = [&outer](const QRect &room) {
+        const QPoint c = outer.center();
+        const qint64 dx = c.x() - qBound(room.left(), c.x(), room.right());
+        const qint64 dy = c.y() - qBound(room.top(), c.y(), room.bottom());
+        return dx * dx + dy * dy;
+    };
+    QRect best;
+    for (const QRect &room : rooms) {
+        if (room.isEmpty())
+            continue;
+        if (best.isNull() || overlap(room) > overlap(best) ||
+            (overlap(room) == overlap(best) && distance(room) < distance(best)))
+            best = room;
+    }
+    QRect fitted(outer.topLeft(), outer.size().boundedTo(best.size()));
+    fitted.moveLeft(qBound(best.left(), fitted.left(), best.right() - fitted.width() + 1));
+    fitted.moveTop(qBound(best.top(), fitted.top(), best.bottom() - fitted.height() + 1));
+    return fitted;
 }
 
 void placeOuter(QWidget *window, std::optional<QPoint> topLeft, std::optional<QSize> size)

@@ -2,7 +2,6 @@
 
 #include "WinColor.h"
 #include "WindowFrame.h"
-#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -21,7 +20,7 @@ const char *const LimiterName = "ResizeLimits";
 
 QSize frameOf(const QWidget *window)
 {
-    return WindowPlacement::frameSize(window).value_or(QSize(0, 0));
+    return WindowFrame::size(window->windowHandle()).value_or(QSize(0, 0));
 }
 
 // Kept as a child of the limited window, so the limits go with it.

@@ -1,11 +1,12 @@
-// The master e-mail list window: its list of recipients with the cell and time editors and their
-// mouse and keyboard handling, loading, layout, closing and saving. The option and SMS frames are
-// EmailOptionsFrames.
+// The master e-mail list window: its list of recipients with the cell editor and the time editor
+// laid over it and their mouse and keyboard handling, loading, layout, closing and saving. The
+// time editor's own controls are EmailTimeEditor; the option and SMS frames are EmailOptionsFrames.
 #include "frmEmailList.h"
 
 #include "CarrierList.h"
 #include "CutTextToolTips.h"
 #include "EmailListControls.h"
+#include "EmailTimeEditor.h"
 #include "FormHelpers.h"
 #include "LabelledComboBox.h"
 #include "MainWindowPort.h"
@@ -35,7 +36,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <iterator>
@@ -215,56 +215,15 @@ void frmEmailList::buildList()
 
 void frmEmailList::buildTimeEditor()
 {
-    picTime = new QFrame(editorLayer);
-    picTime->setObjectName(QStringLiteral("picTime"));
-    picTime->setAccessibleName(QStringLiteral("Time window"));
+    picTime = new EmailTimeEditor(editorLayer);
     picTime->installEventFilter(this);
-    picTime->setProperty("pictureBox", true);
-    picTime->setFrameShape(QFrame::Box);
-    picTime->resize(tw(2200), tw(1500));
-    static const char *const options[3] = {"Always", "Specified Time", "Never"};
-    static const int optionTops[3] = {45, 300, 900};
-    for (int i = 0; i < 3; ++i) {
-        optTime[i] = new QRadioButton(QLatin1String(options[i]), picTime);
-        optTime[i]->setObjectName(ArrayName("optTime", i));
-        PlaceTwips(optTime[i], 60, optionTops[i], 2040, 255);
-        optTime[i]->installEventFilter(this);
-        connect(optTime[i], &QRadioButton::clicked, this, [this, i] { optTime_Click(i); });
-    }
-    // One line: start hour ":" start minute "-" end hour ":" end minute, each sign as wide as it
-    // needs (60 and 120 twips in the design); the design places are in the comments.
-    static const char *const designTexts[4] = {"8", "00", "16", "00"};
-    const int colon = FitTwips(picTime, QStringLiteral(":"), 60);
-    const int dash = FitTwips(picTime, QStringLiteral("-"), 120);
-    const int colon0 = 120 + 345;      // 465
-    const int mm0 = colon0 + colon;    // 525
-    const int dash0 = mm0 + 345 + 30;  // 900
-    const int hh1 = dash0 + dash + 45; // 1065
-    const int colon1 = hh1 + 345;      // 1410
-    const int mm1 = colon1 + colon;    // 1470
-    const int lefts[4] = {120, mm0, hh1, mm1};
-    for (int i = 0; i < 4; ++i) {
-        const int end = i / 2;
-        QLineEdit *&b = i % 2 == 0 ? txtHH[end] : txtMM[end];
-        b = new QLineEdit(QLatin1String(designTexts[i]), picTime);
-        b->setObjectName(ArrayName(i % 2 == 0 ? "txtHH" : "txtMM", end));
-        b->setMaxLength(2);
-        PlaceTwips(b, lefts[i], 570, 345, 285);
-        b->installEventFilter(this);
-    }
-    txtHH[0]->setAccessibleName(QStringLiteral("Start hour"));
-    txtMM[0]->setAccessibleName(QStringLiteral("Start minute"));
-    txtHH[1]->setAccessibleName(QStringLiteral("End hour"));
-    txtMM[1]->setAccessibleName(QStringLiteral("End minute"));
-    label(picTime, QStringLiteral(":"), colon0, 585, colon);
-    label(picTime, QStringLiteral("-"), dash0, 585, dash);
-    label(picTime, QStringLiteral(":"), colon1, 585, colon);
-    cmdTimeDone =
-        button(picTime, QStringLiteral("cmdTimeDone"), QStringLiteral("Done"), 1380, 1140, 720, 300);
-    cmdTimeDone->setAccessibleName(QStringLiteral("Done, set the time window"));
-    cmdTimeDone->installEventFilter(this);
-    connect(cmdTimeDone, &QPushButton::clicked, this, &frmEmailList::cmdTimeDone_Click);
-    picTime->hide();
+    optTime = picTime->optTime;
+    txtHH = picTime->txtHH;
+    txtMM = picTime->txtMM;
+    cmdTimeDone = picTime->cmdTimeDone;
+    connect(picTime, &EmailTimeEditor::done, this, &frmEmailList::cmdTimeDone_Click);
+    // Esc closed it: the list has the keyboard again.
+    connect(picTime, &EmailTimeEditor::escaped, this, [this] { lstEmails->setFocus(Qt::OtherFocusReason); });
     syncEditorLayer();
 }
 
@@ -445,17 +404,6 @@ void frmEmailList::cmdEmailsUpdate_Click()
 
 // --- The time editor ----------------------------------------------------------------------------
 
-void frmEmailList::optTime_Click(int index)
-{
-    for (QLineEdit *b : {txtHH[0], txtMM[0], txtHH[1], txtMM[1]})
-        b->setEnabled(index == 1);
-}
-
-void frmEmailList::normaliseTimeBox(QLineEdit *b)
-{
-    b->setText(MasterList::NormaliseTimeBox(b->text(), b == txtHH[0] || b == txtHH[1]));
-}
-
 void frmEmailList::cmdTimeDone_Click()
 {
     const bool hadKeyboard = picTime->isAncestorOf(QApplication::focusWidget());
@@ -463,22 +411,12 @@ void frmEmailList::cmdTimeDone_Click()
     if (hadKeyboard)
         lstEmails->setFocus(Qt::OtherFocusReason);
     cmdEmailsUpdate->setEnabled(true);
-    int chosen = -1;
-    for (int i = 0; i < 3; ++i)
-        if (optTime[i]->isChecked())
-            chosen = i;
-    if (chosen < 0)
+    const std::optional<QString> window = picTime->chosenWindow();
+    if (!window)
         return;
-    // All four boxes take their two-digit form, also the one Enter was pressed in.
-    for (QLineEdit *b : {txtHH[0], txtMM[0], txtHH[1], txtMM[1]})
-        normaliseTimeBox(b);
-    static const TimeWindow::Kind kinds[3] = {TimeWindow::Kind::Always, TimeWindow::Kind::Specified,
-                                              TimeWindow::Kind::Never};
-    const QString window = MasterList::EditorWindow(
-        kinds[chosen], {txtHH[0]->text(), txtMM[0]->text(), txtHH[1]->text(), txtMM[1]->text()});
     if (QTreeWidgetItem *item = lstEmails->topLevelItem(Cell.Row - 1))
         if (Cell.Col >= 1)
-            item->setText(Cell.Col - 1, window);
+            item->setText(Cell.Col - 1, *window);
 }
 
 void frmEmailList::cmdEmailTest_Click()
@@ -500,11 +438,6 @@ void frmEmailList::cmdEmailTest_Click()
 bool frmEmailList::eventFilter(QObject *watched, QEvent *event)
 {
     followEditors(watched, event);
-    if (closesTimeEditor(watched, event)) {
-        picTime->hide();
-        lstEmails->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
     bool taken = false;
     if (watched == lstEmails->viewport())
         taken = rowMouseEvent(event);
@@ -512,8 +445,6 @@ bool frmEmailList::eventFilter(QObject *watched, QEvent *event)
         taken = listKeyEvent(event);
     else if (watched == txtCell)
         taken = cellEditorEvent(event);
-    else if (auto *timeBox = qobject_cast<QLineEdit *>(watched))
-        timeBoxEvent(timeBox, event); // the four boxes of the time editor
     return taken || QWidget::eventFilter(watched, event);
 }
 
@@ -527,14 +458,6 @@ void frmEmailList::followEditors(QObject *watched, QEvent *event)
     if ((watched == lstEmails || watched == lstEmails->viewport()) &&
         (type == QEvent::Move || type == QEvent::Resize))
         syncEditorLayer();
-}
-
-bool frmEmailList::closesTimeEditor(QObject *watched, QEvent *event) const
-{
-    // Esc anywhere in the time editor closes it; the list has the keyboard again.
-    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
-           watched != txtCell && watched->isWidgetType() &&
-           picTime->isAncestorOf(static_cast<QWidget *>(watched));
 }
 
 bool frmEmailList::rowMouseEvent(QEvent *event)
@@ -601,20 +524,6 @@ bool frmEmailList::cellEditorEvent(QEvent *event)
     return false;
 }
 
-void frmEmailList::timeBoxEvent(QLineEdit *timeBox, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::FocusIn && !timeBox->text().isEmpty()) {
-        QTimer::singleShot(0, timeBox, &QLineEdit::selectAll);
-    } else if (type == QEvent::FocusOut) {
-        normaliseTimeBox(timeBox);
-    } else if (type == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (isEnter(k))
-            cmdTimeDone_Click();
-    }
-}
-
 void frmEmailList::lstEmails_MouseDown(Qt::MouseButton button, const QPoint &pos)
 {
     m_pressOnRow = false;
@@ -648,23 +557,12 @@ void frmEmailList::lstEmails_Click()
     QTreeWidgetItem *item = lstEmails->topLevelItem(Cell.Row - 1);
     if (!item)
         return;
-    const QString window = item->text(column("time"));
-    const TimeWindow::Kind kind = TimeWindow::EditorKind(window);
-    if (kind == TimeWindow::Kind::Specified) {
-        const TimeWindow::Times t = TimeWindow::EditorTimes(window);
-        txtHH[0]->setText(t.startHH);
-        txtMM[0]->setText(t.startMM);
-        txtHH[1]->setText(t.endHH);
-        txtMM[1]->setText(t.endMM);
-    }
-    const int option = kind == TimeWindow::Kind::Always ? 0 : kind == TimeWindow::Kind::Specified ? 1 : 2;
-    optTime[option]->setChecked(true);
-    optTime_Click(option);
+    QRadioButton *chosen = picTime->fill(item->text(column("time")));
     picTime->setAccessibleName(QStringLiteral("Time window") + member);
     Coord2CellPos(lstEmails, picTime, Cell, true, true);
     // The editor takes the keyboard at its choice, as the text editor does.
     if (picTime->isVisible())
-        optTime[option]->setFocus(Qt::OtherFocusReason);
+        chosen->setFocus(Qt::OtherFocusReason);
 }
 
 void frmEmailList::openCellEditor(int row, int col)

@@ -13,6 +13,7 @@
 // window at a time; opening it again only brings it forward.
 #pragma once
 #include "EmailOptionsFrames.h"
+#include "EmailTimeEditor.h"
 #include "modlstViewExpanded.h"
 
 #include <QWidget>
@@ -21,7 +22,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -54,7 +54,8 @@ public:
     // mouse through to the list wherever no editor is shown.
     QWidget *editorLayer = nullptr;
     QLineEdit *txtCell = nullptr;
-    QFrame *picTime = nullptr;
+    EmailTimeEditor *picTime = nullptr;
+    // The time editor's controls.
     std::array<QRadioButton *, 3> optTime{}; // "Always", "Specified Time", "Never"
     std::array<QLineEdit *, 2> txtHH{};      // start and end hours
     std::array<QLineEdit *, 2> txtMM{};      // start and end minutes
@@ -99,11 +100,9 @@ private:
     // returns whether it took the event.
     // The editors follow the list's rows and keep the mask of the layer they lie in.
     void followEditors(QObject *watched, QEvent *event);
-    bool closesTimeEditor(QObject *watched, QEvent *event) const;
     bool rowMouseEvent(QEvent *event);
     bool listKeyEvent(QEvent *event);
     bool cellEditorEvent(QEvent *event);
-    void timeBoxEvent(QLineEdit *timeBox, QEvent *event);
 
     // The list.
     void lstEmails_MouseDown(Qt::MouseButton button, const QPoint &pos);
@@ -119,9 +118,7 @@ private:
     void setRowEntry(QTreeWidgetItem *item, const EmailEntry &entry);
     int column(const char *key) const;
 
-    // The time editor.
-    void optTime_Click(int index);
-    void normaliseTimeBox(QLineEdit *box);
+    // The time editor is done: its time window goes into the cell.
     void cmdTimeDone_Click();
 
     // The list's test command: a test e-mail to the selected row's address.

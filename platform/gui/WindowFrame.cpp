@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 #include <cstdlib>
@@ -122,6 +123,45 @@ std::optional<QPoint> viewablePosition(xcb_connection_t *c, xcb_window_t window)
     return at;
 }
 
+// How many of the X server's pixels make one of the toolkit's on the screen.
+qreal ratioOf(const QScreen *screen)
+{
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+// The X server's pixels of the screen: a screen starts where the toolkit says, and is as many
+// times larger as its ratio.
+QRect nativeGeometry(const QScreen *screen)
+{
+    const QRect logical = screen->geometry();
+    return QRect(logical.topLeft(), (QSizeF(logical.size()) * ratioOf(screen)).toSize());
+}
+
+// The frame in the toolkit's pixels of the window's screen.
+QMargins fromNative(const QMargins &m, const QWindow *window)
+{
+    const qreal ratio = ratioOf(window->screen());
+    return QMargins(qRound(m.left() / ratio), qRound(m.top() / ratio), qRound(m.right() / ratio),
+                    qRound(m.bottom() / ratio));
+}
+
+// A place on the X server's screens in the toolkit's pixels, by the screen it stands on (the
+// window's own when it stands on none).
+QPoint fromNative(const QPoint &p, const QWindow *window)
+{
+    const QScreen *screen = window->screen();
+    for (const QScreen *s : QGuiApplication::screens()) {
+        if (nativeGeometry(s).contains(p)) {
+            screen = s;
+            break;
+        }
+    }
+    if (!screen)
+        return p;
+    const QPoint origin = screen->geometry().topLeft();
+    return origin + (QPointF(p - origin) / ratioOf(screen)).toPoint();
+}
+
 } // namespace
 
 namespace WindowFrame {
@@ -130,8 +170,10 @@ std::optional<QPoint> shownPosition(QWindow *window)
 {
     if (!window || !window->handle())
         return std::nullopt;
-    if (xcb_connection_t *c = xConnection())
-        return viewablePosition(c, xcb_window_t(window->winId()));
+    if (xcb_connection_t *c = xConnection()) {
+        if (const std::optional<QPoint> at = viewablePosition(c, xcb_window_t(window->winId())))
+            return fromNative(*at, window);
+    }
     return std::nullopt;
 }
 
@@ -139,10 +181,19 @@ std::optional<QMargins> extents(QWindow *window)
 {
     if (!window || !window->handle())
         return std::nullopt;
-    if (xcb_connection_t *c = xConnection())
-        return publishedExtents(c, window);
+    if (xcb_connection_t *c = xConnection()) {
+        if (const std::optional<QMargins> published = publishedExtents(c, window))
+            return fromNative(*published, window);
+        return std::nullopt;
+    }
     const QMargins margins = window->frameMargins();
     return margins.isNull() ? std::nullopt : std::optional<QMargins>(margins);
+}
+
+std::optional<QSize> size(QWindow *window)
+{
+    const std::optional<QMargins> m = extents(window);
+    return m ? std::optional<QSize>(QSize(0, 0).grownBy(*m)) : std::nullopt;
 }
 
 void onChange(QWindow *window, QObject *context, std::function<void()> changed)

@@ -4,9 +4,15 @@
 // frame may lag behind or be taken while the window manager is still at work; on X11 this layer
 // asks the X server for the frame extents the window manager publishes (_NET_FRAME_EXTENTS) and
 // watches that property. Elsewhere it takes the toolkit's frame margins.
+//
+// Every length and place here is in the toolkit's pixels, as the window's own geometry is. The X
+// server counts its own pixels, of which a scaled desktop puts several into one of the toolkit's
+// (the screen's device pixel ratio, 2 on a desktop scaled to 200 %); what is read from the X
+// server is converted by the ratio of the screen it stands on, rounded as the toolkit rounds.
 #pragma once
 #include <QMargins>
 #include <QPoint>
+#include <QSize>
 
 #include <functional>
 #include <optional>
@@ -20,6 +26,10 @@ namespace WindowFrame {
 // (never shown, not yet framed, or shown without a window manager that says how large its frame
 // is). A hidden window keeps the frame it had.
 std::optional<QMargins> extents(QWindow *window);
+
+// How much larger than its inside the window is with its frame; none while it has no frame (as
+// for extents).
+std::optional<QSize> size(QWindow *window);
 
 // Where the window's inside stands on the screen, as the X server shows it; none while the window
 // is not shown there (hidden, or not yet placed and shown by the window manager) and on a platform

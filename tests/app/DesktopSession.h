@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -31,14 +32,14 @@ public:
         return missing;
     }
 
-    // Starts the X server on a display it picks itself, then the window manager; true once the
-    // window manager is running.
-    bool start(const QString &home)
+    // Starts the X server on a display it picks itself, with one screen of the size given, then the
+    // window manager; true once the window manager is running.
+    bool start(const QString &home, const QSize &screen = QSize(ScreenWidth, ScreenHeight))
     {
         m_server.setProgram(QStringLiteral("Xvfb"));
         m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                QStringLiteral("0"),
-                               QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight),
+                               QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         m_server.start();
         if (!m_server.waitForStarted())
@@ -86,6 +87,16 @@ public:
     }
 
     QString display() const { return m_display; }
+
+    // Sets the X resources of the desktop on the root window, as xrdb does (lines such as
+    // "Xft.dpi:\t192"); a program started afterwards reads them.
+    bool setResources(const QString &lines) const
+    {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                    QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"), lines})
+            .has_value();
+    }
 
     // The environment of a program shown on this desktop (the X platform, not the offscreen one).
     QProcessEnvironment environment() const

@@ -6,7 +6,9 @@
 // placed them, frame included, and the file says so; the master e-mail list stands centred on the
 // main window, in the same place at every start. Windows the operator moved come back where they
 // were left. A main window that no file places stands where the window manager put it, title bar
-// on the screen, and so does the demo's monitor window, beside it.
+// on the screen, and so does the demo's monitor window, beside it. On a desktop scaled to 200 % the
+// file's places mean what they mean on an unscaled one, and places left on a larger screen come
+// back whole on a smaller one.
 #include "AppTestSupport.h"
 #include "DesktopSession.h"
 #include "IniFile.h"
@@ -56,6 +58,70 @@ QString titlePattern(const QString &title)
 
 const QRect Screen(0, 0, DesktopSession::ScreenWidth, DesktopSession::ScreenHeight);
 
+// Whether a window's frame, in the X server's pixels, stands at a place the file gives in the
+// program's pixels, on a desktop that makes one of the program's pixels `ratio` of the X server's
+// wide. Scaled, the edges may be up to one of the program's pixels off: a frame an odd number of
+// the X server's pixels wide has no place of whole pixels of the program.
+bool standsAt(const std::optional<QRect> &frame, const QRect &place, int ratio)
+{
+    if (!frame)
+        return false;
+    const int slack = ratio > 1 ? ratio : 0;
+    const auto near = [ratio, slack](int x, int placeX) { return qAbs(x - placeX * ratio) <= slack; };
+    return near(frame->left(), place.left()) && near(frame->top(), place.top()) &&
+           near(frame->left() + frame->width(), place.left() + place.width()) &&
+           near(frame->top() + frame->height(), place.top() + place.height());
+}
+
+// The environment of the program on a desktop, with a home of the test's own.
+QProcessEnvironment homeEnvironment(const DesktopSession &on, const QTemporaryDir &home)
+{
+    for (const char *d : {"data", "config", "runtime"})
+        QDir().mkpath(home.filePath(QLatin1String(d)));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = on.environment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    return env;
+}
+
+// The path of the workspace the program wrote last in the home.
+QString lastWorkspace(const QTemporaryDir &home)
+{
+    return IniFile::readString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), QString(),
+                               home.filePath(QStringLiteral("data/QarnMulti/Settings.ini")));
+}
+
+// One run of the program, ended by force when the test leaves before the program has ended.
+class ProgramRun
+{
+public:
+    ProgramRun(const QProcessEnvironment &env, const QStringList &arguments)
+    {
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(QARN_BIN_DIR "/QarnMulti"), arguments);
+        m_program.waitForStarted();
+    }
+    ~ProgramRun()
+    {
+        m_program.kill();
+        m_program.waitForFinished();
+    }
+    bool started() const { return m_program.state() != QProcess::NotRunning; }
+    // Closes the main window as the operator does; true once the program has ended by itself.
+    bool close(const DesktopSession &on, quint64 main)
+    {
+        return on.close(main) && m_program.waitForFinished(60000) &&
+               m_program.exitStatus() == QProcess::NormalExit;
+    }
+
+private:
+    QProcess m_program;
+};
+
 // Where the demo puts the first site's monitor window: right of the main window at its top, moved
 // left as far as needed to stay on the screen.
 QRect besideOf(const QRect &main, const QSize &size)
@@ -98,19 +164,28 @@ class tst_WindowPlaces : public QObject
     }
 
     // Where the windows stand that are not where they are expected (each waited for a while, as the
-    // program places them once the window manager has framed them).
-    QStringList misplacedWindows(quint64 main, const Places &expected) const
+    // program places them once the window manager has framed them), on a desktop that makes one
+    // of the program's pixels `ratio` of the X server's wide (see standsAt).
+    static QStringList misplacedWindows(const DesktopSession &on, quint64 main, const Places &expected,
+                                        int ratio = 1)
     {
         QStringList wrong;
         const auto check = [&](const QString &name, quint64 window, const QRect &place) {
-            const std::optional<QRect> at = window ? desktop.waitForFrame(window, place) : std::nullopt;
-            if (at != place)
+            std::optional<QRect> at;
+            if (window && ratio == 1) {
+                at = on.waitForFrame(window, place);
+            } else if (window) {
+                QDeadlineTimer deadline(10000);
+                while (!standsAt(at = on.frameOf(window), place, ratio) && !deadline.hasExpired())
+                    QTest::qWait(50);
+            }
+            if (!standsAt(at, place, ratio))
                 wrong << QStringLiteral("%1 at %2, stored %3").arg(name, text(at), text(place));
         };
         check(QStringLiteral("main window"), main, expected.main);
         for (int i = 0; i < expected.meters.size(); ++i)
-            check(QStringLiteral("monitor window ") + siteKey(i),
-                  desktop.waitForWindow(titlePattern(siteKey(i))), expected.meters[i]);
+            check(QStringLiteral("monitor window ") + siteKey(i), on.waitForWindow(titlePattern(siteKey(i))),
+                  expected.meters[i]);
         return wrong;
     }
 
@@ -266,6 +341,9 @@ private slots:
         QTest::newRow("usual sizes") << QRect(100, 80, 933, 467);
         // The smallest size the main window can be given (7770 x 3585 twips).
         QTest::newRow("main window at its smallest size") << QRect(200, 200, 518, 239);
+        // The window's inside at first stands for the whole window, wider than the size limits let
+        // the inside be once the frame is known.
+        QTest::newRow("main window as wide as the screen") << QRect(0, 80, 1280, 467);
     }
     void placesHoldThroughRestarts()
     {
@@ -291,7 +369,7 @@ private slots:
             const quint64 main =
                 desktop.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
             QVERIFY(main);
-            QStringList wrong = misplacedWindows(main, places);
+            QStringList wrong = misplacedWindows(desktop, main, places);
 
             bool centred = false;
             const std::optional<QRect> list = openEmailList(main, places.main, &centred);
@@ -320,6 +398,132 @@ private slots:
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             stop.dismiss();
             wrong << misplacedInFile(path, places);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + wrong.join("; ")));
+        }
+    }
+
+    // A desktop scaled to 200 %, as a large screen is: the X server's pixels are half as wide as
+    // the program's, and the file keeps places in the program's pixels, so that a place means the
+    // same on a scaled desktop and an unscaled one. The place the window manager chose for the
+    // main window is kept; the file's places stand on the screen at twice their numbers; a window
+    // the operator moved comes back there, and the file's places do not creep from start to start.
+    void placesOnAScaledDesktop_data()
+    {
+        QTest::addColumn<QString>("resources");   // the desktop's X resources
+        QTest::addColumn<QString>("scaleFactor"); // the program's QT_SCALE_FACTOR, when set
+        QTest::newRow("QT_SCALE_FACTOR=2") << QString() << QStringLiteral("2");
+        QTest::newRow("Xft.dpi 192 on the root window") << QStringLiteral("Xft.dpi:\t192\n") << QString();
+    }
+    void placesOnAScaledDesktop()
+    {
+        QFETCH(QString, resources);
+        QFETCH(QString, scaleFactor);
+        constexpr int Ratio = 2;
+        QTemporaryDir home;
+        DesktopSession scaled;
+        QVERIFY(scaled.start(home.filePath(QStringLiteral("wm"))));
+        QVERIFY(resources.isEmpty() || scaled.setResources(resources));
+        QProcessEnvironment env = homeEnvironment(scaled, home);
+        if (!scaleFactor.isEmpty())
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+        QStringList wrong;
+
+        // Without a workspace the window manager places the main window, and the file keeps where
+        // it stood.
+        {
+            ProgramRun run(env, {});
+            QVERIFY(run.started());
+            const quint64 main = scaled.waitForWindow(QStringLiteral("\\[Untitled\\.qvw\\*?\\]$"));
+            QVERIFY(main);
+            std::optional<QRect> placed, before;
+            QDeadlineTimer deadline(10000);
+            do {
+                before = placed;
+                QTest::qWait(100);
+                placed = scaled.frameOf(main);
+            } while (!(placed && placed == before && Screen.contains(*placed)) && !deadline.hasExpired());
+            QVERIFY2(placed && Screen.contains(*placed), qPrintable(text(placed)));
+            QVERIFY2(run.close(scaled, main), "the program did not end");
+            QFile saved(lastWorkspace(home));
+            QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
+            const std::optional<QRect> kept = pixelsOf(ParseWorkspace(saved.readAll()).mainRect);
+            if (!kept || !standsAt(placed, *kept, Ratio))
+                wrong << QStringLiteral("main window placed by the window manager at %1, [MainRect] %2")
+                             .arg(text(placed), text(kept));
+        }
+
+        // The places of a workspace; the operator moves the main window at the first start.
+        Places places{QRect(20, 20, 540, 260), {QRect(100, 300, 500, 200)}};
+        const QString path = home.filePath(Workspace);
+        writeWorkspace(path, places);
+        if (QTest::currentTestFailed())
+            return;
+        for (int start = 1; start <= 2; ++start) {
+            ProgramRun run(env, {path});
+            QVERIFY(run.started());
+            const quint64 main =
+                scaled.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
+            QVERIFY(main);
+            wrong << misplacedWindows(scaled, main, places, Ratio);
+            std::optional<QRect> moved;
+            if (start == 1) {
+                moved = scaled.moveTo(main, QRect(100, 240, 1040, 560));
+                QVERIFY2(moved, "the main window did not move");
+            }
+            QVERIFY2(run.close(scaled, main), "the program did not end");
+            if (moved) {
+                // The file keeps where the operator left the window, and the next start keeps that.
+                QFile saved(path);
+                QVERIFY(saved.open(QIODevice::ReadOnly));
+                const std::optional<QRect> kept = pixelsOf(ParseWorkspace(saved.readAll()).mainRect);
+                if (!kept || !standsAt(moved, *kept, Ratio))
+                    wrong << QStringLiteral("main window moved to %1, [MainRect] %2")
+                                 .arg(text(moved), text(kept));
+                if (kept)
+                    places.main = *kept;
+            }
+            wrong << misplacedInFile(path, places);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + wrong.join("; ")));
+        }
+    }
+
+    // Places left on a 1920 x 1080 screen, and the program started on a smaller one: each window
+    // comes back whole on the screen, as large as it was where the screen holds it, no larger than
+    // the screen otherwise, moved in as little as it takes. The next start finds them there.
+    void placesFromALargerScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QList<QRect>>("meters");
+        QTest::newRow("1024 x 768") << QSize(1024, 768) << QRect(91, 301, 933, 467)
+                                    << QList<QRect>{QRect(287, 300, 737, 287), QRect(424, 528, 600, 240)};
+        QTest::newRow("800 x 600") << QSize(800, 600) << QRect(0, 133, 800, 467)
+                                   << QList<QRect>{QRect(63, 300, 737, 287), QRect(200, 360, 600, 240)};
+    }
+    void placesFromALargerScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, main);
+        QFETCH(QList<QRect>, meters);
+        QTemporaryDir home;
+        DesktopSession smaller;
+        QVERIFY(smaller.start(home.filePath(QStringLiteral("wm")), screen));
+        const QString path = home.filePath(Workspace);
+        // Where the windows were left on the larger screen.
+        writeWorkspace(path,
+                       {QRect(900, 600, 933, 467), {QRect(1150, 300, 737, 287), QRect(1250, 760, 600, 240)}});
+        if (QTest::currentTestFailed())
+            return;
+        const Places expected{main, meters};
+        for (int start = 1; start <= 2; ++start) {
+            ProgramRun run(homeEnvironment(smaller, home), {path});
+            QVERIFY(run.started());
+            const quint64 window =
+                smaller.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
+            QVERIFY(window);
+            QStringList wrong = misplacedWindows(smaller, window, expected);
+            QVERIFY2(run.close(smaller, window), "the program did not end");
+            wrong << misplacedInFile(path, expected);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + wrong.join("; ")));
         }
     }

@@ -77,8 +77,14 @@ private slots:
         QTest::newRow("DETAILEDRECT negative left kept")
             << QStringList{"[NEWHOST]a:1",
                            QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
-            << "rect"
+            << "kept rect"
             << "-10,20,600,200";
+        // A left on no screen there is: the window comes back whole on the screen.
+        QTest::newRow("DETAILEDRECT negative left, window shown")
+            << QStringList{"[NEWHOST]a:1",
+                           QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
+            << "shown rect"
+            << "0,20,600,200";
         QTest::newRow("DETAILEDRECT of a shown window")
             << QStringList{"[NEWHOST]a:1", "[HOST.DETAILEDON]1",
                            QStringLiteral("[HOST.DETAILEDRECT]1500") + S + "750" + S + "9000" + S + "4500"}
@@ -110,11 +116,15 @@ private slots:
                                                                                                  ? "shown"
                                                                                                  : "hidden");
             QCOMPARE(MeterWindowState::of(site)->WindowVisible(), w != nullptr);
-        } else if (probe == QLatin1String("rect")) {
+        } else if (probe.endsWith(QLatin1String("rect"))) {
+            // The site keeps the file's rectangle, and the window shown stands there ("rect"); or
+            // only what the site keeps, or only where the window stands.
             const frmMeter *w = ShowMeterWindow(site);
             QVERIFY(w && w->isVisible());
-            actual = pixels(w->frameGeometry());
-            QCOMPARE(pixels(MeterWindowState::of(site)->WindowFrame()), expected);
+            const QString kept = pixels(MeterWindowState::of(site)->WindowFrame());
+            actual = probe == QLatin1String("kept rect") ? kept : pixels(w->frameGeometry());
+            if (probe == QLatin1String("rect"))
+                QCOMPARE(kept, expected);
         } else if (probe == QLatin1String("place")) {
             const frmMeter *w = ShowMeterWindow(site);
             QVERIFY(w && w->isVisible());
@@ -142,7 +152,7 @@ private slots:
         QVERIFY(closed);
         closed->close();
         fx.main->move(30, 40);
-        fx.main->resize(800, 400);
+        fx.main->resize(760, 400);
 
         QVERIFY(ProcessWorkSpaceSave());
         QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [round.qvw]"));
@@ -168,7 +178,7 @@ private slots:
         QCOMPARE(pixels(again->frameGeometry()), shownFrame);
         QCOMPARE(again->size(), QSize(500, 250));
         QCOMPARE(again->windowTitle(), QStringLiteral("unit3:82"));
-        QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("30,40,800,400"));
+        QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("30,40,760,400"));
         QCOMPARE(fx.main->windowTitle(), Options().AppTitle() + QStringLiteral(" [round.qvw]"));
     }
 
@@ -223,9 +233,9 @@ private slots:
         minimiseAndRestore();
         QCOMPARE(pixels(w->frameGeometry()), QStringLiteral("100,50,600,300"));
 
-        w->move(300, 200);
+        w->move(290, 200);
         w->resize(500, 250);
-        QTRY_COMPARE(w->pos(), QPoint(300, 200));
+        QTRY_COMPARE(w->pos(), QPoint(290, 200));
         const QString chosen = pixels(w->frameGeometry());
         minimiseAndRestore();
         QCOMPARE(pixels(w->frameGeometry()), chosen);

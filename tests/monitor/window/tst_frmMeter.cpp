@@ -354,15 +354,15 @@ private slots:
         // A workspace save asks the open window for its place first.
         emit SiteEvents::instance()->aboutToSaveWorkspace();
         QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(3000, 2250, 9000, 4500));
-        meter->move(210, 150);
-        QTRY_COMPARE(meter->pos(), QPoint(210, 150));
+        meter->move(190, 150);
+        QTRY_COMPARE(meter->pos(), QPoint(190, 150));
         meter->close(); // hidden where it stood
-        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(3150, 2250, 9000, 4500));
+        QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(2850, 2250, 9000, 4500));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(meter.isNull());
         meter = shown();
         QVERIFY(meter);
-        QCOMPARE(meter->pos(), QPoint(210, 150));
+        QCOMPARE(meter->pos(), QPoint(190, 150));
         QCOMPARE(meter->frameGeometry().size(), QSize(600, 300));
         // Twips that fall between pixels go to the nearest pixel.
         meter->SetWindowRectTwips(QRect(1507, 22, 6000, 3000));
