@@ -46,6 +46,22 @@ bool isPassingFault(const QString &status)
            status == QLatin1String("Invalid data received, staying online.");
 }
 
+// Names in the event list, under the site's key, the texts of a page that the parser cut. A unit
+// sends the same texts at every download of the page, so each page kind is told of once while the
+// site stays connected.
+void tellTextsCut(SiteState *site, const QString &page, const QStringList &names)
+{
+    const quint8 kind = page == PageParser::LabelsPage ? 1 : 2;
+    if (names.isEmpty() || (site->TextCutsTold & kind))
+        return;
+    site->TextCutsTold |= kind;
+    PrintMsg(site->HostPortIDx(),
+             QStringLiteral("Text from the unit longer than %1 characters cut: %2.")
+                 .arg(PageParser::MaxUnitText)
+                 .arg(names.join(QStringLiteral(", "))),
+             false);
+}
+
 // Host and port of a site key; the port is the text after the last ":".
 void splitKey(const QString &key, QString &host, qint32 &port)
 {
@@ -521,6 +537,7 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
     LocationRecord *rec = site->Record();
     // Errors met while reading the page are written once the record is no longer held.
     QStringList errors;
+    QStringList cut; // the texts the page brought that were cut to their length
     const auto writeErrors = qScopeGuard([&errors] {
         for (const QString &e : std::as_const(errors))
             WriteErrorLog(e);
@@ -565,11 +582,13 @@ void INETThread::handlePage(const QString &sFile, const QString &sRawData, SiteS
             invalidPage();
         }
     } else if (sFile == LabelsPage) {
-        StoreLabelsPage(sRawData, *rec, &errors);
+        StoreLabelsPage(sRawData, *rec, &errors, &cut);
+        tellTextsCut(meter, sFile, cut);
     } else if (sFile == SettingsPage) {
         if (StoreSettingsPage(sRawData, *rec, &errors))
             emit SiteEvents::instance()->recordChanged(meter, false);
     } else if (sFile == AlarmsPage) {
-        StoreAlarmPage(sRawData, *rec, &errors);
+        StoreAlarmPage(sRawData, *rec, &errors, &cut);
+        tellTextsCut(meter, sFile, cut);
     }
 }

@@ -5,7 +5,7 @@
 #include <QSet>
 
 #include <cmath>
-#include <limits>
+#include <optional>
 
 namespace PageParser {
 
@@ -33,6 +33,19 @@ QString sharedText(const QString &text)
     return text;
 }
 
+// The text of a line, cut to MaxUnitText characters (never between the two halves of a
+// character); the name of a text that was cut is added to `cut`.
+QString unitText(const QStringList &lines, int i, const QString &page, QStringList *cut)
+{
+    const QString &text = lines.at(i);
+    if (text.size() <= MaxUnitText)
+        return sharedText(text);
+    if (cut)
+        cut->append(TextName(page, i));
+    const qsizetype keep = text.at(MaxUnitText - 1).isHighSurrogate() ? MaxUnitText - 1 : MaxUnitText;
+    return sharedText(text.left(keep));
+}
+
 double numberAt(const QStringList &lines, int i)
 {
     return ReadNumber(lines.at(i));
@@ -48,24 +61,55 @@ void report(QStringList *errors, int number, const QString &description, int lin
         WriteErrorLog(msg);
 }
 
-// Byte, 16-bit and 32-bit fields: rounded half to even; an overflow is reported and the field
-// keeps its old value.
-template <typename T> void whole(T &field, const QStringList &lines, int i, int line, QStringList *errors)
+// The numbers of one page as its fields take them. A number that does not fit its field is an
+// overflow: it is reported and the field keeps its value. A page taken whole (the values page) is
+// read twice: checked first, writing nothing, and stored only when every number fitted.
+struct Numbers
 {
-    if (const auto v = ToWhole<T>(numberAt(lines, i)))
-        field = *v;
-    else
+    const QStringList &lines;
+    QStringList *errors = nullptr;
+    bool store = true; // false while the page is checked
+    bool fits = true;  // every number read so far fitted its field
+
+    double at(int i) const { return numberAt(lines, i); }
+    void overflow(int line)
+    {
+        fits = false;
         report(errors, 6, QStringLiteral("Overflow"), line);
+    }
+    // The number of a line that is not a whole-number field, within what a unit sends.
+    std::optional<double> bounded(int i, int line)
+    {
+        const double v = at(i);
+        if (std::fabs(v) <= MaxUnitNumber)
+            return v;
+        overflow(line);
+        return std::nullopt;
+    }
+};
+
+// Byte, 16-bit and 32-bit fields: rounded half to even, then held to the field's range.
+template <typename T> void whole(T &field, Numbers &n, int i, int line)
+{
+    if (const auto v = ToWhole<T>(n.at(i))) {
+        if (n.store)
+            field = *v;
+    } else {
+        n.overflow(line);
+    }
 }
 
-void single(float &field, const QStringList &lines, int i, int line, QStringList *errors)
+void single(float &field, Numbers &n, int i, int line)
 {
-    const double v = numberAt(lines, i);
-    if (std::fabs(v) > std::numeric_limits<float>::max()) {
-        report(errors, 6, QStringLiteral("Overflow"), line);
-        return;
-    }
-    field = static_cast<float>(v);
+    if (const auto v = n.bounded(i, line); v && n.store)
+        field = static_cast<float>(*v);
+}
+
+// A flag of the values page: true when its number equals `on`.
+void flag(bool &field, Numbers &n, int i, double on, int line)
+{
+    if (const auto v = n.bounded(i, line); v && n.store)
+        field = *v == on;
 }
 
 bool flagIs(const QStringList &lines, int i, double value)
@@ -79,6 +123,37 @@ bool countedLines(const QString &raw, const QString &page, const LocationRecord 
 {
     return SplitPage(raw, PageLineLimit(page), lines) &&
            CheckCount(lines, PageLineCount(page), rec.FirmwareMajor, rec.FirmwareMinor);
+}
+
+// The fields of the values page, line by line.
+void readValues(Numbers &n, LocationRecord &rec)
+{
+    for (int i = 0; i < 6; ++i)
+        whole(rec.Relay[i].IsOn, n, 1 + i, __LINE__);
+    for (int i = 0; i < 4; ++i)
+        flag(rec.LowerAlarm[i].Active, n, 7 + i, 1, __LINE__);
+    for (int i = 0; i < 4; ++i)
+        flag(rec.UpperAlarm[i].Active, n, 11 + i, 1, __LINE__);
+    for (int i = 0; i < 2; ++i)
+        flag(rec.CustomLED[i].IsOn, n, 15 + i, 1, __LINE__);
+    for (int i = 0; i < 2; ++i)
+        flag(rec.ExtInput[i].IsOn, n, 17 + i, 1, __LINE__);
+    for (int i = 0; i < 4; ++i)
+        whole(rec.Channels[i].RawValue, n, 19 + i, __LINE__);
+    for (int i = 0; i < 4; ++i)
+        flag(rec.Channels[i].MonitorEnabled, n, 23 + i, 1, __LINE__);
+    for (int i = 0; i < 6; ++i)
+        whole(rec.Relay[i].IsLocked, n, 27 + i, __LINE__);
+    for (int i = 0; i < 10; ++i)
+        flag(rec.AlarmMonEnabled[i], n, 33 + i, 1, __LINE__);
+    whole(rec.AlarmStateBits, n, 43, __LINE__);
+    for (int i = 0; i < 4; ++i)
+        single(rec.Channels[i].Scalar, n, 44 + i, __LINE__);
+    for (int i = 0; i < 2; ++i)
+        single(rec.Channels[i].ScaleMin, n, 48 + i, __LINE__);
+    for (int i = 0; i < 2; ++i)
+        single(rec.Channels[i].ScaleMax, n, 50 + i, __LINE__);
+    flag(rec.TempInCelsius, n, 52, 1, __LINE__);
 }
 } // namespace
 
@@ -159,16 +234,17 @@ bool StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, Q
     if (!SplitPage(raw, PageLineLimit(LoginPage), lines))
         return false;
     auto missing = [errors](int line) { report(errors, 9, QStringLiteral("Subscript out of range"), line); };
+    Numbers n{lines, errors};
     if (lines.size() > 1)
-        whole(accLevel, lines, 1, __LINE__, errors);
+        whole(accLevel, n, 1, __LINE__);
     else
         missing(__LINE__);
     if (lines.size() > 2)
-        whole(rec.FirmwareMajor, lines, 2, __LINE__, errors);
+        whole(rec.FirmwareMajor, n, 2, __LINE__);
     else
         missing(__LINE__);
     if (lines.size() > 3)
-        whole(rec.FirmwareMinor, lines, 3, __LINE__, errors);
+        whole(rec.FirmwareMinor, n, 3, __LINE__);
     else
         missing(__LINE__);
     return true;
@@ -179,32 +255,12 @@ bool StoreValuesPage(const QString &raw, LocationRecord &rec, QStringList *error
     QStringList l;
     if (!countedLines(raw, ValuesPage, rec, l))
         return false;
-    for (int i = 0; i < 6; ++i)
-        whole(rec.Relay[i].IsOn, l, 1 + i, __LINE__, errors);
-    for (int i = 0; i < 4; ++i)
-        rec.LowerAlarm[i].Active = flagIs(l, 7 + i, 1);
-    for (int i = 0; i < 4; ++i)
-        rec.UpperAlarm[i].Active = flagIs(l, 11 + i, 1);
-    for (int i = 0; i < 2; ++i)
-        rec.CustomLED[i].IsOn = flagIs(l, 15 + i, 1);
-    for (int i = 0; i < 2; ++i)
-        rec.ExtInput[i].IsOn = flagIs(l, 17 + i, 1);
-    for (int i = 0; i < 4; ++i)
-        whole(rec.Channels[i].RawValue, l, 19 + i, __LINE__, errors);
-    for (int i = 0; i < 4; ++i)
-        rec.Channels[i].MonitorEnabled = flagIs(l, 23 + i, 1);
-    for (int i = 0; i < 6; ++i)
-        whole(rec.Relay[i].IsLocked, l, 27 + i, __LINE__, errors);
-    for (int i = 0; i < 10; ++i)
-        rec.AlarmMonEnabled[i] = flagIs(l, 33 + i, 1);
-    whole(rec.AlarmStateBits, l, 43, __LINE__, errors);
-    for (int i = 0; i < 4; ++i)
-        single(rec.Channels[i].Scalar, l, 44 + i, __LINE__, errors);
-    for (int i = 0; i < 2; ++i)
-        single(rec.Channels[i].ScaleMin, l, 48 + i, __LINE__, errors);
-    for (int i = 0; i < 2; ++i)
-        single(rec.Channels[i].ScaleMax, l, 50 + i, __LINE__, errors);
-    rec.TempInCelsius = flagIs(l, 52, 1);
+    Numbers check{l, errors, false};
+    readValues(check, rec);
+    if (!check.fits)
+        return false;
+    Numbers n{l, errors};
+    readValues(n, rec);
     ComputeChannelValues(rec);
     return true;
 }
@@ -243,26 +299,27 @@ void ComputeChannelValues(LocationRecord &rec)
     }
 }
 
-bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *errors)
+bool StoreLabelsPage(const QString &raw, LocationRecord &rec, QStringList *, QStringList *cut)
 {
     QStringList l;
     if (!countedLines(raw, LabelsPage, rec, l))
         return false;
-    rec.UnitName = sharedText(l[1]);
+    auto text = [&](int i) { return unitText(l, i, LabelsPage, cut); };
+    rec.UnitName = text(1);
     for (int i = 0; i < 4; ++i)
-        rec.Channels[i].Name = sharedText(l[2 + i]);
+        rec.Channels[i].Name = text(2 + i);
     for (int i = 0; i < 6; ++i)
-        rec.Relay[i].Name = sharedText(l[6 + i]);
+        rec.Relay[i].Name = text(6 + i);
     for (int i = 0; i < 4; ++i)
-        rec.LowerAlarm[i].Name = sharedText(l[12 + i]);
+        rec.LowerAlarm[i].Name = text(12 + i);
     for (int i = 0; i < 4; ++i)
-        rec.UpperAlarm[i].Name = sharedText(l[16 + i]);
+        rec.UpperAlarm[i].Name = text(16 + i);
     for (int i = 0; i < 2; ++i)
-        rec.CustomLED[i].Name = sharedText(l[20 + i]);
+        rec.CustomLED[i].Name = text(20 + i);
     for (int i = 0; i < 2; ++i)
-        rec.ExtInput[i].Name = sharedText(l[22 + i]);
+        rec.ExtInput[i].Name = text(22 + i);
     for (int i = 0; i < 3; ++i)
-        rec.Channels[i].Units = sharedText(l[24 + i]);
+        rec.Channels[i].Units = text(24 + i);
     rec.Channels[3].Units = QStringLiteral("dB");
     return true;
 }
@@ -272,39 +329,73 @@ bool StoreSettingsPage(const QString &raw, LocationRecord &rec, QStringList *err
     QStringList l;
     if (!countedLines(raw, SettingsPage, rec, l))
         return false;
+    Numbers n{l, errors};
     for (int i = 0; i < 4; ++i)
-        whole(rec.LowerAlarm[i].Tolerance, l, 1 + i, __LINE__, errors);
+        whole(rec.LowerAlarm[i].Tolerance, n, 1 + i, __LINE__);
     for (int i = 0; i < 4; ++i)
-        whole(rec.UpperAlarm[i].Tolerance, l, 5 + i, __LINE__, errors);
+        whole(rec.UpperAlarm[i].Tolerance, n, 5 + i, __LINE__);
     for (int i = 0; i < 4; ++i)
-        whole(rec.LowerOnDelay[i], l, 9 + i, __LINE__, errors);
+        whole(rec.LowerOnDelay[i], n, 9 + i, __LINE__);
     for (int i = 0; i < 4; ++i)
-        whole(rec.LowerOffDelay[i], l, 13 + i, __LINE__, errors);
+        whole(rec.LowerOffDelay[i], n, 13 + i, __LINE__);
     for (int i = 0; i < 4; ++i)
-        whole(rec.UpperOnDelay[i], l, 17 + i, __LINE__, errors);
+        whole(rec.UpperOnDelay[i], n, 17 + i, __LINE__);
     for (int i = 0; i < 4; ++i)
-        whole(rec.UpperOffDelay[i], l, 21 + i, __LINE__, errors);
+        whole(rec.UpperOffDelay[i], n, 21 + i, __LINE__);
     for (int i = 0; i < 2; ++i)
-        whole(rec.ExtOnDelay[i], l, 25 + i, __LINE__, errors);
+        whole(rec.ExtOnDelay[i], n, 25 + i, __LINE__);
     for (int i = 0; i < 2; ++i)
-        whole(rec.ExtOffDelay[i], l, 27 + i, __LINE__, errors);
+        whole(rec.ExtOffDelay[i], n, 27 + i, __LINE__);
     // The unit reports 0 while it uses its static address.
     rec.StaticIPEnabled = flagIs(l, 29, 0);
     for (int i = 0; i < 4; ++i)
-        whole(rec.StaticIP[i], l, 30 + i, __LINE__, errors);
+        whole(rec.StaticIP[i], n, 30 + i, __LINE__);
     return true;
 }
 
-bool StoreAlarmPage(const QString &raw, LocationRecord &rec, QStringList *errors)
+bool StoreAlarmPage(const QString &raw, LocationRecord &rec, QStringList *, QStringList *cut)
 {
     QStringList l;
     if (!countedLines(raw, AlarmsPage, rec, l))
         return false;
     for (int i = 0; i < 9; ++i)
-        rec.AlarmSeq[i] = sharedText(l[1 + i]);
+        rec.AlarmSeq[i] = unitText(l, 1 + i, AlarmsPage, cut);
     for (int i = 0; i < 9; ++i)
-        rec.AlarmLabel[i] = sharedText(l[10 + i]);
+        rec.AlarmLabel[i] = unitText(l, 10 + i, AlarmsPage, cut);
     return true;
+}
+
+QString TextName(const QString &page, int line)
+{
+    // Each run of lines: its first line, its length, and the name with "%1" for the number.
+    struct Run
+    {
+        int first;
+        int count;
+        const char *name;
+    };
+    static constexpr Run labels[] = {{1, 1, "Unit name"},
+                                     {2, 4, "Channel %1 name"},
+                                     {6, 6, "Relay %1 name"},
+                                     {12, 4, "Channel %1 lower name"},
+                                     {16, 4, "Channel %1 upper name"},
+                                     {20, 2, "Custom LED %1 name"},
+                                     {22, 2, "External Input %1 name"},
+                                     {24, 3, "Channel %1 unit name"}};
+    static constexpr Run alarms[] = {{1, 9, "Alarm #%1 sequence"}, {10, 9, "Alarm #%1 label"}};
+    const auto name = [line](const auto &runs) {
+        for (const Run &r : runs)
+            if (line >= r.first && line < r.first + r.count) {
+                const QString n = QString::fromLatin1(r.name);
+                return r.count == 1 ? n : n.arg(line - r.first + 1);
+            }
+        return QString();
+    };
+    if (page == LabelsPage)
+        return name(labels);
+    if (page == AlarmsPage)
+        return name(alarms);
+    return {};
 }
 
 } // namespace PageParser

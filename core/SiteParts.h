@@ -33,6 +33,7 @@ struct ShownRecord
     std::array<QString, 9> AlarmSeq;
     std::array<QString, 9> AlarmLabel;
     qint32 AlarmStateBits = 0;
+    bool TempInCelsius = false;
 };
 
 // What the monitor window shows of the site: the record as last shown and which parts are enabled.

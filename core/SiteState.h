@@ -114,6 +114,10 @@ public:
     void setLblUpdateCounter(qint16 n) { m_lblUpdateCounter = n; }
     quint8 timeoutCnt() const { return m_timeoutCnt; }
     void setTimeoutCnt(quint8 n) { m_timeoutCnt = n; }
+    // The page kinds (a bit each, the queue's) whose overlong texts the event list has named since
+    // the site was last connected: a unit sends the same texts at every download, so each kind is
+    // told of once per connection. Connecting clears it.
+    quint8 TextCutsTold = 0;
 
     // The site's record: what the unit reports on its pages and what the program keeps for the
     // site (software-log settings, notification slots). It goes when the site leaves its table, as

@@ -118,6 +118,7 @@ void ConnectLocation(SiteLine *row)
     }
     meter->QueObj()->ClearQue();
     meter->setAccLevel(0);
+    meter->TextCutsTold = 0;
     // The unit's states count again from its first values page after the connection.
     if (SiteWindowState *window = ExistingSitePart<SiteWindowState>(meter))
         window->Display.valuesShownSinceConnect = false;

@@ -40,6 +40,7 @@ ShownRecord shownOf(const LocationRecord &rec)
     shown.AlarmSeq = rec.AlarmSeq;
     shown.AlarmLabel = rec.AlarmLabel;
     shown.AlarmStateBits = rec.AlarmStateBits;
+    shown.TempInCelsius = rec.TempInCelsius;
     return shown;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "SiteState.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
+#include "modRender.h"
 #include "modSoftwareLog.h"
 
 namespace {
@@ -45,8 +46,8 @@ QString valueForm(const LocationRecord &rec, size_t i, bool html, bool escape)
     QString marker;
     if (rec.Logging.LogAppendMarkers && inAlarm)
         marker = lower ? rec.Logging.LogAlarmSym[0] : rec.Logging.LogAlarmSym[1];
-    const QString value =
-        FormatNumber(double(ch.ScaledValue), ch.ValueFormat, 7) + QLatin1Char(' ') + ch.Units;
+    const QString value = FormatNumber(double(ch.ScaledValue), ch.ValueFormat, 7) + QLatin1Char(' ') +
+                          ShownUnits(ch, int(i), rec.TempInCelsius);
     if (!html)
         return value + marker;
     const QString shown = escape ? value.toHtmlEscaped() : value;

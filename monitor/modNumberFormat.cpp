@@ -109,6 +109,9 @@ void padTo(Digits &d, const NumberPattern &p)
 {
     while (d.frac.size() > p.minFrac && d.frac.endsWith(QLatin1Char('0')))
         d.frac.chop(1);
+    // A value whose significant digits all lie in the whole part still shows its decimals.
+    while (d.frac.size() < p.minFrac)
+        d.frac += QLatin1Char('0');
     while (d.whole.size() > 1 && d.whole.startsWith(QLatin1Char('0')))
         d.whole.remove(0, 1);
     if (d.whole == QLatin1String("0") && p.minWhole == 0)

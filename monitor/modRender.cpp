@@ -22,6 +22,16 @@ QString ReadingText(float value, const QString &pattern)
     return FormatNumber(double(value), pattern, SingleDigits);
 }
 
+QString ShownUnits(const ChannelInfo &channel, int channelIndex, bool celsius)
+{
+    if (channelIndex != 2)
+        return channel.Units;
+    const QString sign = channel.Units.simplified().remove(QLatin1Char(' ')).toUpper();
+    if (sign != QStringLiteral(u"\u00B0C") && sign != QStringLiteral(u"\u00B0F"))
+        return channel.Units;
+    return celsius ? QStringLiteral(u"\u00B0C") : QStringLiteral(u"\u00B0F");
+}
+
 std::array<QString, ListValueCount> SiteListValues(const LocationRecord &rec)
 {
     const auto onOff = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
@@ -29,7 +39,8 @@ std::array<QString, ListValueCount> SiteListValues(const LocationRecord &rec)
     cells[0] = rec.UnitName;
     for (int i = 0; i < 4; ++i) {
         const ChannelInfo &c = rec.Channels[i];
-        cells[1 + i] = ReadingText(c.ScaledValue, c.ValueFormat) + QLatin1Char(' ') + c.Units;
+        cells[1 + i] = ReadingText(c.ScaledValue, c.ValueFormat) + QLatin1Char(' ') +
+                       ShownUnits(c, i, rec.TempInCelsius);
     }
     cells[5] = onOff(rec.CustomLED[0].IsOn) + QStringLiteral(", ") + onOff(rec.CustomLED[1].IsOn);
     cells[6] = onOff(rec.ExtInput[0].IsOn) + QStringLiteral(", ") + onOff(rec.ExtInput[1].IsOn);

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+struct ChannelInfo;
 struct LocationRecord;
 
 class SiteState;
@@ -25,6 +26,13 @@ std::optional<quint8> GaugeThreshold(int channelIndex, quint8 tolerance);
 // The number pattern of readings and scale ends in the list and the window: single-precision
 // values written from their 7 significant digits.
 QString ReadingText(float value, const QString &pattern);
+
+// The unit text shown after a channel's reading: the channel's Units, except that on the
+// temperature channel (index 2) a unit text naming a degree scale ("°C" or "°F", blanks and letter
+// case aside) names the scale the reading is in. The program converts that channel to Fahrenheit
+// whenever the unit reports it does not use Celsius, while the text is a label the unit keeps on
+// its own: the two may disagree, and the reading must not appear under the other scale's sign.
+QString ShownUnits(const ChannelInfo &channel, int channelIndex, bool celsius);
 
 // The main list's cells of a record, in column order after the line's text: name, ch1-ch4
 // (reading and units), cust and ext (the two lamps, "1"/"0"), relays (the six relays).

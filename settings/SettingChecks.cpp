@@ -1,12 +1,12 @@
 #include "SettingChecks.h"
 
+#include "PageParser.h"
 #include "modConvert.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
-#include <limits>
 
 namespace SettingChecks {
 
@@ -44,8 +44,9 @@ std::optional<float> ScalarValue(const QString &text)
     if (!numeric.match(text).hasMatch())
         return std::nullopt;
     const double v = ReadNumber(text);
-    // A number beyond single precision is not a scalar the unit can hold.
-    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+    // A scalar is sent only when the unit's values page could report it back: beyond that range
+    // (an imported file may hold any number) the page would be refused as data no unit sends.
+    if (!(std::fabs(v) <= PageParser::MaxUnitNumber))
         return std::nullopt;
     return static_cast<float>(v);
 }

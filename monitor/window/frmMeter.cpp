@@ -319,7 +319,7 @@ void frmMeter::drawRecord()
         gauge->MeterMAXLabel(ReadingText(c.ScaleMax, QStringLiteral("0.0")));
         gauge->MeterValue(c.RawValue);
         gauge->MeterValueLabel(ReadingText(c.ScaledValue, c.ValueFormat));
-        gauge->MeterUnitLabel(c.Units);
+        gauge->MeterUnitLabel(ShownUnits(c, i, rec.TempInCelsius));
         if (d.lowerThreshold[i])
             gauge->MeterLower(*d.lowerThreshold[i]);
         if (d.upperThreshold[i])

@@ -28,6 +28,57 @@ QString shown(float v)
 {
     return QString::number(double(v), 'f', 2);
 }
+
+// The record's text of a line of the labels or alarm page.
+QString textAt(const LocationRecord &rec, const QString &page, int line)
+{
+    if (page == AlarmsPage)
+        return line <= 9 ? rec.AlarmSeq[line - 1] : rec.AlarmLabel[line - 10];
+    if (line == 1)
+        return rec.UnitName;
+    if (line <= 5)
+        return rec.Channels[line - 2].Name;
+    if (line <= 11)
+        return rec.Relay[line - 6].Name;
+    if (line <= 15)
+        return rec.LowerAlarm[line - 12].Name;
+    if (line <= 19)
+        return rec.UpperAlarm[line - 16].Name;
+    if (line <= 21)
+        return rec.CustomLED[line - 20].Name;
+    if (line <= 23)
+        return rec.ExtInput[line - 22].Name;
+    return rec.Channels[line - 24].Units;
+}
+
+// What the settings window calls the text of each line of the labels page (1-26) and the alarm
+// page (1-18).
+QStringList labelsTextNames()
+{
+    QStringList n{QStringLiteral("Unit name")};
+    for (int i = 1; i <= 4; ++i)
+        n << QStringLiteral("Channel %1 name").arg(i);
+    for (int i = 1; i <= 6; ++i)
+        n << QStringLiteral("Relay %1 name").arg(i);
+    for (int i = 1; i <= 4; ++i)
+        n << QStringLiteral("Channel %1 lower name").arg(i);
+    for (int i = 1; i <= 4; ++i)
+        n << QStringLiteral("Channel %1 upper name").arg(i);
+    n << QStringLiteral("Custom LED 1 name") << QStringLiteral("Custom LED 2 name");
+    n << QStringLiteral("External Input 1 name") << QStringLiteral("External Input 2 name");
+    for (int i = 1; i <= 3; ++i)
+        n << QStringLiteral("Channel %1 unit name").arg(i);
+    return n;
+}
+QStringList alarmTextNames()
+{
+    QStringList n;
+    for (int i = 1; i <= 9; ++i)
+        n << QStringLiteral("Alarm #%1 sequence").arg(i);
+    for (int i = 1; i <= 9; ++i)
+        n << QStringLiteral("Alarm #%1 label").arg(i);
+    return n;
+}
 } // namespace
 
 class tst_PageParser : public QObject
@@ -325,16 +376,163 @@ private slots:
         }
     }
 
-    void valuesOverflowIn32BitAndByteFields()
+    // A values page is taken whole or not at all: lines that overflow their fields refuse it, each
+    // is logged, and nothing of the page is stored, the fields that fitted included.
+    void valuesOverflowRefusesThePage()
     {
         LocationRecord rec;
         rec.AlarmStateBits = 5;
         rec.Relay[2].IsOn = 1;
-        QVERIFY(StoreValuesPage(pageText(valuesLines({{43, "4294967296"}, {3, "256"}, {19, "64"}})), rec));
+        QVERIFY(!StoreValuesPage(pageText(valuesLines({{43, "4294967296"}, {3, "256"}, {19, "64"}})), rec));
         QCOMPARE(rec.AlarmStateBits, 5);
         QCOMPARE(rec.Relay[2].IsOn, quint8(1));
-        QCOMPARE(rec.Channels[0].RawValue, quint8(64));
+        QCOMPARE(rec.Channels[0].RawValue, quint8(0));
+        QCOMPARE(rec.Channels[0].ValueFormat, QString()); // the values were not computed either
         QCOMPARE(errorLogText().count(QStringLiteral("Error 6 (Overflow)")), 2);
+    }
+
+    // The numbers a unit can send on its values page: bytes 0-255 and the alarm bits as a 32-bit
+    // number (after rounding), every other number (scalars, scale ends, flags) within 1e10. One
+    // beyond refuses the page: nothing is stored and the overflow is logged.
+    void valuesNumberRange_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        auto row = [](const char *name, int line, const char *text, bool taken) {
+            QTest::newRow(name) << line << QString::fromLatin1(text) << taken;
+        };
+        row("scalar at the limit", 44, "10000000000", true);
+        row("scalar at the limit, exponent", 44, "1e10", true);
+        row("scalar at the negative limit", 44, "-1e10", true);
+        row("scalar typed as 9e9", 44, "9e9", true);
+        row("scalar one over", 44, "10000000001", false);
+        row("scalar 1e20", 44, "1e20", false);
+        row("scalar 1e+20 as a unit writes it", 44, "1e+20", false);
+        row("scalar -99999999999999999999", 44, "-99999999999999999999", false);
+        row("scalar beyond double", 44, "1e999", false);
+        row("temperature offset at the limit", 46, "1e10", true);
+        row("temperature offset just over", 46, "1.0000001e10", false);
+        row("dB scalar 1e20", 47, "1e20", false);
+        row("scale start at the negative limit", 48, "-1e10", true);
+        row("scale start -1e11", 49, "-1e11", false);
+        row("scale end 1e20", 51, "1e20", false);
+        row("flag at the limit reads off", 15, "1e10", true);
+        row("flag 1e20", 15, "1e20", false);
+        row("Celsius flag -1e20", 52, "-1e20", false);
+        row("raw reading 255", 19, "255", true);
+        row("raw reading 255.5 rounds to 256", 22, "255.5", false);
+        row("raw reading -1", 20, "-1", false);
+        row("relay state 256", 1, "256", false);
+        row("relay lock 1e20", 27, "1e20", false);
+        row("alarm bits at the limit", 43, "2147483647", true);
+        row("alarm bits at the negative limit", 43, "-2147483648", true);
+        row("alarm bits one over", 43, "2147483648", false);
+        row("every line -99999999999999999999", 0, "-99999999999999999999", false);
+    }
+    void valuesNumberRange()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        QMap<int, QString> set{{19, "64"}, {44, "2"}, {52, "1"}};
+        for (int i = 1; i <= 52; ++i)
+            if (i == line || line == 0)
+                set[i] = text;
+        // What an earlier page left: a refused page changes none of it.
+        LocationRecord rec;
+        rec.Channels[0].Scalar = 3;
+        rec.Channels[0].RawValue = 7;
+        rec.Channels[0].ScaledValue = 1.25f;
+        rec.Channels[2].ScaleMin = -20;
+        rec.TempInCelsius = true;
+        rec.AlarmStateBits = 5;
+        rec.CustomLED[0].IsOn = true;
+        QStringList errors;
+        QCOMPARE(StoreValuesPage(pageText(valuesLines(set)), rec, &errors), taken);
+        const int overflows = int(errors.filter(QStringLiteral("Error 6 (Overflow)")).size());
+        QCOMPARE(overflows, int(errors.size()));
+        if (taken) {
+            QCOMPARE(overflows, 0);
+            const double v = ReadNumber(text);
+            if (line == 44)
+                QCOMPARE(rec.Channels[0].Scalar, float(v));
+            if (line == 15)
+                QVERIFY(!rec.CustomLED[0].IsOn);
+            if (line == 43)
+                QCOMPARE(double(rec.AlarmStateBits), v);
+            QCOMPARE(rec.Channels[0].ValueFormat, QStringLiteral("0.00"));
+        } else {
+            QCOMPARE(overflows, line == 0 ? 52 : 1);
+            QCOMPARE(rec.Channels[0].Scalar, 3.0f);
+            QCOMPARE(rec.Channels[0].RawValue, quint8(7));
+            QCOMPARE(rec.Channels[0].ScaledValue, 1.25f);
+            QCOMPARE(rec.Channels[2].ScaleMin, -20.0f); // no switch to the Fahrenheit scale
+            QVERIFY(rec.TempInCelsius);
+            QCOMPARE(rec.AlarmStateBits, 5);
+            QVERIFY(rec.CustomLED[0].IsOn);
+            QCOMPARE(rec.Channels[0].ValueFormat, QString());
+        }
+    }
+
+    // Every text of the labels and alarm pages is cut to MaxUnitText characters, and each text
+    // that was cut is named; texts of the limit's length and the page's other texts stay whole.
+    void unitTextsAreCut_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("name"); // of the text, as the cut names it; empty: not cut
+        const QList<std::pair<QString, QStringList>> pages{{LabelsPage, labelsTextNames()},
+                                                           {AlarmsPage, alarmTextNames()}};
+        for (const auto &[page, names] : pages) {
+            for (int line = 1; line <= names.size(); ++line) {
+                const QByteArray p = names[line - 1].toLatin1();
+                QTest::newRow(p + " at the limit") << page << line << int(MaxUnitText) << QString();
+                QTest::newRow(p + " one over") << page << line << int(MaxUnitText) + 1 << names[line - 1];
+            }
+        }
+        QTest::newRow("Channel 1 name of 60,000")
+            << LabelsPage << 2 << 60000 << QStringLiteral("Channel 1 name");
+        QTest::newRow("Alarm #1 label of 60,000")
+            << AlarmsPage << 10 << 60000 << QStringLiteral("Alarm #1 label");
+    }
+    void unitTextsAreCut()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, line);
+        QFETCH(int, length);
+        QFETCH(QString, name);
+        QStringList l = numberedLines(page, PageLineCount(page) - 2);
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += QChar(u'a' + i % 26);
+        l[line] = text;
+        LocationRecord rec;
+        QStringList cut{QStringLiteral("earlier")};
+        const bool ok = page == LabelsPage ? StoreLabelsPage(pageText(l), rec, nullptr, &cut)
+                                           : StoreAlarmPage(pageText(l), rec, nullptr, &cut);
+        QVERIFY(ok);
+        QCOMPARE(textAt(rec, page, line), text.left(MaxUnitText));
+        const QStringList expected = name.isEmpty() ? QStringList{"earlier"} : QStringList{"earlier", name};
+        QCOMPARE(cut, expected);
+        QCOMPARE(TextName(page, line), (page == LabelsPage ? labelsTextNames() : alarmTextNames())[line - 1]);
+        // The page's other texts are whole.
+        const int other = line == 1 ? 2 : 1;
+        QCOMPARE(textAt(rec, page, other), QString::number(other));
+    }
+
+    // A character that takes two code units is kept whole or not at all.
+    void textCutKeepsCharactersWhole()
+    {
+        QStringList l = numberedLines(QStringLiteral("lbldata"), 26);
+        l[1] = QString(MaxUnitText - 1, QLatin1Char('x')) + QString::fromUtf8("\U0001F600") +
+               QStringLiteral("yz");
+        LocationRecord rec;
+        QStringList cut;
+        QVERIFY(StoreLabelsPage(pageText(l), rec, nullptr, &cut));
+        QCOMPARE(rec.UnitName, QString(MaxUnitText - 1, QLatin1Char('x')));
+        QCOMPARE(cut, QStringList{"Unit name"});
     }
 
     void loginPage_data()

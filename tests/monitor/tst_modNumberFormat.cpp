@@ -38,6 +38,11 @@ private slots:
         QTest::newRow("literal text") << 12.0 << "0.0 V" << 15 << "12.0 V";
         QTest::newRow("sign before literal") << -1.0 << "$0" << 15 << "-$1";
         QTest::newRow("large exponent") << 1.5e20 << "0" << 15 << "150000000000000000000";
+        QTest::newRow("single with more whole digits than it has")
+            << double(2.162109e10f) << "0.00" << 7 << "21621090000.00";
+        QTest::newRow("single of seven whole digits") << double(1234567.5f) << "0.00" << 7 << "1234568.00";
+        QTest::newRow("double of fifteen whole digits")
+            << 123456789012345.6 << "0.0" << 15 << "123456789012346.0";
         QTest::newRow("tiny value") << 1.5e-7 << "0.00" << 15 << "0.00";
         QTest::newRow("empty pattern") << 1.5 << "" << 15 << "1.5";
     }

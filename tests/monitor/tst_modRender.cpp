@@ -114,6 +114,10 @@ private slots:
         readings[3] = QString::fromUtf8("-20.51 °C");
         readings[4] = QStringLiteral("-40.00 dB");
         QTest::newRow("scale ends") << QStringLiteral("readings") << readings;
+        // The unit reports Fahrenheit while its text for the channel is still the Celsius sign.
+        QStringList fahrenheit = defaults;
+        fahrenheit[3] = QString::fromUtf8("72.60 °F");
+        QTest::newRow("Fahrenheit under a Celsius sign") << QStringLiteral("fahrenheit") << fahrenheit;
     }
     void rowCells()
     {
@@ -129,6 +133,8 @@ private slots:
             s.customLeds[1].on = false;
         } else if (change == QLatin1String("no units")) {
             s.channels[0].units.clear();
+        } else if (change == QLatin1String("fahrenheit")) {
+            s.tempInCelsius = false;
         } else if (change == QLatin1String("readings")) {
             s.channels[0].raw = 0;
             s.channels[1].raw = 255;

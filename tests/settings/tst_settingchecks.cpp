@@ -60,6 +60,11 @@ private slots:
         QTest::newRow("trailing letters") << "2.5x" << 1.f << false << false;
         QTest::newRow("decimal comma") << "1,5" << 1.f << false << false;
         QTest::newRow("beyond single precision") << "1e39" << 1.f << false << false;
+        // A unit's values page may report scalars up to 1e10; one beyond is never sent to it.
+        QTest::newRow("at the values page's limit") << "-1e10" << 1.f << true << true;
+        QTest::newRow("largest typed") << "9e9" << 1.f << true << true;
+        QTest::newRow("beyond the values page's limit") << "1.0001e10" << 1.f << false << false;
+        QTest::newRow("1e20 from a file") << "1e20" << 1.f << false << false;
     }
     void scalar()
     {

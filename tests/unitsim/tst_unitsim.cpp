@@ -124,6 +124,9 @@ private slots:
     void drift();
     void stopAndRestart();
     void program();
+    void programChannelOptions();
+    void programRefusesBadChannelOptions_data();
+    void programRefusesBadChannelOptions();
     void programServesManyUnits();
 };
 
@@ -558,6 +561,69 @@ void tst_UnitSim::program()
     QVERIFY(bad.waitForFinished(5000));
     QCOMPARE(bad.exitCode(), 2);
     QVERIFY(bad.readAllStandardError().contains("channels[0].raw"));
+}
+
+// A unit no real unit is: a channel name of 60,000 characters and a scalar of 1e20, from the
+// command line, over what the state file gave.
+void tst_UnitSim::programChannelOptions()
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("unit.json"));
+    QFile f(state);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"channels": [{"name": "From File", "scalar": 3}, {"name": "Kept"}]})");
+    f.close();
+    const QString longName(60000, QLatin1Char('n'));
+    QProcess p;
+    p.start(QStringLiteral(QARN_BIN_DIR "/unitsim"),
+            {"--state", state, "--still", "--channel-name", "1:" + longName, "--scalar", "1:1e20", "--scalar",
+             "3:-2.5", "--channel-name", "4:Sound Level 2"});
+    QVERIFY(p.waitForStarted(5000));
+    QVERIFY(p.waitForReadyRead(5000));
+    const QByteArray first = p.readLine().trimmed();
+    QVERIFY2(first.startsWith("PORT "), first.constData());
+    const quint16 port = quint16(first.mid(5).toUInt());
+
+    const Reply labels = page(port, "lbldata.htm");
+    QCOMPARE(labels.status, 200);
+    QCOMPARE(labels.lineAt(2), longName.toLatin1());
+    QCOMPARE(labels.lineAt(3), QByteArray("Kept"));
+    QCOMPARE(labels.lineAt(5), QByteArray("Sound Level 2"));
+    QCOMPARE(labels.elements().size(), 28);
+    const Reply values = page(port, "vardata.htm");
+    QCOMPARE(values.lineAt(44), QByteArray("1e+20"));
+    QCOMPARE(values.lineAt(46), QByteArray("-2.5"));
+    p.terminate();
+    QVERIFY(p.waitForFinished(5000));
+}
+
+void tst_UnitSim::programRefusesBadChannelOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("complaint");
+    QTest::newRow("channel 0") << QStringList{"--channel-name", "0:x"}
+                               << QByteArray("--channel-name wants CH:TEXT");
+    QTest::newRow("channel 5") << QStringList{"--scalar", "5:1"} << QByteArray("--scalar wants CH:NUMBER");
+    QTest::newRow("no channel") << QStringList{"--channel-name", "Pump"}
+                                << QByteArray("--channel-name wants");
+    QTest::newRow("scalar not a number") << QStringList{"--scalar", "1:abc"} << QByteArray("--scalar wants");
+    QTest::newRow("scalar beyond single precision")
+        << QStringList{"--scalar", "2:1e39"} << QByteArray("channels[1].scalar is not a number");
+    QTest::newRow("name with a tab") << QStringList{"--channel-name", "3:a\tb"}
+                                     << QByteArray(
+                                            "channels[2].name holds a line break or control character");
+}
+
+void tst_UnitSim::programRefusesBadChannelOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, complaint);
+    QProcess bad;
+    bad.start(QStringLiteral(QARN_BIN_DIR "/unitsim"), args);
+    QVERIFY(bad.waitForFinished(5000));
+    QCOMPARE(bad.exitCode(), 2);
+    const QByteArray err = bad.readAllStandardError();
+    QVERIFY2(err.contains(complaint), err.constData());
 }
 
 // Many units from one program, as the scale benchmark starts them: one port each, printed in

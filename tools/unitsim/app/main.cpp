@@ -5,6 +5,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <cstdio>
@@ -111,6 +114,15 @@ struct Options
     const QCommandLineOption verbose{
         QStringLiteral("verbose"),
         QStringLiteral("Trace every request line on standard error (passwords hidden).")};
+    const QCommandLineOption channelName{
+        QStringLiteral("channel-name"),
+        QStringLiteral("CH:TEXT, the name of channel CH (1-4), of any length. Repeatable."),
+        QStringLiteral("SPEC")};
+    const QCommandLineOption scalar{
+        QStringLiteral("scalar"),
+        QStringLiteral("CH:X, the scalar of channel CH (1-4; the offset of channel 3), any "
+                       "single-precision number. Repeatable."),
+        QStringLiteral("SPEC")};
     const QCommandLineOption units{
         QStringLiteral("units"),
         QStringLiteral("How many units to serve, each on its own port (default 1); with --port P other "
@@ -119,7 +131,8 @@ struct Options
 
     void addTo(QCommandLineParser &cl) const
     {
-        cl.addOptions({port, stateFile, name, admin, controller, reader, firmware, still, fault, verbose});
+        cl.addOptions({port, stateFile, name, admin, controller, reader, firmware, still, fault, verbose,
+                       channelName, scalar});
         cl.addOption(units);
     }
 };
@@ -139,7 +152,45 @@ struct Settings
     int firmwareMajor = -1;
     int firmwareMinor = -1;
     QList<FaultSpec> faults;
+    // The channel options as a state file would give them, checked by the same reader.
+    QByteArray channels;
 };
+
+// --channel-name and --scalar ("CH:VALUE", CH 1-4) as the "channels" list of a state file, so that
+// the state file's checks apply (a text the unit can show, a finite single-precision number).
+bool readChannels(const QCommandLineParser &cl, const Options &o, Settings &s, QTextStream &err)
+{
+    QJsonArray channels{QJsonObject(), QJsonObject(), QJsonObject(), QJsonObject()};
+    auto take = [&](const QCommandLineOption &option, const QString &key, bool number) {
+        for (const QString &spec : cl.values(option)) {
+            const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+            bool okChannel = false, okNumber = true;
+            const int ch = colon < 0 ? 0 : spec.left(colon).toInt(&okChannel);
+            const QString value = spec.mid(colon + 1);
+            const QJsonValue v = number ? QJsonValue(value.toDouble(&okNumber)) : QJsonValue(value);
+            if (!okChannel || ch < 1 || ch > 4 || !okNumber) {
+                err << "unitsim: --" << option.names().constFirst()
+                    << " wants CH:" << (number ? "NUMBER" : "TEXT") << " with CH 1-4" << Qt::endl;
+                return false;
+            }
+            QJsonObject c = channels[ch - 1].toObject();
+            c.insert(key, v);
+            channels[ch - 1] = c;
+        }
+        return true;
+    };
+    if (!take(o.channelName, QStringLiteral("name"), false) ||
+        !take(o.scalar, QStringLiteral("scalar"), true))
+        return false;
+    s.channels = QJsonDocument(QJsonObject{{QStringLiteral("channels"), channels}}).toJson();
+    QString error;
+    UnitState probe = UnitState::defaults();
+    if (!probe.loadJson(s.channels, &error)) {
+        err << "unitsim: " << error << Qt::endl;
+        return false;
+    }
+    return true;
+}
 
 bool readFirmware(const QString &text, Settings &s, QTextStream &err)
 {
@@ -180,7 +231,7 @@ bool readSettings(const QCommandLineParser &cl, const Options &o, Settings &s, Q
         }
         s.faults.append(f);
     }
-    return true;
+    return readChannels(cl, o, s, err);
 }
 
 // Gives unit i its state and starts it; the program's exit code when that fails, otherwise 0.
@@ -205,6 +256,7 @@ int startUnit(UnitSim &sim, int i, const QCommandLineParser &cl, const Options &
         s.readerPassword = cl.value(o.reader);
     if (settings.firmwareMajor >= 0)
         sim.setFirmware(settings.firmwareMajor, settings.firmwareMinor);
+    s.loadJson(settings.channels); // checked when the command line was read
     for (const FaultSpec &f : settings.faults)
         sim.setFault(f.page, f.mode, f.arg);
     const quint16 at = settings.wanted == 0 ? 0 : quint16(settings.wanted + uint(i));

@@ -1,0 +1,297 @@
+// Data that no real unit sends, through the whole program against the simulated unit and the
+// request server. A text far longer than any name a unit keeps is cut where the pages are read:
+// the record, the main list, the monitor window and the software log all hold the cut text, and
+// the event list says so once per page kind while the site stays connected. A values page with a
+// number no unit can send is unusable data: the site's status says so and none of its readings is
+// shown. The temperature's degree sign follows the scale its reading is shown in.
+#include "AlarmStates.h"
+#include "AppTestSupport.h"
+#include "Channel.h"
+#include "LogFormats.h"
+#include "PageParser.h"
+#include "UnitSim.h"
+#include "modDynVars.h"
+#include "modSoftwareLog.h"
+
+#include <QScopeGuard>
+
+namespace {
+QString key(const UnitSim &sim)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(sim.port());
+}
+
+int served(const UnitSim &sim, const QString &page)
+{
+    int n = 0;
+    for (const UnitSim::Request &r : sim.requests())
+        n += r.page == page;
+    return n;
+}
+
+// The site of a unit, created as the operator's Add does, with the unit's admin password.
+SiteState *createSite(UnitSim &sim)
+{
+    sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+    if (!sim.start())
+        return nullptr;
+    return CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+}
+
+// Waits until the program has read the page for the `times`th time and the values page after it.
+// A site's requests go one at a time, each after the answer before it was read: a request that
+// follows that values page means both were read.
+bool pageRead(const UnitSim &sim, const QString &page, int times)
+{
+    for (int waited = 0; waited < 30000; waited += 50) {
+        int n = 0;
+        bool values = false;
+        for (const UnitSim::Request &r : sim.requests()) {
+            if (values)
+                return true;
+            n += r.page == page;
+            values = n >= times && r.page == PageParser::ValuesPage;
+        }
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+QString lastLine(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    return lines.size() > 1 ? QString::fromLatin1(lines[lines.size() - 2]).trimmed() : QString();
+}
+} // namespace
+
+class tst_UnitData : public QObject
+{
+    Q_OBJECT
+    MessageBoxRecorder boxes;
+    QTemporaryDir out;
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM")))
+            QSKIP("The request server QarnThreadCOM is not built in this tree.");
+        QLocale::setDefault(QLocale::c());
+        boxes.install();
+        QVERIFY(StartProgram(300));
+    }
+    void cleanupTestCase() { EndProgram(); }
+    // Each row's site alone in the table, so that every poll is its own.
+    void init()
+    {
+        ProgramSiteTable().resetSites();
+        PollIndex = 0;
+    }
+
+    void overlongTextIsCut_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("name"); // as the event list names it
+        QTest::newRow("channel name") << "channel 1 name" << PageParser::LabelsPage << "Channel 1 name";
+        QTest::newRow("unit name") << "unit name" << PageParser::LabelsPage << "Unit name";
+        QTest::newRow("unit of measure")
+            << "channel 1 units" << PageParser::LabelsPage << "Channel 1 unit name";
+        QTest::newRow("alarm label") << "alarm 1 label" << PageParser::AlarmsPage << "Alarm #1 label";
+    }
+    void overlongTextIsCut()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, page);
+        QFETCH(QString, name);
+        // 60,000 characters, which a unit's page can carry whole below the 64 KB of an answer.
+        QString text = QStringLiteral("Inlet ");
+        while (text.size() < 60000)
+            text += QStringLiteral("0123456789");
+        text.truncate(60000);
+        const QString kept = text.left(64);
+
+        UnitSim sim;
+        UnitState &s = sim.state();
+        if (field == QLatin1String("channel 1 name"))
+            s.channels[0].name = text;
+        else if (field == QLatin1String("unit name"))
+            s.unitName = text;
+        else if (field == QLatin1String("channel 1 units"))
+            s.channels[0].units = text;
+        else
+            s.alarms[0].label = text;
+        QPointer<SiteState> site = createSite(sim);
+        QVERIFY(site);
+        const auto disconnect = qScopeGuard([&] {
+            if (site)
+                DisconnectLocation(LineOfSite(site));
+        });
+        QVERIFY(pageRead(sim, page, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+
+        // The record holds the cut text.
+        const LocationRecord &rec = *site->Record();
+        const QString held = field == QLatin1String("channel 1 name")    ? rec.Channels[0].Name
+                             : field == QLatin1String("unit name")       ? rec.UnitName
+                             : field == QLatin1String("channel 1 units") ? rec.Channels[0].Units
+                                                                         : rec.AlarmLabel[0];
+        QCOMPARE(held, kept);
+
+        // What the operator sees of it: the list, the monitor window and the software log.
+        const QString lineText = LineText(LineOfSite(site));
+        frmMeter *meter = ShowMeterWindow(site);
+        QVERIFY(meter);
+        LocationRecord &log = *site->Record();
+        log.Logging.LogFile = out.filePath(QStringLiteral("%1.txt").arg(sim.port()));
+        SetDefaultLogFormat(site, 0);
+        log.Logging.LogFormat[1] = QStringLiteral("%mtrname1|%mtrval1");
+        QVERIFY(WriteLogEntry(site));
+        const QString entry = lastLine(log.Logging.LogFile);
+        if (field == QLatin1String("channel 1 name")) {
+            QCOMPARE(meter->CH(0)->meterCaption(), kept);
+            QVERIFY2(entry.startsWith(kept + QLatin1Char('|')), qPrintable(entry.left(200)));
+        } else if (field == QLatin1String("unit name")) {
+            QCOMPARE(shownCell(lineText, QStringLiteral("name")), kept);
+            QCOMPARE(site->Caption(), kept + QStringLiteral(" [") + key(sim) + QLatin1Char(']'));
+        } else if (field == QLatin1String("channel 1 units")) {
+            QVERIFY2(shownCell(lineText, QStringLiteral("ch1")).endsWith(QLatin1Char(' ') + kept),
+                     qPrintable(shownCell(lineText, QStringLiteral("ch1"))));
+            QCOMPARE(meter->CH(0)->meterUnitLabel(), kept);
+            QVERIFY2(entry.endsWith(QLatin1Char(' ') + kept), qPrintable(entry.left(200)));
+        } else {
+            QCOMPARE(meter->AlarmStates()->alarmCaption(0), kept);
+        }
+        QVERIFY(entry.size() < 200);
+
+        // One line in the event list says so, and a later download of the page adds none.
+        const QString told = key(sim) +
+                             QStringLiteral(" | Text from the unit longer than 64 characters cut: ") + name +
+                             QLatin1Char('.');
+        QCOMPARE(eventListLines().count(told), 1);
+        site->setLblUpdateCounter(30);
+        QVERIFY(pageRead(sim, page, 2));
+        QCOMPARE(eventListLines().count(told), 1);
+        QCOMPARE(held, kept);
+
+        // Connected again, the site tells it again, once.
+        DisconnectLocation(LineOfSite(site));
+        ConnectLocation(LineOfSite(site));
+        QVERIFY(pageRead(sim, page, 3));
+        QCOMPARE(eventListLines().count(told), 2);
+        for (const QString &line : eventListLines())
+            QVERIFY2(line.size() < 200, qPrintable(line.left(200)));
+    }
+
+    void numberNoUnitSends_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<float>("scalar");
+        QTest::addColumn<bool>("forceConnect");
+        QTest::addColumn<QString>("status"); // empty: the page is a reading
+        QTest::newRow("scalar 1e20") << 0 << 1e20f << false << "Invalid data received, disconnected.";
+        QTest::newRow("scalar -1e20") << 1 << -1e20f << false << "Invalid data received, disconnected.";
+        QTest::newRow("temperature offset 1e20")
+            << 2 << 1e20f << false << "Invalid data received, disconnected.";
+        QTest::newRow("scalar 1e20, staying online")
+            << 0 << 1e20f << true << "Invalid data received, staying online.";
+        QTest::newRow("scalar 9e9 is a reading") << 0 << 9e9f << false << QString();
+    }
+    void numberNoUnitSends()
+    {
+        QFETCH(int, channel);
+        QFETCH(float, scalar);
+        QFETCH(bool, forceConnect);
+        QFETCH(QString, status);
+        Options().setForceConnect(forceConnect);
+        const auto restore = qScopeGuard([] { Options().setForceConnect(false); });
+        UnitSim sim;
+        sim.state().channels[channel].scalar = scalar;
+        QPointer<SiteState> site = createSite(sim);
+        QVERIFY(site);
+        const auto disconnect = qScopeGuard([&] {
+            if (site && LineChecked(LineOfSite(site)))
+                DisconnectLocation(LineOfSite(site));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) >= 1, 15000);
+        const QString lineText = LineText(LineOfSite(site));
+        const QString cell = QStringLiteral("ch%1").arg(channel + 1);
+        if (status.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+            QCOMPARE(LineStatus(LineOfSite(site)), QStringLiteral("Logged in as Admin"));
+            QCOMPARE(site->Record()->Channels[channel].Scalar, scalar);
+            // 123 of 256 of 5 V times 9e9, as a single-precision value.
+            QTRY_COMPARE_WITH_TIMEOUT(shownCell(lineText, cell), QStringLiteral("21621090000.00 V"), 10000);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(LineOfSite(site)), status, 10000);
+        // No reading of the page is shown or kept, and the site stays connected only as asked.
+        QCOMPARE(LineChecked(LineOfSite(site)), forceConnect);
+        QVERIFY(!site->Line.valuesShown);
+        for (const char *c : {"ch1", "ch2", "ch3", "ch4"})
+            QCOMPARE(shownCell(lineText, QString::fromLatin1(c)), QString());
+        QCOMPARE(site->Record()->Channels[channel].Scalar, 0.0f);
+        QCOMPARE(site->Record()->Channels[0].RawValue, quint8(0));
+        QVERIFY(errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure "
+                                                       "LocationThread_DownloadComplete")));
+        if (!forceConnect)
+            return;
+        // Staying online, the site shows the readings once the unit sends usable ones again.
+        const int before = served(sim, PageParser::ValuesPage);
+        QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) > before + 1, 10000);
+        QCOMPARE(LineStatus(LineOfSite(site)), status);
+        QVERIFY(!site->Line.valuesShown);
+        sim.state().channels[channel].scalar = 2;
+        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+        QCOMPARE(LineStatus(LineOfSite(site)), QStringLiteral("Logged in as Admin"));
+        QCOMPARE(site->Record()->Channels[channel].Scalar, 2.0f);
+    }
+
+    // The program converts the temperature to Fahrenheit whenever the unit reports it does not
+    // use Celsius; a unit text that is a degree sign then names that scale, wherever it is shown.
+    void temperatureSignFollowsTheScale_data()
+    {
+        QTest::addColumn<bool>("celsius");
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Celsius under °C") << true << QStringLiteral(u"\u00B0C") << QStringLiteral(u"\u00B0C");
+        QTest::newRow("Fahrenheit under °C")
+            << false << QStringLiteral(u"\u00B0C") << QStringLiteral(u"\u00B0F");
+        QTest::newRow("Celsius under ° f")
+            << true << QStringLiteral(u"\u00B0 f") << QStringLiteral(u"\u00B0C");
+        QTest::newRow("Fahrenheit under another text")
+            << false << QStringLiteral("deg") << QStringLiteral("deg");
+    }
+    void temperatureSignFollowsTheScale()
+    {
+        QFETCH(bool, celsius);
+        QFETCH(QString, units);
+        QFETCH(QString, shown);
+        UnitSim sim;
+        sim.state().tempInCelsius = celsius;
+        sim.state().channels[2].units = units;
+        QPointer<SiteState> site = createSite(sim);
+        QVERIFY(site);
+        const auto disconnect = qScopeGuard([&] {
+            if (site)
+                DisconnectLocation(LineOfSite(site));
+        });
+        QVERIFY(pageRead(sim, PageParser::LabelsPage, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+        QCOMPARE(site->Record()->Channels[2].Units, units); // the unit's own text is kept
+        const QString scaleEnd = celsius ? QStringLiteral("100.0") : QStringLiteral("212.0");
+
+        const QString cell = shownCell(LineText(LineOfSite(site)), QStringLiteral("ch3"));
+        QVERIFY2(cell.endsWith(QLatin1Char(' ') + shown), qPrintable(cell));
+        frmMeter *meter = ShowMeterWindow(site);
+        QVERIFY(meter);
+        QCOMPARE(meter->CH(2)->meterUnitLabel(), shown);
+        QCOMPARE(meter->CH(2)->meterMAXLabel(), scaleEnd);
+        QCOMPARE(ProcDynDataReplacements(site, QStringLiteral("%mtrval3")), cell);
+    }
+};
+
+QARN_TEST_MAIN(tst_UnitData)
+#include "tst_unitdata.moc"
