@@ -135,20 +135,11 @@ private slots:
         UnitSim sim;
         QVERIFY(sim.start());
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
-        QTemporaryDir home;
-        for (const char *d : {"data", "config", "runtime"})
-            QDir().mkpath(home.filePath(QLatin1String(d)));
-        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const ChildHome home;
         const QString sites = home.filePath(QStringLiteral("sites"));
         QVERIFY(writeAll(sites, QStringLiteral("127.0.0.1:%1\tadm\n").arg(sim.port()).toUtf8()));
         QProcess a;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        a.setProcessEnvironment(env);
+        a.setProcessEnvironment(home.environment());
         // The site goes live, the program takes its picture and closes itself, saving the file.
         a.start(exe, {shared, QStringLiteral("--demo"), sites, QStringLiteral("--screenshot"),
                       home.filePath(QStringLiteral("shot.png"))});
