@@ -8,6 +8,7 @@
 #include "SoftwareLogCycle.h"
 #include "SystemServices.h"
 #include "WindowFactories.h"
+#include "WorkspaceSaving.h"
 #include "modLifecycle.h"
 #include "modMain.h"
 #include "modSites.h"
@@ -59,8 +60,12 @@ void SiteCommands::mnuDetails_Click()
 
 void SiteCommands::mnuRemove_Click()
 {
+    // The save asks before it writes over a file another program changed; a failure is told by the
+    // removal, which then keeps the site.
+    QWidget *owner = m_siteList->window();
     if (SiteLine *row = m_currentRow())
-        DeleteLocation(SiteOfLine(row));
+        DeleteLocation(SiteOfLine(row),
+                       [owner] { return WorkspaceSaving::saveAsking(&ProcessWorkSpaceSave, owner, false); });
 }
 
 void SiteCommands::mnuSettings_Click()

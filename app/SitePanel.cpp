@@ -1,9 +1,12 @@
 #include "SitePanel.h"
 
+#include "Ansi.h"
 #include "FormHelpers.h"
+#include "HostName.h"
 #include "SiteKey.h"
 #include "SiteState.h"
 #include "SiteTable.h"
+#include "StorableText.h"
 #include "Twips.h"
 #include "WindowFactories.h"
 #include "modConvert.h"
@@ -103,11 +106,30 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
                                 ": / \\ ? # @ & =");
         return v;
     }
+    // A name of other alphabets is kept in its ASCII form: the workspace holds it as typed only in
+    // that form, and every resolver and unit takes it.
+    const QString ascii = HostName::ascii(host);
+    if (ascii.isEmpty() || !HostTextAllowed(ascii)) {
+        v.field = SitePanelVerdict::Host;
+        v.icon = MsgBox::Information;
+        v.title = title;
+        v.text = QStringLiteral("Host address \"") + host +
+                 QStringLiteral("\" is not a valid host name in any alphabet.");
+        return v;
+    }
     if (pw.size() < 3) {
         v.field = SitePanelVerdict::Password;
         v.icon = MsgBox::Information;
         v.title = title;
         v.text = QStringLiteral("Password cannot be blank and must be at least 3 characters in length.");
+        return v;
+    }
+    // The password goes into the workspace and to the unit, one byte per character.
+    if (const QString refused = Ansi::unrepresentable(pw); !refused.isEmpty()) {
+        v.field = SitePanelVerdict::Password;
+        v.icon = MsgBox::Information;
+        v.title = title;
+        v.text = UnstorableTextMessage(refused);
         return v;
     }
     // The password goes into the query of every command as typed.
@@ -121,6 +143,7 @@ SitePanelVerdict CheckSitePanel(const QString &host, const QString &port, const 
             return v;
         }
     }
+    v.hostText = ascii;
     return v;
 }
 
@@ -183,6 +206,7 @@ void SitePanel::buildFields()
         lblDisp[i]->setGeometry(r);
     }
     txtPW->setEchoMode(QLineEdit::Password);
+    RefuseUnstorableText(txtPW);
 }
 
 void SitePanel::buildButtons()
@@ -265,6 +289,8 @@ void SitePanel::cmdAddUpdate_Click(int index)
     if (index == 1) {
         const SitePanelVerdict v = CheckSitePanel(txtHost->text(), txtPort->text(), txtPW->text());
         txtPort->setText(v.portText);
+        if (v.field == SitePanelVerdict::None)
+            txtHost->setText(v.hostText);
         if (v.field != SitePanelVerdict::None) {
             MsgBox::show(v.icon, v.title, v.text);
             QLineEdit *field = v.field == SitePanelVerdict::Host   ? txtHost

@@ -19,13 +19,15 @@ class QWidget;
 struct SiteLine;
 
 // The site panel's checks, in the order the Add/Update button runs them: the port (rewritten first
-// as the whole number it begins with), the host, then the password. A refusal names the field the
-// operator must correct and the message box to show.
+// as the whole number it begins with), the host (taken in its ASCII form, which the key holds and
+// the window shows), then the password. A refusal names the field the operator must correct and
+// the message box to show.
 struct SitePanelVerdict
 {
     enum Field { None, Host, Port, Password };
     Field field = None; // None: the values are accepted
     QString portText;   // what the port field shows after the check
+    QString hostText;   // the host as the site key holds it: its ASCII form (accepted values only)
     MsgBox::Icon icon = MsgBox::NoIcon;
     QString title;
     QString text;

@@ -1,16 +1,15 @@
 #include "WorkspaceCommands.h"
 
-#include "EventListErrors.h"
 #include "ProgramOptions.h"
 #include "SystemServices.h"
+#include "WorkspaceSaving.h"
 #include "WorkspaceSession.h"
 #include "modDLG.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
 #include "modMain.h"
-#include "modWorkspace.h"
 
-#include <QFile>
+#include <QWidget>
 
 namespace {
 const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
@@ -90,62 +89,10 @@ void WorkspaceCommands::mnuSave_Click()
         mnuSaveAs_Click();
         return;
     }
-    if (m_save)
-        m_save();
+    WorkspaceSaving::saveAsking(m_save, qobject_cast<QWidget *>(parent()));
 }
 
 void WorkspaceCommands::mnuSaveAs_Click()
 {
-    QString proposed =
-        WorkspaceFile().isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile();
-    for (;;) {
-        QString file = proposed, title, filter = WorkspaceFilter;
-        int filterIndex = 1;
-        int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
-        if (!SaveDialog(file, title, true, filter, filterIndex, QString(),
-                        QStringLiteral("Save Workspace File"), QStringLiteral("qvw"), nullptr, flags))
-            return;
-        if (file.isEmpty())
-            return;
-        // A new file is created empty here; one that cannot be created is told, with the system's
-        // reason, and brings the dialog back.
-        const bool existed = FileExists(file);
-        QString reason;
-        if (existed || ClearFile(file, &reason)) {
-            saveAs(file, existed);
-            return;
-        }
-        TrapError(75, QStringLiteral("Path/File access error"), QStringLiteral("mnuSaveAs_Click"),
-                  QStringLiteral("Form"), QStringLiteral("frmMain"), __LINE__);
-        MsgBox::show(MsgBox::Critical, ProgramTitle(),
-                     QStringLiteral("The workspace could not be saved to \"") + file +
-                         QStringLiteral("\" (") + reason + QStringLiteral(")."));
-        proposed = file;
-    }
-}
-
-void WorkspaceCommands::saveAs(const QString &file, bool existed)
-{
-    const QString before = WorkspaceFile();
-    // An existing file is replaced only by a save that succeeds.
-    if (existed)
-        ChooseWorkspaceFile(file);
-    SetWorkspaceFile(file);
-    QStringList told;
-    {
-        const EventListErrors errors;
-        if (m_save && m_save())
-            return;
-        told = errors.messages();
-    }
-    // Not saved: the workspace keeps the file it had, and no empty file is left where it was not.
-    SetWorkspaceFile(before);
-    ChooseWorkspaceFile(QString());
-    if (!existed)
-        QFile::remove(file);
-    UpdateMainCaption();
-    MsgBox::show(MsgBox::Critical, ProgramTitle(),
-                 told.isEmpty()
-                     ? QStringLiteral("The workspace could not be saved to \"") + file + QStringLiteral("\".")
-                     : told.join(QStringLiteral("\r\n\r\n")));
+    WorkspaceSaving::saveAs(m_save, qobject_cast<QWidget *>(parent()));
 }

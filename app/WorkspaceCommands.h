@@ -1,6 +1,7 @@
 // The main window's workspace commands: the File menu's Load, Save and Save As..., and the choice
 // of the workspace loaded at start (command line, else the auto-load option). They run the reader
-// and writer the window holds, which tests replace to watch the calls.
+// and writer the window holds, which tests replace to watch the calls; a save asks and tells what
+// ui/WorkspaceSaving asks and tells.
 #pragma once
 #include <QObject>
 
@@ -24,10 +25,6 @@ public:
 private:
     // False when the workspace could not be loaded (the user was told).
     bool loadOrShowName();
-    // Saves the workspace into the file the Save As dialog gave (`existed`: the file was there
-    // before); the workspace keeps its file, its caption and its next save when this fails, and a
-    // box says why.
-    void saveAs(const QString &file, bool existed);
 
     const std::function<bool()> &m_load;
     const std::function<bool()> &m_save;

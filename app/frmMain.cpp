@@ -18,6 +18,7 @@
 #include "WindowFrame.h"
 #include "WindowPlacement.h"
 #include "WorkspaceCommands.h"
+#include "WorkspaceSaving.h"
 #include "WorkspaceSession.h"
 #include "frmAbout.h"
 #include "frmMeter.h"
@@ -560,17 +561,23 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     const QPointer<frmMain> self(this);
-    Form_QueryUnload();
+    const bool closing = Form_QueryUnload();
     if (!self)
         return;
+    if (!closing) {
+        m_closing = false;
+        event->ignore();
+        return;
+    }
     m_closed = true;
     event->accept();
 }
 
-// Closing is never cancelled. The windows that hold edits (settings, e-mail list) store them as
-// they close, so they are closed before the workspace is saved; the request server this program
-// started is ended by its own handle and any request-server child left over after it.
-void frmMain::Form_QueryUnload()
+// Closing is cancelled only by the operator, when the workspace could not be saved. The windows
+// that hold edits (settings, e-mail list) store them as they close, so they are closed before the
+// workspace is saved; the request server this program started is ended by its own handle and any
+// request-server child left over after it.
+bool frmMain::Form_QueryUnload()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PrintMsg(Options().AppTitle(), QStringLiteral("Terminating processes.  Please wait..."), false);
@@ -581,27 +588,36 @@ void frmMain::Form_QueryUnload()
     const QPointer<frmMain> self(this);
     closeOtherWindows();
     if (!self)
-        return;
+        return true;
+
+    // A run whose start workspace was refused, and that loaded, saved or changed nothing since,
+    // leaves the options file naming the last run's workspace: the next start opens that one again
+    // rather than the empty list this run saves at exit.
+    const bool keepLastFile = WorkspaceSession::instance().startRefused && !WorkspaceModified();
+    // The save asks when another program changed the file or the save fails (the normal pointer
+    // meanwhile); the operator may then keep the program open.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    WorkspaceSaving::ExitResult saved = WorkspaceSaving::saveAtExit(WorkspaceSave, this);
+    QApplication::restoreOverrideCursor();
+    if (!self)
+        return true;
+    if (saved.outcome == WorkspaceSaving::ExitSave::StayOpen) {
+        stayOpen();
+        return false;
+    }
 
     // What could not be written is told in a box before the window goes: the event list closes
     // with it, and on a full disk the error log cannot take the message either.
-    QStringList notWritten;
-    {
+    QStringList notWritten = saved.told;
+    if (!keepLastFile) {
         const EventListErrors errors;
-        // A run whose start workspace was refused, and that loaded, saved or changed nothing since,
-        // leaves the options file naming the last run's workspace: the next start opens that one
-        // again rather than the empty list this run saves at exit.
-        const bool keepLastFile = WorkspaceSession::instance().startRefused && !WorkspaceModified();
-        if (WorkspaceSave)
-            WorkspaceSave();
-        if (!keepLastFile)
-            WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
-        notWritten = errors.messages();
+        WriteIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE"), WorkspaceFile());
+        notWritten += errors.messages();
     }
     if (!notWritten.isEmpty())
         MsgBox::show(MsgBox::Warning, Options().AppTitle(), notWritten.join(QStringLiteral("\r\n\r\n")));
     if (!self)
-        return;
+        return true;
 
     // The sites, from the last to the first; each releases its request object, and its window goes.
     const QList<QPointer<SiteState>> sites = m_sites->sites();
@@ -611,11 +627,28 @@ void frmMain::Form_QueryUnload()
 
     Wait(2000);
     if (!self)
-        return;
+        return true;
 
     EndRequestServer();
     KillProcess(ServerExeName);
     m_sites->discardSites();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+// The operator kept the program open after a save at exit that did not go through: polling goes
+// on, and the sites of the settings window that closed come online again as its close would have
+// brought them.
+void frmMain::stayOpen()
+{
+    Options().setAppClosing(false);
+    for (const QPointer<SiteState> &site : m_sites->sites())
+        if (site && site->ConnectedBeforeHold)
+            BringHeldSiteOnline(site);
+    tmrDownload->setEnabled(true);
+    SetResizeLimits(this, true, MinWidth, MinHeight, 0, 0);
+    PrintMsg(Options().AppTitle(), QStringLiteral("The program was not closed: the workspace was not saved."),
+             false);
     QApplication::restoreOverrideCursor();
 }
 

@@ -149,7 +149,9 @@ private:
     void mnuViewHelp_Click();
     void mnuAbout_Click();
 
-    void Form_QueryUnload();
+    // False when the operator kept the program open.
+    bool Form_QueryUnload();
+    void stayOpen();
     void closeOtherWindows();
 
     void buildSiteList(QWidget *parent);

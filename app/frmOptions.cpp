@@ -5,6 +5,7 @@
 #include "FormHelpers.h"
 #include "MainWindowPort.h"
 #include "ProgramOptions.h"
+#include "StorableText.h"
 #include "WinColor.h"
 #include "modConvert.h"
 #include "modDLG.h"
@@ -188,7 +189,8 @@ void frmOptions::cmdBrowse_Click()
     int flags = DlgFlags::Explorer | DlgFlags::HideReadOnly;
     OpenDialog(fileName, fileTitle, true, false, readOnly, false, filter, filterIndex, QString(),
                QStringLiteral("Load Workspace File"), QString(), nullptr, flags);
-    if (!fileName.isEmpty() && FileExists(fileName))
+    // The options file holds one byte per character.
+    if (!fileName.isEmpty() && FileExists(fileName) && StorableOrTold(fileName))
         txtConst->setText(fileName);
 }
 

@@ -46,6 +46,7 @@ QList<DemoSite> ReadDemoSites(const QString &path, QStringList *rejected)
                 rejected->append(key);
             continue;
         }
+        site.host = v.hostText;
         sites.append(site);
     }
     return sites;

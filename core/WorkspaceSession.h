@@ -3,8 +3,29 @@
 // (the SMTP credentials as the file held them, the unreadable secrets already reported). One per
 // program; WorkspaceFile() and the functions beside it are its names for the rest of the program.
 #pragma once
+#include <QByteArray>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
+
+// What a workspace save came to: written, refused because another program changed the file since
+// this program loaded or last saved it, or failed.
+struct WorkspaceSaveResult
+{
+    enum Outcome { Saved, ChangedElsewhere, Failed };
+    Outcome outcome = Saved;
+    QString file;   // the file written, or the one that was not written
+    QString reason; // why not: the system's reason, or how the file changed
+    bool ok() const { return outcome == Saved; }
+};
+
+// What a file held when this program last loaded or saved it there.
+struct WorkspaceFileStamp
+{
+    qint64 size = -1; // -1: none taken
+    QDateTime modified;
+    QByteArray hash;
+};
 
 class WorkspaceSession
 {
@@ -32,6 +53,11 @@ public:
     QString authPWStored;
     // Unreadable protected values already reported (their owner and the value), so each is told once.
     QSet<QString> reportedUnreadable;
+    // The workspace in use as this program last loaded or saved it: a save checks that the file
+    // still holds it before writing over it.
+    WorkspaceFileStamp stampInUse;
+    // What the last save came to.
+    WorkspaceSaveResult lastSave;
 
     // Forgets the credentials of the file loaded before.
     void clearCredentials();

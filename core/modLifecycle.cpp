@@ -133,6 +133,18 @@ void ConnectLocation(SiteLine *row)
     SetLineChecked(row, true);
 }
 
+void BringHeldSiteOnline(SiteState *site)
+{
+    INETThread *q = site ? site->QueObj() : nullptr;
+    if (!q)
+        return;
+    site->ConnectedBeforeHold.reset();
+    const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
+    ConnectLocation(site->Line.present ? &site->Line : nullptr);
+    if (INETThread *now = site->QueObj())
+        now->Requeue(kept);
+}
+
 void DisconnectLocation(SiteLine *row)
 {
     SiteState *meter = SiteOfLine(row);

@@ -17,6 +17,10 @@ void UpdateLocation(SiteState *site, const QString &host, const QString &port, c
 // Connect and disconnect the site a main-list line stands for (SiteOfLine).
 void ConnectLocation(SiteLine *row);
 void DisconnectLocation(SiteLine *row);
+// Connects again a site that a window held offline, with the commands still waiting in its queue:
+// what closing the settings window does, and what a shutdown that is called off does for the site
+// of a settings window it closed.
+void BringHeldSiteOnline(SiteState *site);
 // The site's disconnect notification pass (none for a site that its table no longer holds).
 void NotifyLocationDisconnect(SiteState *site);
 // A unit's address command completed: the site moves from oldKey to newHost (empty: the static

@@ -11,6 +11,7 @@
 #include "SystemServices.h"
 #include "Twips.h"
 #include "WinTimer.h"
+#include "WorkspaceFileCheck.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
 #include "WorkspaceSession.h"
@@ -77,6 +78,20 @@ QRect mergedFrame(const QRect &frame, const WorkspaceRect &parts)
 bool anyPart(const WorkspaceRect &rect)
 {
     return rect[0] || rect[1] || rect[2] || rect[3];
+}
+
+// --- The file in use -------------------------------------------------------------------------
+
+// The save would write over the workspace in use, which the operator has not confirmed, and another
+// program has changed it: how it changed. Empty when the save may go on.
+QString changedElsewhere(const QString &target)
+{
+    const QString absolute = absolutePath(target);
+    const WorkspaceFileStamp &stamp = session().stampInUse;
+    if (absolute != session().pathInUse || absolute == session().pathChosen || stamp.size < 0 ||
+        !FileExists(target))
+        return {};
+    return WorkspaceFileChange(target, stamp);
 }
 
 // --- Saving ---------------------------------------------------------------------------------
@@ -415,10 +430,16 @@ bool readRecords(QByteArray &bytes, WorkspaceData &data, LoadTarget &target)
 
 bool ProcessWorkSpaceSave()
 {
+    WorkspaceSaveResult &result = session().lastSave;
+    const auto fail = [&result](WorkspaceSaveResult::Outcome outcome, const QString &file,
+                                const QString &reason) {
+        result = {outcome, file, reason};
+        return false;
+    };
     if (session().loading) {
         reportFailure(SaveSite, 75, QStringLiteral("The workspace is being loaded"), __LINE__,
                       QStringLiteral("The workspace was not saved while it was being loaded."));
-        return false;
+        return fail(WorkspaceSaveResult::Failed, WorkspaceFile(), QStringLiteral("it is being loaded"));
     }
 
     const GatheredWorkspace gathered = gatherWorkspace();
@@ -426,11 +447,18 @@ bool ProcessWorkSpaceSave()
     if (!mayWriteOver(target)) {
         target = fallbackWorkspaceFile(!gathered.data.sites.empty());
         if (target.isEmpty()) {
+            const QString untitled = Options().DataFolder() + QStringLiteral("/Untitled.qvw");
             reportFailure(SaveSite, 58, QStringLiteral("File already exists"), __LINE__,
                           QStringLiteral("The workspace was not saved: no free name for Untitled.qvw in ") +
                               Options().DataFolder() + QLatin1Char('.'));
-            return false;
+            return fail(WorkspaceSaveResult::Failed, untitled, QStringLiteral("no free name in its folder"));
         }
+    }
+    if (const QString change = changedElsewhere(target); !change.isEmpty()) {
+        fail(WorkspaceSaveResult::ChangedElsewhere, target, change);
+        reportFailure(SaveSite, 75, QStringLiteral("Changed by another program"), __LINE__,
+                      WorkspaceSaveText(result));
+        return false;
     }
 
     const BuiltWorkspace built = BuildWorkspaceBytes(gathered.data);
@@ -438,13 +466,12 @@ bool ProcessWorkSpaceSave()
 
     const FileSave::Result saved = FileSave::write(target, bytes);
     if (!saved.ok()) {
-        const QString reason = saved.error;
-        reportFailure(SaveSite, 75, reason, __LINE__,
-                      QStringLiteral("The workspace could not be saved to \"") + target +
-                          QStringLiteral("\" (") + reason +
-                          QStringLiteral("); the file was left as it was."));
+        fail(WorkspaceSaveResult::Failed, target, saved.error);
+        reportFailure(SaveSite, 75, saved.error, __LINE__, WorkspaceSaveText(result));
         return false;
     }
+    session().stampInUse = WorkspaceFileStampOf(target, bytes);
+    result = {WorkspaceSaveResult::Saved, target, QString()};
 
     // What the file now holds is what a later save keeps when a password cannot be protected then.
     for (size_t i = 0; i < gathered.sites.size() && i < built.sitePasswords.size(); ++i)
@@ -471,6 +498,31 @@ bool ProcessWorkSpaceSave()
     return true;
 }
 
+const WorkspaceSaveResult &LastWorkspaceSave()
+{
+    return session().lastSave;
+}
+
+QString WorkspaceSaveText(const WorkspaceSaveResult &result)
+{
+    const QString file = QLatin1Char('"') + result.file + QLatin1Char('"');
+    switch (result.outcome) {
+    case WorkspaceSaveResult::Saved:
+        return QStringLiteral("The workspace was saved to ") + file + QLatin1Char('.');
+    case WorkspaceSaveResult::ChangedElsewhere:
+        return QStringLiteral("The workspace file ") + file +
+               QStringLiteral(
+                   " was changed by another program since this program loaded or last saved it (") +
+               result.reason + QStringLiteral("); it was not saved over.");
+    case WorkspaceSaveResult::Failed:
+        break;
+    }
+    if (result.reason.isEmpty())
+        return QStringLiteral("The workspace could not be saved to ") + file + QLatin1Char('.');
+    return QStringLiteral("The workspace could not be saved to ") + file + QStringLiteral(" (") +
+           result.reason + QStringLiteral("); the file was left as it was.");
+}
+
 void ChooseWorkspaceFile(const QString &path)
 {
     session().pathChosen = absolutePath(path);
@@ -488,6 +540,7 @@ bool ProcessWorkSpaceLoad()
         refuseUnreadable(path, reason);
         return false;
     }
+    const WorkspaceFileStamp stamp = WorkspaceFileStampOf(path, bytes);
 
     const LoadingFlag loading;
     SiteTable &table = ProgramSiteTable();
@@ -510,6 +563,7 @@ bool ProcessWorkSpaceLoad()
     PollTimer()->setEnabled(true);
     SetWorkspaceModified(false);
     session().pathInUse = absolutePath(path);
+    session().stampInUse = stamp;
     session().startRefused = false;
     UpdateMainCaption();
     reportUnreadableSecrets(data);
@@ -517,7 +571,7 @@ bool ProcessWorkSpaceLoad()
     return true;
 }
 
-bool DeleteLocation(SiteState *site)
+bool DeleteLocation(SiteState *site, const std::function<bool()> &save)
 {
     if (!SiteInTable(site))
         return false;
@@ -527,7 +581,7 @@ bool DeleteLocation(SiteState *site)
     meter->setHostPortIDx(QStringLiteral("REMOVEME"));
     // The site is gone only once the workspace without it has been written; otherwise the old
     // file and the current site list stay as they are.
-    if (!ProcessWorkSpaceSave()) {
+    if (!(save ? save() : ProcessWorkSpaceSave())) {
         if (meter) {
             meter->setHostPortIDx(key);
             // The save may have stopped the window's timers: connect the site again when its row
@@ -537,9 +591,14 @@ bool DeleteLocation(SiteState *site)
                 ConnectLocation(row);
         }
         PollTimer()->setEnabled(true);
+        const WorkspaceSaveResult &result = LastWorkspaceSave();
+        const QString notSaved = result.outcome == WorkspaceSaveResult::Failed && !result.reason.isEmpty()
+                                     ? QStringLiteral("The workspace could not be saved to \"") +
+                                           result.file + QStringLiteral("\" (") + result.reason +
+                                           QStringLiteral(")")
+                                     : QStringLiteral("The workspace was not saved");
         MsgBox::show(MsgBox::Critical, Options().AppTitle(),
-                     QStringLiteral("The workspace could not be saved, so ") + key +
-                         QStringLiteral(" was not removed."));
+                     notSaved + QStringLiteral(", so ") + key + QStringLiteral(" was not removed."));
         return false;
     }
     if (!ProcessWorkSpaceLoad()) {

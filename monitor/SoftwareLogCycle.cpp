@@ -48,12 +48,14 @@ QDate wallDate(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date();
 }
 
-// Whether a schedule at a fixed time (every day, week or month, at the start of hour details[0])
-// names a due time in the span (fromMs, toMs] of local time as written.
-bool dueTimeWithin(quint8 mode, const std::array<quint8, 2> &details, qint64 fromMs, qint64 toMs)
+// The latest due time (local time as written, ms) that a schedule at a fixed time (every day, week
+// or month, at the start of hour details[0]) names in the span (fromMs, toMs]; none when it names
+// none there.
+std::optional<qint64> dueTimeWithin(quint8 mode, const std::array<quint8, 2> &details, qint64 fromMs,
+                                    qint64 toMs)
 {
     if (details[0] > 23)
-        return false;
+        return std::nullopt;
     // More than a year to look back over means a clock set far forward: the last year will do.
     constexpr int MaxDays = 366;
     const QDate last = wallDate(toMs);
@@ -65,9 +67,9 @@ bool dueTimeWithin(quint8 mode, const std::array<quint8, 2> &details, qint64 fro
                            (mode == DeliveryEveryMonth && day.day() == int(details[1]) + 1);
         const qint64 due = QDateTime(day, QTime(details[0], 0), Qt::UTC).toMSecsSinceEpoch();
         if (named && due > fromMs && due <= toMs)
-            return true;
+            return due;
     }
-    return false;
+    return std::nullopt;
 }
 
 QString twoDigits(int v)
@@ -243,8 +245,9 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
         return TickEnd::Done;
     const LogSettings log = m_site->Record()->Logging;
     const QDateTime now = LogClock::now();
-    const bool emailDue = deliveryDue(1, log.LogAutoEmail, log.LogAutoEmailDetails, now);
-    const bool printDue = deliveryDue(0, log.LogAutoPrint, log.LogAutoPrintDetails, now);
+    std::array<std::optional<qint64>, 2> dueAt; // print, e-mail
+    const bool emailDue = deliveryDue(1, log.LogAutoEmail, log.LogAutoEmailDetails, now, &dueAt[1]);
+    const bool printDue = deliveryDue(0, log.LogAutoPrint, log.LogAutoPrintDetails, now, &dueAt[0]);
     m_judgedUntil = wallMs(now);
     if (!FileExists(log.LogFile))
         return TickEnd::Done;
@@ -254,6 +257,9 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
 
     if (!CloseHtmlLog(m_site))
         return TickEnd::Done; // an HTML log without its closing line is not delivered yet
+    for (int kind = 0; kind < 2; ++kind)
+        if (dueAt[kind] && (kind == 1 ? emailDue : printDue))
+            m_deliveredDue[kind] = dueAt[kind];
     m_delivery = {key,
                   log.LogFile,
                   printDue,
@@ -343,7 +349,7 @@ qint64 SoftwareLogCycle::judgedFrom(qint64 nowMs) const
 }
 
 bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details,
-                                   const QDateTime &now) const
+                                   const QDateTime &now, std::optional<qint64> *dueAt) const
 {
     const QDateTime last = kind == 1 ? LastEmailed : LastPrinted;
     // A second delivery of the same kind never follows within a minute; no delivery yet passes.
@@ -360,8 +366,17 @@ bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint
         return minutesSince >= 720;
     case DeliveryEveryDay:
     case DeliveryEveryWeek:
-    case DeliveryEveryMonth:
-        return dueTimeWithin(mode, details, judgedFrom(wallMs(now)), wallMs(now));
+    case DeliveryEveryMonth: {
+        // A due time is delivered once: one at or before the last one delivered is not delivered
+        // again when the clock is set back over it.
+        const std::optional<qint64> due = dueTimeWithin(mode, details, judgedFrom(wallMs(now)), wallMs(now));
+        const std::optional<qint64> &delivered = m_deliveredDue[kind == 1 ? 1 : 0];
+        if (!due || (delivered && *due <= *delivered))
+            return false;
+        if (dueAt)
+            *dueAt = due;
+        return true;
+    }
     case DeliveryAtSizeLimit: {
         const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
         if (!rec) {

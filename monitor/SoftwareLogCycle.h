@@ -85,7 +85,8 @@ public:
     // at a fixed time (every day, week or month at an hour) is due when its time lies in the minute
     // up to now or, while the timer runs, since the cycle's previous check: a minute tick that
     // comes late (it may, to share a wake-up) judges the time since the tick before it, so a due
-    // time between two ticks is never skipped, and never taken before it has come.
+    // time between two ticks is never skipped, and never taken before it has come. A due time is
+    // delivered once: not again when the clock is set back over it, nor before a later one.
     bool CheckDeliveryConditions(int kind, quint8 mode, const std::array<quint8, 2> &details) const;
 
     // The whole log, read for a delivery; empty again once the delivery has been handed on.
@@ -129,7 +130,9 @@ private:
     // The e-mail and the archive of a delivery. Returns false when this cycle was destroyed meanwhile.
     bool finishDelivery();
     bool SendLogInEmail(const QString &ext);
-    bool deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details, const QDateTime &now) const;
+    // dueAt (when given) receives the due time of a schedule at a fixed time that is due.
+    bool deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details, const QDateTime &now,
+                     std::optional<qint64> *dueAt = nullptr) const;
     // Where the span that a check at nowMs judges begins (local time as written, ms).
     qint64 judgedFrom(qint64 nowMs) const;
 
@@ -140,4 +143,6 @@ private:
     // The schedules have been judged up to this time (local time as written, ms): the last check,
     // or the start of the timer.
     std::optional<qint64> m_judgedUntil;
+    // The last due time delivered of each kind (print, e-mail), local time as written (ms).
+    std::array<std::optional<qint64>, 2> m_deliveredDue;
 };

@@ -34,6 +34,23 @@ int codeOf(QChar c)
     return -1;
 }
 
+QString unrepresentable(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (codeOf(text[i]) >= 0)
+            continue;
+        // A surrogate pair is one character.
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        if (!out.contains(character))
+            out += character;
+        i += length - 1;
+    }
+    return out;
+}
+
 QByteArray fromUnicode(const QString &text, bool *ok)
 {
     QByteArray out;

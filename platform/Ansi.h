@@ -10,4 +10,8 @@ QString toUnicode(const QByteArray &bytes);
 QByteArray fromUnicode(const QString &text, bool *ok = nullptr);
 // The code of one character in the code page, or -1 when it has none.
 int codeOf(QChar c);
+// The characters of a text that the code page has no code for, each once, in the order they first
+// come (a character beyond the basic plane counts as one); empty when the whole text can be stored.
+// Every check of text that goes into the program's files or to a unit asks this.
+QString unrepresentable(const QString &text);
 } // namespace Ansi

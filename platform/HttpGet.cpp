@@ -1,6 +1,7 @@
 #include "HttpGet.h"
 
 #include "Ansi.h"
+#include "HostName.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -76,10 +77,13 @@ void HttpGet::get(const QString &host, qint32 port, const QString &target)
     abort();
     m_state = Opened;
 
-    QString address = host;
+    // A host of other alphabets (a site key of an older workspace) is reached, and named in the
+    // Host header, by its ASCII form.
+    const QString ascii = HostName::ascii(host);
+    QString address = ascii;
     if (address.startsWith(u'[') && address.endsWith(u']'))
         address = address.mid(1, address.size() - 2);
-    if (!usableHost(host) || address.contains(u'[') || address.contains(u']') || port < 1 || port > 65535) {
+    if (!usableHost(ascii) || address.contains(u'[') || address.contains(u']') || port < 1 || port > 65535) {
         end(false);
         return;
     }

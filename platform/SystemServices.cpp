@@ -15,14 +15,14 @@ std::function<bool(const QString &)> &openHandler()
     static std::function<bool(const QString &)> h;
     return h;
 }
-MsgBox::Handler &testHandler()
+MsgBox::CaptionedHandler &testHandler()
 {
-    static MsgBox::Handler h;
+    static MsgBox::CaptionedHandler h;
     return h;
 }
-MsgBox::Handler &presenter()
+MsgBox::CaptionedHandler &presenter()
 {
-    static MsgBox::Handler h;
+    static MsgBox::CaptionedHandler h;
     return h;
 }
 } // namespace
@@ -55,20 +55,53 @@ void setShellOpenHandler(std::function<bool(const QString &)> handler) { openHan
 
 namespace MsgBox {
 
-StandardButton show(Icon icon, const QString &title, const QString &text, StandardButtons buttons)
+namespace {
+StandardButton present(Icon icon, const QString &title, const QString &text, StandardButtons buttons,
+                       const Captions &captions)
 {
     if (testHandler())
-        return testHandler()(icon, title, text, buttons);
+        return testHandler()(icon, title, text, buttons, captions);
     if (presenter())
-        return presenter()(icon, title, text, buttons);
+        return presenter()(icon, title, text, buttons, captions);
     std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     for (StandardButton b : {Cancel, No, Ok, Yes})
         if (buttons & b)
             return b;
     return NoButton;
 }
+} // namespace
 
-void setHandler(Handler handler) { testHandler() = std::move(handler); }
-void setPresenter(Handler p) { presenter() = std::move(p); }
+StandardButton show(Icon icon, const QString &title, const QString &text, StandardButtons buttons)
+{
+    return present(icon, title, text, buttons, {});
+}
+
+StandardButton ask(Icon icon, const QString &title, const QString &text, const Captions &captions)
+{
+    StandardButtons buttons = NoButton;
+    for (const Caption &c : captions)
+        buttons |= c.button;
+    return present(icon, title, text, buttons, captions);
+}
+
+void setHandler(Handler handler)
+{
+    if (!handler) {
+        testHandler() = nullptr;
+        return;
+    }
+    testHandler() = [handler = std::move(handler)](Icon icon, const QString &title, const QString &text,
+                                                   StandardButtons buttons, const Captions &) {
+        return handler(icon, title, text, buttons);
+    };
+}
+void setCaptionedHandler(CaptionedHandler handler)
+{
+    testHandler() = std::move(handler);
+}
+void setPresenter(CaptionedHandler p)
+{
+    presenter() = std::move(p);
+}
 
 } // namespace MsgBox

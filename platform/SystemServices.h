@@ -4,6 +4,7 @@
 // beep is silent, nothing is opened and a message box is answered with its safest button.
 #pragma once
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -31,14 +32,29 @@ enum StandardButton : int {
     Cancel = 0x00400000,
 };
 using StandardButtons = int;
+// A button of a box whose answers are not Yes, No and Cancel: its own caption, and the standard
+// button that stands for it (what the box returns and a test's handler answers).
+struct Caption
+{
+    StandardButton button;
+    QString text;
+};
+using Captions = QList<Caption>;
 using Handler = std::function<StandardButton(Icon, const QString &title, const QString &text, StandardButtons)>;
+// A handler that also sees the buttons' own captions (empty for a box of standard buttons).
+using CaptionedHandler = std::function<StandardButton(Icon, const QString &title, const QString &text,
+                                                      StandardButtons, const Captions &captions)>;
 
 // Shows a modal message box and returns the button pressed. A test's handler answers first; else
 // the windowing layer's box. With neither, the text goes to the standard error and the safest
 // button offered answers (Cancel, else No, else Ok).
 StandardButton show(Icon icon, const QString &title, const QString &text, StandardButtons buttons = Ok);
-// A test's answers (an empty function removes them).
+// The same for a box whose buttons carry their own captions; the safest of them (Cancel, else No)
+// is the one Enter and Escape press.
+StandardButton ask(Icon icon, const QString &title, const QString &text, const Captions &captions);
+// A test's answers (an empty function removes them); one handler at a time, of either kind.
 void setHandler(Handler handler);
+void setCaptionedHandler(CaptionedHandler handler);
 // The windowing layer's real box.
-void setPresenter(Handler presenter);
+void setPresenter(CaptionedHandler presenter);
 } // namespace MsgBox

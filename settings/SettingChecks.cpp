@@ -1,5 +1,6 @@
 #include "SettingChecks.h"
 
+#include "Ansi.h"
 #include "PageParser.h"
 #include "modConvert.h"
 
@@ -59,7 +60,7 @@ bool ScalarSubmitEnabled(const QString &text, float stored, bool admin)
 
 bool LabelAccepted(const QString &text)
 {
-    return !text.isEmpty() && !HasRefusedCharacter(text);
+    return !text.isEmpty() && !HasRefusedCharacter(text) && Ansi::unrepresentable(text).isEmpty();
 }
 
 bool LabelSubmitEnabled(const QString &text, const QString &stored, bool admin)
@@ -91,7 +92,8 @@ bool AddressSubmitEnabled(const std::array<QString, 4> &texts, bool staticTicked
 
 bool PasswordAccepted(const QString &text)
 {
-    return text.size() >= 3 && text.size() <= PasswordMaxLength && !HasRefusedCharacter(text);
+    return text.size() >= 3 && text.size() <= PasswordMaxLength && !HasRefusedCharacter(text) &&
+           Ansi::unrepresentable(text).isEmpty();
 }
 
 QString ByteText(quint8 value)

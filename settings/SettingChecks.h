@@ -31,7 +31,7 @@ bool ByteSubmitEnabled(const QString &text, quint8 stored, int bound, bool admin
 std::optional<float> ScalarValue(const QString &text);
 bool ScalarSubmitEnabled(const QString &text, float stored, bool admin);
 
-// A name box: not empty, no refused character.
+// A name box: not empty, no refused character, nothing the unit's one-byte alphabet cannot hold.
 bool LabelAccepted(const QString &text);
 bool LabelSubmitEnabled(const QString &text, const QString &stored, bool admin);
 
@@ -42,7 +42,8 @@ std::optional<quint8> OctetValue(const QString &text);
 bool AddressSubmitEnabled(const std::array<QString, 4> &texts, bool staticTicked,
                           const std::array<quint8, 4> &stored, bool storedStatic, bool admin);
 
-// A password box: 3 to 8 characters (the box takes no more), none refused.
+// A password box: 3 to 8 characters (the box takes no more), none refused, all of the unit's
+// one-byte alphabet.
 inline constexpr int PasswordMaxLength = 8;
 bool PasswordAccepted(const QString &text);
 

@@ -199,12 +199,5 @@ void SettingsSite::takeOffline()
 
 void SettingsSite::bringOnline()
 {
-    INETThread *q = queue();
-    if (!q)
-        return;
-    m_state->ConnectedBeforeHold.reset();
-    const QList<INETThread::WaitingCommand> kept = q->WaitingCommands();
-    ConnectLocation(siteLine());
-    if (INETThread *now = queue())
-        now->Requeue(kept);
+    BringHeldSiteOnline(state());
 }

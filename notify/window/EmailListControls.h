@@ -2,6 +2,7 @@
 // window: each makes one control and places it in twips.
 #pragma once
 #include "FormHelpers.h"
+#include "StorableText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@ inline QLineEdit *textBox(QWidget *parent, const char *name, int left, int top, 
     auto *b = new QLineEdit(parent);
     b->setObjectName(QLatin1String(name));
     PlaceTwips(b, left, top, width, height);
+    RefuseUnstorableText(b);
     return b;
 }
 

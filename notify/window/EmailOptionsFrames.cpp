@@ -181,6 +181,7 @@ void EmailOptionsFrames::buildTemplateRows(QWidget *f)
         label(f, QStringLiteral("Additional content to postpend to each email's body:"), 120, 3720, 5520);
     txtEmailMoreOpt = new QPlainTextEdit(f);
     txtEmailMoreOpt->setObjectName(QStringLiteral("txtEmailMoreOpt"));
+    RefuseUnstorableText(txtEmailMoreOpt);
     named(more, txtEmailMoreOpt);
     const int tops[2] = {3285, 3990};
     static const char *const into[2] = {"the subject", "the additional content"};

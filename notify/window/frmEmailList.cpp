@@ -209,6 +209,7 @@ void frmEmailList::buildList()
     txtCell->setObjectName(QStringLiteral("txtCell"));
     txtCell->setAccessibleName(QStringLiteral("Cell")); // named after its cell when it opens
     LimitTypedLength(txtCell, MasterList::MaxTyped);
+    RefuseUnstorableText(txtCell);
     txtCell->hide();
     txtCell->installEventFilter(this);
 }

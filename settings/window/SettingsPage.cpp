@@ -1,5 +1,6 @@
 #include "SettingsPage.h"
 
+#include "StorableText.h"
 #include "Twips.h"
 #include "frmSettings.h"
 
@@ -88,6 +89,8 @@ QLineEdit *SettingsPage::AddBox(const QString &name, int left, int top, int widt
     PlaceTwips(b, left, top, width, RowHeight);
     if (maxTyped > 0)
         LimitTypedLength(b, maxTyped);
+    // Every text of the window goes to the unit or into the workspace.
+    RefuseUnstorableText(b);
     return b;
 }
 

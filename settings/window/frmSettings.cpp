@@ -11,6 +11,7 @@
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
+#include "WorkspaceSaving.h"
 #include "frmSettings_Admin.h"
 #include "frmSettings_Connection.h"
 #include "frmSettings_File.h"
@@ -342,7 +343,8 @@ void frmSettings::Form_QueryUnload()
     // The site comes online again with the commands the window queued that are still waiting;
     // then the workspace keeps it as connected.
     m_site.bringOnline();
-    ProcessWorkSpaceSave();
+    // Asks before it writes over a file another program changed, and says when the save fails.
+    WorkspaceSaving::saveAsking(&ProcessWorkSpaceSave, nullptr);
     BringMainWindowToFront();
 }
 

@@ -7,6 +7,7 @@
 #include "SettingsSite.h"
 #include "SiteParts.h"
 #include "SiteState.h"
+#include "StorableText.h"
 #include "SystemServices.h"
 #include "Twips.h"
 #include "frmSettings.h"
@@ -224,6 +225,7 @@ void LoggingPage::buildFormatBoxes()
         txtLogFormat[i]->setToolTip(boxTips[i]);
         txtLogFormat[i]->setAccessibleName(formatNames[i]);
         txtLogFormat[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        RefuseUnstorableText(txtLogFormat[i]);
         label->setBuddy(txtLogFormat[i]);
         PlaceTwips(txtLogFormat[i], 60, top + 270, 4800, 1140);
         cmdDynVarInsert[i] = button(this, ArrayName("cmdDynVarInsert", i), QStringLiteral("Insert"), 4920,
@@ -274,6 +276,7 @@ void LoggingPage::buildAlarmMarkers()
         txtLogAlarmSymbol[i]->setObjectName(ArrayName("txtLogAlarmSymbol", i));
         txtLogAlarmSymbol[i]->setToolTip(logMailTip());
         txtLogAlarmSymbol[i]->setAccessibleName(markerNames[i]);
+        RefuseUnstorableText(txtLogAlarmSymbol[i]);
         label->setBuddy(txtLogAlarmSymbol[i]);
         PlaceTwips(txtLogAlarmSymbol[i], qMax(2880, 120 + markerWidth + 60), 300 + i * 360, 1200, 285);
     }
@@ -558,7 +561,8 @@ void LoggingPage::cmdLogBrowse_Click()
         int filterIndex = LoggingSettings::BrowseFilterIndex(log.LogFile);
         int flags = DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly | DlgFlags::Explorer;
         if (SaveDialog(path, title, true, filter, filterIndex, QString(), QStringLiteral("Save Log File As"),
-                       QStringLiteral("txt"), Window(), flags)) {
+                       QStringLiteral("txt"), Window(), flags) &&
+            StorableOrTold(path)) {
             // The site may have gone while the dialog was open.
             if (LocationRecord *now = Site().record()) {
                 now->Logging.LogFile = path;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -175,6 +176,31 @@ inline std::unique_ptr<Program> &StartedProgram()
     static std::unique_ptr<Program> program;
     return program;
 }
+
+// A home of its own for the whole program started as a child process (as another user would run
+// it): its data, config and runtime folders, and the environment that points the child at them.
+struct ChildHome
+{
+    QTemporaryDir dir;
+    ChildHome()
+    {
+        for (const char *d : {"data", "config", "runtime"})
+            QDir().mkpath(dir.filePath(QLatin1String(d)));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+    // The environment of the child on the given platform (offscreen, perhaps with its options).
+    QProcessEnvironment environment(const QString &platform = QStringLiteral("offscreen")) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), filePath(QStringLiteral("runtime")));
+        return env;
+    }
+};
 
 // Starts the program headless as its entry point does, polling every scanInterval ms.
 inline bool StartProgram(int scanInterval)

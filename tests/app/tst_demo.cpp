@@ -70,11 +70,7 @@ private slots:
         UnitSim sim;
         QVERIFY(sim.start());
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
-        QTemporaryDir home;
-        for (const char *d : {"data", "config", "runtime"})
-            QDir().mkpath(home.filePath(QLatin1String(d)));
-        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const ChildHome home;
         const QString sites = home.filePath(QStringLiteral("sites"));
         QFile f(sites);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -90,12 +86,7 @@ private slots:
         s.close();
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(home.environment(QStringLiteral("offscreen:configfile=") + screen));
         program.start(exe, {QStringLiteral("--demo"), sites, QStringLiteral("--screenshot"), shot});
         QVERIFY(program.waitForStarted());
         // The unit is polled (log-in, then pages); the program takes its picture and closes itself.

@@ -308,8 +308,8 @@ private slots:
         QCOMPARE(ReadIniString(QStringLiteral("QarnGUI"), QStringLiteral("LoadLASTFILE")), WorkspaceFile());
     }
 
-    // On a full disk the files keep what they held, and a box says what could not be written before
-    // the window (and its event list) goes.
+    // On a full disk the files keep what they held: the operator, asked, closes without saving, and
+    // a box says what else could not be written before the window (and its event list) goes.
     void closingOnAFullDiskSaysWhatWasNotWritten()
     {
         QVERIFY(IniFile::writeString(QStringLiteral("QarnGUI"), QStringLiteral("ScanInterval"),
@@ -319,12 +319,13 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw one"));
         FileSave::setFaultForTests([](const QString &) { return QStringLiteral("No space left on device"); });
         const auto noFault = qScopeGuard([] { FileSave::setFaultForTests({}); });
-        boxes.texts.clear();
+        boxes.clear();
+        boxes.captionAnswers = {QStringLiteral("Close without saving")};
         QVERIFY(fx.main->close());
-        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.texts.size(), 2);
         QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("The workspace could not be saved to \"")),
                  qPrintable(boxes.texts[0]));
-        QVERIFY(boxes.texts[0].contains(QStringLiteral("The options file \"") + Options().SettingsFile() +
+        QVERIFY(boxes.texts[1].contains(QStringLiteral("The options file \"") + Options().SettingsFile() +
                                         QStringLiteral("\" could not be written (No space left on device)")));
         QCOMPARE(readAll(Options().SettingsFile()), settings);
         QVERIFY(!QFile::exists(WorkspaceFile()));

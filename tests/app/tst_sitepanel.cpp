@@ -2,6 +2,8 @@
 // field to field, the red password field, and Cancel reconnecting the site it took offline.
 #include "AppTestSupport.h"
 #include "modLifecycle.h"
+#include "modPoll.h"
+#include "modWorkspace.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -187,6 +189,26 @@ private slots:
                                              << ""
                                              << "80"
                                              << "";
+        // The workspace and the unit hold one byte per character: other characters are named.
+        QTest::newRow("password of another alphabet")
+            << "unit"
+            << "80" << QString::fromUtf8("pw主机x")
+            << QString::fromUtf8("These characters cannot be stored: 主 (U+4E3B), 机 (U+673A).\r\n\r\nThe "
+                                 "workspace file, the options file and the units hold only the characters of "
+                                 "the Western European alphabet (Windows-1252). The text was not taken.")
+            << title << "80"
+            << "txtPW";
+        QTest::newRow("password of Western accents") << "unit"
+                                                     << "80" << QString::fromUtf8("pé€ü") << ""
+                                                     << ""
+                                                     << "80"
+                                                     << "";
+        QTest::newRow("host with no form in any alphabet")
+            << QString::fromUtf8("pümpé..local") << "80"
+            << "abc"
+            << QString::fromUtf8("Host address \"pümpé..local\" is not a valid host name in any alphabet.")
+            << title << "80"
+            << "txtHost";
     }
     void checks()
     {
@@ -225,6 +247,63 @@ private slots:
             QCOMPARE(m()->sitePanel()->txtHost->text(), host);
             QCOMPARE(m()->sitePanel()->txtPW->text(), pw);
         }
+    }
+
+    // A host name of other alphabets is stored in its ASCII form: the site's key, its line, the
+    // workspace file and the request to the unit all hold that form, before and after the file is
+    // saved and loaded again, so the site reaches the same host. The line shows that form.
+    void internationalHostKeptInItsAsciiForm_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ascii");
+        QTest::newRow("two alphabets")
+            << QString::fromUtf8("pümpé-主机.local") << "xn--pmp--dpa5i1504dw1tb.local";
+        QTest::newRow("Western accents, capitals")
+            << QString::fromUtf8("Pümpé.Local") << "xn--pmp-dma6g.local";
+        QTest::newRow("ASCII as typed") << "Pump-7.Local"
+                                        << "Pump-7.Local";
+    }
+    void internationalHostKeptInItsAsciiForm()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, ascii);
+        const QString key = ascii + QStringLiteral(":8080");
+        m()->mnuAdd_Click();
+        fill(typed, QStringLiteral("8080"), QStringLiteral("abc"));
+        m()->sitePanel()->cmdAddUpdate[1]->click();
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(fx.rowCount(), 1);
+        QCOMPARE(fx.item(0).text(0), key);
+        QCOMPARE(MeterAt(0)->HostPortIDx(), key);
+        // The log-in the next poll sends goes to the host and port of the key.
+        const auto sentTo = [this] {
+            const ScriptedRequestObject::Call c = factory.objects.last()->calls.last();
+            return c.host + QLatin1Char(':') + QString::number(c.port);
+        };
+        tmrDownload_Timer();
+        QTRY_VERIFY(!factory.objects.last()->calls.isEmpty());
+        QCOMPARE(sentTo(), key);
+
+        const QString file = ProgramFolder() + QLatin1Char('/') + QLatin1String(QTest::currentDataTag()) +
+                             QStringLiteral(".qvw");
+        QFile empty(file);
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        SetWorkspaceFile(file);
+        QVERIFY(ProcessWorkSpaceSave());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains("[NEWHOST]" + key.toLatin1()));
+
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(fx.rowCount(), 1);
+        QCOMPARE(fx.item(0).text(0), key);
+        QCOMPARE(MeterAt(0)->HostPortIDx(), key);
+        tmrDownload_Timer();
+        QTRY_VERIFY(!factory.objects.last()->calls.isEmpty());
+        QCOMPARE(sentTo(), key);
+        QFile::remove(file);
     }
 
     void refusedHighPortIsAcceptedAsHeldAtTheSecondPress()

@@ -132,18 +132,40 @@ struct MessageBoxRecorder
     QStringList texts;
     QStringList titles;
     QList<MsgBox::StandardButtons> buttons;
+    // The buttons' own captions, "|" between them, in the order the box gave them; empty for a box
+    // of standard buttons.
+    QStringList captions;
     MsgBox::StandardButton answer = MsgBox::Ok;
+    // Answers the boxes that carry their own captions in turn, by caption (none left: `answer`).
+    QStringList captionAnswers;
     void install()
     {
-        MsgBox::setHandler(
-            [this](MsgBox::Icon, const QString &title, const QString &text, MsgBox::StandardButtons offered) {
-                titles << title;
-                texts << text;
-                buttons << offered;
-                return answer;
-            });
+        MsgBox::setCaptionedHandler([this](MsgBox::Icon, const QString &title, const QString &text,
+                                           MsgBox::StandardButtons offered, const MsgBox::Captions &named) {
+            titles << title;
+            texts << text;
+            buttons << offered;
+            QStringList shown;
+            for (const MsgBox::Caption &c : named)
+                shown << c.text;
+            captions << shown.join(QLatin1Char('|'));
+            if (!named.isEmpty() && !captionAnswers.isEmpty()) {
+                const QString pick = captionAnswers.takeFirst();
+                for (const MsgBox::Caption &c : named)
+                    if (c.text == pick)
+                        return c.button;
+            }
+            return answer;
+        });
     }
     static void uninstall() { MsgBox::setHandler({}); }
+    void clear()
+    {
+        texts.clear();
+        titles.clear();
+        buttons.clear();
+        captions.clear();
+    }
 };
 
 // The event list as "source | message" lines.
@@ -169,6 +191,10 @@ struct SiteFixture
         Options().setForceConnect(false);
         SetWorkspaceFile(QString());
         SetWorkspaceModified(false);
+        // No workspace loaded or saved yet, as at a start.
+        WorkspaceSession::instance().pathInUse.clear();
+        WorkspaceSession::instance().pathChosen.clear();
+        WorkspaceSession::instance().stampInUse = {};
         PollIndex = 0;
         PollTimer()->setInterval(0);
         PollTimer()->setEnabled(true);

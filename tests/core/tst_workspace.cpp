@@ -767,6 +767,83 @@ private slots:
         QVERIFY(!readBytes(other).contains("other:1"));
     }
 
+    // Another program (another user's copy, say) writes the workspace in use after this program
+    // loaded it: the save is refused and the file left as the other program wrote it, until the
+    // operator confirms the replacement. A file written again with the bytes it held is no change.
+    // After a save, or a load of the file as it now is, the next save goes through.
+    void changedFileIsNotSavedOver_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason"); // empty: the save goes through
+        QTest::newRow("unchanged") << "none"
+                                   << "";
+        QTest::newRow("same bytes written again") << "same"
+                                                  << "";
+        QTest::newRow("a site more") << "grow"
+                                     << "now holds %1 bytes, %2 when this program last loaded or saved it";
+        QTest::newRow("same size, other bytes") << "flip"
+                                                << "the same size, other contents";
+    }
+    void changedFileIsNotSavedOver()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        const QString path = folder() + QStringLiteral("/shared.qvw");
+        QVERIFY(writeRecords(path, {"[MainRect]", "[NEWHOST]unit1:80", "[HOST.CONNECTED]0"}));
+        SetWorkspaceFile(path);
+        QVERIFY(ProcessWorkSpaceLoad());
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw two"));
+        QByteArray other = readBytes(path);
+        const qsizetype loaded = other.size();
+        if (change == QLatin1String("grow"))
+            other += QByteArray("\x10\x00[NEWHOST]unit3:80", 19);
+        else if (change == QLatin1String("flip"))
+            other.replace("unit1", "unitX");
+        if (change != QLatin1String("none")) {
+            QTest::qWait(20); // a later modification time
+            QVERIFY(writeBytes(path, other));
+        }
+        EventList::instance()->clearRows();
+
+        const bool saved = ProcessWorkSpaceSave();
+        QCOMPARE(saved, reason.isEmpty());
+        QCOMPARE(LastWorkspaceSave().file, path);
+        if (saved) {
+            QCOMPARE(LastWorkspaceSave().outcome, WorkspaceSaveResult::Saved);
+            QVERIFY(readBytes(path).contains("unit2:80"));
+            return;
+        }
+        QCOMPARE(LastWorkspaceSave().outcome, WorkspaceSaveResult::ChangedElsewhere);
+        if (reason.contains(QLatin1String("%1")))
+            reason = reason.arg(other.size()).arg(loaded);
+        QVERIFY2(LastWorkspaceSave().reason.startsWith(QStringLiteral("changed at ")) &&
+                     LastWorkspaceSave().reason.endsWith(reason),
+                 qPrintable(LastWorkspaceSave().reason));
+        QCOMPARE(readBytes(path), other);
+        QVERIFY(WorkspaceModified());
+        QCOMPARE(
+            fx.countInEventList(QStringLiteral("ERROR | The workspace file \"") + path +
+                                QStringLiteral("\" was changed by another program since this program loaded "
+                                               "or last saved it (") +
+                                LastWorkspaceSave().reason + QStringLiteral("); it was not saved over.")),
+            1);
+        // Asking again changes nothing; the confirmed replacement writes the file, once.
+        QVERIFY(!ProcessWorkSpaceSave());
+        QCOMPARE(readBytes(path), other);
+        ChooseWorkspaceFile(path);
+        QVERIFY(ProcessWorkSpaceSave());
+        QVERIFY(readBytes(path).contains("unit2:80"));
+        QVERIFY(!WorkspaceModified());
+        QVERIFY(ProcessWorkSpaceSave());
+
+        // Changed again and loaded as it now is: the file is the workspace in use again.
+        QTest::qWait(20);
+        QVERIFY(writeBytes(path, other));
+        QVERIFY(!ProcessWorkSpaceSave());
+        QVERIFY(ProcessWorkSpaceLoad());
+        QVERIFY(ProcessWorkSpaceSave());
+    }
+
     void workspaceInUseThatBecameUnreadable()
     {
         const QString path = folder() + QStringLiteral("/spoilt.qvw");

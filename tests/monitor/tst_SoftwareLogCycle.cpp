@@ -423,6 +423,60 @@ private slots:
         QCOMPARE(mailer->sent.size(), 1);
     }
 
+    // A due time is delivered once, whatever the clock does: a daily delivery made at 07:00:00.1,
+    // the clock then set back to 06:58:30, and ticks at 06:59:00.1 and, more than a minute late, at
+    // 07:01:05 give one delivery and one archive; the next day's 07:00 is delivered as usual.
+    void oneDeliveryPerDueTimeWhenTheClockGoesBack_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("daily e-mail") << true << int(DeliveryEveryDay) << 0 << QDate(2026, 3, 10);
+        QTest::newRow("daily print") << false << int(DeliveryEveryDay) << 0 << QDate(2026, 3, 10);
+        QTest::newRow("weekly e-mail, Tuesdays") << true << int(DeliveryEveryWeek) << 2 << QDate(2026, 3, 10);
+        QTest::newRow("monthly print, the 10th")
+            << false << int(DeliveryEveryMonth) << 9 << QDate(2026, 3, 10);
+    }
+    void oneDeliveryPerDueTimeWhenTheClockGoesBack()
+    {
+        QFETCH(bool, email);
+        QFETCH(int, mode);
+        QFETCH(int, day);
+        QFETCH(QDate, date);
+        (email ? log().LogAutoEmail : log().LogAutoPrint) = quint8(mode);
+        (email ? log().LogAutoEmailDetails : log().LogAutoPrintDetails) = {7, quint8(day)};
+        const auto delivered = [&] { return int(email ? mailer->sent.size() : prints.size()); };
+        const auto tickAt = [&](const QDate &d, int h, int m, int s, int ms) {
+            keepALog();
+            g_now = QDateTime(d, QTime(h, m, s, ms));
+            emit cycle()->tmrLogTMR()->timeout();
+            waitForTicks();
+        };
+        g_now = QDateTime(date, QTime(6, 59, 0, 100));
+        cycle()->SetLoggingParams(true, 1000);
+        tickAt(date, 7, 0, 0, 100);
+        QCOMPARE(delivered(), 1);
+        QCOMPARE(archives().size(), 1);
+
+        g_now = QDateTime(date, QTime(6, 58, 30)); // the clock is set back
+        tickAt(date, 6, 59, 0, 100);
+        tickAt(date, 7, 1, 5, 0);
+        QCOMPARE(delivered(), 1);
+        QCOMPARE(archives().size(), 1);
+        QCOMPARE(prints.size() + mailer->sent.size(), 1); // the other kind never delivered
+
+        // The next due time is delivered once, on time.
+        const QDate next = mode == DeliveryEveryDay    ? date.addDays(1)
+                           : mode == DeliveryEveryWeek ? date.addDays(7)
+                                                       : date.addMonths(1);
+        tickAt(next, 6, 59, 0, 100);
+        tickAt(next, 7, 0, 0, 100);
+        tickAt(next, 7, 1, 0, 100);
+        QCOMPARE(delivered(), 2);
+        QCOMPARE(archives().size(), 2);
+    }
+
     void sizeLimitSchedule_data()
     {
         QTest::addColumn<int>("bytes");

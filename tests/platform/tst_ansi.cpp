@@ -44,6 +44,31 @@ private slots:
         QCOMPARE(Ansi::fromUnicode(QString::fromUtf8("a\u0416b"), &ok), QByteArray("a?b"));
         QVERIFY(!ok);
     }
+
+    // The characters a text holds that the code page cannot: each once, in the order they first
+    // come, a character beyond the basic plane as one; none for a text of the code page, whose
+    // euro sign, typographic quotes and accented letters all fit.
+    void unrepresentableCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("Western text") << QString::fromUtf8("Pümpé “Nord” 5 €, ½ °C") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("host of two alphabets")
+            << QString::fromUtf8("pümpé-主机.local") << QString::fromUtf8("主机");
+        QTest::newRow("each once") << QString::fromUtf8("Ж-Ж-ж") << QString::fromUtf8("Жж");
+        QTest::newRow("beyond the basic plane") << QString::fromUtf8("ok 😀 ok 😀") << QString::fromUtf8("😀");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QString(QChar(0xD800));
+    }
+    void unrepresentableCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, refused);
+        QCOMPARE(Ansi::unrepresentable(text), refused);
+        bool ok = false;
+        Ansi::fromUnicode(text, &ok);
+        QCOMPARE(ok, refused.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Ansi)

@@ -100,6 +100,9 @@ private slots:
                                        << "Fan" << false;
         QTest::newRow("blank and percent pass") << "50 % open"
                                                 << "Fan" << true;
+        // The unit holds one byte per character.
+        QTest::newRow("Western accents pass") << QString::fromUtf8("Pumpe Süd €") << "Fan" << true;
+        QTest::newRow("other alphabet") << QString::fromUtf8("泵 1") << "Fan" << false;
     }
     void label()
     {
@@ -168,6 +171,8 @@ private slots:
         QTest::newRow("9 characters") << "abcdefghi" << false;
         QTest::newRow("ampersand") << "ab&cd" << false;
         QTest::newRow("question mark") << "abc?" << false;
+        QTest::newRow("Western accents") << QString::fromUtf8("pé€ü") << true;
+        QTest::newRow("other alphabet") << QString::fromUtf8("ab密码") << false;
     }
     void passwords()
     {

@@ -2,7 +2,9 @@
 // the cells edited in place and the time window each edit leaves, the time editor, Clear and the
 // test command, Save and closing, the mail options frame with the pick menu and the test e-mails'
 // arguments, and the SMS frame with the carrier list.
+#include "../../ui/TypeText.h"
 #include "../ShellOpenRecorder.h"
+#include "Ansi.h"
 #include "Base64.h"
 #include "CarrierList.h"
 #include "EmailSettings.h"
@@ -251,6 +253,65 @@ private slots:
         QCOMPARE(w->txtCell->text().size(), 70);
         QTest::keyClick(w->txtCell, Qt::Key_Return);
         QCOMPARE(rowText(9)[Name].size(), 70);
+    }
+
+    // A recipient's name or address, and the mail options, go into the workspace, which holds one
+    // byte per character: other characters are refused as they are typed and named in a message,
+    // and what is saved holds no "?" in their place.
+    void charactersTheWorkspaceCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("recipient's name") << "name" << QString::fromUtf8("Wang 主管") << "Wang "
+                                          << QString::fromUtf8("主 (U+4E3B), 管 (U+7BA1)");
+        QTest::newRow("recipient's address")
+            << "email" << QString::fromUtf8("ли@plant.example") << "@plant.example"
+            << QString::fromUtf8("л (U+043B), и (U+0438)");
+        QTest::newRow("sender's name")
+            << "sender" << QString::fromUtf8("Pumpwerk Süd ✓") << QString::fromUtf8("Pumpwerk Süd ")
+            << QString::fromUtf8("✓ (U+2713)");
+        QTest::newRow("additional content")
+            << "more" << QString::fromUtf8("Call ☎ 555") << "Call  555" << QString::fromUtf8("☎ (U+260E)");
+    }
+    void charactersTheWorkspaceCannotHoldAreRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, named);
+        const QString tail = QStringLiteral(
+            ".\r\n\r\nThe workspace file, the options file and the units hold only the characters of the "
+            "Western European alphabet (Windows-1252). The text was not taken.");
+        QWidget *typedInto = nullptr;
+        if (box == QLatin1String("name") || box == QLatin1String("email")) {
+            clickCell(9, box == QLatin1String("name") ? Name : Email);
+            typeText(w->txtCell, typed);
+            QCOMPARE(w->txtCell->text(), kept);
+            QTest::keyClick(w->txtCell, Qt::Key_Return);
+            QCOMPARE(rowText(9)[box == QLatin1String("name") ? Name : Email], kept);
+        } else if (box == QLatin1String("sender")) {
+            w->optionFrames()->txtSMTPSenderName->clear();
+            typedInto = w->optionFrames()->txtSMTPSenderName;
+            typeText(typedInto, typed);
+            QCOMPARE(w->optionFrames()->txtSMTPSenderName->text(), kept);
+        } else {
+            typedInto = w->optionFrames()->txtEmailMoreOpt;
+            typeText(typedInto, typed);
+            QCOMPARE(w->optionFrames()->txtEmailMoreOpt->toPlainText(), kept);
+        }
+        QTRY_COMPARE(boxes.texts,
+                     QStringList{QStringLiteral("These characters cannot be stored: ") + named + tail});
+        w->cmdEmailsUpdate_Click();
+        const EmailSettingsRecord &saved = Options().EmailSettings();
+        const QString stored = box == QLatin1String("sender") ? saved.SendersName
+                               : box == QLatin1String("more") ? saved.AdditionalMsg
+                                                              : saved.Emails[9];
+        QVERIFY2(stored.contains(kept.trimmed()), qPrintable(stored));
+        bool storable = false;
+        Ansi::fromUnicode(stored, &storable);
+        QVERIFY(storable);
     }
 
     void pressesThatOpenNoEditor()

@@ -5,6 +5,7 @@
 // log file chosen in the save dialog, opened and cleared, the default formats, a variable picked
 // from the pick menu, the test file of the templates (and one that cannot be written), and the
 // alarm markers.
+#include "../../ui/TypeText.h"
 #include "LogFormats.h"
 #include "SettingsTestSupport.h"
 #include "SoftwareLogCycle.h"
@@ -272,6 +273,51 @@ private slots:
         QVERIFY(p->chkAppendMarkers->isChecked());
         QVERIFY(!p->fraLogAlarmAppend->isHidden());
         QCOMPARE(p->lblLogAutoEmailOption->text(), QStringLiteral("at 06:00"));
+    }
+
+    // The page's texts go into the workspace, which holds one byte per character: other
+    // characters are refused as they are typed and named in a message, and the file, loaded again,
+    // gives the text as it was kept (no "?" in their place).
+    void charactersTheWorkspaceCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("e-mail subject") << "subject" << QString::fromUtf8("Лог %sitename") << " %sitename"
+                                        << QString::fromUtf8("Л (U+041B), о (U+043E), г (U+0433)");
+        QTest::newRow("e-mail address") << "address" << QString::fromUtf8("ops@工厂.example")
+                                        << "ops@.example" << QString::fromUtf8("工 (U+5DE5), 厂 (U+5382)");
+        QTest::newRow("entry template") << "template" << QString::fromUtf8("%timestamp → %mtrval1")
+                                        << "%timestamp  %mtrval1" << QString::fromUtf8("→ (U+2192)");
+    }
+    void charactersTheWorkspaceCannotHoldAreRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, named);
+        addSite(2);
+        LoggingPage *p = open();
+        QVERIFY(p);
+        QWidget *into = box == QLatin1String("subject")   ? static_cast<QWidget *>(p->txtLogAutoEmailSubject)
+                        : box == QLatin1String("address") ? static_cast<QWidget *>(p->txtLogAutoEmailAddr)
+                                                          : static_cast<QWidget *>(p->txtLogFormat[1]);
+        into->setFocus();
+        QTest::keyClick(into, Qt::Key_A, Qt::ControlModifier);
+        typeText(into, typed);
+        QTRY_COMPARE(boxes.texts,
+                     QStringList{QStringLiteral("These characters cannot be stored: ") + named +
+                                 QStringLiteral(".\r\n\r\nThe workspace file, the options file and the units "
+                                                "hold only the characters of the Western European alphabet "
+                                                "(Windows-1252). The text was not taken.")});
+        closeWindow();
+        log() = LogSettings();
+        QVERIFY(ProcessWorkSpaceLoad());
+        QCOMPARE(box == QLatin1String("subject")   ? log().LogEmailSubj
+                 : box == QLatin1String("address") ? log().LogEmailAddr
+                                                   : log().LogFormat[1],
+                 kept);
     }
 
     void browse()

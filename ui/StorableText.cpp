@@ -1,0 +1,131 @@
+#include "StorableText.h"
+
+#include "Ansi.h"
+#include "SystemServices.h"
+#include "modMain.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QTextCursor>
+#include <QTimer>
+#include <QValidator>
+
+#include <memory>
+
+namespace {
+// Tells the operator once the edit has been refused: not from inside the box's own handling of the
+// key (a message box runs an event loop of its own), and in one box for the edits refused before it
+// shows (keys typed faster than the box comes up).
+void tellRefused(QWidget *box, const QString &characters)
+{
+    const char *const Pending = "qarnRefusedCharacters";
+    const QString before = box->property(Pending).toString();
+    QString pending = before;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const qsizetype length = characters[i].isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        if (!pending.contains(characters.mid(i, length)))
+            pending += characters.mid(i, length);
+        i += length - 1;
+    }
+    box->setProperty(Pending, pending);
+    if (!before.isEmpty())
+        return; // the box is on its way
+    const QPointer<QWidget> guarded(box);
+    QTimer::singleShot(0, box, [guarded, Pending] {
+        if (!guarded)
+            return;
+        const QString refused = guarded->property(Pending).toString();
+        guarded->setProperty(Pending, QString());
+        MsgBox::show(MsgBox::Information, ProgramTitle(), UnstorableTextMessage(refused));
+    });
+}
+
+// Refuses an edit that brings in such characters; any other edit is judged by the box's validator
+// before (a length limit, say).
+class StorableValidator : public QValidator
+{
+public:
+    StorableValidator(QLineEdit *box, const QValidator *before)
+        : QValidator(box), m_box(box), m_before(before)
+    {}
+    State validate(QString &input, int &pos) const override
+    {
+        const QString refused = Ansi::unrepresentable(input);
+        if (!refused.isEmpty()) {
+            tellRefused(m_box, refused);
+            return Invalid;
+        }
+        return m_before ? m_before->validate(input, pos) : Acceptable;
+    }
+    void fixup(QString &input) const override
+    {
+        if (m_before)
+            m_before->fixup(input);
+    }
+
+private:
+    QLineEdit *m_box;
+    const QValidator *m_before; // a child of the box, as this one is
+};
+} // namespace
+
+QString UnstorableTextMessage(const QString &characters)
+{
+    QStringList named;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const bool pair = characters[i].isHighSurrogate() && i + 1 < characters.size();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(characters[i], characters[i + 1]) : characters[i].unicode();
+        named << characters.mid(i, pair ? 2 : 1) +
+                     QStringLiteral(" (U+%1)").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+        i += pair ? 1 : 0;
+    }
+    return QStringLiteral("These characters cannot be stored: ") + named.join(QStringLiteral(", ")) +
+           QStringLiteral(
+               ".\r\n\r\nThe workspace file, the options file and the units hold only the characters "
+               "of the Western European alphabet (Windows-1252). The text was not taken.");
+}
+
+bool StorableOrTold(const QString &text)
+{
+    const QString refused = Ansi::unrepresentable(text);
+    if (refused.isEmpty())
+        return true;
+    MsgBox::show(MsgBox::Information, ProgramTitle(), UnstorableTextMessage(refused));
+    return false;
+}
+
+void RefuseUnstorableText(QLineEdit *box)
+{
+    if (box)
+        box->setValidator(new StorableValidator(box, box->validator()));
+}
+
+void RefuseUnstorableText(QPlainTextEdit *box)
+{
+    if (!box)
+        return;
+    // The box has no validator: a change that brings such characters in is undone at once, the
+    // cursor where it was.
+    auto kept = std::make_shared<QString>(box->toPlainText());
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, kept] {
+        const QString now = box->toPlainText();
+        const QString refused = Ansi::unrepresentable(now);
+        if (refused.isEmpty()) {
+            *kept = now;
+            return;
+        }
+        const int position = qMin(box->textCursor().position(), int(kept->size()));
+        {
+            const QSignalBlocker quiet(box);
+            box->setPlainText(*kept);
+        }
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(qMin(position, int(kept->size())));
+        box->setTextCursor(cursor);
+        tellRefused(box, refused);
+    });
+}

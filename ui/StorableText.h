@@ -1,0 +1,19 @@
+// Text the operator types that goes into the workspace file, the options file or to a unit: those
+// hold one byte per character (platform/Ansi), so a text with any other character is refused where
+// it is typed, with a message that names the characters, and never stored as "?".
+#pragma once
+#include <QString>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+// The message that refuses the characters (as Ansi::unrepresentable gives them).
+QString UnstorableTextMessage(const QString &characters);
+// The box takes no typed, pasted or dropped text that holds such characters: it keeps what it held
+// and a message box names them. Text the program writes into the box is not checked (it comes from
+// the files and units, which hold nothing else).
+void RefuseUnstorableText(QLineEdit *box);
+void RefuseUnstorableText(QPlainTextEdit *box);
+// Whether a text the operator chose otherwise (a file picked in a dialog) can be stored; when not, a
+// message box names the characters.
+bool StorableOrTold(const QString &text);
