@@ -124,10 +124,8 @@ class tst_TickInput : public QObject
 private slots:
     void initTestCase()
     {
-        const QStringList missing = DesktopSession::missingTools();
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(QStringLiteral("not installed (scripts/deps.sh installs them): ") +
-                            missing.join(' ')));
+        QVERIFY2(DesktopSession::missingToolsText().isEmpty(),
+                 qPrintable(DesktopSession::missingToolsText()));
         QVERIFY(desktop.start(home.filePath(QStringLiteral("wm"))));
     }
     void cleanupTestCase() { desktop.stop(); }
