@@ -133,6 +133,7 @@ QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, Aiosmtpd
     const quint64 wakeupsBefore = WinTimer::scheduleWakeups();
     runFor(10500);
     const double idleStall = probe.restart();
+    const double idleRan = probe.ranMs;
     // The sites' timers (a pass every 10 s, a log minute, a queue watchdog each) share wake-ups.
     std::printf("timer wake-ups of the UI thread before the event: %.1f per second for %d sites\n",
                 double(WinTimer::scheduleWakeups() - wakeupsBefore) / 10.5, sites);
@@ -143,9 +144,12 @@ QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, Aiosmtpd
     probe.restart();
     runFor(10500);
     const double passStall = probe.restart();
+    const double passRan = probe.ranMs;
     const qint64 afterPass = server.receivedCount();
-    std::printf("longest UI stall: %.1f ms before the event, %.1f ms during the pass (target below 50 ms)\n",
-                idleStall, passStall);
+    std::printf(
+        "longest UI stall: %.1f ms before the event (the thread ran %.1f ms of it), %.1f ms during the "
+        "pass (ran %.1f ms; target below 50 ms)\n",
+        idleStall, idleRan, passStall, passRan);
     std::printf("at the server 10.5 s after the event: %lld of %lld; load average %s\n", afterPass, expected,
                 qPrintable(loadAverage()));
     return sinceEvent;
@@ -282,7 +286,8 @@ int main(int argc, char *argv[])
     const qint64 atServer = server.receivedCount();
     const QHash<QString, int> got = messagesBySite(server);
     reportDrain(atServer, got, expected, doneAt >= 0 ? doneAt : sinceEvent.elapsed(), doneAt >= 0, limit);
-    std::printf("longest UI stall while the mail drained: %.1f ms\n", drainStall);
+    std::printf("longest UI stall while the mail drained: %.1f ms (the thread ran %.1f ms of it)\n",
+                drainStall, probe.ranMs);
     std::printf("archives left in the log folder: %lld; load average %s\n", archivesLeft(),
                 qPrintable(loadAverage()));
     SetEmailClient(nullptr);
