@@ -117,7 +117,7 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
 
     if (isBusy())
         emit Feedback(ID, QStringLiteral("Email client is busy"), 6);
-    m_queue.append(std::move(r));
+    m_queue.push_back(std::move(r));
     // While a message is being sent, its end starts the queue again.
     if (!isBusy())
         tmrQue->setEnabled(true);
@@ -127,17 +127,17 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
 void SMTPMailer::tmrQue_Timer()
 {
     tmrQue->setEnabled(false);
-    if (isBusy() || m_queue.isEmpty())
+    if (isBusy() || m_queue.empty())
         return;
-    const MailQueRecord r = m_queue.takeFirst();
+    const MailQueRecord r = takeHead();
     if (r.useOutlook) {
         startHandoff(r);
         return;
     }
     SmtpClientLink link;
     link.hasFollowUp = [this](const SmtpJob &current) { return headMayFollow(current); };
-    link.takeFollowUp = [this] { return m_queue.takeFirst().job; };
-    link.sendAgain = [this](const SmtpJob &job) { m_queue.prepend(MailQueRecord{job, false}); };
+    link.takeFollowUp = [this] { return takeHead().job; };
+    link.sendAgain = [this](const SmtpJob &job) { m_queue.push_front(MailQueRecord{job, false}); };
     link.firstNote = [this](const QString &key) {
         if (m_notesGiven.contains(key))
             return false;
@@ -177,11 +177,18 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
     tmrQue->setEnabled(true);
 }
 
+SMTPMailer::MailQueRecord SMTPMailer::takeHead()
+{
+    MailQueRecord r = std::move(m_queue.front());
+    m_queue.pop_front();
+    return r;
+}
+
 bool SMTPMailer::headMayFollow(const SmtpJob &current) const
 {
-    if (m_queue.isEmpty())
+    if (m_queue.empty())
         return false;
-    const MailQueRecord &next = m_queue.first();
+    const MailQueRecord &next = m_queue.front();
     const SmtpJob &j = next.job;
     return !next.useOutlook && j.server.compare(current.server, Qt::CaseInsensitive) == 0 &&
            j.port == current.port && j.user == current.user && j.password == current.password;
