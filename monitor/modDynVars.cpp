@@ -69,22 +69,31 @@ QString ProcDynDataReplacements(const SiteState *site, const QString &templateTe
     const bool escape = html && target == DynVarTarget::LogDocument;
     auto text = [escape](const QString &t) { return escape ? t.toHtmlEscaped() : t; };
 
-    s.replace(QStringLiteral("%sitename"), text(site->HostPortIDx()));
-    s.replace(QStringLiteral("%timestamp"), FormatTime(LogClock::now(), QStringLiteral("MM/DD/YY HH:NN:SS")));
+    // A value is made only for a variable the text holds: most texts (an e-mail's subject) hold few,
+    // and some values cost (the time stamp reads the clock and the time zone).
+    const auto put = [&s](const QString &variable, const auto &value) {
+        if (s.contains(variable))
+            s.replace(variable, value());
+    };
+    put(QStringLiteral("%sitename"), [&] { return text(site->HostPortIDx()); });
+    put(QStringLiteral("%timestamp"),
+        [] { return FormatTime(LogClock::now(), QStringLiteral("MM/DD/YY HH:NN:SS")); });
     for (size_t n = 1; n <= 4; ++n)
-        s.replace(QStringLiteral("%mtrname") + QString::number(n), text(rec->Channels[n - 1].Name));
+        put(QStringLiteral("%mtrname") + QString::number(n), [&] { return text(rec->Channels[n - 1].Name); });
     for (size_t n = 1; n <= 2; ++n) {
-        s.replace(QStringLiteral("%extname") + QString::number(n), text(rec->ExtInput[n - 1].Name));
-        s.replace(QStringLiteral("%extval") + QString::number(n), stateForm(rec->ExtInput[n - 1].IsOn, html));
+        put(QStringLiteral("%extname") + QString::number(n), [&] { return text(rec->ExtInput[n - 1].Name); });
+        put(QStringLiteral("%extval") + QString::number(n),
+            [&] { return stateForm(rec->ExtInput[n - 1].IsOn, html); });
     }
     for (size_t n = 1; n <= 2; ++n) {
-        s.replace(QStringLiteral("%custname") + QString::number(n), text(rec->CustomLED[n - 1].Name));
-        s.replace(QStringLiteral("%custval") + QString::number(n),
-                  stateForm(rec->CustomLED[n - 1].IsOn, html));
+        put(QStringLiteral("%custname") + QString::number(n),
+            [&] { return text(rec->CustomLED[n - 1].Name); });
+        put(QStringLiteral("%custval") + QString::number(n),
+            [&] { return stateForm(rec->CustomLED[n - 1].IsOn, html); });
     }
-    if (s.contains(QStringLiteral("%relaystates")))
-        s.replace(QStringLiteral("%relaystates"), relayForm(*rec, html));
+    put(QStringLiteral("%relaystates"), [&] { return relayForm(*rec, html); });
     for (size_t n = 1; n <= 4; ++n)
-        s.replace(QStringLiteral("%mtrval") + QString::number(n), valueForm(*rec, n - 1, html, escape));
+        put(QStringLiteral("%mtrval") + QString::number(n),
+            [&] { return valueForm(*rec, n - 1, html, escape); });
     return s;
 }

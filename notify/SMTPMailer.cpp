@@ -4,10 +4,48 @@
 #include "MailText.h"
 #include "WinTimer.h"
 
+#include <QCoreApplication>
+#include <QSslSocket>
+#include <QThread>
+
+#include <utility>
+
+namespace {
+// The first secure socket of a run loads the TLS plugins and the TLS library: tens of milliseconds
+// of reading and setting up. The first mail client has that done on a thread of its own, so that
+// the first e-mail's connection finds it ready instead of doing it on the UI thread in the middle
+// of an alarm storm. The thread is waited for when the application ends.
+QThread *&tlsLoader()
+{
+    static QThread *loader = nullptr;
+    return loader;
+}
+
+void endTlsLoader()
+{
+    if (QThread *loader = std::exchange(tlsLoader(), nullptr)) {
+        loader->wait();
+        delete loader;
+    }
+}
+
+void loadTlsAside()
+{
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    tlsLoader() = QThread::create([] { QSslSocket::supportsSsl(); });
+    qAddPostRoutine(endTlsLoader);
+    tlsLoader()->start(QThread::LowPriority);
+}
+} // namespace
+
 SMTPMailer::SMTPMailer(QObject *parent) : SMTPMailer(Timing(), parent) {}
 
 SMTPMailer::SMTPMailer(const Timing &timing, QObject *parent) : MailSender(parent), m_timing(timing)
 {
+    loadTlsAside();
     tmrQue = new WinTimer(this, timing.queue, false);
     tmrQue->setObjectName(QStringLiteral("tmrQue"));
     connect(tmrQue, &WinTimer::timeout, this, &SMTPMailer::tmrQue_Timer);
@@ -79,7 +117,7 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
 
     if (isBusy())
         emit Feedback(ID, QStringLiteral("Email client is busy"), 6);
-    m_queue.append(std::move(r));
+    m_queue.push_back(std::move(r));
     // While a message is being sent, its end starts the queue again.
     if (!isBusy())
         tmrQue->setEnabled(true);
@@ -89,17 +127,17 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
 void SMTPMailer::tmrQue_Timer()
 {
     tmrQue->setEnabled(false);
-    if (isBusy() || m_queue.isEmpty())
+    if (isBusy() || m_queue.empty())
         return;
-    const MailQueRecord r = m_queue.takeFirst();
+    const MailQueRecord r = takeHead();
     if (r.useOutlook) {
         startHandoff(r);
         return;
     }
     SmtpClientLink link;
     link.hasFollowUp = [this](const SmtpJob &current) { return headMayFollow(current); };
-    link.takeFollowUp = [this] { return m_queue.takeFirst().job; };
-    link.sendAgain = [this](const SmtpJob &job) { m_queue.prepend(MailQueRecord{job, false}); };
+    link.takeFollowUp = [this] { return takeHead().job; };
+    link.sendAgain = [this](const SmtpJob &job) { m_queue.push_front(MailQueRecord{job, false}); };
     link.firstNote = [this](const QString &key) {
         if (m_notesGiven.contains(key))
             return false;
@@ -139,11 +177,18 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
     tmrQue->setEnabled(true);
 }
 
+SMTPMailer::MailQueRecord SMTPMailer::takeHead()
+{
+    MailQueRecord r = std::move(m_queue.front());
+    m_queue.pop_front();
+    return r;
+}
+
 bool SMTPMailer::headMayFollow(const SmtpJob &current) const
 {
-    if (m_queue.isEmpty())
+    if (m_queue.empty())
         return false;
-    const MailQueRecord &next = m_queue.first();
+    const MailQueRecord &next = m_queue.front();
     const SmtpJob &j = next.job;
     return !next.useOutlook && j.server.compare(current.server, Qt::CaseInsensitive) == 0 &&
            j.port == current.port && j.user == current.user && j.password == current.password;

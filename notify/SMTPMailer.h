@@ -15,9 +15,10 @@
 #include "MailClient.h"
 #include "SmtpSession.h"
 
-#include <QList>
 #include <QPointer>
 #include <QSet>
+
+#include <deque>
 
 class DefaultMailClient;
 class WinTimer;
@@ -64,11 +65,15 @@ private:
     void startHandoff(const MailQueRecord &record);
     void handoffEnded(bool ok, const QString &reason);
     void messageEnded();
+    // Takes the message at the head of the queue (there is one).
+    MailQueRecord takeHead();
     // The head of the queue may follow `current` over its connection.
     bool headMayFollow(const SmtpJob &current) const;
 
     Timing m_timing;
-    QList<MailQueRecord> m_queue;
+    // A burst of alarms queues tens of thousands of messages: the queue grows in blocks and never
+    // moves the messages it holds (a growing array would move them all at once on the UI thread).
+    std::deque<MailQueRecord> m_queue;
     QPointer<SmtpSession> m_session;
     DefaultMailClient *m_defaultClient = nullptr;
     bool m_handingOff = false;

@@ -62,13 +62,21 @@ protected:
             return;
         }
         m_wake.stop();
+        m_leftOver = false;
         ++m_wakeups;
         const qint64 now = TimerSchedule::now();
         // Every tick due now, in the order of its due time: each is scheduled for its next period
         // before its handler runs, so a handler that yields (a wait, a message box) lets the other
         // timers tick meanwhile, and a tick that falls due while its own handler still runs is
         // skipped, never run inside it. What is scheduled during the pass is due after now.
+        // Ticks come after the thread's other work: once the pass has run for PassBudget, the
+        // thread goes back to its event loop (input, painting, posted events) and the ticks left
+        // over run in the next wake-up, which comes at once.
         while (!m_ticks.empty() && m_ticks.begin()->first.due <= now) {
+            if (TimerSchedule::now() - now >= PassBudget) {
+                m_leftOver = true;
+                break;
+            }
             const auto first = m_ticks.begin();
             WinTimer *t = first->second;
             erase(t);
@@ -102,6 +110,9 @@ private:
         bool operator<(const Key &o) const { return due != o.due ? due < o.due : order < o.order; }
     };
 
+    // How long one wake-up runs ticks before the thread goes back to its event loop (ns).
+    static constexpr qint64 PassBudget = 5 * 1000000;
+
     TimerSchedule() = default;
 
     // A tick is kept twice: by its due time, the order in which ticks run, and by the latest time
@@ -118,19 +129,20 @@ private:
     }
 
     // Sets the system timer for the earliest time a tick must run (its due time plus its slack,
-    // rounded up to the next millisecond), unless it is set for that time already. Every tick due
-    // by then runs in that wake-up.
+    // rounded up to the next millisecond), or for at once while ticks are left over from a pass that
+    // went back to the event loop, unless it is set for that time already. Every tick due by then
+    // runs in that wake-up (up to the pass's budget).
     void arm()
     {
         if (m_ticks.empty()) {
             m_wake.stop();
             return;
         }
-        const qint64 due = m_latest.begin()->first.due;
+        const qint64 due = m_leftOver ? -1 : m_latest.begin()->first.due;
         if (m_wake.isActive() && m_armedFor == due)
             return;
         m_armedFor = due;
-        const qint64 ms = (qMax<qint64>(0, due - now()) + 999999) / 1000000;
+        const qint64 ms = due < 0 ? 0 : (qMax<qint64>(0, due - now()) + 999999) / 1000000;
         m_wake.start(int(qMin<qint64>(ms, 1 << 30)), Qt::PreciseTimer, this);
     }
 
@@ -138,7 +150,8 @@ private:
     std::map<Key, WinTimer *> m_latest;
     quint64 m_nextOrder = 0;
     QBasicTimer m_wake;
-    qint64 m_armedFor = -1;
+    qint64 m_armedFor = -1;  // the time the system timer is set for; -1: at once, for ticks left over
+    bool m_leftOver = false; // the last pass went back to the event loop with ticks still due
     quint64 m_wakeups = 0;
 };
 

@@ -15,6 +15,10 @@
 // timers (a pass every 10 s, a log tick every minute) then wake the program a few dozen times a
 // second instead of once per tick. A tick is never early, and the ticks keep their grid: a late
 // tick does not move the next one.
+//
+// Ticks come after the thread's other work: a wake-up runs the ticks due for a few milliseconds at
+// most, then the thread goes back to its event loop, so that input, painting and posted events
+// never wait behind a queue of overdue ticks; the ticks left over run right after them.
 #pragma once
 #include <QObject>
 
@@ -42,7 +46,8 @@ public:
     void setSlack(int ms);
     int slack() const { return m_slack; }
 
-    // The wake-ups of this thread's schedule so far (each runs every tick then due).
+    // The wake-ups of this thread's schedule so far: each runs the ticks then due (a few
+    // milliseconds of them at most; a wake-up at once runs the ticks left over).
     static quint64 scheduleWakeups();
 
 signals:

@@ -12,8 +12,13 @@
 // and the count at the server (nothing lost, nothing twice); and how often the sites' timers wake
 // the UI thread before the event.
 //
-// Usage: bench_alarmstorm [--sites N] [--entries M] [--limit SECONDS]
+// Usage: bench_alarmstorm [--sites N] [--entries M] [--limit SECONDS] [--archive-days D]
 // --limit ends the wait for the mail (default 900 s) and reports what arrived by then.
+// --archive-days fills the folder of the sites' logs first with D daily archives per site (none by
+// default), named and dated as the log's daily delivery leaves them: the archive of day d (1 to D
+// days ago) is named for midnight of that day and was last written then. The sites delete archives
+// older than 30 days (their LogDelInt): each entry's clean-up walks the folder, and the first one
+// of each site deletes its archives from 30 days ago and before, the others stay.
 // Runs headless with its own temporary per-user folders.
 #include "AiosmtpdServer.h"
 #include "BenchHome.h"
@@ -23,6 +28,7 @@
 #include "LogFormats.h"
 #include "MailClient.h"
 #include "MeterWindowState.h"
+#include "ProcessFigures.h"
 #include "ProgramOptions.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
@@ -34,10 +40,12 @@
 #include "modMain.h"
 #include "modPoll.h"
 #include "modSites.h"
+#include "modSoftwareLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,6 +102,30 @@ void fillRecord(LocationRecord &rec, const QString &key, int i, int entries)
     log.LogSizeLimit = 10240;
 }
 
+// Fills the folder of a log with its daily archives of the last `days` days: the archive of day d
+// is named for midnight of that day and was last written then. Empty: the clean-up reads only the
+// names and times. False when one could not be made.
+bool fillArchives(const QString &logFile, int days)
+{
+    const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+    for (int d = 1; d <= days; ++d) {
+        const QDateTime at = midnight.addDays(-d);
+        QFile f(ArchiveName(logFile, at));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            !f.setFileTime(at, QFileDevice::FileModificationTime))
+            return false;
+    }
+    return true;
+}
+
+// The archives in the folder of the sites' logs.
+qint64 archivesLeft()
+{
+    return QDir(Options().DataFolder())
+        .entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files)
+        .size();
+}
+
 // Lets every site run a pass, then raises the alarm on every site at once and lets them run the
 // pass that fires the entries; reports the longest stalls. Returns the clock started at the event.
 QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, AiosmtpdServer &server)
@@ -101,6 +133,7 @@ QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, Aiosmtpd
     const quint64 wakeupsBefore = WinTimer::scheduleWakeups();
     runFor(10500);
     const double idleStall = probe.restart();
+    const double idleRan = probe.ranMs;
     // The sites' timers (a pass every 10 s, a log minute, a queue watchdog each) share wake-ups.
     std::printf("timer wake-ups of the UI thread before the event: %.1f per second for %d sites\n",
                 double(WinTimer::scheduleWakeups() - wakeupsBefore) / 10.5, sites);
@@ -111,12 +144,14 @@ QElapsedTimer raiseEvent(int sites, qint64 expected, StallProbe &probe, Aiosmtpd
     probe.restart();
     runFor(10500);
     const double passStall = probe.restart();
-    const double passStallAt = double(probe.longestAt) / 1e6;
-    Q_UNUSED(passStallAt);
+    const double passRan = probe.ranMs;
     const qint64 afterPass = server.receivedCount();
-    std::printf("longest UI stall: %.1f ms before the event, %.1f ms during the pass (target below 50 ms)\n",
-                idleStall, passStall);
-    std::printf("at the server 10.5 s after the event: %lld of %lld\n", afterPass, expected);
+    std::printf(
+        "longest UI stall: %.1f ms before the event (the thread ran %.1f ms of it), %.1f ms during the "
+        "pass (ran %.1f ms; target below 50 ms)\n",
+        idleStall, idleRan, passStall, passRan);
+    std::printf("at the server 10.5 s after the event: %lld of %lld; load average %s\n", afterPass, expected,
+                qPrintable(loadAverage()));
     return sinceEvent;
 }
 
@@ -179,6 +214,8 @@ int main(int argc, char *argv[])
     const int entries =
         qBound(1, argValue(args, QStringLiteral("--entries"), QStringLiteral("20")).toInt(), 20);
     const int limit = argValue(args, QStringLiteral("--limit"), QStringLiteral("900")).toInt();
+    const int archiveDays =
+        qMax(0, argValue(args, QStringLiteral("--archive-days"), QStringLiteral("0")).toInt());
     const qint64 expected = qint64(sites) * entries;
 
     AiosmtpdServer server;
@@ -219,6 +256,10 @@ int main(int argc, char *argv[])
         site->setHostPortIDx(key);
         fillRecord(rec, key, i, entries);
         SetDefaultLogFormat(site, 0);
+        if (!fillArchives(rec.Logging.LogFile, archiveDays)) {
+            std::printf("the archives of %s could not be made\n", qPrintable(rec.Logging.LogFile));
+            return 1;
+        }
         ConnectLocation(AddSiteLine(site, key));
         // Shown as the unit's values page shows it: the gauges enabled.
         MeterWindowState::of(site)->Display.gaugeEnabled.fill(true);
@@ -228,8 +269,10 @@ int main(int argc, char *argv[])
     }
     // Nothing is polled.
     PollTimer()->setEnabled(false);
-    std::printf("%d sites with %d entries each set up in %lld ms; SMTP server on port %u\n", sites, entries,
-                setup.elapsed(), server.port());
+    std::printf(
+        "%d sites with %d entries each and %d archives each in the log folder set up in %lld ms; SMTP "
+        "server on port %u; load average %s\n",
+        sites, entries, archiveDays, setup.elapsed(), server.port(), qPrintable(loadAverage()));
 
     // Every site runs a pass (its sweep arms the entries), then the plant-wide event.
     StallProbe probe;
@@ -243,7 +286,10 @@ int main(int argc, char *argv[])
     const qint64 atServer = server.receivedCount();
     const QHash<QString, int> got = messagesBySite(server);
     reportDrain(atServer, got, expected, doneAt >= 0 ? doneAt : sinceEvent.elapsed(), doneAt >= 0, limit);
-    std::printf("longest UI stall while the mail drained: %.1f ms\n", drainStall);
+    std::printf("longest UI stall while the mail drained: %.1f ms (the thread ran %.1f ms of it)\n",
+                drainStall, probe.ranMs);
+    std::printf("archives left in the log folder: %lld; load average %s\n", archivesLeft(),
+                qPrintable(loadAverage()));
     SetEmailClient(nullptr);
     server.stop();
     ProgramSiteTable().discardSites();

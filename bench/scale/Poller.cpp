@@ -1,9 +1,13 @@
 // The plain poller of the scale benchmark, the measure the program is held against.
 #include "Poller.h"
 
+#include "LogFormats.h"
 #include "ScaleMeasure.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,7 +20,9 @@ namespace {
 // One thread with QNetworkAccessManager: a timer at the scan interval visits one site per tick in
 // turn and fetches its values page (every 31st visit its labels, settings and alarm settings
 // instead, as the program does); each answer is split into its lines and shown in the site's row
-// of a list.
+// of a list. With a software log, every minute it appends a line per site to the site's own file
+// (the program's HTML entry template filled with the values of the site's row; a new file begins
+// with the template's header), opening the file for each line as the program does.
 class Poller : public QObject
 {
 public:
@@ -40,6 +46,16 @@ public:
             else
                 tick();
         });
+        m_logTimer.setInterval(60000);
+        connect(&m_logTimer, &QTimer::timeout, this, [this] { writeLogs(); });
+    }
+
+    // Every minute from now on, a line per site into the files in folder.
+    void logEveryMinute(const QString &folder)
+    {
+        m_logFolder = folder;
+        QDir().mkpath(folder);
+        m_logTimer.start();
     }
 
     // Shows the rows of the first n sites.
@@ -91,6 +107,38 @@ private:
         }
     }
 
+    // One line per site: the entry template filled with what the site's row shows.
+    void writeLogs()
+    {
+        static const QString header = DefaultLogHeader(2);
+        static const QString line = DefaultLogLine(2);
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yy HH:mm:ss"));
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const QTreeWidgetItem *item = m_items[i];
+            QString text = line;
+            text.replace(QStringLiteral("%timestamp"), now);
+            for (int c = 1; c <= 4; ++c)
+                text.replace(QStringLiteral("%mtrval") + QString::number(c), item->text(1 + c));
+            for (int n = 1; n <= 2; ++n) {
+                text.replace(QStringLiteral("%custval") + QString::number(n),
+                             item->text(6).section(QLatin1Char('/'), n - 1, n - 1));
+                text.replace(QStringLiteral("%extval") + QString::number(n),
+                             item->text(7).section(QLatin1Char('/'), n - 1, n - 1));
+            }
+            text.replace(QStringLiteral("%relaystates"), item->text(8));
+            QFile f(m_logFolder + QLatin1Char('/') +
+                    item->text(0).replace(QLatin1Char(':'), QLatin1Char('_')) +
+                    QStringLiteral(" Software Log.html"));
+            const bool fresh = !f.exists();
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                continue;
+            if (fresh)
+                f.write(QString(header).replace(QStringLiteral("%sitename"), item->text(1)).toLatin1() +
+                        "\r\n");
+            f.write(text.toLatin1() + "\r\n");
+        }
+    }
+
     void show(int i, const QString &page, const QByteArray &body)
     {
         QTreeWidgetItem *item = m_items[size_t(i)];
@@ -125,6 +173,8 @@ private:
     QTreeWidget m_list;
     QNetworkAccessManager m_nam;
     QTimer m_timer;
+    QTimer m_logTimer;
+    QString m_logFolder;
     std::vector<QTreeWidgetItem *> m_items;
     std::vector<int> m_visits;
     int m_next = 0;
@@ -143,6 +193,8 @@ int runPoller(const RunConfig &cfg)
     const long base = rssKb(0);
     poller.addRows(int(cfg.ports.size()));
     poller.start();
+    if (cfg.logEveryMinute)
+        poller.logEveryMinute(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/logs"));
     runFor(cfg.roundMs());
     poller.ticks.clear();
     poller.renders.clear();

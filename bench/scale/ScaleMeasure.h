@@ -147,6 +147,8 @@ struct RunConfig
     // The harness's own measuring: the posted-event probe and the timing of each tick and page.
     // A poller without it shows what the measuring itself costs.
     bool probe = true;
+    // Every site writes a software-log entry every minute (the poller one line per site per minute).
+    bool logEveryMinute = false;
     // How long one visit of every site takes.
     qint64 roundMs() const { return qint64(ports.size()) * interval; }
 };

@@ -5,7 +5,7 @@
 // time per poll tick and per page render (median and worst), and the longest wait of a posted event.
 //
 // Usage: bench_scale [--sites|--units 100,1000,3000] [--seconds 60] [--interval 200] [--warmup-rounds 2]
-//                    [--entries 20]
+//                    [--entries 20] [--log-every-minute]
 //
 // Each of the program's sites has its notification entries filled as a real workspace has them
 // (recipients of a full master list, events that do not occur or waits longer than the run), so
@@ -13,6 +13,12 @@
 // thread is reported. The poller runs twice at the same time: once measured as the program is (the
 // posted-event probe, each tick and page timed) and once without any of that, so the harness's own
 // cost shows and the ratios can be read without it.
+//
+// With --log-every-minute every site writes an entry into its software log each minute (LogInt 1,
+// the HTML log a new site gets, archives older than 30 days deleted after each entry as a plant
+// that keeps a month of archives has it), and both pollers append the same line (the program's
+// HTML entry template filled with the values they show) to a file per site each minute, opening
+// the file for each line as the program does.
 //
 // QarnMulti runs in this benchmark's own process (a child of the driver), started as its entry point
 // starts it: the main window on the offscreen platform, the site monitor and every window hook, the
@@ -28,6 +34,7 @@
 #include "RequestLink.h"
 #include "ScaleMeasure.h"
 #include "SiteEvents.h"
+#include "SiteParts.h"
 #include "SiteState.h"
 #include "WinTimer.h"
 #include "frmMain.h"
@@ -118,6 +125,19 @@ void fillNotifications(const QString &key, int entries)
         rec->NotifyInfo[size_t(e)] = QStringLiteral("%1\b%2\b%3").arg(e % 20).arg(28800).arg(events[e % 20]);
 }
 
+// The site writes an entry into its software log every minute and deletes archives older than 30
+// days after each.
+void logEveryMinute(const QString &key)
+{
+    SiteState *site = ProgramSiteTable().siteByKey(key);
+    if (!site)
+        return;
+    site->Record()->Logging.LogInt = 1;
+    site->Record()->Logging.LogDelInt = 30;
+    if (SiteLogSchedule *log = SitePartOf<SiteLogSchedule>(site))
+        log->SetLoggingParams(true, 1);
+}
+
 // A master list of 20 recipients, and a mail server that is never reached.
 void fillMasterList()
 {
@@ -183,6 +203,8 @@ int runProgram(const RunConfig &cfg)
     // The first site starts the request server and logs in: what one site costs is measured from there.
     CreateLocation(QStringLiteral("127.0.0.1"), QString::number(cfg.ports[0]), QStringLiteral("admin"));
     fillNotifications(keyOf(0), cfg.entries);
+    if (cfg.logEveryMinute)
+        logEveryMinute(keyOf(0));
     QElapsedTimer wait;
     wait.start();
     while (loggedIn() < 1 && wait.elapsed() < 30000)
@@ -194,6 +216,8 @@ int runProgram(const RunConfig &cfg)
     for (int i = 1; i < cfg.ports.size(); ++i) {
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(cfg.ports[i]), QStringLiteral("admin"));
         fillNotifications(keyOf(i), cfg.entries);
+        if (cfg.logEveryMinute)
+            logEveryMinute(keyOf(i));
     }
     // The log-in round: every site's first visit.
     Window login;
@@ -267,6 +291,8 @@ bool startRole(QProcess &p, const QString &role, const QString &portsFile, const
                     QString::number(cfg.warmupRounds), QStringLiteral("--entries"),
                     QString::number(cfg.entries), QStringLiteral("--probe"),
                     cfg.probe ? QStringLiteral("1") : QStringLiteral("0")});
+    if (cfg.logEveryMinute)
+        p.setArguments(p.arguments() << QStringLiteral("--log-every-minute"));
     p.start();
     return p.waitForStarted(10000);
 }
@@ -358,10 +384,11 @@ void report(int n, const RunConfig &cfg, const Result &prog, const Result &poll,
     };
 
     std::printf(
-        "\nN = %d sites, ScanInterval %d ms, %d notification entries per site: steady window %d s after "
+        "\nN = %d sites, ScanInterval %d ms, %d notification entries per site%s: steady window %d s after "
         "%d round(s) of %.0f s; load average %s before, %s after\n",
-        n, cfg.interval, cfg.entries, cfg.seconds, cfg.warmupRounds, double(cfg.roundMs()) / 1000,
-        qPrintable(loadBefore), qPrintable(loadAverage()));
+        n, cfg.interval, cfg.entries,
+        cfg.logEveryMinute ? ", a software-log entry per site every minute" : "", cfg.seconds,
+        cfg.warmupRounds, double(cfg.roundMs()) / 1000, qPrintable(loadBefore), qPrintable(loadAverage()));
     reportLine("", QStringLiteral("QarnMulti"), QStringLiteral("plain poller"),
                targets ? QStringLiteral("target") : QString());
     reportLine("resident total, MB",
@@ -495,12 +522,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption probe(QStringLiteral("probe"),
                                    QStringLiteral("Internal: 0 for a poller not measured."),
                                    QStringLiteral("0|1"), QStringLiteral("1"));
+    const QCommandLineOption logging(QStringLiteral("log-every-minute"),
+                                     QStringLiteral("Every site writes a software-log entry every minute, "
+                                                    "the pollers the same line to a file per site."));
     const QCommandLineOption role(QStringLiteral("role"),
                                   QStringLiteral("Internal: program, poller or bare-poller."),
                                   QStringLiteral("ROLE"));
     const QCommandLineOption ports(QStringLiteral("ports"), QStringLiteral("Internal: the units' ports."),
                                    QStringLiteral("FILE"));
-    cl.addOptions({sites, seconds, interval, warmup, entries, probe, role, ports});
+    cl.addOptions({sites, seconds, interval, warmup, entries, logging, probe, role, ports});
     cl.process(app);
 
     RunConfig cfg;
@@ -509,6 +539,7 @@ int main(int argc, char *argv[])
     cfg.warmupRounds = qMax(1, cl.value(warmup).toInt());
     cfg.entries = qBound(0, cl.value(entries).toInt(), 20);
     cfg.probe = cl.value(probe) != QLatin1String("0");
+    cfg.logEveryMinute = cl.isSet(logging);
     if (cl.isSet(role)) {
         cfg.ports = readPorts(cl.value(ports));
         if (cfg.ports.isEmpty())

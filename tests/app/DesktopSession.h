@@ -32,6 +32,15 @@ public:
         return missing;
     }
 
+    // Why a test cannot have its desktop: the tools not installed; empty when all are.
+    static QString missingToolsText()
+    {
+        const QStringList missing = missingTools();
+        return missing.isEmpty() ? QString()
+                                 : QStringLiteral("not installed (scripts/deps.sh installs them): ") +
+                                       missing.join(QLatin1Char(' '));
+    }
+
     // Starts the X server on a display it picks itself, with one screen of the size given, then the
     // window manager; true once the window manager is running.
     bool start(const QString &home, const QSize &screen = QSize(ScreenWidth, ScreenHeight))

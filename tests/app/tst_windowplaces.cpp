@@ -237,10 +237,8 @@ class tst_WindowPlaces : public QObject
 private slots:
     void initTestCase()
     {
-        const QStringList missing = DesktopSession::missingTools();
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(QStringLiteral("not installed (scripts/deps.sh installs them): ") +
-                            missing.join(' ')));
+        QVERIFY2(DesktopSession::missingToolsText().isEmpty(),
+                 qPrintable(DesktopSession::missingToolsText()));
         QVERIFY(QFile::exists(QStringLiteral(QARN_BIN_DIR "/QarnMulti")));
         QVERIFY(desktop.start(testHome().filePath(QStringLiteral("wm"))));
     }

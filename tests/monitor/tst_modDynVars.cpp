@@ -215,6 +215,32 @@ private slots:
                  QStringLiteral("1,0,1,0,0,0 %mtrname2"));
     }
 
+    // The clock (which reads the time zone) is read only for a text that holds the time stamp: an
+    // alarm e-mail's subject and text do not pay for it.
+    void clockReadOnlyForTheTimeStamp_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("subject") << "Alarm at %sitename: %mtrname1 %mtrval1 %relaystates" << 0;
+        QTest::newRow("no variables") << "Level low" << 0;
+        QTest::newRow("time stamp") << "%timestamp %mtrval1" << 1;
+    }
+    void clockReadOnlyForTheTimeStamp()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, reads);
+        fillSite(false, false);
+        int read = 0;
+        LogClock::setClock([&read] {
+            ++read;
+            return QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4));
+        });
+        const QString expanded = ProcDynDataReplacements(MeterAt(1), text);
+        LogClock::setClock([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4)); });
+        QCOMPARE(read, reads);
+        QVERIFY(!expanded.contains(QLatin1Char('%')));
+    }
+
     void invalidIndexGivesEmptyText_data()
     {
         QTest::addColumn<int>("idx");

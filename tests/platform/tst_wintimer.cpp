@@ -1,7 +1,8 @@
 // Window timers: interval 0 never fires, Enabled and Interval are separate, enabling a running
 // timer does not restart it; many timers on one schedule each keep their own period, are never
 // early, and a handler that yields or stops other timers leaves the schedule sound; timers with a
-// slack share wake-ups and keep their grid.
+// slack share wake-ups and keep their grid; ticks piled up overdue let the thread's other events in
+// between them.
 #include "WinTimer.h"
 
 #include <QElapsedTimer>
@@ -9,9 +10,86 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// Keeps the thread busy for ms milliseconds, as a handler with work to do.
+void busyFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.nsecsElapsed() < qint64(ms) * 1000000) {
+    }
+}
+
+// Runs a function when an event posted to it is delivered.
+class EventReceiver : public QObject
+{
+public:
+    std::function<void()> onEvent;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        onEvent();
+        return true;
+    }
+};
+
+// Timers of a 10 ms interval, each ticking once (it stops itself) with a handler of 1 ms, all
+// overdue at once: started together, then the thread held up past their ticks.
+struct OverdueTicks
+{
+    std::vector<std::unique_ptr<WinTimer>> timers;
+    QList<int> order; // the timers in the order they ticked
+
+    OverdueTicks(int count, const std::function<void(int)> &alsoOnTick)
+    {
+        for (int i = 0; i < count; ++i) {
+            timers.push_back(std::make_unique<WinTimer>(nullptr, 10, false));
+            QObject::connect(timers.back().get(), &WinTimer::timeout, timers.back().get(),
+                             [this, i, alsoOnTick] {
+                                 timers[size_t(i)]->setEnabled(false);
+                                 order << i;
+                                 busyFor(1);
+                                 alsoOnTick(i);
+                             });
+        }
+        for (auto &t : timers)
+            t->setEnabled(true);
+        QThread::msleep(30);
+    }
+    // Runs the event loop until every timer has ticked (or a minute has passed).
+    void runAll()
+    {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (order.size() >= qsizetype(timers.size()))
+                loop.quit();
+        });
+        check.start(5);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    bool inOrder() const
+    {
+        for (qsizetype k = 0; k < order.size(); ++k)
+            if (order[k] != k)
+                return false;
+        return order.size() == qsizetype(timers.size());
+    }
+};
+
+} // namespace
 
 class tst_WinTimer : public QObject
 {
@@ -260,6 +338,83 @@ private slots:
         QSignalSpy spy(&t, &WinTimer::timeout);
         QVERIFY(spy.wait(1000));
         QVERIFY2(clock.nsecsElapsed() >= 23 * 1000000, qPrintable(QString::number(clock.nsecsElapsed())));
+    }
+
+    // A thousand ticks of 1 ms each are overdue at once: the thread goes back to its event loop
+    // after a few milliseconds of them, so what the first handler leaves for the event loop (a
+    // posted event, a queued call, a Qt timer) runs after a few ticks, not behind all of them; the
+    // ticks still run in the order they fell due, each once.
+    void overdueTicksLetEventsIn_data()
+    {
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("posted event") << QStringLiteral("event");
+        QTest::newRow("queued call") << QStringLiteral("call");
+        QTest::newRow("Qt timer of 1 ms") << QStringLiteral("timer");
+    }
+    void overdueTicksLetEventsIn()
+    {
+        QFETCH(QString, waiting);
+        constexpr int Count = 1000;
+        int ranBefore = -1;
+        EventReceiver receiver;
+        QTimer qtTimer;
+        qtTimer.setSingleShot(true);
+        qtTimer.setTimerType(Qt::PreciseTimer);
+        OverdueTicks *ticks = nullptr;
+        const auto handled = [&] { ranBefore = int(ticks->order.size()); };
+        receiver.onEvent = handled;
+        connect(&qtTimer, &QTimer::timeout, this, handled);
+        OverdueTicks overdue(Count, [&](int i) {
+            if (i != 0)
+                return;
+            if (waiting == QLatin1String("event"))
+                QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+            else if (waiting == QLatin1String("call"))
+                QMetaObject::invokeMethod(this, handled, Qt::QueuedConnection);
+            else
+                qtTimer.start(1);
+        });
+        ticks = &overdue;
+        overdue.runAll();
+        QVERIFY2(overdue.inOrder(), qPrintable(QDebug::toString(overdue.order.mid(0, 50))));
+        // A handler of 1 ms: the few milliseconds of ticks in one go are a few ticks.
+        QVERIFY2(ranBefore >= 1 && ranBefore <= 50, qPrintable(QString::number(ranBefore)));
+    }
+
+    // A handler among the overdue ticks waits in an event loop of its own until the others have
+    // all ticked: they tick meanwhile, each once and in order, and its own timer's ticks that fall
+    // due meanwhile are skipped, never run inside it.
+    void overdueTicksAroundAWaitingHandler()
+    {
+        constexpr int Count = 300;
+        WinTimer waiter(nullptr, 2, false);
+        int waiterRuns = 0, depth = 0, deepest = 0;
+        OverdueTicks *ticks = nullptr;
+        connect(&waiter, &WinTimer::timeout, this, [&] {
+            ++waiterRuns;
+            deepest = qMax(deepest, ++depth);
+            if (waiterRuns == 1) {
+                QEventLoop loop;
+                QTimer check;
+                connect(&check, &QTimer::timeout, &loop, [&] {
+                    if (ticks->order.size() >= Count)
+                        loop.quit();
+                });
+                check.start(5);
+                QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            --depth;
+        });
+        // The waiter falls due first.
+        waiter.setEnabled(true);
+        OverdueTicks overdue(Count, [](int) {});
+        ticks = &overdue;
+        overdue.runAll();
+        QTRY_VERIFY_WITH_TIMEOUT(depth == 0 && waiterRuns >= 2, 5000);
+        waiter.setEnabled(false);
+        QCOMPARE(deepest, 1);
+        QVERIFY2(overdue.inOrder(), qPrintable(QDebug::toString(overdue.order.mid(0, 50))));
     }
 
     void intervalChangeRestartsCount()
