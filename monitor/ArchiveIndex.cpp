@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -38,10 +40,15 @@ struct Log
 
 struct Folder
 {
-    std::mutex lock; // held by the folder's own work only, which runs one piece at a time
+    std::mutex lock; // held by the clean-up of the folder, which runs one piece at a time
     bool walked = false;
     qint64 walkedAt = 0;
     QHash<QString, Log> logs;
+    // Archives made since the last clean-up, told by the folder's log work: under a lock of their
+    // own, so that an archive never waits for a clean-up's look at the files.
+    std::mutex addedLock;
+    QStringList added;
+    std::atomic<bool> listed{false}; // walked once: later archives are told (else the walk finds them)
 };
 
 struct Index
@@ -106,6 +113,27 @@ QStringList basesOf(const QString &name)
     return bases;
 }
 
+// Takes the archives made since the last clean-up into the lists (a walk may have seen them).
+void takeAdded(Folder &f)
+{
+    QStringList names;
+    {
+        const std::lock_guard lk(f.addedLock);
+        names.swap(f.added);
+    }
+    for (const QString &name : std::as_const(names)) {
+        for (const QString &base : basesOf(name)) {
+            Log &log = f.logs[base];
+            const bool known = std::any_of(log.archives.cbegin(), log.archives.cend(),
+                                           [&name](const Archive &a) { return a.name == name; });
+            if (!known) {
+                log.archives.append({name});
+                log.unknown = true;
+            }
+        }
+    }
+}
+
 void settle(Log &log)
 {
     log.earliest = Never;
@@ -141,6 +169,7 @@ void walk(Folder &f, const QString &folderPath, qint64 at)
     }
     f.logs = std::move(logs);
     f.walked = true;
+    f.listed = true;
     f.walkedAt = at;
 }
 
@@ -190,6 +219,7 @@ void deleteOld(const QString &logFile, int days, const QDateTime &now, QStringLi
     const QString prefix = GetFolderPart(logFile);
     if (!folder->walked || clockNow - folder->walkedAt >= ArchiveWalkPeriodMs)
         walk(*folder, prefix.isEmpty() ? QStringLiteral(".") : prefix, clockNow);
+    takeAdded(*folder);
     const auto it = folder->logs.find(GetFileNamePart(logFile, 1).toCaseFolded());
     if (it == folder->logs.end())
         return;
@@ -234,15 +264,10 @@ void deleteOld(const QString &logFile, int days, const QDateTime &now, QStringLi
 void added(const QString &archivePath)
 {
     const std::shared_ptr<Folder> folder = folderOf(folderKey(archivePath));
-    const std::lock_guard lk(folder->lock);
-    if (!folder->walked)
+    if (!folder->listed)
         return; // the first walk finds it
-    const QString name = GetFileNamePart(archivePath, 0);
-    for (const QString &base : basesOf(name)) {
-        Log &log = folder->logs[base];
-        log.archives.append({name});
-        log.unknown = true;
-    }
+    const std::lock_guard lk(folder->addedLock);
+    folder->added << GetFileNamePart(archivePath, 0);
 }
 
 void setTimeReader(std::function<QDateTime(const QString &path)> reader)

@@ -3,8 +3,8 @@
 // and the archives this program makes or deletes change the list at once; so the clean-up after
 // a log entry costs the same whatever the folder holds. The last-write time of an archive is read
 // once, when the clean-up of its log first looks at it, and again just before it is deleted.
-// Runs on the worker of the log's folder (the folder's queue); the lists are guarded for any
-// thread.
+// The clean-up runs on a queue of its own per folder, beside the folder's log work, which tells it
+// of the archives it makes; the lists are guarded for any thread.
 #pragma once
 #include <QDateTime>
 #include <QString>

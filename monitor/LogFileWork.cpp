@@ -62,9 +62,8 @@ EntryResult writeEntry(const EntryWrite &w)
     if (!written.error.isEmpty()) {
         r.outcome = EntryResult::NotWritten;
         r.reason = written.error;
-        return r; // the archives stay as they are until an entry could be written
+        return r;
     }
-    ArchiveIndex::deleteOld(w.file, w.deleteAfterDays, w.now, &r.notes);
     r.after = PlainFile::status(w.file);
     return r;
 }

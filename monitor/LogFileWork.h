@@ -1,6 +1,7 @@
 // The file work of the software logs, as the worker of a log's folder does it: writing an entry
 // (with the header of a new log), the read of a log for its delivery (with the closing line of an
-// HTML log) and the archive that takes the log's place. The texts come made from the UI thread,
+// HTML log) and the archive that takes the log's place. (The deletion of old archives is
+// ArchiveIndex's, on a queue of its own.) The texts come made from the UI thread,
 // and every decision that needs the site or the operator (the HTML templates of a new log, the
 // move of HTML entries to an ".html" name and its question) goes back to the UI thread as an
 // outcome; lines for the error log come back as notes. Only ordinary files are written or read: a
@@ -8,7 +9,6 @@
 #pragma once
 #include "PlainFile.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +23,6 @@ struct EntryWrite
     QString lines;                   // the entry's lines, joined by CR LF
     bool htmlUnderOtherName = false; // HTML entries and a name without an HTML extension
     bool removeFirst = false;        // the file goes first (the operator chose a fresh .html file)
-    int deleteAfterDays = 0;         // archives older than this go after the entry (0: none)
-    QDateTime now;
 };
 
 struct EntryResult

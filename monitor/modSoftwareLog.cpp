@@ -12,6 +12,7 @@
 #include "modHelpers.h"
 #include "modMain.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
@@ -97,6 +98,45 @@ QString folderOf(const QString &file)
     return QFileInfo(file).absolutePath();
 }
 
+// The queue of the deletion of old archives in a log's folder: beside the folder's log work, so
+// that an entry never waits for a look at the archives.
+QString cleanUpQueue(const QString &file)
+{
+    return QStringLiteral("old software-log archives in ") + folderOf(file);
+}
+
+// The logs whose clean-up waits in its queue: an entry while one waits asks for no other.
+QSet<QString> &pendingCleanUps()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+void runCleanUp(const QString &file, int days, QObject *listener, std::function<void()> done)
+{
+    const QDateTime now = LogClock::now();
+    Background::run<QStringList>(
+        listener, cleanUpQueue(file),
+        [file, days, now] {
+            QStringList notes;
+            ArchiveIndex::deleteOld(file, days, now, &notes);
+            return notes;
+        },
+        [done = std::move(done)](const QStringList &notes) {
+            writeNotes(notes);
+            if (done)
+                done();
+        });
+}
+
+void cleanUpAfterEntry(const QString &file, int days)
+{
+    if (days <= 0 || pendingCleanUps().contains(file))
+        return;
+    pendingCleanUps().insert(file);
+    runCleanUp(file, days, QCoreApplication::instance(), [file] { pendingCleanUps().remove(file); });
+}
+
 // One entry on its way into the log: it sends the file work to the folder's worker and makes, on
 // the UI thread, what the work comes back for (a header, the move to an ".html" name with its
 // question). It goes once the entry is written or given up; a listener that went takes it along.
@@ -137,21 +177,23 @@ private:
         w.lines = m_entry->lines();
         w.htmlUnderOtherName = IsLogFormatHtml(m_site) && !IsLogFileHtml(m_site);
         w.removeFirst = m_removeFirst;
-        w.deleteAfterDays = rec->Logging.LogDelInt;
-        w.now = LogClock::now();
         m_removeFirst = false;
         Background::run<LogFileWork::EntryResult>(
             this, LogQueue(w.file), [w] { return LogFileWork::writeEntry(w); },
-            [this, file = w.file](const LogFileWork::EntryResult &r) { handle(file, r); });
+            [this, file = w.file, days = rec->Logging.LogDelInt](const LogFileWork::EntryResult &r) {
+                handle(file, days, r);
+            });
     }
 
-    void handle(const QString &file, const LogFileWork::EntryResult &r)
+    void handle(const QString &file, int deleteAfterDays, const LogFileWork::EntryResult &r)
     {
         writeNotes(r.notes);
         const QString &key = m_entry->siteKey;
         switch (r.outcome) {
         case LogFileWork::EntryResult::Written:
             tellWrite(key, file, QString());
+            // Old archives go once an entry could be written (never on a full disk).
+            cleanUpAfterEntry(file, deleteAfterDays);
             finish({true, file, r.after});
             return;
         case LogFileWork::EntryResult::NotCreated:
@@ -307,39 +349,39 @@ void ArchiveLogFile(const QString &file, QObject *listener, std::function<void()
         });
 }
 
-void DoArchive(const SiteState *site, QObject *listener, std::function<void()> done)
+namespace {
+// The record of a site the table holds; else the error is logged as the procedure's, done runs at
+// once, and null.
+const LocationRecord *recordFor(const SiteState *site, const QString &procedure,
+                                const std::function<void()> &done)
 {
     const LocationRecord *rec = heldSiteRecord(site);
     if (!rec) {
-        trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("DoArchive"), __LINE__);
+        trap(9, QStringLiteral("Subscript out of range"), procedure, __LINE__);
         if (done)
             done();
-        return;
     }
-    ArchiveLogFile(rec->Logging.LogFile, listener, std::move(done));
+    return rec;
+}
+} // namespace
+
+void DoArchive(const SiteState *site, QObject *listener, std::function<void()> done)
+{
+    if (const LocationRecord *rec = recordFor(site, QStringLiteral("DoArchive"), done))
+        ArchiveLogFile(rec->Logging.LogFile, listener, std::move(done));
 }
 
 void DoDeleteOld(const SiteState *site, QObject *listener, std::function<void()> done)
 {
-    const LocationRecord *rec = heldSiteRecord(site);
-    if (!rec) {
-        trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("DoDeleteOld"), __LINE__);
-        if (done)
-            done();
-        return;
-    }
-    const QString file = rec->Logging.LogFile;
-    const int days = rec->Logging.LogDelInt;
-    const QDateTime now = LogClock::now();
-    Background::run<QStringList>(
-        listener, LogQueue(file),
-        [file, days, now] {
-            QStringList notes;
-            ArchiveIndex::deleteOld(file, days, now, &notes);
-            return notes;
-        },
-        [done = std::move(done)](const QStringList &notes) {
-            writeNotes(notes);
+    if (const LocationRecord *rec = recordFor(site, QStringLiteral("DoDeleteOld"), done))
+        runCleanUp(rec->Logging.LogFile, rec->Logging.LogDelInt, listener, std::move(done));
+}
+
+void AfterArchiveCleanUps(const QString &file, QObject *listener, std::function<void()> done)
+{
+    Background::run<bool>(
+        listener, cleanUpQueue(file), [] { return true; },
+        [done = std::move(done)](bool) {
             if (done)
                 done();
         });

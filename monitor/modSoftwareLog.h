@@ -53,11 +53,11 @@ QString LogQueue(const QString &file);
 
 // Writes a taken entry into the site's log: a missing file is created first with its header; an
 // HTML log under another extension is moved to the ".html" name (a question box decides about an
-// existing file of that name). Old archives are then deleted. The question box lets other events
-// run: a site that left its table meanwhile takes no entry. Messages name the site by the key it
-// had when the entry began. A log that cannot be written is told once (event list under the site's
-// key, and the error log) until an entry for that site is written again. done runs on the UI
-// thread with whether the entry was written and the log as it was then, while listener lives.
+// existing file of that name). Old archives are then deleted (DoDeleteOld). The question box lets other
+// events run: a site that left its table meanwhile takes no entry. Messages name the site by the key it had
+// when the entry began. A log that cannot be written is told once (event list under the site's key, and the
+// error log) until an entry for that site is written again. done runs on the UI thread with whether the entry
+// was written and the log as it was then, while listener lives.
 struct LogWriteDone
 {
     bool written = false;
@@ -87,8 +87,12 @@ void ArchiveLogFile(const QString &file, QObject *listener, std::function<void()
 // The same for the site's log file as named now.
 void DoArchive(const SiteState *site, QObject *listener, std::function<void()> done);
 // Deletes the site's archives last written more than LogDelInt days ago. LogDelInt of 0 or below
-// deletes nothing, and an archive whose time cannot be read is kept.
+// deletes nothing, and an archive whose time cannot be read is kept. An entry that was written
+// asks for the same (one request at a time per log); it runs on a queue of its own beside the
+// folder's log work, so that no entry waits for it.
 void DoDeleteOld(const SiteState *site, QObject *listener, std::function<void()> done);
+// done runs once the deletions of old archives asked for so far in the folder of file have run.
+void AfterArchiveCleanUps(const QString &file, QObject *listener, std::function<void()> done);
 // The state of the log file, read on its folder's worker.
 void ReadLogStatus(const QString &file, QObject *listener,
                    std::function<void(const PlainFile::Status &)> done);

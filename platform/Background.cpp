@@ -144,12 +144,9 @@ Pool &pool()
     static Pool *p = [] {
         auto *made = new Pool;
         made->clock.start();
-        // The application object ends the work as its event loop ends, and at the latest as it
-        // goes (before it stops taking events).
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { shutDown(ShutdownWaitMs); });
-            qAddPostRoutine(shutDownAtExit);
-        }
+        // The work ends as the application object goes, before it stops taking events. (Not at
+        // the end of its event loop: a program may run its loop more than once.)
+        qAddPostRoutine(shutDownAtExit);
         return made;
     }();
     return *p;

@@ -9,9 +9,9 @@
 // each burst and went after it would each take an allocator arena of their own, spreading what a
 // burst leaves behind over ever more heaps.
 //
-// When the program ends, pieces still queued are dropped and the running ones get a bounded time
-// (ShutdownWaitMs) to end; a piece that is still stuck (in a system call on a folder that does not
-// answer) is left behind, and never keeps the process alive.
+// When the program ends (its application object goes), pieces still queued are dropped and the
+// running ones get a bounded time (ShutdownWaitMs) to end; a piece that is still stuck (in a system
+// call on a folder that does not answer) is left behind, and never keeps the process alive.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -61,9 +61,8 @@ template <typename T> void run(QObject *listener, std::function<T()> work, std::
 }
 
 // Ends the background work: queued pieces are dropped, later ones refused, results no longer
-// handed back, and the running pieces get up to waitMs to end. The program calls it as its event
-// loop ends and, at the latest, as the application object goes; a second call does nothing.
-// Returns whether every running piece ended in time.
+// handed back, and the running pieces get up to waitMs to end. It runs as the application object
+// goes; a second call does nothing. Returns whether every running piece ended in time.
 bool shutDown(int waitMs = ShutdownWaitMs);
 
 // The threads made so far (they last as long as the program).

@@ -95,6 +95,12 @@ class tst_modSoftwareLog : public QObject
     {
         QVERIFY(awaitWork([this](std::function<void()> done) { DoArchive(MeterAt(0), this, done); }));
     }
+    // Waits until the deletions of old archives asked for so far in the site's log folder have run.
+    void waitForCleanUps()
+    {
+        QVERIFY(awaitWork(
+            [this](std::function<void()> done) { AfterArchiveCleanUps(log().LogFile, this, done); }));
+    }
     void deleteOld()
     {
         QVERIFY(awaitWork([this](std::function<void()> done) { DoDeleteOld(MeterAt(0), this, done); }));
@@ -461,6 +467,7 @@ private slots:
         log().LogFile = disk.path() + QStringLiteral("/site.txt");
         log().LogDelInt = 1;
         QVERIFY(writeEntry());
+        waitForCleanUps();
         const QByteArray before = readAll(log().LogFile);
         const QString archive = disk.path() + QStringLiteral("/site Archived Software Log 01012026 0000.txt");
         writeFile(archive, "old entries\r\n");
@@ -468,12 +475,14 @@ private slots:
         QVERIFY(disk.fill());
 
         QVERIFY(!writeEntry());
+        waitForCleanUps();
         QCOMPARE(readAll(log().LogFile), before);
         QVERIFY(QFile::exists(archive));
         QCOMPARE(events.size(), 1);
 
         disk.empty();
         QVERIFY(writeEntry());
+        waitForCleanUps();
         QCOMPARE(readAll(log().LogFile), before + QByteArray(6000, 'e') + "\r\n");
         QVERIFY(!QFile::exists(archive));
         disk.unmount();
@@ -662,6 +671,7 @@ private slots:
         writeFile(old, "x");
         setModified(old, g_now.addSecs(-25 * 3600));
         QVERIFY(writeEntry());
+        waitForCleanUps();
         QVERIFY(!QFile::exists(old));
         QVERIFY(QFile::exists(log().LogFile));
     }
