@@ -208,14 +208,14 @@ void SoftwareLogCycle::runPending()
     m_ticking = true;
     while (!m_pending.isEmpty()) {
         const Request r = m_pending.takeFirst();
-        if (startTick(r) == TickEnd::Waiting)
+        if (tmrLogTMR_Timer(r) == TickEnd::Waiting)
             return; // the file work runs meanwhile; its outcome goes on with the tick
         emit tickDone();
     }
     m_ticking = false;
 }
 
-SoftwareLogCycle::TickEnd SoftwareLogCycle::startTick(const Request &r)
+SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(const Request &r)
 {
     // A log that could not take its entry (or whose entry could not wait for it) is neither
     // delivered nor archived in this tick.

@@ -111,7 +111,7 @@ private:
         bool dropped = false; // the entry was due but could not wait for its log's folder
     };
     // How a tick's first part ended.
-    enum class TickEnd { Done, Waiting, Gone };
+    enum class TickEnd { Done, Waiting };
     // What a tick still has to do once its log was read.
     struct Delivery
     {
@@ -126,9 +126,10 @@ private:
     void request(Kind kind, int entries);
     // Runs the waiting requests one after another, until none is left or one waits for its work.
     void runPending();
-    TickEnd startTick(const Request &r);
-    // The rest of a tick (tmrLogTMR_Timer) once the log's state is known: the schedules and the
-    // size limit, and a delivery when one is due.
+    // One tick: the request's entry goes to the log's folder, or the log's state is read there.
+    TickEnd tmrLogTMR_Timer(const Request &r);
+    // The rest of the tick once the log's state is known: the schedules and the size limit, and a
+    // delivery when one is due.
     void readStatus(const QString &file);
     void checkDeliveries(const QString &file, const PlainFile::Status &state);
     void logRead(const QString &text);
