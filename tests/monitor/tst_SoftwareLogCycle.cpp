@@ -3,8 +3,9 @@
 // its time, the size limit, print and e-mail due together, the delivery e-mail, failed prints and a
 // missing mail client reported and counted as delivered (one archive per schedule), a print that
 // the tick waits for without holding anything up, ticks that never nest, a site let go during a
-// tick, and the site found by its key. Printing goes to the test's handler; the real
-// printer is tested with the whole program in window/tst_logendtoend.
+// tick, the site found by its key, a log folder that stops answering holding back only its own
+// logs, and the bound on the entries that wait for it. Printing goes to the test's handler; the
+// real printer is tested with the whole program in window/tst_logendtoend.
 #include "../core/CoreTestSupport.h"
 #include "Background.h"
 #include "EmailSettings.h"

@@ -1,6 +1,7 @@
 // The software log file of a site: the three formats as golden bytes, the default templates and
 // the extension rules, a new file with its header, the repair of an HTML log under another
-// extension, the closing line, archive names and the ageing of archives.
+// extension, the closing line, archive names, the ageing of archives (also between two reads of
+// the folder), the cut of an entry that is too long, and a log path that is not an ordinary file.
 #include "../core/CoreTestSupport.h"
 #include "../platform/FullDisk.h"
 #include "LogClock.h"
