@@ -60,7 +60,8 @@ QString MakeSafeFileName(const QString &path)
 }
 
 namespace {
-QString nextName(const QString &path, bool nameOnly, const std::function<bool(const QString &)> &mayTake)
+QString nextName(const QString &path, bool nameOnly, const std::function<bool(const QString &)> &mayTake,
+                 QString *trapText = nullptr)
 {
     const QString folder = GetFolderPart(path);
     const QString base = GetFileNamePart(path, 1);
@@ -69,8 +70,13 @@ QString nextName(const QString &path, bool nameOnly, const std::function<bool(co
     QString candidate = base + dotExt;
     for (int counter = 1; !mayTake(folder + candidate); ++counter) {
         if (counter > 997) {
-            TrapError(58, QStringLiteral("File already exists"), QStringLiteral("GetNextAvailFile"),
-                      QStringLiteral("Module"), QStringLiteral("modMain"), __LINE__);
+            const QString text =
+                ErrorMessage(58, QStringLiteral("File already exists"), QStringLiteral("GetNextAvailFile"),
+                             QStringLiteral("Module"), QStringLiteral("modMain"), __LINE__);
+            if (trapText)
+                *trapText = text;
+            else
+                WriteErrorLog(text);
             return {};
         }
         candidate = base + QStringLiteral(" (") + QString::number(counter) + QLatin1Char(')') + dotExt;
@@ -81,7 +87,13 @@ QString nextName(const QString &path, bool nameOnly, const std::function<bool(co
 
 QString GetNextAvailFile(const QString &path, bool nameOnly)
 {
-    return nextName(path, nameOnly, [](const QString &candidate) { return !FileExists(candidate); });
+    return GetNextAvailFile(path, nameOnly, nullptr);
+}
+
+QString GetNextAvailFile(const QString &path, bool nameOnly, QString *trapText)
+{
+    return nextName(
+        path, nameOnly, [](const QString &candidate) { return !FileExists(candidate); }, trapText);
 }
 
 QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake)

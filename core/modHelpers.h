@@ -17,6 +17,9 @@ QString MakeSafeFileName(const QString &path);
 // The first of name, "name (1)", ... "name (997)" that no file has; empty (and logged) when all
 // are taken, so a caller never gets a name that exists.
 QString GetNextAvailFile(const QString &path, bool nameOnly = false);
+// The same away from the UI thread: when all are taken the error-log line goes to *trapText
+// (for the caller to write on the UI thread) instead of the error log.
+QString GetNextAvailFile(const QString &path, bool nameOnly, QString *trapText);
 // The same series of names, taking the first one that `mayTake` accepts (a full path) instead of
 // the first that no file has.
 QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake);

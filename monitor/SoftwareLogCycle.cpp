@@ -1,7 +1,5 @@
 #include "SoftwareLogCycle.h"
 
-#include "Ansi.h"
-#include "Background.h"
 #include "EventList.h"
 #include "LogClock.h"
 #include "MailClient.h"
@@ -13,8 +11,6 @@
 #include "modMain.h"
 #include "modSoftwareLog.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 
@@ -85,13 +81,6 @@ QString weekdayName(int d)
     return QLocale().dayName(d == 0 ? 7 : d, QLocale::LongFormat);
 }
 
-QString readLog(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return Ansi::toUnicode(f.readAll());
-}
 } // namespace
 
 QString DeliveryIntervalText(quint8 mode, const std::array<quint8, 2> &details, qint16 sizeLimit)
@@ -187,17 +176,31 @@ void SoftwareLogCycle::TakeLogEntries(int entries)
 
 void SoftwareLogCycle::timerTick()
 {
-    request({Kind::Timer, 1});
+    request(Kind::Timer, 1);
 }
 
 void SoftwareLogCycle::logNow(int entries)
 {
-    request({Kind::LogNow, qMax(1, entries)});
+    request(Kind::LogNow, qMax(1, entries));
 }
 
-void SoftwareLogCycle::request(Request r)
+void SoftwareLogCycle::request(Kind kind, int entries)
 {
-    m_pending.append(r);
+    // The count and the entry are taken when the request comes, so that an entry that has to wait
+    // (for a tick before it, or for its log's folder) keeps its own time and data.
+    Request r;
+    if (SiteInTable(m_site)) {
+        r.counted = true;
+        if (kind == Kind::LogNow)
+            LogCounter = LogInterval;
+        LogCounter = qint16(LogCounter + 1);
+        if (LogCounter >= LogInterval) {
+            LogCounter = 0;
+            r.entry = TakeLogEntry(m_site, entries);
+            r.dropped = !r.entry;
+        }
+    }
+    m_pending.append(std::move(r));
     if (!m_ticking)
         runPending();
 }
@@ -207,59 +210,60 @@ void SoftwareLogCycle::runPending()
     m_ticking = true;
     while (!m_pending.isEmpty()) {
         const Request r = m_pending.takeFirst();
-        if (r.kind == Kind::LogNow)
-            LogCounter = LogInterval;
-        switch (tmrLogTMR_Timer(r.entries)) {
-        case TickEnd::Gone:
-            return; // the site was unloaded during the tick, and this cycle with it
-        case TickEnd::Waiting:
-            return; // the log is read or printed meanwhile; logRead or printFinished goes on
-        case TickEnd::Done:
-            emit tickDone();
-            break;
-        }
+        if (tmrLogTMR_Timer(r) == TickEnd::Waiting)
+            return; // the file work runs meanwhile; its outcome goes on with the tick
+        emit tickDone();
     }
     m_ticking = false;
 }
 
-SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
+SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(const Request &r)
 {
-    const QPointer<SoftwareLogCycle> self(this);
-    const QString key = m_site->HostPortIDx();
-    if (!SiteInTable(m_site))
+    // A log that could not take its entry (or whose entry could not wait for it) is neither
+    // delivered nor archived in this tick.
+    if (!r.counted || r.dropped || !SiteInTable(m_site))
         return TickEnd::Done;
-
-    LogCounter = qint16(LogCounter + 1);
-    if (LogCounter >= LogInterval) {
-        LogCounter = 0;
-        const bool written =
-            WriteLogEntry(m_site, entries); // may show a question box, during which anything can happen
-        if (!self)
-            return TickEnd::Gone;
-        // A log that could not take its entry is neither delivered nor archived in this tick.
-        if (!written)
-            return TickEnd::Done;
+    if (r.entry) {
+        // May show a question box, during which anything can happen.
+        WriteLogEntry(m_site, r.entry, this, [this](const LogWriteDone &d) {
+            if (d.written)
+                checkDeliveries(d.file, d.log);
+            else
+                tickFinished();
+        });
+        return TickEnd::Waiting;
     }
+    readStatus(m_site->Record()->Logging.LogFile);
+    return TickEnd::Waiting;
+}
 
-    if (!SiteInTable(m_site))
-        return TickEnd::Done;
+void SoftwareLogCycle::readStatus(const QString &file)
+{
+    ReadLogStatus(file, this, [this, file](const PlainFile::Status &state) { checkDeliveries(file, state); });
+}
+
+void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Status &state)
+{
+    if (!SiteInTable(m_site)) {
+        tickFinished();
+        return;
+    }
+    const QString key = m_site->HostPortIDx();
     const LogSettings log = m_site->Record()->Logging;
+    if (log.LogFile != file) {
+        readStatus(log.LogFile); // the log was named anew meanwhile: that one is looked at
+        return;
+    }
     const QDateTime now = LogClock::now();
     std::array<std::optional<qint64>, 2> dueAt; // print, e-mail
-    const bool emailDue = deliveryDue(1, log.LogAutoEmail, log.LogAutoEmailDetails, now, &dueAt[1]);
-    const bool printDue = deliveryDue(0, log.LogAutoPrint, log.LogAutoPrintDetails, now, &dueAt[0]);
+    const bool emailDue = deliveryDue(1, log.LogAutoEmail, log.LogAutoEmailDetails, now, state, &dueAt[1]);
+    const bool printDue = deliveryDue(0, log.LogAutoPrint, log.LogAutoPrintDetails, now, state, &dueAt[0]);
     m_judgedUntil = wallMs(now);
-    if (!FileExists(log.LogFile))
-        return TickEnd::Done;
-    const bool sizeDue = double(QFileInfo(log.LogFile).size()) / 1024.0 >= double(log.LogSizeLimit);
-    if (!sizeDue && !emailDue && !printDue)
-        return TickEnd::Done;
-
-    if (!CloseHtmlLog(m_site))
-        return TickEnd::Done; // an HTML log without its closing line is not delivered yet
-    for (int kind = 0; kind < 2; ++kind)
-        if (dueAt[kind] && (kind == 1 ? emailDue : printDue))
-            m_deliveredDue[kind] = dueAt[kind];
+    const bool sizeDue = state.plain && double(state.size) / 1024.0 >= double(log.LogSizeLimit);
+    if (!state.plain || (!sizeDue && !emailDue && !printDue)) {
+        tickFinished();
+        return;
+    }
     m_delivery = {key,
                   log.LogFile,
                   printDue,
@@ -267,11 +271,20 @@ SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(int entries)
                   IsLogFormatHtml(m_site),
                   GetFileNamePart(log.LogFile, 0),
                   GetFileNamePart(log.LogFile, 2).toLower()};
-    // A log can be megabytes long: it is read and decoded away from the UI thread, and the polls of
-    // every site go on meanwhile. Nothing else writes the log until this tick has archived it.
-    Background::run<QString>(
-        this, [file = log.LogFile] { return readLog(file); }, [this](const QString &text) { logRead(text); });
-    return TickEnd::Waiting;
+    // A log can be megabytes long: it is closed (HTML), read and decoded by the worker of its folder,
+    // and the polls of every site go on meanwhile. Nothing else writes the log until this tick has
+    // archived it.
+    ReadLogForDelivery(key, log.LogFile, IsLogFileHtml(m_site) && IsLogFormatHtml(m_site), this,
+                       [this, dueAt](const LogDeliveryRead &read) {
+                           if (!read.closed) {
+                               tickFinished(); // an HTML log without its closing line is not delivered yet
+                               return;
+                           }
+                           for (int kind = 0; kind < 2; ++kind)
+                               if (dueAt[kind])
+                                   m_deliveredDue[kind] = dueAt[kind];
+                           logRead(read.text);
+                       });
 }
 
 void SoftwareLogCycle::logRead(const QString &text)
@@ -284,8 +297,7 @@ void SoftwareLogCycle::logRead(const QString &text)
                              [this](const Print::Result &printed) { printFinished(printed); });
         return;
     }
-    if (finishDelivery())
-        tickFinished();
+    finishDelivery();
 }
 
 void SoftwareLogCycle::tickFinished()
@@ -304,17 +316,16 @@ void SoftwareLogCycle::printFinished(const Print::Result &printed)
         PrintMsg(m_delivery.key, msg, false);
         WriteErrorLog(m_delivery.key + QStringLiteral(": ") + msg);
     }
-    if (finishDelivery())
-        tickFinished();
+    finishDelivery();
 }
 
-bool SoftwareLogCycle::finishDelivery()
+void SoftwareLogCycle::finishDelivery()
 {
     const QPointer<SoftwareLogCycle> self(this);
     if (m_delivery.email) {
         const bool handedOver = SendLogInEmail(m_delivery.ext);
         if (!self)
-            return false;
+            return;
         // Counted whatever the outcome: the e-mail is not repeated.
         LastEmailed = LogClock::now();
         if (!handedOver) {
@@ -329,15 +340,19 @@ bool SoftwareLogCycle::finishDelivery()
     // The log's text served this delivery only: kept, it would hold every site's last delivered log
     // (up to its size limit) for as long as the program runs.
     txtLogDump = QString();
-    if (SiteInTable(m_site))
-        ArchiveLogFile(m_delivery.file);
-    return true;
+    if (!SiteInTable(m_site)) {
+        tickFinished();
+        return;
+    }
+    ArchiveLogFile(m_delivery.file, this, [this] { tickFinished(); });
 }
 
 bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
                                                const std::array<quint8, 2> &details) const
 {
-    return deliveryDue(kind, mode, details, LogClock::now());
+    const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
+    return deliveryDue(kind, mode, details, LogClock::now(),
+                       rec ? PlainFile::status(rec->Logging.LogFile) : PlainFile::Status());
 }
 
 qint64 SoftwareLogCycle::judgedFrom(qint64 nowMs) const
@@ -349,7 +364,8 @@ qint64 SoftwareLogCycle::judgedFrom(qint64 nowMs) const
 }
 
 bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details,
-                                   const QDateTime &now, std::optional<qint64> *dueAt) const
+                                   const QDateTime &now, const PlainFile::Status &log,
+                                   std::optional<qint64> *dueAt) const
 {
     const QDateTime last = kind == 1 ? LastEmailed : LastPrinted;
     // A second delivery of the same kind never follows within a minute; no delivery yet passes.
@@ -384,12 +400,11 @@ bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint
                  __LINE__);
             return false;
         }
-        const QFileInfo file(rec->Logging.LogFile);
-        if (!file.exists() || !file.isFile()) {
+        if (!log.plain) {
             trap(53, QStringLiteral("File not found"), QStringLiteral("CheckDeliveryConditions"), __LINE__);
             return false;
         }
-        return double(file.size()) / 1024.0 >= double(rec->Logging.LogSizeLimit);
+        return double(log.size) / 1024.0 >= double(rec->Logging.LogSizeLimit);
     }
     default:
         return false;

@@ -8,9 +8,13 @@
 // right after it. A delivery does not hold up the program: the log is read and printed away from
 // the UI thread, and the tick goes on when that work has ended (print counted, e-mail, archive). The
 // cycle works on its own site, and only while the site's table holds it: a rebuilt site table never
-// sends the entry to another site.
+// sends the entry to another site. The file work of a tick (the entry, the look at the log's size,
+// the read for a delivery, the archive) runs on the worker of the log's folder; the tick goes on
+// with its outcome, and an entry that waits meanwhile keeps the time and data of its request.
 #pragma once
+#include "PlainFile.h"
 #include "SiteParts.h"
+#include "modSoftwareLog.h"
 
 #include <QDateTime>
 #include <QList>
@@ -103,11 +107,12 @@ private:
     enum class Kind { Timer, LogNow };
     struct Request
     {
-        Kind kind = Kind::Timer;
-        int entries = 1; // written when the count reaches the interval
+        bool counted = false; // the site was in its table when the request came
+        LogEntryPtr entry;    // taken when the count reached the interval
+        bool dropped = false; // the entry was due but could not wait for its log's folder
     };
     // How a tick's first part ended.
-    enum class TickEnd { Done, Waiting, Gone };
+    enum class TickEnd { Done, Waiting };
     // What a tick still has to do once its log was read.
     struct Delivery
     {
@@ -119,20 +124,25 @@ private:
         QString title;     // the print job's name: the log's file name
         QString ext;       // the log's extension, lower case
     };
-    void request(Request r);
-    // Runs the waiting requests one after another, until none is left or a print job runs.
+    void request(Kind kind, int entries);
+    // Runs the waiting requests one after another, until none is left or one waits for its work.
     void runPending();
-    TickEnd tmrLogTMR_Timer(int entries);
+    // One tick: the request's entry goes to the log's folder, or the log's state is read there.
+    TickEnd tmrLogTMR_Timer(const Request &r);
+    // The rest of the tick once the log's state is known: the schedules and the size limit, and a
+    // delivery when one is due.
+    void readStatus(const QString &file);
+    void checkDeliveries(const QString &file, const PlainFile::Status &state);
     void logRead(const QString &text);
     void printFinished(const Print::Result &printed);
     // The end of a tick that waited: the next waiting request runs.
     void tickFinished();
-    // The e-mail and the archive of a delivery. Returns false when this cycle was destroyed meanwhile.
-    bool finishDelivery();
+    // The e-mail and the archive of a delivery; the tick ends when the archive is done.
+    void finishDelivery();
     bool SendLogInEmail(const QString &ext);
     // dueAt (when given) receives the due time of a schedule at a fixed time that is due.
     bool deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details, const QDateTime &now,
-                     std::optional<qint64> *dueAt = nullptr) const;
+                     const PlainFile::Status &log, std::optional<qint64> *dueAt = nullptr) const;
     // Where the span that a check at nowMs judges begins (local time as written, ms).
     qint64 judgedFrom(qint64 nowMs) const;
 

@@ -1,43 +1,101 @@
-// The software log of a site: the writing of one entry (with the header on a new file and the
-// repair of a wrong extension), the closing line of an HTML log, the archive that takes the log's
-// place and the deletion of old archives (its formats and templates are in LogFormats). The site's
-// log cycle decides when these run (SoftwareLogCycle).
+// The software log of a site: an entry taken at its time and written by the worker of the log's
+// folder (with the header on a new file and the repair of a wrong extension), the read of a log
+// for its delivery (with the closing line of an HTML log), the archive that takes the log's place
+// and the deletion of old archives (its formats and templates are in LogFormats). The site's log
+// cycle decides when these run (SoftwareLogCycle).
+//
+// The texts of an entry are made on the UI thread from the site's record; the file work runs on
+// the worker of the log's folder (Background, one queue per folder: a folder that stops answering
+// holds back only the logs that live there), and its outcome comes back to the UI thread, to the
+// object that waits for it while that object lives.
 #pragma once
+#include "LogFileWork.h"
 #include "LogFormats.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QObject;
 class SiteState;
+namespace LogBacklog {
+class Ticket;
+}
 
-// Every write into a software log goes through this: appends the text and CR LF to the file. A
-// failure leaves the file as it was and is told in the event list (under the site's key) and the
-// error log once, until an append for that site succeeds again. False when it was not written.
-bool AppendToSoftwareLog(const QString &siteKey, const QString &file, const QString &text);
-// Appends one entry (the line template expanded) to the site's log: a missing file is created first
-// with its header; an HTML log under another extension is moved to the ".html" name (a question box
-// decides about an existing file of that name). Old archives are then deleted. The question box
-// lets other events run: a site that left its table meanwhile takes no entry. Messages name the
-// site by the key it had when the entry began. Several entries (those of one notification pass) go
-// into the file in one write. False when the entries could not be written; nothing is deleted then.
-bool WriteLogEntry(SiteState *site, int entries = 1);
-// Appends the closing line to an HTML log (HTML templates and an HTML extension); false when it
-// could not be written.
-bool CloseHtmlLog(const SiteState *site);
+// The longest entry (and header) a software log takes, in characters (the file's bytes): a
+// template that repeats a long variable many times would otherwise write megabytes per entry.
+// A longer one is cut to this length, and the event list says so once per site per run of cut
+// entries.
+inline constexpr qsizetype MaxLogEntryChars = 64 * 1024;
+
+// An entry as the site's data stood when it was taken, waiting for its log's folder.
+struct LogEntry
+{
+    QString siteKey;
+    QString line;  // the expanded line template
+    int count = 1; // entries of one batch: the same line, written in one append
+    std::unique_ptr<LogBacklog::Ticket> waiting;
+    ~LogEntry();
+    // The lines as they go into the file.
+    QString lines() const;
+};
+using LogEntryPtr = std::shared_ptr<LogEntry>;
+
+// Takes `entries` entries of the site now (one batch). Null when the site's table no longer holds
+// it, or when the entries already waiting for its log's folder fill their bound (the entry is
+// dropped and the event list says so).
+LogEntryPtr TakeLogEntry(SiteState *site, int entries = 1);
+
+// The queue of the folder of a log file: its file work runs there, in order.
+QString LogQueue(const QString &file);
+
+// Writes a taken entry into the site's log: a missing file is created first with its header; an
+// HTML log under another extension is moved to the ".html" name (a question box decides about an
+// existing file of that name). Old archives are then deleted (DoDeleteOld). The question box lets other
+// events run: a site that left its table meanwhile takes no entry. Messages name the site by the key it had
+// when the entry began. A log that cannot be written is told once (event list under the site's key, and the
+// error log) until an entry for that site is written again. done runs on the UI thread with whether the entry
+// was written and the log as it was then, while listener lives.
+struct LogWriteDone
+{
+    bool written = false;
+    QString file;          // the log file the entry went into
+    PlainFile::Status log; // its state after the entry
+};
+void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
+                   std::function<void(const LogWriteDone &)> done);
+
+// Reads the site's log for its delivery (file: the log as named when the delivery began); an HTML
+// log (closeHtml) gets its closing line first. A closing line that cannot be written is told as a
+// failed write, and the log is not delivered: done gets closed false.
+struct LogDeliveryRead
+{
+    bool closed = false;
+    QString text;
+};
+void ReadLogForDelivery(const QString &siteKey, const QString &file, bool closeHtml, QObject *listener,
+                        std::function<void(const LogDeliveryRead &)> done);
+
 // The archive name of a log file at a time, without the counter that keeps it unique:
 // "<name> Archived Software Log MMDDYYYY HHNN.<ext>" in the log's folder.
 QString ArchiveName(const QString &logFile, const QDateTime &time);
-// Renames the site's log file to its archive name (the next free one); LogFile keeps its value,
-// so the next entry starts a new log.
-void DoArchive(const SiteState *site);
-// The same for a log file named by the caller: a delivery that ran for a while archives the file
-// it delivered, even when the site's LogFile was changed meanwhile.
-void ArchiveLogFile(const QString &file);
+// Renames the log file to its archive name (the next free one); the site's LogFile keeps its
+// value, so the next entry starts a new log. done runs once the rename was tried.
+void ArchiveLogFile(const QString &file, QObject *listener, std::function<void()> done);
+// The same for the site's log file as named now.
+void DoArchive(const SiteState *site, QObject *listener, std::function<void()> done);
 // Deletes the site's archives last written more than LogDelInt days ago. LogDelInt of 0 or below
-// deletes nothing, and an archive whose time cannot be read is kept.
-void DoDeleteOld(const SiteState *site);
+// deletes nothing, and an archive whose time cannot be read is kept. An entry that was written
+// asks for the same (one request at a time per log); it runs on a queue of its own beside the
+// folder's log work, so that no entry waits for it.
+void DoDeleteOld(const SiteState *site, QObject *listener, std::function<void()> done);
+// done runs once the deletions of old archives asked for so far in the folder of file have run.
+void AfterArchiveCleanUps(const QString &file, QObject *listener, std::function<void()> done);
+// The state of the log file, read on its folder's worker.
+void ReadLogStatus(const QString &file, QObject *listener,
+                   std::function<void(const PlainFile::Status &)> done);
 
 // Test hook: how the last-write time of an archive is read (invalid: cannot be read).
 void SetArchiveTimeReader(std::function<QDateTime(const QString &path)> reader);

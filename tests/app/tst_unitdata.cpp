@@ -15,6 +15,9 @@
 
 #include <QScopeGuard>
 
+#include <memory>
+#include <optional>
+
 namespace {
 QString key(const UnitSim &sim)
 {
@@ -148,7 +151,13 @@ private slots:
         log.Logging.LogFile = out.filePath(QStringLiteral("%1.txt").arg(sim.port()));
         SetDefaultLogFormat(site, 0);
         log.Logging.LogFormat[1] = QStringLiteral("%mtrname1|%mtrval1");
-        QVERIFY(WriteLogEntry(site));
+        // The entry is taken now and written by its log folder's worker.
+        const LogEntryPtr taken = TakeLogEntry(site);
+        QVERIFY(taken);
+        const auto written = std::make_shared<std::optional<bool>>();
+        WriteLogEntry(site, taken, this, [written](const LogWriteDone &d) { *written = d.written; });
+        QVERIFY(QTest::qWaitFor([written] { return written->has_value(); }, 20000));
+        QVERIFY(**written);
         const QString entry = lastLine(log.Logging.LogFile);
         if (field == QLatin1String("channel 1 name")) {
             QCOMPARE(meter->CH(0)->meterCaption(), kept);

@@ -3,11 +3,14 @@
 // its time, the size limit, print and e-mail due together, the delivery e-mail, failed prints and a
 // missing mail client reported and counted as delivered (one archive per schedule), a print that
 // the tick waits for without holding anything up, ticks that never nest, a site let go during a
-// tick, and the site found by its key. Printing goes to the test's handler; the real
-// printer is tested with the whole program in window/tst_logendtoend.
+// tick, the site found by its key, a log folder that stops answering holding back only its own
+// logs, and the bound on the entries that wait for it. Printing goes to the test's handler; the
+// real printer is tested with the whole program in window/tst_logendtoend.
 #include "../core/CoreTestSupport.h"
+#include "Background.h"
 #include "EmailSettings.h"
 #include "InstallMonitor.h"
+#include "LogBacklog.h"
 #include "LogClock.h"
 #include "MailClient.h"
 #include "Print.h"
@@ -16,7 +19,10 @@
 #include "modSoftwareLog.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <future>
 
 namespace {
 QDateTime g_now;
@@ -74,6 +80,7 @@ class tst_SoftwareLogCycle : public QObject
     RecordingMailer *mailer = nullptr;
     ScriptedFactory factory;
     std::function<void()> onQuestion;
+    std::function<void()> onPrint; // runs while a print job is taken: the tick waits for its end
 
     static QString key() { return QStringLiteral("10.0.0.5:80"); }
     static SiteState *site() { return MeterAt(0); }
@@ -150,9 +157,12 @@ private slots:
         prints.clear();
         printResult = {true, QString()};
         onQuestion = nullptr;
+        onPrint = nullptr;
         Print::setHandler([this](const QString &text, bool html, const QString &) {
             g_order << QStringLiteral("print");
             prints.append({text, html});
+            if (onPrint)
+                onPrint();
             return printResult;
         });
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
@@ -234,6 +244,7 @@ private slots:
                 SoftwareLogCycle::of(site())->cmdLogNow_Click();
             else
                 emit SoftwareLogCycle::of(site())->tmrLogTMR()->timeout();
+            waitForTicks();
             if (textEntries(log().LogFile) > before)
                 entryTicks << tick;
         }
@@ -537,12 +548,17 @@ private slots:
         log().LogAutoEmail = 1;
         Options().EmailSettings().ReqAuth = true;
         SoftwareLogCycle::of(site())->LogInterval = 1;
-        cycle()->timerTick();
         // The log is read and printed meanwhile; the e-mail and the archive wait for the job's end.
-        QVERIFY(cycle()->isTicking());
-        QVERIFY(mailer->sent.isEmpty());
-        QVERIFY(FileExists(log().LogFile));
+        bool tickingAtPrint = false;
+        bool logAtPrint = false;
+        onPrint = [&] {
+            tickingAtPrint = cycle()->isTicking();
+            logAtPrint = FileExists(log().LogFile);
+        };
+        cycle()->timerTick();
         waitForTicks();
+        QVERIFY(tickingAtPrint);
+        QVERIFY(logAtPrint);
 
         QCOMPARE(g_order, (QStringList{"print", "mail"}));
         QCOMPARE(prints.size(), 1);
@@ -598,14 +614,22 @@ private slots:
         log().LogAutoPrint = 1;
         SoftwareLogCycle::of(site())->LogInterval = 1;
         QSignalSpy done(cycle(), &SoftwareLogCycle::tickDone);
+        QByteArray printed;
+        QByteArray afterRequests;
+        int doneDuringJob = -1;
+        onPrint = [&] {
+            if (doneDuringJob >= 0)
+                return; // the first job only
+            printed = readAll(log().LogFile);
+            SoftwareLogCycle::of(site())->cmdLogNow_Click();
+            cycle()->timerTick();
+            afterRequests = readAll(log().LogFile);
+            doneDuringJob = int(done.count());
+        };
         cycle()->timerTick();
-        QVERIFY(cycle()->isTicking());
-        const QByteArray printed = readAll(log().LogFile);
-        SoftwareLogCycle::of(site())->cmdLogNow_Click();
-        cycle()->timerTick();
-        QCOMPARE(readAll(log().LogFile), printed); // nothing written while the job runs
-        QCOMPARE(done.count(), 0);
         waitForTicks();
+        QCOMPARE(afterRequests, printed); // nothing written while the job runs
+        QCOMPARE(doneDuringJob, 0);
         QCOMPARE(done.count(), 3);
         QCOMPARE(archives().size(), 1);
         QCOMPARE(readAll(path(archives()[0])), printed);
@@ -619,17 +643,17 @@ private slots:
     {
         log().LogAutoPrint = 1;
         SoftwareLogCycle::of(site())->LogInterval = 1;
-        cycle()->timerTick();
-        QVERIFY(cycle()->isTicking());
         const QString printedFile = log().LogFile;
-        const QByteArray printed = readAll(printedFile);
         const QString other = path(QStringLiteral("other.rtf"));
-        {
+        QByteArray printed;
+        onPrint = [&] {
+            printed = readAll(printedFile);
             QFile f(other);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("another log\r\n");
-        }
-        log().LogFile = other;
+            if (f.open(QIODevice::WriteOnly))
+                f.write("another log\r\n");
+            log().LogFile = other;
+        };
+        cycle()->timerTick();
         waitForTicks();
         QCOMPARE(prints.size(), 1);
         QVERIFY(!FileExists(printedFile));
@@ -831,6 +855,7 @@ private slots:
         };
         QSignalSpy done(cycle(), &SoftwareLogCycle::tickDone);
         SoftwareLogCycle::of(site())->cmdLogNow_Click();
+        waitForTicks();
         QCOMPARE(questions, 1);
         QVERIFY(tickingDuringQuestion);
         QCOMPARE(duringQuestion, QByteArray("kept\r\n")); // nothing was written inside the outer tick
@@ -874,8 +899,9 @@ private slots:
             }
         };
         SoftwareLogCycle::of(gone)->cmdLogNow_Click();
-        QVERIFY(gone.isNull());
-        QVERIFY(siteCycle.isNull());                                     // the cycle went with its site
+        QTRY_VERIFY(gone.isNull());
+        QTRY_VERIFY(siteCycle.isNull()); // the cycle went with its site
+        QTest::qWait(100);
         QCOMPARE(readAll(path(QStringLiteral("x.html"))), QByteArray()); // the site is gone: no entry
     }
 
@@ -886,15 +912,92 @@ private slots:
         log().LogAutoPrint = 1;
         SoftwareLogCycle::of(site())->LogInterval = 1;
         QPointer<SoftwareLogCycle> siteCycle = cycle();
-        siteCycle->timerTick();
-        QVERIFY(siteCycle->isTicking());
         const QString file = log().LogFile;
-        site()->Unload();
+        onPrint = [&] { site()->Unload(); };
+        siteCycle->timerTick();
+        QTRY_COMPARE(prints.size(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(siteCycle.isNull());
         QTest::qWait(100);
         QVERIFY(archives().isEmpty());
         QVERIFY(FileExists(file));
+    }
+
+    // A log folder that stops answering holds back only the logs that live there: another site's
+    // log in another folder takes its entry meanwhile, and this site's entries wait, each with the
+    // time and data it was taken with, until the folder answers again.
+    void stalledFolderHoldsOnlyItsOwnLogs()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))) && QDir().mkpath(path(QStringLiteral("b"))));
+        log().LogFile = path(QStringLiteral("a/s.rtf"));
+        SiteState *b = ProgramSiteTable().appendSite();
+        b->setHostPortIDx(QStringLiteral("10.0.0.6:80"));
+        b->Record()->Logging.LogFile = path(QStringLiteral("b/b.rtf"));
+        b->Record()->Logging.LogSizeLimit = 10240;
+        SetDefaultLogFormat(b, 0);
+        std::promise<void> answer;
+        Background::start(LogQueue(log().LogFile), [gate = answer.get_future().share()] { gate.wait(); });
+        auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+
+        for (int i = 0; i < 3; ++i) {
+            cycle()->cmdLogNow_Click();
+            LocationAt(0)->Channels[0].ScaledValue = float(i + 1); // the data after each entry
+            g_now = g_now.addSecs(60);
+        }
+        SoftwareLogCycle::of(b)->cmdLogNow_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!SoftwareLogCycle::of(b)->isTicking(), 20000);
+        QCOMPARE(textEntries(path(QStringLiteral("b/b.rtf"))), 1);
+        QVERIFY(cycle()->isTicking());
+        QVERIFY(!FileExists(log().LogFile));
+
+        answerAtEnd.dismiss();
+        answer.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), 20000);
+        const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
+        QCOMPARE(lines.size(), 5); // the header, three entries, the empty rest
+        QVERIFY(lines[1].startsWith("10.0.0.5:80 03/10/26 09:05:04 Inlet: 0.00 "));
+        QVERIFY(lines[2].startsWith("10.0.0.5:80 03/10/26 09:06:04 Inlet: 1.00 "));
+        QVERIFY(lines[3].startsWith("10.0.0.5:80 03/10/26 09:07:04 Inlet: 2.00 "));
+        QVERIFY(events.isEmpty());
+    }
+
+    // The entries that wait for a folder are bounded: beyond LogBacklog::FolderLimit they are
+    // dropped, the event list says so once when the drops begin and once, with their count, when
+    // the folder has taken what waited; every entry that was kept is written.
+    void entriesBeyondTheBoundAreDroppedAndTold()
+    {
+        constexpr int Requests = 300;
+        const int lineLength = 60000;
+        log().LogFormat = {QString(), QString(lineLength, QLatin1Char('e'))};
+        log().LogSizeLimit = 32767; // every entry kept fits in one log
+        SoftwareLogCycle::of(site())->LogInterval = 1;
+        const QString folder = QFileInfo(log().LogFile).absolutePath();
+        std::promise<void> answer;
+        Background::start(LogQueue(log().LogFile), [gate = answer.get_future().share()] { gate.wait(); });
+        auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+        for (int i = 0; i < Requests; ++i)
+            cycle()->cmdLogNow_Click();
+        const int kept = int(LogBacklog::FolderLimit / (lineLength + LogBacklog::EntryOverhead));
+        QVERIFY(kept < Requests);
+        QCOMPARE(events, QStringList{key() + " | The log folder \"" + folder +
+                                     "\" does not take the software-log entries that wait for it; new "
+                                     "entries for it are dropped until it does."});
+
+        answerAtEnd.dismiss();
+        answer.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), 60000);
+        QCOMPARE(textEntries(log().LogFile), kept);
+        QTRY_COMPARE(events.size(), 2);
+        QCOMPARE(events[1], key() + " | The log folder \"" + folder +
+                                "\" has taken the software-log entries that waited for it; " +
+                                QString::number(Requests - kept) + " entries were dropped meanwhile.");
+        QCOMPARE(LogBacklog::waiting(folder), qint64(0));
+
+        // The next entry is taken again.
+        cycle()->cmdLogNow_Click();
+        waitForTicks();
+        QCOMPARE(textEntries(log().LogFile), kept + 1);
+        QCOMPARE(events.size(), 2);
     }
 
     // The cycle writes to its own site's log, not to that of the site before it in the table.
@@ -907,6 +1010,7 @@ private slots:
         SetDefaultLogFormat(b, 0);
         SoftwareLogCycle::of(b)->LogInterval = 10;
         SoftwareLogCycle::of(b)->cmdLogNow_Click();
+        QTRY_VERIFY(!SoftwareLogCycle::of(b)->isTicking());
         QVERIFY(!FileExists(log().LogFile));
         QVERIFY(readAll(path(QStringLiteral("b.rtf"))).contains("\r\n10.0.0.6:80 03/10/26 09:05:04 "));
     }

@@ -1,6 +1,7 @@
 // The software log file of a site: the three formats as golden bytes, the default templates and
 // the extension rules, a new file with its header, the repair of an HTML log under another
-// extension, the closing line, archive names and the ageing of archives.
+// extension, the closing line, archive names, the ageing of archives (also between two reads of
+// the folder), the cut of an entry that is too long, and a log path that is not an ordinary file.
 #include "../core/CoreTestSupport.h"
 #include "../platform/FullDisk.h"
 #include "LogClock.h"
@@ -8,6 +9,13 @@
 #include "modSoftwareLog.h"
 
 #include <QLocale>
+#include <QScopeGuard>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QDateTime g_now;
@@ -55,6 +63,49 @@ class tst_modSoftwareLog : public QObject
     static const QString key() { return QStringLiteral("10.0.0.5:80"); }
     static LogSettings &log() { return LocationAt(0)->Logging; }
     QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Takes a batch of entries of the site now and waits until its log's worker has written it
+    // (or given it up); whether it was written.
+    bool writeEntry(SiteState *site = MeterAt(0), int entries = 1)
+    {
+        const LogEntryPtr entry = TakeLogEntry(site, entries);
+        if (!entry)
+            return false;
+        std::optional<bool> written;
+        WriteLogEntry(site, entry, this, [&written](const LogWriteDone &d) { written = d.written; });
+        return QTest::qWaitFor([&written] { return written.has_value(); }, 20000) && *written;
+    }
+    // Starts a piece of log work with a `done` of its own and waits for it.
+    template <typename Start> bool awaitWork(Start start)
+    {
+        bool done = false;
+        start([&done] { done = true; });
+        return QTest::qWaitFor([&done] { return done; }, 20000);
+    }
+    // The site's log read for a delivery (closed first when it is an HTML log with HTML templates).
+    QString readForDelivery()
+    {
+        std::optional<LogDeliveryRead> read;
+        ReadLogForDelivery(key(), log().LogFile, IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0)),
+                           this, [&read](const LogDeliveryRead &r) { read = r; });
+        if (!QTest::qWaitFor([&read] { return read.has_value(); }, 20000) || !read->closed)
+            return QStringLiteral("<not read>");
+        return read->text;
+    }
+    void archive()
+    {
+        QVERIFY(awaitWork([this](std::function<void()> done) { DoArchive(MeterAt(0), this, done); }));
+    }
+    // Waits until the deletions of old archives asked for so far in the site's log folder have run.
+    void waitForCleanUps()
+    {
+        QVERIFY(awaitWork(
+            [this](std::function<void()> done) { AfterArchiveCleanUps(log().LogFile, this, done); }));
+    }
+    void deleteOld()
+    {
+        QVERIFY(awaitWork([this](std::function<void()> done) { DoDeleteOld(MeterAt(0), this, done); }));
+    }
 
 private slots:
     void initTestCase()
@@ -198,10 +249,11 @@ private slots:
         log().LogFile = path(fileName);
         SetDefaultLogFormat(MeterAt(0), qint16(type));
         QCOMPARE(log().LogFile, path(fileName));
-        WriteLogEntry(MeterAt(0));
+        QVERIFY(writeEntry());
         g_now = g_now.addSecs(60);
-        WriteLogEntry(MeterAt(0));
-        CloseHtmlLog(MeterAt(0));
+        QVERIFY(writeEntry());
+        // The log as its delivery reads it, closed first when it is HTML.
+        QCOMPARE(readForDelivery(), QString::fromLatin1(expected));
         QCOMPARE(readAll(path(fileName)), expected);
         QVERIFY(events.isEmpty());
     }
@@ -266,7 +318,7 @@ private slots:
         writeFile(path(QStringLiteral("x.txt")), "old text log\r\n");
         if (htmlExists)
             writeFile(path(QStringLiteral("x.html")), "old html log\r\n");
-        WriteLogEntry(MeterAt(0));
+        QVERIFY(writeEntry());
 
         QCOMPARE(log().LogFile, path(QStringLiteral("x.html")));
         QCOMPARE(readAll(path(QStringLiteral("x.txt"))), QByteArray("old text log\r\n"));
@@ -313,7 +365,7 @@ private slots:
             log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
             log().LogFile = path(QStringLiteral("new.html"));
         };
-        QCOMPARE(WriteLogEntry(asking), !rebuilt);
+        QCOMPARE(writeEntry(asking), !rebuilt);
         QCOMPARE(questions.size(), 1);
         const QList<QByteArray> lines = readAll(path(QStringLiteral("x.html"))).split('\n');
         QCOMPARE(lines.size(), rebuilt ? 2 : 3);
@@ -327,7 +379,7 @@ private slots:
     {
         log().LogFile = path(QStringLiteral("y.html"));
         log().LogFormat = {QString(), QStringLiteral("%sitename user line")};
-        WriteLogEntry(MeterAt(0));
+        QVERIFY(writeEntry());
         QCOMPARE(log().LogFormat[0], DefaultLogHeader(2));
         QCOMPARE(log().LogFormat[1], DefaultLogLine(2));
         const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
@@ -341,7 +393,7 @@ private slots:
         log().LogFormat = {QString(), QStringLiteral("%sitename")};
         const QString taken = Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log.html");
         writeFile(taken, "someone else's\r\n");
-        WriteLogEntry(MeterAt(0));
+        QVERIFY(writeEntry());
         QCOMPARE(events, QStringList{key() + " | Blank log file.  Default filename used."});
         QCOMPARE(log().LogFile,
                  Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log (1).html"));
@@ -361,7 +413,7 @@ private slots:
         log().LogFile = path(QStringLiteral("no/such/folder/z.rtf"));
         log().LogFormat = {QString(), DefaultLogLine(0)};
         const QString before = errorLogText();
-        WriteLogEntry(MeterAt(0));
+        QVERIFY(!writeEntry());
         QCOMPARE(events, QStringList{key() + " | Unable to open " + log().LogFile});
         QVERIFY(errorLogText().size() > before.size()); // the lost entry is in the error log
         QVERIFY(
@@ -375,26 +427,26 @@ private slots:
         // A header larger than the error log, so that the limit stops the log and not the error log.
         log().LogFormat = {QString(20000, QLatin1Char('h')), QStringLiteral("line")};
         log().LogFile = path(QStringLiteral("site.txt"));
-        QVERIFY(WriteLogEntry(MeterAt(0))); // whatever ran before, the site's log is fine now
+        QVERIFY(writeEntry()); // whatever ran before, the site's log is fine now
         const QByteArray written = readAll(log().LogFile);
         const QString told = key() + " | The software log \"" + log().LogFile + "\" could not be written (";
         QFile::remove(ErrorLogFile());
         {
             const FileSizeLimit noRoom(written.size()); // the log cannot grow by a byte
-            QVERIFY(!WriteLogEntry(MeterAt(0)));
-            QVERIFY(!WriteLogEntry(MeterAt(0)));
+            QVERIFY(!writeEntry());
+            QVERIFY(!writeEntry());
         }
         QCOMPARE(events.size(), 1);
         QVERIFY2(events[0].startsWith(told), qPrintable(events[0]));
         QVERIFY(errorLogText().contains(key() + ": The software log \"" + log().LogFile));
         QCOMPARE(readAll(log().LogFile), written);
 
-        QVERIFY(WriteLogEntry(MeterAt(0)));
+        QVERIFY(writeEntry());
         QCOMPARE(readAll(log().LogFile), written + "line\r\n");
         QCOMPARE(events.size(), 1);
         {
             const FileSizeLimit noRoom(written.size() + 6);
-            QVERIFY(!WriteLogEntry(MeterAt(0)));
+            QVERIFY(!writeEntry());
         }
         QCOMPARE(events.size(), 2);
         QVERIFY(events[1].startsWith(told));
@@ -415,20 +467,23 @@ private slots:
         log().LogFormat = {QStringLiteral("head"), QString(6000, QLatin1Char('e'))};
         log().LogFile = disk.path() + QStringLiteral("/site.txt");
         log().LogDelInt = 1;
-        QVERIFY(WriteLogEntry(MeterAt(0)));
+        QVERIFY(writeEntry());
+        waitForCleanUps();
         const QByteArray before = readAll(log().LogFile);
         const QString archive = disk.path() + QStringLiteral("/site Archived Software Log 01012026 0000.txt");
         writeFile(archive, "old entries\r\n");
         SetArchiveTimeReader([](const QString &) { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); });
         QVERIFY(disk.fill());
 
-        QVERIFY(!WriteLogEntry(MeterAt(0)));
+        QVERIFY(!writeEntry());
+        waitForCleanUps();
         QCOMPARE(readAll(log().LogFile), before);
         QVERIFY(QFile::exists(archive));
         QCOMPARE(events.size(), 1);
 
         disk.empty();
-        QVERIFY(WriteLogEntry(MeterAt(0)));
+        QVERIFY(writeEntry());
+        waitForCleanUps();
         QCOMPARE(readAll(log().LogFile), before + QByteArray(6000, 'e') + "\r\n");
         QVERIFY(!QFile::exists(archive));
         disk.unmount();
@@ -452,9 +507,9 @@ private slots:
         log().LogFile = path(fileName);
         log().LogFormat = {DefaultLogHeader(type), DefaultLogLine(type)};
         writeFile(log().LogFile, "entry\r\n");
-        CloseHtmlLog(MeterAt(0));
-        QCOMPARE(readAll(log().LogFile),
-                 closed ? QByteArray("entry\r\n</table></body></html>\r\n") : "entry\r\n");
+        const QByteArray expected = closed ? QByteArray("entry\r\n</table></body></html>\r\n") : "entry\r\n";
+        QCOMPARE(readForDelivery(), QString::fromLatin1(expected));
+        QCOMPARE(readAll(log().LogFile), expected);
     }
 
     void archiveNames()
@@ -463,12 +518,12 @@ private slots:
         QCOMPARE(ArchiveName(log().LogFile, g_now),
                  path(QStringLiteral("a Archived Software Log 03072026 0905.html")));
         writeFile(log().LogFile, "first\r\n");
-        DoArchive(MeterAt(0));
+        archive();
         writeFile(log().LogFile, "second\r\n");
         g_now = g_now.addSecs(30); // the same minute
-        DoArchive(MeterAt(0));
+        archive();
         writeFile(log().LogFile, "third\r\n");
-        DoArchive(MeterAt(0));
+        archive();
         QCOMPARE(log().LogFile, path(QStringLiteral("a.html"))); // the setting keeps its name
         QVERIFY(!QFile::exists(log().LogFile));
         QCOMPARE(readAll(path(QStringLiteral("a Archived Software Log 03072026 0905.html"))),
@@ -483,31 +538,35 @@ private slots:
     {
         log().LogFile = path(QStringLiteral("gone.html"));
         const QString before = errorLogText();
-        DoArchive(MeterAt(0));
+        archive();
         QVERIFY(errorLogText().size() > before.size());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
-    // Archives last written more than LogDelInt days ago go; nothing else does.
+    // Archives last written more than LogDelInt days ago go; nothing else does: an archive exactly
+    // that old stays, one a second older goes; the log's name and the marker match in any letter
+    // case, with or without the counter and the extension; names that only look alike stay.
     void ageing_data()
     {
         QTest::addColumn<int>("days");
         QTest::addColumn<QStringList>("remaining");
-        const QStringList all{"a Archived Software Log 03052026 0800 (1).html",
-                              "a Archived Software Log 03052026 0800.html",
-                              "a Archived Software Log 03062026 1000.html",
-                              "a Archived Software Log notes.html",
-                              "a.html",
-                              "b Archived Software Log 01012020 0000.html"};
+        const QStringList never{
+            "a Archived Software Log notes.html",         "a.html",
+            "b Archived Software Log 01012020 0000.html", "a Archived Software Log 03052026 0800 (x).html",
+            "a Archived Software Log 0305202 0800.html",  "a Archived Software Log 03052026 0800.tar.gz"};
         QTest::newRow("1 day") << 1
-                               << QStringList{"a Archived Software Log 03062026 1000.html",
-                                              "a Archived Software Log notes.html", "a.html",
-                                              "b Archived Software Log 01012020 0000.html"};
+                               << never + QStringList{"a Archived Software Log 03062026 1000.html",
+                                                      "A ARCHIVED SOFTWARE LOG 03062026 0905.HTML"};
         QTest::newRow("2 days") << 2
-                                << QStringList{"a Archived Software Log 03052026 0800.html",
-                                               "a Archived Software Log 03062026 1000.html",
-                                               "a Archived Software Log notes.html", "a.html",
-                                               "b Archived Software Log 01012020 0000.html"};
+                                << never + QStringList{"a Archived Software Log 03052026 0800.html",
+                                                       "a Archived Software Log 03062026 1000.html",
+                                                       "A ARCHIVED SOFTWARE LOG 03062026 0905.HTML",
+                                                       "a Archived Software Log 03062026 0905 (12)"};
+        const QStringList all = never + QStringList{"a Archived Software Log 03052026 0800 (1).html",
+                                                    "a Archived Software Log 03052026 0800.html",
+                                                    "a Archived Software Log 03062026 1000.html",
+                                                    "A ARCHIVED SOFTWARE LOG 03062026 0905.HTML",
+                                                    "a Archived Software Log 03062026 0905 (12)"};
         QTest::newRow("0 days: never") << 0 << all;
         QTest::newRow("negative: never") << -1 << all;
         QTest::newRow("32767 days") << 32767 << all;
@@ -523,18 +582,68 @@ private slots:
             {"a Archived Software Log 03052026 0800 (1).html", 49 * 3600},
             {"a Archived Software Log 03052026 0800.html", 25 * 3600},
             {"a Archived Software Log 03062026 1000.html", 23 * 3600},
+            {"A ARCHIVED SOFTWARE LOG 03062026 0905.HTML", 24 * 3600},
+            {"a Archived Software Log 03062026 0905 (12)", 24 * 3600 + 1},
             {"a Archived Software Log notes.html", 400 * 24 * 3600},
             {"a.html", 400 * 24 * 3600},
-            {"b Archived Software Log 01012020 0000.html", 400 * 24 * 3600}};
+            {"b Archived Software Log 01012020 0000.html", 400 * 24 * 3600},
+            {"a Archived Software Log 03052026 0800 (x).html", 400 * 24 * 3600},
+            {"a Archived Software Log 0305202 0800.html", 400 * 24 * 3600},
+            {"a Archived Software Log 03052026 0800.tar.gz", 400 * 24 * 3600}};
         for (const auto &[name, age] : files) {
             writeFile(path(name), "x");
             setModified(path(name), g_now.addSecs(-age));
         }
-        DoDeleteOld(MeterAt(0));
+        deleteOld();
         QStringList left = QDir(dir.path()).entryList(QDir::Files);
         left.sort();
         remaining.sort();
         QCOMPARE(left, remaining);
+    }
+
+    // The folder is read once and its archives remembered: each archive still goes at its own day
+    // boundary, judged at every clean-up (a second before it stays, a second after it goes), an
+    // archive made meanwhile is known without reading the folder again, and one written again
+    // since its time was read is judged by its new time.
+    void archivesGoAtTheirBoundaryBetweenWalks()
+    {
+        log().LogFile = path(QStringLiteral("a.rtf"));
+        log().LogDelInt = 1;
+        QHash<QString, QDateTime> written;
+        SetArchiveTimeReader([&written](const QString &p) { return written.value(p); });
+        const QString first = path(QStringLiteral("a Archived Software Log 03062026 0800.rtf"));
+        const QString rewritten = path(QStringLiteral("a Archived Software Log 03062026 0900.rtf"));
+        writeFile(first, "x");
+        writeFile(rewritten, "x");
+        written[first] = g_now.addSecs(-24 * 3600 + 2);
+        written[rewritten] = g_now.addSecs(-24 * 3600 + 2);
+        deleteOld();
+        QVERIFY(QFile::exists(first));
+
+        // The log is archived now: the new archive ages from its own time.
+        writeFile(log().LogFile, "entries\r\n");
+        archive();
+        const QString made = path(QStringLiteral("a Archived Software Log 03072026 0905.rtf"));
+        QVERIFY(QFile::exists(made));
+        written[made] = g_now;
+        written[rewritten] = g_now; // written again since its time was first read
+
+        g_now = g_now.addSecs(2); // exactly one day for the first: it stays
+        deleteOld();
+        QVERIFY(QFile::exists(first));
+        g_now = g_now.addSecs(1);
+        deleteOld();
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(QFile::exists(rewritten));
+        QVERIFY(QFile::exists(made));
+
+        g_now = g_now.addSecs(24 * 3600 - 3); // exactly one day for the archive made
+        deleteOld();
+        QVERIFY(QFile::exists(made));
+        g_now = g_now.addSecs(1);
+        deleteOld();
+        QVERIFY(!QFile::exists(made));
+        QVERIFY(!QFile::exists(rewritten));
     }
 
     void archiveWithUnreadableTimeIsKept()
@@ -547,7 +656,7 @@ private slots:
         writeFile(old, "x");
         SetArchiveTimeReader(
             [&](const QString &p) { return p == unreadable ? QDateTime() : g_now.addDays(-3); });
-        DoDeleteOld(MeterAt(0));
+        deleteOld();
         QVERIFY(QFile::exists(unreadable));
         QVERIFY(!QFile::exists(old));
         QVERIFY(errorLogText().contains(QStringLiteral("cannot be read; the archive is kept.")));
@@ -562,9 +671,111 @@ private slots:
         const QString old = path(QStringLiteral("a Archived Software Log 03052026 0800.rtf"));
         writeFile(old, "x");
         setModified(old, g_now.addSecs(-25 * 3600));
-        WriteLogEntry(MeterAt(0));
+        QVERIFY(writeEntry());
+        waitForCleanUps();
         QVERIFY(!QFile::exists(old));
         QVERIFY(QFile::exists(log().LogFile));
+    }
+
+    // An entry or a header longer than MaxLogEntryChars is cut to that length; the event list says
+    // so once per run of cut entries, and again after an entry that fitted.
+    void longEntryIsCut_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("headerLength");
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<bool>("cut");
+        const int max = int(MaxLogEntryChars);
+        const QString variable = QStringLiteral("%sitename"); // 11 characters each: 10.0.0.5:80
+        QTest::newRow("line of the longest length")
+            << QString() << QString(max, QLatin1Char('e')) << 0 << max << false;
+        QTest::newRow("line a character longer")
+            << QString() << QString(max + 1, QLatin1Char('e')) << 0 << max << true;
+        QTest::newRow("a variable 10000 times") << QString() << variable.repeated(10000) << 0 << max << true;
+        QTest::newRow("header a variable 10000 times")
+            << variable.repeated(10000) << QStringLiteral("line") << max << 4 << true;
+    }
+    void longEntryIsCut()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, line);
+        QFETCH(int, headerLength);
+        QFETCH(int, lineLength);
+        QFETCH(bool, cut);
+        // An entry that fits first: whatever was cut before, a new run begins.
+        log().LogFile = path(QStringLiteral("short.txt"));
+        log().LogFormat = {QString(), QStringLiteral("short")};
+        QVERIFY(writeEntry());
+        log().LogFile = path(QStringLiteral("long.txt"));
+        log().LogFormat = {header, line};
+        const QString told = key() + QStringLiteral(" | A software-log entry was longer than 65536 "
+                                                    "characters; it was cut to that length.");
+        QVERIFY(writeEntry());
+        QVERIFY(writeEntry());
+        const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
+        QCOMPARE(lines.size(), 4); // header, two entries, the empty rest
+        QCOMPARE(lines[0].size(), headerLength + 1);
+        QCOMPARE(lines[1].size(), lineLength + 1);
+        QCOMPARE(lines[2], lines[1]);
+        QCOMPARE(events, cut ? QStringList{told} : QStringList());
+        if (!cut || !header.isEmpty())
+            return;
+        // An entry that fits ends the run: the next cut one is told again.
+        log().LogFormat = {header, QStringLiteral("short")};
+        QVERIFY(writeEntry());
+        log().LogFormat = {header, line};
+        QVERIFY(writeEntry());
+        QCOMPARE(events, (QStringList{told, told}));
+    }
+
+    // A log path that is not an ordinary file takes nothing, and waits for nothing (no reader of
+    // the FIFO ever comes): the event list names the site and the path once, however many entries
+    // are refused, until the log can be written again.
+    void pathThatIsNotAFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a device") << "device";
+    }
+    void pathThatIsNotAFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        log().LogFile = path(QStringLiteral("special.txt"));
+        log().LogFormat = {QString(), QStringLiteral("%sitename entry")};
+        const QByteArray name = QFile::encodeName(log().LogFile);
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(log().LogFile));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), log().LogFile));
+        const auto removeSpecial = [this] {
+            QDir().rmdir(log().LogFile);
+            QFile::remove(log().LogFile);
+        };
+        auto removeAtEnd = qScopeGuard(removeSpecial);
+        QVERIFY(!writeEntry());
+        QVERIFY(!writeEntry());
+        QCOMPARE(events, QStringList{key() + " | The software log \"" + log().LogFile +
+                                     "\" could not be written (it is not an ordinary file); its entries are "
+                                     "lost until it can be written again."});
+        if (kind == QLatin1String("fifo")) {
+            // Nothing waits in it: a reader that opens it now finds no writer and no byte.
+            const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(fd >= 0);
+            char byte = 0;
+            QCOMPARE(::read(fd, &byte, 1), ssize_t(0));
+            ::close(fd);
+        }
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(log().LogFile).isEmpty());
+
+        // An ordinary file in its place takes the next entry.
+        removeSpecial();
+        QVERIFY(writeEntry());
+        QCOMPARE(readAll(log().LogFile), QByteArray("\r\n10.0.0.5:80 entry\r\n"));
     }
 
     void htmlTests_data()

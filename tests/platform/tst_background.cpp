@@ -1,12 +1,18 @@
 // The program's background work: a piece runs away from the UI thread and its result comes back on
-// the UI thread; and every piece, burst after burst with quiet spells between, runs on the one
-// thread that lives as long as the program.
+// the UI thread; every piece of a queue, burst after burst with quiet spells between, runs on a
+// thread that lives as long as the program; a queue whose piece blocks holds back only its own
+// pieces; and at the end of the program queued pieces are dropped and a stuck one is left behind
+// after a bounded wait.
 #include "Background.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+
+#include <atomic>
+#include <future>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -65,6 +71,73 @@ private slots:
             QTest::qWait(100);
         }
         QCOMPARE(threads.size(), 1);
+    }
+
+    // A piece that blocks (a folder that stopped answering) holds the later pieces of its own queue,
+    // in order, and nothing of the other queues, however many of them block at once.
+    void blockedQueueHoldsOnlyItsOwnPieces()
+    {
+        constexpr int Blocked = 6; // more than the threads that run side by side when none is stuck
+        std::promise<void> open;
+        const std::shared_future<void> gate = open.get_future().share();
+        QStringList done;
+        for (int q = 0; q < Blocked; ++q) {
+            const QString queue = QStringLiteral("stuck %1").arg(q);
+            Background::start(queue, [gate] { gate.wait(); });
+            for (int i = 0; i < 3; ++i)
+                Background::run<QString>(
+                    this, queue, [queue, i] { return queue + QStringLiteral(" #%1").arg(i); },
+                    [&done](const QString &piece) { done << piece; });
+        }
+        Background::run<QString>(
+            this, QStringLiteral("answering"), [] { return QStringLiteral("answering"); },
+            [&done](const QString &piece) { done << piece; });
+        QTRY_VERIFY_WITH_TIMEOUT(done.contains(QStringLiteral("answering")), 20000);
+        QCOMPARE(done, QStringList{"answering"});
+
+        open.set_value();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1 + Blocked * 3, 20000);
+        for (int q = 0; q < Blocked; ++q) {
+            const QStringList own = done.filter(QStringLiteral("stuck %1 #").arg(q));
+            QCOMPARE(own,
+                     (QStringList{QStringLiteral("stuck %1 #0").arg(q), QStringLiteral("stuck %1 #1").arg(q),
+                                  QStringLiteral("stuck %1 #2").arg(q)}));
+        }
+    }
+
+    // The end of the program (here called directly, so it is the last case): the pieces still
+    // queued are dropped, the running one gets the bounded wait and is then left behind, later work
+    // is refused, and no result is handed back any more.
+    void endDropsQueuedPiecesAndLeavesAStuckOne()
+    {
+        std::promise<void> open;
+        const std::shared_future<void> gate = open.get_future().share();
+        std::atomic<bool> queuedRan{false};
+        std::atomic<bool> stuckEnded{false};
+        bool handedBack = false;
+        std::atomic<bool> running{false};
+        Background::start(QStringLiteral("stuck"), [gate, &running, &stuckEnded] {
+            running = true;
+            gate.wait();
+            stuckEnded = true;
+        });
+        Background::start(QStringLiteral("stuck"), [&queuedRan] { queuedRan = true; });
+        QTRY_VERIFY(running.load());
+        const Background::Return back(this);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!Background::shutDown(300)); // the stuck piece did not end in time
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
+        QVERIFY(!Background::start(QStringLiteral("later"), [&queuedRan] { queuedRan = true; }));
+        back.post([&handedBack] { handedBack = true; });
+
+        open.set_value(); // the stuck call returns after the end: its queue's next piece stays dropped
+        QTRY_VERIFY(stuckEnded.load());
+        QTest::qWait(200);
+        QVERIFY(!queuedRan);
+        QVERIFY(!handedBack);
     }
 };
 

@@ -1,0 +1,120 @@
+#include "PlainFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PlainFile {
+
+namespace {
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Opens the path without blocking (a FIFO without a reader, a device) and keeps the descriptor
+// only when it is a plain file. -1 with the reason otherwise.
+int openPlain(const QString &path, int flags, QString *error, bool *created = nullptr)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    if ((flags & O_CREAT) && created) {
+        // Made here when missing: tried first without O_CREAT, so the call knows which it was.
+        fd = ::open(name.constData(), (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(name.constData(), flags | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+            *created = fd >= 0;
+            if (fd < 0 && errno == EEXIST) // made by someone else meanwhile
+                fd = ::open(name.constData(), (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
+        }
+    } else {
+        fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) {
+        const int openError = errno;
+        // A FIFO without a reader and a folder refuse the open itself: told as what they are.
+        struct stat st;
+        const bool special = ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode);
+        *error = special ? notAPlainFile() : systemReason(openError);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = notAPlainFile();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
+QString notAPlainFile()
+{
+    return QStringLiteral("it is not an ordinary file");
+}
+
+Status status(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, S_ISREG(st.st_mode), S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
+}
+
+AppendResult append(const QString &path, const QByteArray &bytes, bool create)
+{
+    AppendResult r;
+    const int fd = openPlain(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &r.error, &r.created);
+    if (fd < 0)
+        return r;
+    r.opened = true;
+    struct stat st;
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            r.error = n < 0 ? systemReason(errno) : QStringLiteral("the line was not written whole");
+            break;
+        }
+        done += n;
+    }
+    if (!r.error.isEmpty() && before >= 0 && ::ftruncate(fd, before) != 0) {
+        // The part that got in stays; the reason of the write is the one told.
+    }
+    ::close(fd);
+    return r;
+}
+
+QString read(const QString &path, QByteArray *bytes)
+{
+    QString error;
+    const int fd = openPlain(path, O_RDONLY, &error);
+    if (fd < 0)
+        return error;
+    bytes->clear();
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = systemReason(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes->append(block, n);
+    }
+    ::close(fd);
+    return error;
+}
+
+} // namespace PlainFile
