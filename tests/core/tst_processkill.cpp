@@ -69,7 +69,7 @@ class tst_ProcessKill : public QObject
             m_strays.append(pid);
         QElapsedTimer t;
         t.start();
-        while (parentOf(pid) == ::getpid() && t.elapsed() < 2000)
+        while (parentOf(pid) == ::getpid() && t.elapsed() < QarnTest::scaled(2000))
             QTest::qWait(10);
         return pid;
     }

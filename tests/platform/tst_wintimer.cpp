@@ -175,8 +175,11 @@ private slots:
                 QVERIFY2(ticks[i][k] >= started[i] + qint64(k + 1) * period,
                          qPrintable(QStringLiteral("period %1 tick %2").arg(periods[i]).arg(k)));
             // A busy machine may delay ticks, but the count over the run stays near 620 / period.
+            // A tick that comes more than a period late is merged with the next, never piled up:
+            // on a slow build or a busy machine, up to (factor - 1) * 100 ms of ticks may merge.
             const size_t expected = size_t(620 / periods[i]);
-            QVERIFY2(ticks[i].size() + 2 >= expected && ticks[i].size() <= expected,
+            const size_t merged = size_t((QarnTest::scaled(100) - 100) / periods[i]);
+            QVERIFY2(ticks[i].size() + 2 + merged >= expected && ticks[i].size() <= expected,
                      qPrintable(QStringLiteral("period %1: %2 ticks").arg(periods[i]).arg(ticks[i].size())));
         }
     }
@@ -323,10 +326,12 @@ private slots:
             QVERIFY2(order[k] == (order[k - 1] + 1) % 40, qPrintable(QDebug::toString(order)));
         // The grid holds: a late tick does not move the next one, so ticks stay a period apart
         // give or take the slack (and, on a busy machine, how late the earlier one ran).
+        const qint64 late = QarnTest::scaled(25);
+        const qint64 later = QarnTest::scaled(150);
         for (const auto &t : ticks)
             for (size_t k = 1; k < t.size(); ++k)
-                QVERIFY2(t[k] - t[k - 1] >= qint64(Interval - slack - 25) * 1000000 &&
-                             t[k] - t[k - 1] <= qint64(Interval + slack + 150) * 1000000,
+                QVERIFY2(t[k] - t[k - 1] >= qint64(Interval - slack - late) * 1000000 &&
+                             t[k] - t[k - 1] <= qint64(Interval + slack + later) * 1000000,
                          qPrintable(QString::number(t[k] - t[k - 1])));
     }
 

@@ -638,7 +638,7 @@ void tst_UnitSim::programServesManyUnits()
     QList<quint16> ports;
     QElapsedTimer clock;
     clock.start();
-    while (ports.size() < 3 && clock.elapsed() < 5000) {
+    while (ports.size() < 3 && clock.elapsed() < QarnTest::scaled(5000)) {
         if (!p.canReadLine() && !p.waitForReadyRead(QarnTest::scaled(1000)))
             continue;
         while (p.canReadLine()) {
