@@ -25,6 +25,10 @@ root="$PWD"
 bash scripts/deps.sh
 which="${SANITIZE:-all}"
 export QT_QPA_PLATFORM=offscreen
+# The tests stretch their waits and time windows by the sanitizer's slowdown, which they know from
+# the build, times this factor for the machine the runs share (tests/TestTime.h). A caller's value
+# is kept.
+export QARN_TEST_TIME_FACTOR="${QARN_TEST_TIME_FACTOR:-2}"
 # Half the cores: the sanitized tests are slower, and the end-to-end tests keep their time-outs.
 jobs=$(( $(nproc) / 2 ))
 [ "$jobs" -ge 1 ] || jobs=1

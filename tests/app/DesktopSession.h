@@ -3,6 +3,8 @@
 // X tools that find a window, read where its frame stands, type keys and close a window through the
 // window manager. Every wait has a deadline; nothing sleeps for a fixed time.
 #pragma once
+#include "TestTime.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRect>
@@ -53,10 +55,10 @@ public:
         m_server.start();
         if (!m_server.waitForStarted())
             return false;
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(QarnTest::scaled(20000));
         QByteArray out;
         while (!out.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
-            m_server.waitForReadyRead(200);
+            m_server.waitForReadyRead(QarnTest::scaled(200));
             out += m_server.readAllStandardOutput();
         }
         bool ok = false;
@@ -88,9 +90,9 @@ public:
             if (p->state() == QProcess::NotRunning)
                 continue;
             p->terminate();
-            if (!p->waitForFinished(5000)) {
+            if (!p->waitForFinished(QarnTest::scaled(5000))) {
                 p->kill();
-                p->waitForFinished(5000);
+                p->waitForFinished(QarnTest::scaled(5000));
             }
         }
     }
@@ -123,7 +125,7 @@ public:
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(tool, args);
-        if (!p.waitForFinished(10000)) {
+        if (!p.waitForFinished(QarnTest::scaled(10000))) {
             p.kill();
             p.waitForFinished();
             return std::nullopt;
@@ -137,7 +139,7 @@ public:
     // there is none by then.
     quint64 waitForWindow(const QString &titlePattern, int timeoutMs = 20000) const
     {
-        QDeadlineTimer deadline(timeoutMs);
+        QDeadlineTimer deadline(QarnTest::scaled(timeoutMs));
         do {
             const QList<QByteArray> ids =
                 run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -184,7 +186,7 @@ public:
     // Waits until the window's frame stands as expected; returns where it stands at the end.
     std::optional<QRect> waitForFrame(quint64 window, const QRect &expected, int timeoutMs = 10000) const
     {
-        QDeadlineTimer deadline(timeoutMs);
+        QDeadlineTimer deadline(QarnTest::scaled(timeoutMs));
         std::optional<QRect> frame;
         do {
             frame = frameOf(window);
@@ -208,7 +210,7 @@ public:
         if (!run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                             QString::number(window), QStringLiteral("-e"), where}))
             return std::nullopt;
-        QDeadlineTimer deadline(timeoutMs);
+        QDeadlineTimer deadline(QarnTest::scaled(timeoutMs));
         std::optional<QRect> last;
         while (!deadline.hasExpired()) {
             const std::optional<QRect> now = frameOf(window);

@@ -3,8 +3,9 @@
 // once the site is live and ending on its own.
 #include "AppTestSupport.h"
 #include "IniFile.h"
-#include "WorkspaceFormat.h"
+#include "TestTime.h"
 #include "UnitSim.h"
+#include "WorkspaceFormat.h"
 #include "modDemo.h"
 
 #include <QImage>
@@ -90,7 +91,7 @@ private slots:
         program.start(exe, {QStringLiteral("--demo"), sites, QStringLiteral("--screenshot"), shot});
         QVERIFY(program.waitForStarted());
         // The unit is polled (log-in, then pages); the program takes its picture and closes itself.
-        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, QarnTest::scaled(60000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QStringList pages;

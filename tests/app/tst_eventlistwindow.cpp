@@ -3,6 +3,7 @@
 // "qsize" the last queue length, and the settings window's Submit-all buttons the run of their
 // site. The event list itself is tested headless in tests/core/tst_eventlist.
 #include "AppTestSupport.h"
+#include "TestTime.h"
 #include "modLifecycle.h"
 
 #include <QRegularExpression>
@@ -139,9 +140,9 @@ private slots:
         CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw"));
         INETThread *q = MeterAt(0)->QueObj();
         UpdateQueueInformation(5, q);
-        QTRY_COMPARE(qsize(), QStringLiteral("Que: 5 "));
+        QTRY_COMPARE_WITH_TIMEOUT(qsize(), QStringLiteral("Que: 5 "), QarnTest::scaled(5000));
         UpdateQueueInformation(1, q);
-        QTRY_COMPARE(qsize(), QStringLiteral("Que: 1 "));
+        QTRY_COMPARE_WITH_TIMEOUT(qsize(), QStringLiteral("Que: 1 "), QarnTest::scaled(5000));
     }
 
     void queueLengthOfARequestQueue()
@@ -151,12 +152,12 @@ private slots:
         INETThread *q = MeterAt(0)->QueObj();
         q->AddQue(QStringLiteral("lbldata.htm"), key, QStringLiteral("lbldata.htm"), QString(), 5000,
                   QStringLiteral("download labels"));
-        QTRY_COMPARE(qsize(), QStringLiteral("Que: 1 "));
+        QTRY_COMPARE_WITH_TIMEOUT(qsize(), QStringLiteral("Que: 1 "), QarnTest::scaled(5000));
         q->AddQue(QStringLiteral("GET"), key, QStringLiteral("get.spi"), QStringLiteral("a=1"), 5000,
                   QString());
-        QTRY_COMPARE(qsize(), QStringLiteral("Que: 2 "));
+        QTRY_COMPARE_WITH_TIMEOUT(qsize(), QStringLiteral("Que: 2 "), QarnTest::scaled(5000));
         q->ClearQue();
-        QTRY_COMPARE(qsize(), QStringLiteral("Que: 0 "));
+        QTRY_COMPARE_WITH_TIMEOUT(qsize(), QStringLiteral("Que: 0 "), QarnTest::scaled(5000));
     }
 
     // A burst of queue changes: the panel ends on the last length, its size stays that of its
@@ -167,7 +168,7 @@ private slots:
         fx.main->show();
         QVERIFY(QTest::qWaitForWindowExposed(fx.main));
         UpdateQueueInformation(0);
-        QTRY_COMPARE(qsize(), QStringLiteral("Que: 0 "));
+        QTRY_COMPARE_WITH_TIMEOUT(qsize(), QStringLiteral("Que: 0 "), QarnTest::scaled(5000));
         const QSize size = panel->size();
         QVERIFY(panel->fontMetrics().horizontalAdvance(QStringLiteral("Que: 32767 ")) <=
                 panel->contentsRect().width());
@@ -183,7 +184,7 @@ private slots:
                 UpdateQueueInformation(static_cast<qint16>(n));
             // The first change shows at once, the rest wait for the interval's end.
             QCOMPARE(qsize(), QStringLiteral("Que: 1 "));
-            QTRY_COMPARE(qsize(), QStringLiteral("Que: 17 "));
+            QTRY_COMPARE_WITH_TIMEOUT(qsize(), QStringLiteral("Que: 17 "), QarnTest::scaled(5000));
             QCoreApplication::processEvents();
             QCOMPARE(panel->size(), size);
             if (QTime::currentTime().minute() == minute) {

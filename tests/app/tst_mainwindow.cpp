@@ -8,8 +8,9 @@
 #include "FormHelpers.h"
 #include "IniFile.h"
 #include "MailClient.h"
-#include "SMTPMailer.h"
 #include "MeterWindowState.h"
+#include "SMTPMailer.h"
+#include "TestTime.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "WorkspaceFormat.h"
@@ -734,14 +735,14 @@ private slots:
         QTest::mousePress(vp, Qt::RightButton, {}, fx.main->lstDisplay->visualRect(item(2)).center());
         QCOMPARE(fx.main->SelItem(), row(2));
         QVERIFY(item(2).isSelected());
-        QTRY_VERIFY(fx.main->mnuLocations->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(fx.main->mnuLocations->isVisible(), QarnTest::scaled(5000));
         QCOMPARE(fx.main->mnuConnect->text(), QStringLiteral("Connect"));
         fx.main->mnuLocations->hide();
 
         // Below the last row the selection stays and the menu follows it.
         QTest::mousePress(vp, Qt::RightButton, {}, QPoint(20, vp->height() - 5));
         QCOMPARE(fx.main->SelItem(), row(2));
-        QTRY_VERIFY(fx.main->mnuLocations->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(fx.main->mnuLocations->isVisible(), QarnTest::scaled(5000));
         fx.main->mnuLocations->hide();
     }
 
@@ -766,7 +767,7 @@ private slots:
         PrintMsg(QStringLiteral("src"), QStringLiteral("first"));
         PrintMsg(QStringLiteral("src"), QStringLiteral("second"));
         QTest::mousePress(fx.main->lstLog->viewport(), Qt::RightButton, {}, QPoint(10, 5));
-        QTRY_VERIFY(fx.main->mnuLog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(fx.main->mnuLog->isVisible(), QarnTest::scaled(5000));
         fx.main->mnuLog->hide();
         fx.main->mnuLogClear->trigger();
         QCOMPARE(fx.main->lstLog->topLevelItemCount(), 0);
@@ -777,7 +778,7 @@ private slots:
     {
         QWidget *client = fx.main->centralWidget();
         fx.main->resize(1000, 600);
-        QTRY_COMPARE(client->width(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->width(), 1000, QarnTest::scaled(5000));
         const int W = client->width();
         const int H = client->height();
         const int L = fx.main->lstLog->height();
@@ -798,7 +799,7 @@ private slots:
         QVERIFY(log->columnWidth(2) > W / 2);
         for (int i = 0; i < 30; ++i)
             PrintMsg(QStringLiteral("src"), QStringLiteral("message %1").arg(i));
-        QTRY_VERIFY(log->verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(log->verticalScrollBar()->isVisible(), QarnTest::scaled(5000));
         QVERIFY(!log->horizontalScrollBar()->isVisible());
 
         // Hide: the site list grows by the event list's height; the command shows it again.

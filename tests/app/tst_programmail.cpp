@@ -13,6 +13,7 @@
 #include "Program.h"
 #include "SMTPMailer.h"
 #include "SoftwareLogCycle.h"
+#include "TestTime.h"
 #include "WinTimer.h"
 
 class tst_ProgramMail : public QObject
@@ -127,7 +128,8 @@ private slots:
         const qsizetype before = server.received().size();
         SoftwareLogCycle::of(site)->cmdLogNow_Click();
 
-        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("LogSend | Email(s) sent")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("LogSend | Email(s) sent")),
+                                 QarnTest::scaled(30000));
         const QList<ReceivedMail> got = server.received().mid(before);
         QCOMPARE(got.size(), 1);
         QVERIFY(got[0].authenticated);
@@ -174,7 +176,8 @@ private slots:
         emit NotificationPass::of(site)->tmrProcessEmails()->timeout();
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            events().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")), 30000);
+            events().contains(QStringLiteral("Pump House [10.0.0.5:80] | Email(s) sent")),
+            QarnTest::scaled(30000));
         QVERIFY(!MeterWindowState::of(site)->WindowVisible());
         const QList<ReceivedMail> got = server.received().mid(before);
         QCOMPARE(got.size(), 1);

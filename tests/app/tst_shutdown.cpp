@@ -7,6 +7,7 @@
 #include "FileSave.h"
 #include "IniFile.h"
 #include "RequestLink.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "WorkspaceFormat.h"
@@ -153,7 +154,8 @@ private slots:
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         const QString key = QStringLiteral("127.0.0.1:%1").arg(simPort);
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(simPort), QStringLiteral("adm"));
-        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"),
+                                  QarnTest::scaled(15000));
         const qint64 server = RequestServerProcessId();
         QVERIFY(processAlive(server));
 
@@ -210,7 +212,7 @@ private slots:
         // The server is gone, and so is the left-over child; nothing else was touched.
         QVERIFY(!processAlive(server));
         QCOMPARE(RequestServerProcessId(), qint64(0));
-        QVERIFY(leftover.waitForFinished(3000));
+        QVERIFY(leftover.waitForFinished(QarnTest::scaled(3000)));
         QCOMPARE(leftover.exitStatus(), QProcess::CrashExit);
         QCOMPARE(otherChild.state(), QProcess::Running);
         QVERIFY(processAlive(stranger));
@@ -249,7 +251,8 @@ private slots:
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
-        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"),
+                                  QarnTest::scaled(15000));
         if (!connected)
             DisconnectLocation(FindSiteLine(key));
 
@@ -288,13 +291,13 @@ private slots:
         QVERIFY(EndRequestServer());
         QVERIFY(!processAlive(first));
         QCOMPARE(RequestServerProcessId(), qint64(0));
-        QTRY_COMPARE(answer, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(answer, QString(), QarnTest::scaled(5000));
         QVERIFY(!EndRequestServer()); // none runs now
         answer = QStringLiteral("none");
         QVERIFY(proxy.HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), 9, QStringLiteral("vardata.htm"), 100));
         QVERIFY(processAlive(RequestServerProcessId()));
         QVERIFY(RequestServerProcessId() != first);
-        QTRY_VERIFY_WITH_TIMEOUT(answer.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.isEmpty(), QarnTest::scaled(5000));
         EndRequestServer();
     }
 

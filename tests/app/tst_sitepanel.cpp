@@ -1,6 +1,7 @@
 // The site panel: its checks as a table (port, host, password, in their order), Enter moving from
 // field to field, the red password field, and Cancel reconnecting the site it took offline.
 #include "AppTestSupport.h"
+#include "TestTime.h"
 #include "modLifecycle.h"
 #include "modPoll.h"
 #include "modWorkspace.h"
@@ -281,7 +282,7 @@ private slots:
             return c.host + QLatin1Char(':') + QString::number(c.port);
         };
         tmrDownload_Timer();
-        QTRY_VERIFY(!factory.objects.last()->calls.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!factory.objects.last()->calls.isEmpty(), QarnTest::scaled(5000));
         QCOMPARE(sentTo(), key);
 
         const QString file = ProgramFolder() + QLatin1Char('/') + QLatin1String(QTest::currentDataTag()) +
@@ -301,7 +302,7 @@ private slots:
         QCOMPARE(fx.item(0).text(0), key);
         QCOMPARE(MeterAt(0)->HostPortIDx(), key);
         tmrDownload_Timer();
-        QTRY_VERIFY(!factory.objects.last()->calls.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!factory.objects.last()->calls.isEmpty(), QarnTest::scaled(5000));
         QCOMPARE(sentTo(), key);
         QFile::remove(file);
     }
@@ -348,7 +349,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtPort);
         QCOMPARE(m()->sitePanel()->txtHost->text(), QStringLiteral("unit")); // Enter typed nothing
         // The field that gets the focus has all its text selected.
-        QTRY_COMPARE(m()->sitePanel()->txtPort->selectedText(), QStringLiteral("80"));
+        QTRY_COMPARE_WITH_TIMEOUT(m()->sitePanel()->txtPort->selectedText(), QStringLiteral("80"),
+                                  QarnTest::scaled(5000));
         QTest::keyClicks(m()->sitePanel()->txtPort, QStringLiteral("8081"));
         QTest::keyClick(m()->sitePanel()->txtPort, Qt::Key_Enter);
         QCOMPARE(QApplication::focusWidget(), m()->sitePanel()->txtPW);

@@ -8,6 +8,7 @@
 #include "Background.h"
 #include "RequestLink.h"
 #include "SoftwareLogCycle.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
@@ -153,7 +154,7 @@ private slots:
         }
         for (const QString &key : std::as_const(keys))
             QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"),
-                                      30000);
+                                      QarnTest::scaled(30000));
 
         const QString fifo = Options().DataFolder() + QStringLiteral("/never read.html");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
@@ -179,9 +180,11 @@ private slots:
             QTest::qWait(100);
         }
         for (int i = 1; i < Units; ++i)
-            QTRY_VERIFY_WITH_TIMEOUT(sims[size_t(i)]->requests().size() >= polledBefore[i - 1] + 3, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(sims[size_t(i)]->requests().size() >= polledBefore[i - 1] + 3,
+                                     QarnTest::scaled(30000));
         for (const QString &key : std::as_const(keys))
-            QTRY_VERIFY_WITH_TIMEOUT(!SoftwareLogCycle::of(MeterAt(Host2Index(key)))->isTicking(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!SoftwareLogCycle::of(MeterAt(Host2Index(key)))->isTicking(),
+                                     QarnTest::scaled(30000));
         probe.stop();
         const bool rescued = rescue.needed();
         // A program that was held up is let go here, before anything else is looked at.
@@ -215,12 +218,12 @@ private slots:
         program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--blocked-at-exit"), fifo});
         QVERIFY(program.waitForStarted());
         QByteArray said;
-        while (!said.contains("event loop ends") && program.waitForReadyRead(60000))
+        while (!said.contains("event loop ends") && program.waitForReadyRead(QarnTest::scaled(60000)))
             said += program.readAllStandardOutput();
         QVERIFY2(said.contains("event loop ends"), said.constData());
         QElapsedTimer sinceLoop;
         sinceLoop.start();
-        const bool ended = program.waitForFinished(10000);
+        const bool ended = program.waitForFinished(QarnTest::scaled(10000));
         const qint64 lived = sinceLoop.elapsed();
         if (!ended) {
             program.kill();

@@ -7,6 +7,7 @@
 #include "MailClient.h"
 #include "SMTPMailer.h"
 #include "SingleInstance.h"
+#include "TestTime.h"
 #include "WinTimer.h"
 #include "WorkspaceSession.h"
 #include "frmUninstall.h"
@@ -298,7 +299,7 @@ private slots:
         first.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         first.start(exe, {});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile()), QarnTest::scaled(10000));
         QVERIFY(!start(QString()));
         QCOMPARE(boxes.texts,
                  QStringList{QStringLiteral("Another instance of QarnMulti is already running.")});
@@ -308,7 +309,7 @@ private slots:
         QVERIFY(!first.waitForFinished(300));
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate();
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(QarnTest::scaled(10000)));
     }
 
     void staleLockDoesNotBlock()

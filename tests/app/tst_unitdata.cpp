@@ -9,6 +9,7 @@
 #include "Channel.h"
 #include "LogFormats.h"
 #include "PageParser.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "modDynVars.h"
 #include "modSoftwareLog.h"
@@ -133,7 +134,7 @@ private slots:
                 DisconnectLocation(LineOfSite(site));
         });
         QVERIFY(pageRead(sim, page, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, QarnTest::scaled(10000));
 
         // The record holds the cut text.
         const LocationRecord &rec = *site->Record();
@@ -156,7 +157,7 @@ private slots:
         QVERIFY(taken);
         const auto written = std::make_shared<std::optional<bool>>();
         WriteLogEntry(site, taken, this, [written](const LogWriteDone &d) { *written = d.written; });
-        QVERIFY(QTest::qWaitFor([written] { return written->has_value(); }, 20000));
+        QVERIFY(QTest::qWaitFor([written] { return written->has_value(); }, QarnTest::scaled(20000)));
         QVERIFY(**written);
         const QString entry = lastLine(log.Logging.LogFile);
         if (field == QLatin1String("channel 1 name")) {
@@ -224,18 +225,19 @@ private slots:
             if (site && LineChecked(LineOfSite(site)))
                 DisconnectLocation(LineOfSite(site));
         });
-        QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) >= 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) >= 1, QarnTest::scaled(15000));
         const QString lineText = LineText(LineOfSite(site));
         const QString cell = QStringLiteral("ch%1").arg(channel + 1);
         if (status.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, QarnTest::scaled(10000));
             QCOMPARE(LineStatus(LineOfSite(site)), QStringLiteral("Logged in as Admin"));
             QCOMPARE(site->Record()->Channels[channel].Scalar, scalar);
             // 123 of 256 of 5 V times 9e9, as a single-precision value.
-            QTRY_COMPARE_WITH_TIMEOUT(shownCell(lineText, cell), QStringLiteral("21621090000.00 V"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownCell(lineText, cell), QStringLiteral("21621090000.00 V"),
+                                      QarnTest::scaled(10000));
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(LineOfSite(site)), status, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(LineOfSite(site)), status, QarnTest::scaled(10000));
         // No reading of the page is shown or kept, and the site stays connected only as asked.
         QCOMPARE(LineChecked(LineOfSite(site)), forceConnect);
         QVERIFY(!site->Line.valuesShown);
@@ -249,11 +251,11 @@ private slots:
             return;
         // Staying online, the site shows the readings once the unit sends usable ones again.
         const int before = served(sim, PageParser::ValuesPage);
-        QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) > before + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) > before + 1, QarnTest::scaled(10000));
         QCOMPARE(LineStatus(LineOfSite(site)), status);
         QVERIFY(!site->Line.valuesShown);
         sim.state().channels[channel].scalar = 2;
-        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, QarnTest::scaled(10000));
         QCOMPARE(LineStatus(LineOfSite(site)), QStringLiteral("Logged in as Admin"));
         QCOMPARE(site->Record()->Channels[channel].Scalar, 2.0f);
     }
@@ -288,7 +290,7 @@ private slots:
                 DisconnectLocation(LineOfSite(site));
         });
         QVERIFY(pageRead(sim, PageParser::LabelsPage, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, QarnTest::scaled(10000));
         QCOMPARE(site->Record()->Channels[2].Units, units); // the unit's own text is kept
         const QString scaleEnd = celsius ? QStringLiteral("100.0") : QStringLiteral("212.0");
 

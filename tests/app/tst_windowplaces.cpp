@@ -12,6 +12,7 @@
 #include "AppTestSupport.h"
 #include "DesktopSession.h"
 #include "IniFile.h"
+#include "TestTime.h"
 #include "Twips.h"
 #include "UnitSim.h"
 #include "WorkspaceFormat.h"
@@ -114,7 +115,7 @@ public:
     // Closes the main window as the operator does; true once the program has ended by itself.
     bool close(const DesktopSession &on, quint64 main)
     {
-        return on.close(main) && m_program.waitForFinished(60000) &&
+        return on.close(main) && m_program.waitForFinished(QarnTest::scaled(60000)) &&
                m_program.exitStatus() == QProcess::NormalExit;
     }
 
@@ -175,7 +176,7 @@ class tst_WindowPlaces : public QObject
             if (window && ratio == 1) {
                 at = on.waitForFrame(window, place);
             } else if (window) {
-                QDeadlineTimer deadline(10000);
+                QDeadlineTimer deadline(QarnTest::scaled(10000));
                 while (!standsAt(at = on.frameOf(window), place, ratio) && !deadline.hasExpired())
                     QTest::qWait(50);
             }
@@ -200,7 +201,7 @@ class tst_WindowPlaces : public QObject
         const quint64 list = desktop.waitForWindow(titlePattern(QStringLiteral("Master Email List")));
         if (!list)
             return std::nullopt;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(QarnTest::scaled(10000));
         std::optional<QRect> frame;
         for (;;) {
             frame = desktop.frameOf(list);
@@ -299,7 +300,7 @@ private slots:
             return !meter ||
                    (mainFrame && meterFrame && *meterFrame == besideOf(*mainFrame, meterFrame->size()));
         };
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(QarnTest::scaled(10000));
         for (;;) {
             mainFrame = desktop.frameOf(main);
             meterFrame = meter ? desktop.frameOf(meter) : std::nullopt;
@@ -315,7 +316,7 @@ private slots:
                          .arg(text(meterFrame), text(mainFrame));
 
         QVERIFY(desktop.close(main));
-        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QVERIFY2(program.waitForFinished(QarnTest::scaled(60000)), "the program did not end");
         stop.dismiss();
         // The workspace written at the end keeps where the windows stood.
         const QString last =
@@ -392,7 +393,7 @@ private slots:
             }
 
             QVERIFY(desktop.close(main));
-            QVERIFY2(program.waitForFinished(60000), "the program did not end");
+            QVERIFY2(program.waitForFinished(QarnTest::scaled(60000)), "the program did not end");
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             stop.dismiss();
             wrong << misplacedInFile(path, places);
@@ -434,7 +435,7 @@ private slots:
             const quint64 main = scaled.waitForWindow(QStringLiteral("\\[Untitled\\.qvw\\*?\\]$"));
             QVERIFY(main);
             std::optional<QRect> placed, before;
-            QDeadlineTimer deadline(10000);
+            QDeadlineTimer deadline(QarnTest::scaled(10000));
             do {
                 before = placed;
                 QTest::qWait(100);

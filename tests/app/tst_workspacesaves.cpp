@@ -7,6 +7,7 @@
 #include "../platform/FullDisk.h"
 #include "AppTestSupport.h"
 #include "IniFile.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "WindowFactories.h"
 #include "WorkspaceFormat.h"
@@ -144,7 +145,7 @@ private slots:
         a.start(exe, {shared, QStringLiteral("--demo"), sites, QStringLiteral("--screenshot"),
                       home.filePath(QStringLiteral("shot.png"))});
         QVERIFY(a.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning, QarnTest::scaled(60000));
         QCOMPARE(a.exitCode(), 0);
         const QString aSite = QStringLiteral("127.0.0.1:%1").arg(sim.port());
         QCOMPARE(siteKeys(shared), QStringList{aSite});

@@ -2,9 +2,10 @@
 // show the monitor windows, a round trip through the windows (where they stand, their size, which
 // are shown), and a site removal with a shown window. The file's contents and the site data are
 // tested headless in tests/core/tst_workspace.
-#include "AppTestSupport.h"
 #include "../core/WorkspaceTestFiles.h"
+#include "AppTestSupport.h"
 #include "MeterWindowState.h"
+#include "TestTime.h"
 #include "Twips.h"
 #include "WorkspaceRecords.h"
 #include "modLifecycle.h"
@@ -224,9 +225,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto minimiseAndRestore = [w] {
             w->showMinimized();
-            QTRY_VERIFY(w->isMinimized());
+            QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized(), QarnTest::scaled(5000));
             w->showNormal();
-            QTRY_VERIFY(!w->isMinimized());
+            QTRY_VERIFY_WITH_TIMEOUT(!w->isMinimized(), QarnTest::scaled(5000));
             QTest::qWait(50);
         };
         QCOMPARE(pixels(w->frameGeometry()), QStringLiteral("100,50,600,300"));
@@ -235,7 +236,7 @@ private slots:
 
         w->move(290, 200);
         w->resize(500, 250);
-        QTRY_COMPARE(w->pos(), QPoint(290, 200));
+        QTRY_COMPARE_WITH_TIMEOUT(w->pos(), QPoint(290, 200), QarnTest::scaled(5000));
         const QString chosen = pixels(w->frameGeometry());
         minimiseAndRestore();
         QCOMPARE(pixels(w->frameGeometry()), chosen);

@@ -8,6 +8,7 @@
 #include "CoreTestSupport.h"
 #include "IniFile.h"
 #include "RequestLink.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
@@ -71,11 +72,11 @@ private slots:
         const qint16 idx = Host2Index(key);
         QVERIFY(isValidIDx(idx));
 
-        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Logged in as Admin"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Logged in as Admin"), QarnTest::scaled(15000));
         QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("green"));
         QTRY_VERIFY_WITH_TIMEOUT(pages(sim).count(QStringLiteral("vardata.htm")) >= 2 &&
                                      LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
-                                 15000);
+                                 QarnTest::scaled(15000));
         const LocationRecord *rec = LocationAt(Host2Index(key));
         QCOMPARE(rec->UnitName, QStringLiteral("Pump House"));
         QCOMPARE(rec->FirmwareMajor, quint8(2));
@@ -111,7 +112,7 @@ private slots:
         // would otherwise find it still queued and add nothing.)
         QTRY_VERIFY_WITH_TIMEOUT(pages(sim).count(QStringLiteral("lbldata.htm")) >= 2 &&
                                      pages(sim).count(QStringLiteral("alarmdata.htm")) >= 2,
-                                 30000);
+                                 QarnTest::scaled(30000));
         const QStringList all = pages(sim);
         const int first = all.indexOf(QStringLiteral("lbldata.htm"));
         const int second = all.indexOf(QStringLiteral("lbldata.htm"), first + 1);
@@ -120,8 +121,10 @@ private slots:
 
         // The unit stops answering: after the time-out run the site is dropped.
         sim.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")),
+                                 QarnTest::scaled(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."),
+                                  QarnTest::scaled(20000));
         QVERIFY(!LineChecked(FindSiteLine(key)));
         QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("black"));
         QVERIFY(!MeterAt(Host2Index(key))->Connected());
@@ -148,7 +151,7 @@ private slots:
                                                  return pages(*sim).count(QStringLiteral("alarmdata.htm")) >=
                                                         1;
                                              }),
-                                 30000);
+                                 QarnTest::scaled(30000));
         for (const auto &sim : sims) {
             const QList<UnitSim::Request> seen = sim->requests();
             const QStringList order = pages(*sim);
@@ -182,16 +185,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isValidIDx(Host2Index(key)) &&
                                      LocationAt(Host2Index(key))->FirmwareMinor == 4 &&
                                      LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
-                                 15000);
+                                 QarnTest::scaled(15000));
 
         sim.setRawValue(0, 100);
         sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::WrongLineCount, 520000);
         // Three refused pages in a row are the first time-out of the site.
-        QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(status(key).startsWith(QStringLiteral("Timed Out x")),
+                                 QarnTest::scaled(20000));
         QCOMPARE(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(64));
 
         sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault::None);
-        QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100),
+                                  QarnTest::scaled(15000));
         DisconnectLocation(FindSiteLine(key));
     }
 
@@ -233,16 +238,17 @@ private slots:
         // Logged in, the full download done and the values shown.
         QTRY_VERIFY_WITH_TIMEOUT(pages(sim).contains(QStringLiteral("alarmdata.htm")) &&
                                      LocationAt(Host2Index(key))->Channels[0].RawValue == 64,
-                                 15000);
+                                 QarnTest::scaled(15000));
         QCOMPARE(status(key), QStringLiteral("Logged in as Admin"));
 
         sim.setFault(QStringLiteral("vardata.htm"), UnitSim::Fault(fault), arg, count);
-        QTRY_COMPARE_WITH_TIMEOUT(status(key), faultStatus, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), faultStatus, QarnTest::scaled(20000));
         QVERIFY(LineChecked(FindSiteLine(key)));
 
         // Good pages again: the new value is read and shown, and the status follows.
         sim.setRawValue(0, 100);
-        QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(LocationAt(Host2Index(key))->Channels[0].RawValue, quint8(100),
+                                  QarnTest::scaled(15000));
         QCOMPARE(status(key), QStringLiteral("Logged in as Admin"));
         QCOMPARE(LineIcon(FindSiteLine(key)), QStringLiteral("green"));
     }
@@ -255,7 +261,8 @@ private slots:
         const QString port = QString::number(sim.port());
         const QString key = QStringLiteral("127.0.0.1:") + port;
         CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("wrong"));
-        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Invalid PW. Disconnected."), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("Invalid PW. Disconnected."),
+                                  QarnTest::scaled(15000));
         QVERIFY(!LineChecked(FindSiteLine(key)));
         QCOMPARE(MeterAt(Host2Index(key))->accLevel(), qint16(0));
         QVERIFY(!pages(sim).contains(QStringLiteral("vardata.htm")));
@@ -277,7 +284,8 @@ private slots:
         const QString port = QString::number(sim.port());
         const QString key = QStringLiteral("127.0.0.1:") + port;
         CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
-        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(key), QStringLiteral("No Response, disconnected."),
+                                  QarnTest::scaled(20000));
         const QString expected =
             QStringLiteral("ERROR | The request server QarnThreadCOM could not be started: ") +
             QStringLiteral(QARN_BIN_DIR "/no-such-dir/QarnThreadCOM was not found.");

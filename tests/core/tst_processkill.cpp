@@ -2,6 +2,7 @@
 // the executable's name, are ended; a same-named process that is not a child, and a child of
 // another user, are left running.
 #include "ProcessKill.h"
+#include "TestTime.h"
 #include "XdgTestHome.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ class tst_ProcessKill : public QObject
     {
         auto *p = new QProcess(this);
         p->start(program, {"60"});
-        if (!p->waitForStarted(5000))
+        if (!p->waitForStarted(QarnTest::scaled(5000)))
             return nullptr;
         return p;
     }
@@ -61,14 +62,14 @@ class tst_ProcessKill : public QObject
     {
         QProcess sh;
         sh.start("/bin/sh", {"-c", QString("'%1' 60 >/dev/null 2>&1 & echo $!").arg(m_server)});
-        if (!sh.waitForFinished(5000))
+        if (!sh.waitForFinished(QarnTest::scaled(5000)))
             return -1;
         const pid_t pid = pid_t(sh.readAllStandardOutput().trimmed().toInt());
         if (pid > 0)
             m_strays.append(pid);
         QElapsedTimer t;
         t.start();
-        while (parentOf(pid) == ::getpid() && t.elapsed() < 2000)
+        while (parentOf(pid) == ::getpid() && t.elapsed() < QarnTest::scaled(2000))
             QTest::qWait(10);
         return pid;
     }
@@ -179,8 +180,8 @@ private slots:
         const ProcessKill::Result r = ProcessKill::endChildProcesses("QarnThreadCOM", 3000);
         QCOMPARE(r.ended.size() + r.forced.size(), 2);
         QVERIFY(r.forced.isEmpty()); // sleep ends on SIGTERM
-        QVERIFY(first->waitForFinished(3000));
-        QVERIFY(second->waitForFinished(3000));
+        QVERIFY(first->waitForFinished(QarnTest::scaled(3000)));
+        QVERIFY(second->waitForFinished(QarnTest::scaled(3000)));
         QCOMPARE(first->exitStatus(), QProcess::CrashExit); // ended by a signal
 
         QVERIFY(alive(stray));
@@ -206,7 +207,7 @@ private slots:
         QCOMPARE(r.forced, QList<pid_t>{pid_t(p->processId())});
         QVERIFY(r.ended.isEmpty());
         QVERIFY(t.elapsed() >= 300);
-        QVERIFY(p->waitForFinished(3000));
+        QVERIFY(p->waitForFinished(QarnTest::scaled(3000)));
     }
 
     void emptyNameOrNoMatchEndsNothing()
@@ -218,7 +219,7 @@ private slots:
         QVERIFY(r.ended.isEmpty() && r.forced.isEmpty());
         QCOMPARE(child->state(), QProcess::Running);
         KillProcess("QarnThreadCOM.exe"); // the name the shutdown passes
-        QVERIFY(child->waitForFinished(3000));
+        QVERIFY(child->waitForFinished(QarnTest::scaled(3000)));
     }
 
     void leavesChildOfAnotherUser()

@@ -3,6 +3,7 @@
 // the unit's answer to the one before, whatever queue timer was running while that one was on its
 // way (a poll finding the queue busy, the watchdog, a command queued meanwhile).
 #include "CoreTestSupport.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "modLifecycle.h"
 
@@ -35,7 +36,8 @@ private slots:
         const QString port = QString::number(sim.port());
         const QString key = QStringLiteral("127.0.0.1:") + port;
         CreateLocation(QStringLiteral("127.0.0.1"), port, QStringLiteral("adm"));
-        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("Logged in as Admin"),
+                                  QarnTest::scaled(15000));
 
         // Commands at odd moments, as a user clicks: the alarm enables of the unit, on and off.
         QTimer commands;

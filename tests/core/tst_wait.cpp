@@ -1,5 +1,6 @@
 // The message-pumping wait: events flow during it, the waits of one thread share one due time, and a
 // wait on another thread leaves this thread's alone.
+#include "TestTime.h"
 #include "modWait.h"
 
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ private slots:
         c.start();
         Wait(200);
         const qint64 e = c.elapsed();
-        QVERIFY(other->wait(5000));
+        QVERIFY(other->wait(QarnTest::scaled(5000)));
         delete other;
         QVERIFY2(e >= 195 && e < 400, qPrintable(QString::number(e)));
     }

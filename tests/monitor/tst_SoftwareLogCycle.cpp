@@ -15,6 +15,7 @@
 #include "MailClient.h"
 #include "Print.h"
 #include "SoftwareLogCycle.h"
+#include "TestTime.h"
 #include "modHelpers.h"
 #include "modSoftwareLog.h"
 
@@ -106,7 +107,7 @@ class tst_SoftwareLogCycle : public QObject
         cycle()->timerTick();
         waitForTicks();
     }
-    void waitForTicks() { QTRY_VERIFY(!cycle()->isTicking()); }
+    void waitForTicks() { QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), QarnTest::scaled(5000)); }
     // A log to deliver at the next tick (each delivery archives it).
     void keepALog()
     {
@@ -899,8 +900,8 @@ private slots:
             }
         };
         SoftwareLogCycle::of(gone)->cmdLogNow_Click();
-        QTRY_VERIFY(gone.isNull());
-        QTRY_VERIFY(siteCycle.isNull()); // the cycle went with its site
+        QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), QarnTest::scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(siteCycle.isNull(), QarnTest::scaled(5000)); // the cycle went with its site
         QTest::qWait(100);
         QCOMPARE(readAll(path(QStringLiteral("x.html"))), QByteArray()); // the site is gone: no entry
     }
@@ -915,7 +916,7 @@ private slots:
         const QString file = log().LogFile;
         onPrint = [&] { site()->Unload(); };
         siteCycle->timerTick();
-        QTRY_COMPARE(prints.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(prints.size(), 1, QarnTest::scaled(5000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(siteCycle.isNull());
         QTest::qWait(100);
@@ -945,14 +946,14 @@ private slots:
             g_now = g_now.addSecs(60);
         }
         SoftwareLogCycle::of(b)->cmdLogNow_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!SoftwareLogCycle::of(b)->isTicking(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!SoftwareLogCycle::of(b)->isTicking(), QarnTest::scaled(20000));
         QCOMPARE(textEntries(path(QStringLiteral("b/b.rtf"))), 1);
         QVERIFY(cycle()->isTicking());
         QVERIFY(!FileExists(log().LogFile));
 
         answerAtEnd.dismiss();
         answer.set_value();
-        QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), QarnTest::scaled(20000));
         const QList<QByteArray> lines = readAll(log().LogFile).split('\n');
         QCOMPARE(lines.size(), 5); // the header, three entries, the empty rest
         QVERIFY(lines[1].startsWith("10.0.0.5:80 03/10/26 09:05:04 Inlet: 0.00 "));
@@ -985,9 +986,9 @@ private slots:
 
         answerAtEnd.dismiss();
         answer.set_value();
-        QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), QarnTest::scaled(60000));
         QCOMPARE(textEntries(log().LogFile), kept);
-        QTRY_COMPARE(events.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, QarnTest::scaled(5000));
         QCOMPARE(events[1], key() + " | The log folder \"" + folder +
                                 "\" has taken the software-log entries that waited for it; " +
                                 QString::number(Requests - kept) + " entries were dropped meanwhile.");
@@ -1010,7 +1011,7 @@ private slots:
         SetDefaultLogFormat(b, 0);
         SoftwareLogCycle::of(b)->LogInterval = 10;
         SoftwareLogCycle::of(b)->cmdLogNow_Click();
-        QTRY_VERIFY(!SoftwareLogCycle::of(b)->isTicking());
+        QTRY_VERIFY_WITH_TIMEOUT(!SoftwareLogCycle::of(b)->isTicking(), QarnTest::scaled(5000));
         QVERIFY(!FileExists(log().LogFile));
         QVERIFY(readAll(path(QStringLiteral("b.rtf"))).contains("\r\n10.0.0.6:80 03/10/26 09:05:04 "));
     }

@@ -5,6 +5,7 @@
 #include "../core/CoreTestSupport.h"
 #include "../platform/FullDisk.h"
 #include "LogClock.h"
+#include "TestTime.h"
 #include "modHelpers.h"
 #include "modSoftwareLog.h"
 
@@ -73,14 +74,15 @@ class tst_modSoftwareLog : public QObject
             return false;
         std::optional<bool> written;
         WriteLogEntry(site, entry, this, [&written](const LogWriteDone &d) { written = d.written; });
-        return QTest::qWaitFor([&written] { return written.has_value(); }, 20000) && *written;
+        return QTest::qWaitFor([&written] { return written.has_value(); }, QarnTest::scaled(20000)) &&
+               *written;
     }
     // Starts a piece of log work with a `done` of its own and waits for it.
     template <typename Start> bool awaitWork(Start start)
     {
         bool done = false;
         start([&done] { done = true; });
-        return QTest::qWaitFor([&done] { return done; }, 20000);
+        return QTest::qWaitFor([&done] { return done; }, QarnTest::scaled(20000));
     }
     // The site's log read for a delivery (closed first when it is an HTML log with HTML templates).
     QString readForDelivery()
@@ -88,7 +90,7 @@ class tst_modSoftwareLog : public QObject
         std::optional<LogDeliveryRead> read;
         ReadLogForDelivery(key(), log().LogFile, IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0)),
                            this, [&read](const LogDeliveryRead &r) { read = r; });
-        if (!QTest::qWaitFor([&read] { return read.has_value(); }, 20000) || !read->closed)
+        if (!QTest::qWaitFor([&read] { return read.has_value(); }, QarnTest::scaled(20000)) || !read->closed)
             return QStringLiteral("<not read>");
         return read->text;
     }

@@ -7,6 +7,7 @@
 #pragma once
 #include "Base64.h"
 #include "EmailSettings.h"
+#include "TestTime.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -78,13 +79,13 @@ public:
         m_password = password;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!m_process.waitForStarted(30000))
+        if (!m_process.waitForStarted(QarnTest::scaled(30000)))
             return false;
         // The first line is the port; starting Python can take a while on a busy machine.
         QElapsedTimer t;
         t.start();
         while (!m_process.canReadLine() && t.elapsed() < 60000 && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(200);
+            m_process.waitForReadyRead(QarnTest::scaled(200));
         m_port = quint16(m_process.readLine().trimmed().toUInt());
         return m_port != 0;
     }
@@ -150,9 +151,9 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) {
+        if (!m_process.waitForFinished(QarnTest::scaled(10000))) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(QarnTest::scaled(5000));
         }
     }
 

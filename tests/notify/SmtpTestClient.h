@@ -5,6 +5,7 @@
 #include "FakeSmtpServer.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
+#include "TestTime.h"
 #include "WinTimer.h"
 #include "modMain.h"
 
@@ -75,7 +76,7 @@ struct Client
         QEventLoop loop;
         QTimer check;
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (done() || elapsed.elapsed() > ms)
+            if (done() || elapsed.elapsed() > QarnTest::scaled(ms))
                 loop.quit();
         });
         check.start(5);

@@ -4,6 +4,8 @@
 // default TLS configuration, so the mail client verifies the server exactly as it verifies a real
 // one.
 #pragma once
+#include "TestTime.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
@@ -96,7 +98,8 @@ private:
     {
         QProcess p;
         p.start(QStringLiteral("openssl"), args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (!p.waitForFinished(QarnTest::scaled(60000)) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0) {
             error = QStringLiteral("openssl ") + args.join(QLatin1Char(' ')) + QStringLiteral(": ") +
                     QString::fromLocal8Bit(p.readAllStandardError());
             return false;

@@ -3,6 +3,7 @@
 // finds it ready instead of loading it on the UI thread. Its own process: nothing else in it loads
 // the library first.
 #include "SMTPMailer.h"
+#include "TestTime.h"
 
 #include <QFile>
 #include <QTest>
@@ -24,7 +25,7 @@ private slots:
     {
         QVERIFY(!tlsLoaded());
         SMTPMailer mailer;
-        QTRY_VERIFY_WITH_TIMEOUT(tlsLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tlsLoaded(), QarnTest::scaled(10000));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "NotificationPass.h"
 #include "NotifyList.h"
 #include "PassTestSupport.h"
+#include "TestTime.h"
 
 #include <QSignalSpy>
 
@@ -644,10 +645,10 @@ private slots:
         pass()->tmrProcessEmails()->setInterval(20);
         pass()->tmrProcessEmails()->setEnabled(true);
         QSignalSpy passes(pass(), &NotificationPass::passDone);
-        QVERIFY(passes.wait(5000));
+        QVERIFY(passes.wait(QarnTest::scaled(5000)));
         QCOMPARE(pass()->SiteIDx, qint16(1));
         rec().CustomLED[0].IsOn = true;
-        QTRY_COMPARE(pf.mail->messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pf.mail->messages.size(), 1, QarnTest::scaled(5000));
         QVERIFY(
             pf.mail->messages[0][6].startsWith(QLatin1String("Service ON (CUST1) triggered on 10.0.0.5:80")));
         // Disconnecting stops the timer: no more passes.

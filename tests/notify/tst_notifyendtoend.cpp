@@ -14,6 +14,7 @@
 #include "MeterWindowState.h"
 #include "NotificationPass.h"
 #include "SMTPMailer.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 
 #include <QElapsedTimer>
@@ -97,16 +98,18 @@ private slots:
         rec.NotifyInfo[2] = QStringLiteral("0\b600\b32"); // ops, "Disconnected" (no wait when dropped)
 
         // Connected and shown, and a pass has armed the entries.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            MeterWindowState::of(site)->Display.gaugeEnabled[0] && rec.AlarmMonEnabled[0], 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(MeterWindowState::of(site)->Display.gaugeEnabled[0] &&
+                                     rec.AlarmMonEnabled[0],
+                                 QarnTest::scaled(20000));
         const NotificationPass *pass = NotificationPass::of(site);
-        QTRY_VERIFY_WITH_TIMEOUT(!pass->AlarmSent()[0].Triggered && !pass->AlarmSent()[2].Triggered, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pass->AlarmSent()[0].Triggered && !pass->AlarmSent()[2].Triggered,
+                                 QarnTest::scaled(10000));
 
         sim.state().lowerAlarms[0].active = true;
-        QTRY_VERIFY_WITH_TIMEOUT(LocationAt(Host2Index(key))->LowerAlarm[0].Active, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LocationAt(Host2Index(key))->LowerAlarm[0].Active, QarnTest::scaled(10000));
         QElapsedTimer sinceShown;
         sinceShown.start();
-        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 1, QarnTest::scaled(20000));
         QVERIFY2(sinceShown.elapsed() >= 1500, qPrintable(QString::number(sinceShown.elapsed())));
         const ReceivedMail alarm = smtp.received().at(0);
         QVERIFY(alarm.authenticated);
@@ -117,7 +120,7 @@ private slots:
         QVERIFY(alarm.content.contains(("\r\n\r\nhttp://" + key + "\r\n").toLatin1()));
         QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Pump House [") + key +
                                                            QStringLiteral("] | Email(s) sent")),
-                                 10000);
+                                 QarnTest::scaled(10000));
         // Both entries took a log entry, the one outside its window too.
         QCOMPARE(textLogEntries(rec.Logging.LogFile), 2);
 
@@ -128,8 +131,8 @@ private slots:
         // The unit falls silent: the site is dropped and "Disconnected" goes out at once.
         sim.stop();
         QTRY_COMPARE_WITH_TIMEOUT(LineStatus(FindSiteLine(key)), QStringLiteral("No Response, disconnected."),
-                                  30000);
-        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 2, 20000);
+                                  QarnTest::scaled(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 2, QarnTest::scaled(20000));
         const ReceivedMail dropped = smtp.received().at(1);
         QCOMPARE(dropped.rcptTos, QStringList{"ops@plant.test"});
         QVERIFY2(subjectOf(dropped).startsWith(key + QStringLiteral(" disconnected triggered on ")),
@@ -164,15 +167,17 @@ private slots:
         connect(pass, &NotificationPass::passDone, this,
                 [&] { passesBeforeValues += display.valuesShownSinceConnect ? 0 : 1; });
 
-        QTRY_VERIFY_WITH_TIMEOUT(display.valuesShownSinceConnect && rec.LowerAlarm[0].Active, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(display.valuesShownSinceConnect && rec.LowerAlarm[0].Active,
+                                 QarnTest::scaled(20000));
         QVERIFY2(passesBeforeValues > 0, "no pass ran before the first values page");
         QTest::qWait(1500); // thirty passes with the alarm on
         QCOMPARE(smtp.received().size(), before);
 
         sim.state().lowerAlarms[0].active = false;
-        QTRY_VERIFY_WITH_TIMEOUT(!rec.LowerAlarm[0].Active && !pass->AlarmSent()[0].Triggered, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.LowerAlarm[0].Active && !pass->AlarmSent()[0].Triggered,
+                                 QarnTest::scaled(10000));
         sim.state().lowerAlarms[0].active = true;
-        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), before + 1, QarnTest::scaled(20000));
         QVERIFY2(subjectOf(smtp.received().last()).contains(QStringLiteral(" ON (CH1) triggered on ") + key),
                  qPrintable(subjectOf(smtp.received().last())));
         QTest::qWait(1500);

@@ -7,6 +7,7 @@
 #include "MailText.h"
 #include "SMTPMailer.h"
 #include "TestCertificates.h"
+#include "TestTime.h"
 #include "WinTimer.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,8 @@ bool sendAlone(SMTPMailer &m, const Reports &r, const QString &id, quint16 port)
                          QStringLiteral("Level high"), auth(User, Password)))
         return false;
     return QTest::qWaitFor(
-        [&] { return idle(m) && r.lines.contains(id + QStringLiteral("|0|Email(s) sent")); }, 30000);
+        [&] { return idle(m) && r.lines.contains(id + QStringLiteral("|0|Email(s) sent")); },
+        QarnTest::scaled(30000));
 }
 
 // Queues `count` alarms at once, as one site's pass does: "Site i" to "opsi@plant.test" with the
@@ -148,7 +150,7 @@ private slots:
             QStringLiteral("Pump House [10.0.0.5:80]"), QStringLiteral("127.0.0.1"), qint16(plain.port()),
             QStringLiteral("Alarm Desk"), QStringLiteral("desk@plant.test"),
             QStringLiteral("ops@plant.test; <night@plant.test>"), subject, body, auth(User, Password)));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), QarnTest::scaled(30000));
         QCOMPARE(r.lines.last(), QStringLiteral("Pump House [10.0.0.5:80]|0|Email(s) sent"));
 
         const QList<ReceivedMail> got = plain.received();
@@ -219,7 +221,7 @@ private slots:
                                          QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
                                          QString::fromLatin1(id), QStringLiteral("text"), credentials));
         QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && r.lines.contains(QStringLiteral("Right|0|Email(s) sent")),
-                                 30000);
+                                 QarnTest::scaled(30000));
         const QStringList wrong = r.lines.filter(QRegularExpression(QStringLiteral("^Wrong\\|")));
         QCOMPARE(wrong.filter(QStringLiteral("|-1|")).size(), 1);
         QVERIFY2(wrong.last().startsWith(QStringLiteral("Wrong|-1|535")), qPrintable(wrong.last()));
@@ -246,7 +248,7 @@ private slots:
             QStringLiteral("Desk"), QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
             QStringLiteral("Software log"), QStringLiteral("<html><body>log</body></html>"),
             auth(User, Password), false, QStringLiteral("html")));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), QarnTest::scaled(30000));
         QCOMPARE(r.lines.last(), QStringLiteral("LogSend|0|Email(s) sent"));
         QVERIFY(r.lines.filter(QStringLiteral(" was sent unencrypted ")).isEmpty());
         const QList<ReceivedMail> got = tls.received();
@@ -276,7 +278,7 @@ private slots:
                 QStringLiteral("Desk"), QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
                 QString::fromLatin1(id), QStringLiteral("Level high"), auth(User, Password)));
         QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && r.lines.contains(QStringLiteral("Second|0|Email(s) sent")),
-                                 30000);
+                                 QarnTest::scaled(30000));
         QVERIFY(r.lines.contains(QStringLiteral("First|0|Email(s) sent")));
         QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
         const QStringList notes = r.lines.filter(QStringLiteral(" was not verified ("));
@@ -305,8 +307,9 @@ private slots:
         r.listen(&mailer);
         const int count = 30;
         QVERIFY(queueAlarms(mailer, server.port(), count));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            idle(mailer) && r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() == count, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) &&
+                                     r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() == count,
+                                 QarnTest::scaled(60000));
         QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
         QCOMPARE(r.lines.filter(QStringLiteral("|0|Connecting...")).size(), 1);
         arrivedOnceEach(server, count);
@@ -348,7 +351,7 @@ private slots:
             return r.lines.filter(QStringLiteral("|0|Email(s) sent")).size() +
                    r.lines.filter(QStringLiteral("|-1|")).size();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && ended() >= count, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && ended() >= count, QarnTest::scaled(60000));
         QVERIFY2(r.lines.filter(QStringLiteral("|-1|")).isEmpty(), qPrintable(r.lines.join('\n')));
         for (int i = 0; i < count; ++i)
             QCOMPARE(r.lines.filter(QStringLiteral("Site %1|0|Email(s) sent").arg(i)).size(), 1);
@@ -409,7 +412,7 @@ private slots:
             return out.join(QLatin1Char('\n'));
         };
         QTRY_VERIFY2_WITH_TIMEOUT(idle(mailer) && r.lines.contains(QStringLiteral("Next|0|Email(s) sent")),
-                                  qPrintable(shown()), 60000);
+                                  qPrintable(shown()), QarnTest::scaled(60000));
         const QStringList logSend = r.lines.filter(QRegularExpression(QStringLiteral("^LogSend\\|")));
         QCOMPARE(logSend.filter(QStringLiteral("|-1|")), QStringList{QStringLiteral("LogSend|-1|Timeout")});
         QVERIFY(sendingAt >= 0 && timeoutAt > sendingAt);

@@ -4,6 +4,7 @@
 // orderly close after QUIT.
 #include "SmtpTestClient.h"
 #include "TestCertificates.h"
+#include "TestTime.h"
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(sendAlarm(r.mailer, QStringLiteral("M"), server.port()));
         QVERIFY(r.settled());
         QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
-        QTRY_VERIFY(server.last()->closed);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last()->closed, QarnTest::scaled(5000));
         QCOMPARE(server.last()->closeError, QStringLiteral("The TLS/SSL connection has been closed"));
     }
 };

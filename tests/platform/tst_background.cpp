@@ -4,6 +4,7 @@
 // pieces; and at the end of the program queued pieces are dropped and a stuck one is left behind
 // after a bounded wait.
 #include "Background.h"
+#include "TestTime.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -46,7 +47,7 @@ private slots:
                 result = r;
                 doneOn = QThread::currentThread();
             });
-        QTRY_COMPARE(result, 42);
+        QTRY_COMPARE_WITH_TIMEOUT(result, 42, QarnTest::scaled(5000));
         QCOMPARE(doneOn, QThread::currentThread());
         QVERIFY(workedOn != threadNumber());
     }
@@ -67,7 +68,7 @@ private slots:
                         threads.insert(id);
                         ++done;
                     });
-            QTRY_COMPARE(done, 8);
+            QTRY_COMPARE_WITH_TIMEOUT(done, 8, QarnTest::scaled(5000));
             QTest::qWait(100);
         }
         QCOMPARE(threads.size(), 1);
@@ -92,11 +93,11 @@ private slots:
         Background::run<QString>(
             this, QStringLiteral("answering"), [] { return QStringLiteral("answering"); },
             [&done](const QString &piece) { done << piece; });
-        QTRY_VERIFY_WITH_TIMEOUT(done.contains(QStringLiteral("answering")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(done.contains(QStringLiteral("answering")), QarnTest::scaled(20000));
         QCOMPARE(done, QStringList{"answering"});
 
         open.set_value();
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1 + Blocked * 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1 + Blocked * 3, QarnTest::scaled(20000));
         for (int q = 0; q < Blocked; ++q) {
             const QStringList own = done.filter(QStringLiteral("stuck %1 #").arg(q));
             QCOMPARE(own,
@@ -122,7 +123,7 @@ private slots:
             stuckEnded = true;
         });
         Background::start(QStringLiteral("stuck"), [&queuedRan] { queuedRan = true; });
-        QTRY_VERIFY(running.load());
+        QTRY_VERIFY_WITH_TIMEOUT(running.load(), QarnTest::scaled(5000));
         const Background::Return back(this);
 
         QElapsedTimer clock;
@@ -134,7 +135,7 @@ private slots:
         back.post([&handedBack] { handedBack = true; });
 
         open.set_value(); // the stuck call returns after the end: its queue's next piece stays dropped
-        QTRY_VERIFY(stuckEnded.load());
+        QTRY_VERIFY_WITH_TIMEOUT(stuckEnded.load(), QarnTest::scaled(5000));
         QTest::qWait(200);
         QVERIFY(!queuedRan);
         QVERIFY(!handedBack);

@@ -5,6 +5,7 @@
 // Debian's real xdg-email (package xdg-utils) with its hook script recording the address it was
 // given: every subject and body decodes back to exactly what was handed over.
 #include "DefaultMailClient.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ private slots:
         const QString body = QStringLiteral("http://10.0.0.5:80\r\n\r\n$(touch /tmp/x); `id` 'q' \"d\" -x");
         client.compose(QStringLiteral("--attach /etc/passwd"), body,
                        {QStringLiteral("a@x.test"), QStringLiteral("b.c@y.test")});
-        QTRY_COMPARE(ok.size() + failed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ok.size() + failed.size(), 1, QarnTest::scaled(5000));
         QCOMPARE(ok.size(), 1);
         QCOMPARE(recordedArgs(),
                  QList<QByteArray>{
@@ -88,7 +89,7 @@ private slots:
         QSignalSpy ok(&client, &DefaultMailClient::handedOff);
         QSignalSpy failed(&client, &DefaultMailClient::failed);
         client.compose(QStringLiteral("S"), QStringLiteral("B"), {QStringLiteral("a@x.test")});
-        QTRY_COMPARE(failed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, QarnTest::scaled(5000));
         QCOMPARE(failed[0][0].toString(), reason);
         QCOMPARE(ok.size(), 0);
     }
@@ -102,7 +103,7 @@ private slots:
         QSignalSpy ok(&client, &DefaultMailClient::handedOff);
         QSignalSpy failed(&client, &DefaultMailClient::failed);
         client.compose(QStringLiteral("S"), QStringLiteral("B"), {QStringLiteral("a@x.test")});
-        QTRY_COMPARE(failed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, QarnTest::scaled(5000));
         qputenv("PATH", saved);
         QVERIFY(failed[0][0].toString().startsWith(QStringLiteral("xdg-email could not be started: ")));
         QCOMPARE(ok.size(), 0);
@@ -118,7 +119,7 @@ private slots:
         QSignalSpy ok(&client, &DefaultMailClient::handedOff);
         QSignalSpy failed(&client, &DefaultMailClient::failed);
         client.compose(QStringLiteral("S"), QStringLiteral("B"), {});
-        QTRY_COMPARE(ok.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ok.size(), 1, QarnTest::scaled(5000));
         QVERIFY(!client.isRunning());
         QTest::qWait(1800); // it ends on its own later; nothing more is reported
         QCOMPARE(ok.size(), 1);
@@ -144,7 +145,7 @@ private slots:
         DefaultMailClient client(nullptr, 5000);
         QSignalSpy failed(&client, &DefaultMailClient::failed);
         client.compose(QStringLiteral("S"), QStringLiteral("B"), {QStringLiteral("ok@x.test"), address});
-        QTRY_COMPARE(failed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, QarnTest::scaled(5000));
         QVERIFY(failed[0][0].toString().contains(address));
         QTest::qWait(50);
         QVERIFY(!QFile::exists(argsFile())); // nothing was started
@@ -201,7 +202,7 @@ private slots:
         QSignalSpy failed(&client, &DefaultMailClient::failed);
         client.compose(subject, body,
                        {QStringLiteral("ops@plant.test"), QStringLiteral("night.shift@plant.test")});
-        QTRY_COMPARE_WITH_TIMEOUT(ok.size() + failed.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ok.size() + failed.size(), 1, QarnTest::scaled(10000));
         qputenv("PATH", savedPath);
         qputenv("HOME", savedHome);
         qputenv("XDG_CONFIG_HOME", savedConfig);

@@ -4,6 +4,7 @@
 // thread, and only while its listener lives.
 #include "GuiServices.h"
 #include "Print.h"
+#include "TestTime.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,7 +39,7 @@ class tst_Print : public QObject
         std::optional<Print::Result> result;
         Print::printDocument(text, html, title, this, [&result](const Print::Result &r) { result = r; });
         const bool inside = result.has_value();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), QarnTest::scaled(60000)); }();
         if (inside)
             return {false, QStringLiteral("the result came inside the call")};
         return result.value_or(Print::Result{false, QStringLiteral("no result")});
@@ -118,7 +119,8 @@ private slots:
         Print::printDocument(QStringLiteral("text"), false, QStringLiteral("t"), listener,
                              [&called](const Print::Result &) { called = true; });
         delete listener;
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(pdf).endsWith("%%EOF\n") || readFile(pdf).contains("%%EOF"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(pdf).endsWith("%%EOF\n") || readFile(pdf).contains("%%EOF"),
+                                 QarnTest::scaled(30000));
         QTest::qWait(200);
         QVERIFY(!called);
     }

@@ -7,6 +7,7 @@
 // The window runs in a child process (this program again, told so by its environment), started on
 // the test's display.
 #include "DesktopSession.h"
+#include "TestTime.h"
 #include "WinTimer.h"
 
 #include <QApplication>
@@ -72,11 +73,11 @@ int runWindow(int argc, char *argv[])
     window.setWindowTitle(QStringLiteral("Tick input"));
     window.resize(300, 200);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window, 20000))
+    if (!QTest::qWaitForWindowExposed(&window, QarnTest::scaled(20000)))
         return 2;
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                   QString::number(window.winId())});
-    if (!QTest::qWaitForWindowActive(&window, 20000))
+    if (!QTest::qWaitForWindowActive(&window, QarnTest::scaled(20000)))
         return 3;
 
     std::vector<std::unique_ptr<WinTimer>> timers;
@@ -147,7 +148,7 @@ private slots:
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(QarnTest::scaled(120000)));
         const QString out = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
         QCOMPARE(child.exitCode(), 0);
         const QStringList f = out.split(QLatin1Char(' '));

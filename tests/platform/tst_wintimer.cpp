@@ -3,6 +3,7 @@
 // early, and a handler that yields or stops other timers leaves the schedule sound; timers with a
 // slack share wake-ups and keep their grid; ticks piled up overdue let the thread's other events in
 // between them.
+#include "TestTime.h"
 #include "WinTimer.h"
 
 #include <QElapsedTimer>
@@ -111,7 +112,7 @@ private slots:
         QTest::qWait(80);
         QCOMPARE(spy.count(), 0);
         t.setEnabled(true);
-        QVERIFY(spy.wait(500));
+        QVERIFY(spy.wait(QarnTest::scaled(500)));
     }
 
     void settingIntervalStartsEnabledTimer()
@@ -119,29 +120,31 @@ private slots:
         WinTimer t(nullptr, 0, true);
         QSignalSpy spy(&t, &WinTimer::timeout);
         t.setInterval(20);
-        QVERIFY(spy.wait(500));
+        QVERIFY(spy.wait(QarnTest::scaled(500)));
     }
 
     void enablingRunningTimerDoesNotRestart()
     {
-        WinTimer t(nullptr, 200, true);
+        // The figures stretch together on a slow build or a busy machine, where a tick comes late.
+        using QarnTest::scaled;
+        WinTimer t(nullptr, scaled(200), true);
         QSignalSpy spy(&t, &WinTimer::timeout);
         QElapsedTimer clock;
         clock.start();
         // Re-enabling every 50 ms must not push the tick further out.
         for (int i = 0; i < 3; ++i) {
-            QTest::qWait(50);
+            QTest::qWait(scaled(50));
             t.setEnabled(true);
         }
-        QVERIFY(spy.wait(1000));
-        QVERIFY2(clock.elapsed() < 320, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(spy.wait(scaled(1000)));
+        QVERIFY2(clock.elapsed() < scaled(320), qPrintable(QString::number(clock.elapsed())));
     }
 
     void disableStops()
     {
         WinTimer t(nullptr, 20, true);
         QSignalSpy spy(&t, &WinTimer::timeout);
-        QVERIFY(spy.wait(500));
+        QVERIFY(spy.wait(QarnTest::scaled(500)));
         t.setEnabled(false);
         const int n = spy.count();
         QTest::qWait(100);
@@ -172,8 +175,11 @@ private slots:
                 QVERIFY2(ticks[i][k] >= started[i] + qint64(k + 1) * period,
                          qPrintable(QStringLiteral("period %1 tick %2").arg(periods[i]).arg(k)));
             // A busy machine may delay ticks, but the count over the run stays near 620 / period.
+            // A tick that comes more than a period late is merged with the next, never piled up:
+            // on a slow build or a busy machine, up to (factor - 1) * 100 ms of ticks may merge.
             const size_t expected = size_t(620 / periods[i]);
-            QVERIFY2(ticks[i].size() + 2 >= expected && ticks[i].size() <= expected,
+            const size_t merged = size_t((QarnTest::scaled(100) - 100) / periods[i]);
+            QVERIFY2(ticks[i].size() + 2 + merged >= expected && ticks[i].size() <= expected,
                      qPrintable(QStringLiteral("period %1: %2 ticks").arg(periods[i]).arg(ticks[i].size())));
         }
     }
@@ -194,7 +200,7 @@ private slots:
         }
         for (auto &t : timers)
             t->setEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 10, QarnTest::scaled(5000));
         for (auto &t : timers)
             t->setEnabled(false);
         for (qsizetype k = 1; k < order.size(); ++k)
@@ -213,7 +219,7 @@ private slots:
                 if (at < 0)
                     at = clock.nsecsElapsed();
             });
-            QTRY_VERIFY_WITH_TIMEOUT(at >= 0, 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(at >= 0, QarnTest::scaled(1000));
             QVERIFY2(at >= 23 * 1000000, qPrintable(QString::number(at)));
         }
     }
@@ -236,7 +242,7 @@ private slots:
             }
             --depth;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(slowRuns >= 3, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(slowRuns >= 3, QarnTest::scaled(2000));
         QCOMPARE(deepest, 1);
     }
 
@@ -262,8 +268,8 @@ private slots:
             restarted.setInterval(30);
         });
         QSignalSpy firstSpy(first.get(), &WinTimer::timeout);
-        QVERIFY(firstSpy.wait(1000));
-        QVERIFY(restartedSpy.wait(1000));
+        QVERIFY(firstSpy.wait(QarnTest::scaled(1000)));
+        QVERIFY(restartedSpy.wait(QarnTest::scaled(1000)));
         QVERIFY(clock.nsecsElapsed() >= 30 * 1000000);
         QTest::qWait(80);
         QVERIFY(!doomed);
@@ -307,10 +313,10 @@ private slots:
         for (auto &t : timers)
             t->setEnabled(true);
         // From the first tick on, count two whole periods of wake-ups.
-        QTRY_VERIFY_WITH_TIMEOUT(!order.isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!order.isEmpty(), QarnTest::scaled(2000));
         const quint64 before = WinTimer::scheduleWakeups();
         const qsizetype from = order.size();
-        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= from + 80, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= from + 80, QarnTest::scaled(5000));
         const quint64 wakeups = WinTimer::scheduleWakeups() - before;
         for (auto &t : timers)
             t->setEnabled(false);
@@ -320,10 +326,12 @@ private slots:
             QVERIFY2(order[k] == (order[k - 1] + 1) % 40, qPrintable(QDebug::toString(order)));
         // The grid holds: a late tick does not move the next one, so ticks stay a period apart
         // give or take the slack (and, on a busy machine, how late the earlier one ran).
+        const qint64 late = QarnTest::scaled(25);
+        const qint64 later = QarnTest::scaled(150);
         for (const auto &t : ticks)
             for (size_t k = 1; k < t.size(); ++k)
-                QVERIFY2(t[k] - t[k - 1] >= qint64(Interval - slack - 25) * 1000000 &&
-                             t[k] - t[k - 1] <= qint64(Interval + slack + 150) * 1000000,
+                QVERIFY2(t[k] - t[k - 1] >= qint64(Interval - slack - late) * 1000000 &&
+                             t[k] - t[k - 1] <= qint64(Interval + slack + later) * 1000000,
                          qPrintable(QString::number(t[k] - t[k - 1])));
     }
 
@@ -336,7 +344,7 @@ private slots:
         t.setSlack(40);
         t.setEnabled(true);
         QSignalSpy spy(&t, &WinTimer::timeout);
-        QVERIFY(spy.wait(1000));
+        QVERIFY(spy.wait(QarnTest::scaled(1000)));
         QVERIFY2(clock.nsecsElapsed() >= 23 * 1000000, qPrintable(QString::number(clock.nsecsElapsed())));
     }
 
@@ -411,7 +419,7 @@ private slots:
         OverdueTicks overdue(Count, [](int) {});
         ticks = &overdue;
         overdue.runAll();
-        QTRY_VERIFY_WITH_TIMEOUT(depth == 0 && waiterRuns >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(depth == 0 && waiterRuns >= 2, QarnTest::scaled(5000));
         waiter.setEnabled(false);
         QCOMPARE(deepest, 1);
         QVERIFY2(overdue.inOrder(), qPrintable(QDebug::toString(overdue.order.mid(0, 50))));
@@ -425,7 +433,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         t.setInterval(90);
-        QVERIFY(spy.wait(1000));
+        QVERIFY(spy.wait(QarnTest::scaled(1000)));
         QVERIFY2(clock.elapsed() >= 90, qPrintable(QString::number(clock.elapsed())));
     }
 };

@@ -2,6 +2,7 @@
 // wire, the body forms it reads, and the exchanges that end without an answer.
 #include "HttpFixture.h"
 #include "HttpGet.h"
+#include "TestTime.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -48,7 +49,7 @@ void tst_HttpGet::run(HttpGet &http, const QByteArray &target)
 {
     QSignalSpy finished(&http, &HttpGet::finished);
     http.get(QStringLiteral("127.0.0.1"), m_fixture.port(), QString::fromLatin1(target));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(QarnTest::scaled(5000)));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(http.readyState(), int(HttpGet::Done));
 }
@@ -215,7 +216,7 @@ void tst_HttpGet::lengthEndsWithoutClose()
     QElapsedTimer clock;
     clock.start();
     run(http);
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(clock.elapsed() < QarnTest::scaled(1000));
     QCOMPARE(http.body(), QByteArray("ok"));
 }
 
@@ -275,8 +276,8 @@ void tst_HttpGet::refusedConnection()
         QElapsedTimer clock;
         clock.start();
         http.get(c.host, c.port, QStringLiteral("/vardata.htm"));
-        QVERIFY(finished.wait(3000));
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(c.host));
+        QVERIFY(finished.wait(QarnTest::scaled(3000)));
+        QVERIFY2(clock.elapsed() < QarnTest::scaled(2000), qPrintable(c.host));
         QVERIFY(!http.hasAnswer());
     }
     // None of them reached the peer.
@@ -291,7 +292,7 @@ void tst_HttpGet::hostName()
     HttpGet http;
     QSignalSpy finished(&http, &HttpGet::finished);
     http.get(QStringLiteral("localhost"), m_fixture.port(), QStringLiteral("/vardata.htm"));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(QarnTest::scaled(5000)));
     QCOMPARE(http.body(), QByteArray("by name"));
     QVERIFY(
         m_fixture.heads().value(0).contains("\r\nHost: localhost:" + QByteArray::number(m_fixture.port())));

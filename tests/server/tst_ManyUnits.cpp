@@ -3,6 +3,7 @@
 // unit still sees its requests in the order they were made, each one at least 150 ms after its
 // answer to the one before, and answered without waiting on anybody else's time-out.
 #include "RequestLink.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 
 #include <QElapsedTimer>
@@ -34,9 +35,12 @@ const QList<Step> Steps = {{QStringLiteral("logindata.htm"), {}},
                            {QStringLiteral("vardata.htm"), {}}};
 // The queue's pause after an answer before the next request to the same unit.
 constexpr int Spacing = 150;
-// The time-out of every call; the slow units answer well after it.
-constexpr int TimeOut = 1500;
-constexpr int SlowDelay = 2500;
+// The time-out of every call; the slow units answer well after it. Both stretch on a slow build or
+// a busy machine, where a normal unit's answer takes longer too; the checks below hold against them.
+const int TimeOut = QarnTest::scaled(1500);
+const int SlowDelay = TimeOut + QarnTest::scaled(1000);
+// How long after its time-out a call that gets no answer may end.
+const int TimeOutSlack = QarnTest::scaled(1500);
 
 // One site: a request object that works through Steps, Spacing ms after each completion.
 struct Site
@@ -146,7 +150,7 @@ void tst_ManyUnits::slowAndSilentUnitsHoldUpNoOtherUnit()
                              answered = !raw.isEmpty();
                          });
         QVERIFY(object->HTTPReq_DOWNLOAD(Host, unit.port(), Steps.first().file, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, QarnTest::scaled(30000));
     }
     QElapsedTimer clock;
     clock.start();
@@ -169,16 +173,18 @@ void tst_ManyUnits::slowAndSilentUnitsHoldUpNoOtherUnit()
         if (sites[i]->kind == Site::Kind::Normal)
             QTimer::singleShot(20 + i % Spacing, sites[i]->object.get(), [s = sites[i].get()] { s->next(); });
 
-    QTRY_VERIFY_WITH_TIMEOUT(RequestServerProcessId() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(RequestServerProcessId() > 0, QarnTest::scaled(10000));
     // A few threads serve them all.
     QTRY_VERIFY_WITH_TIMEOUT(
-        std::all_of(sites.begin(), sites.end(), [](const auto &s) { return s->answers.size() > 0; }), 30000);
+        std::all_of(sites.begin(), sites.end(), [](const auto &s) { return s->answers.size() > 0; }),
+        QarnTest::scaled(30000));
     const qint64 threads = serverThreads();
     QVERIFY2(threads > 0 && threads <= std::max(2, QThread::idealThreadCount()) + 16,
              qPrintable(QString::number(threads)));
 
     QTRY_VERIFY_WITH_TIMEOUT(
-        std::all_of(sites.begin(), sites.end(), [](const auto &s) { return s->finished(); }), 60000);
+        std::all_of(sites.begin(), sites.end(), [](const auto &s) { return s->finished(); }),
+        QarnTest::scaled(60000));
     QTest::qWait(50); // the last answers are written
 
     QStringList faults;
@@ -224,7 +230,7 @@ void tst_ManyUnits::slowAndSilentUnitsHoldUpNoOtherUnit()
             case Site::Kind::Slow:
             case Site::Kind::Silent:
                 // No answer, and not before the call's own time-out.
-                if (!site.answers[k].isEmpty() || took < TimeOut || took >= TimeOut + 1500)
+                if (!site.answers[k].isEmpty() || took < TimeOut || took >= TimeOut + TimeOutSlack)
                     faults << name + QStringLiteral(
                                          "step %1 of a unit that does not answer in time ended after %2 ms")
                                          .arg(k)

@@ -6,6 +6,7 @@
 #include "HttpFixture.h"
 #include "RequestLink.h"
 #include "RequestObject.h"
+#include "TestTime.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -124,14 +125,15 @@ void tst_RequestLink::missingServer()
     QCOMPARE(RequestServerProcessId(), 0);
 
     for (int call = 1; call <= 2; ++call) {
-        QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 5000));
+        QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(5000)));
         // Never answered inside the call itself.
         QCOMPARE(site.done.size(), call - 1);
-        QVERIFY(!site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p", 5000));
-        QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), call, 2000);
+        QVERIFY(!site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p",
+                                          QarnTest::scaled(5000)));
+        QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), call, QarnTest::scaled(2000));
         QCOMPARE(site.done.last().raw, QString());
         QCOMPARE(site.done.last().file, QStringLiteral("vardata.htm"));
-        QVERIFY(site.done.last().at < 1000);
+        QVERIFY(site.done.last().at < QarnTest::scaled(1000));
     }
     QCOMPARE(m_reports.size(), 1);
     QVERIFY(m_reports.first().contains("could not be started"));
@@ -139,8 +141,8 @@ void tst_RequestLink::missingServer()
 
     // The next call tries a server again, and this one is there.
     SetRequestServerPath(QString());
-    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 3, 5000);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(5000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 3, QarnTest::scaled(5000));
     QCOMPARE(site.done.last().raw, QStringLiteral("answer"));
     QVERIFY(RequestServerProcessId() > 0);
     QCOMPARE(m_reports.size(), 1);
@@ -263,9 +265,10 @@ void tst_RequestLink::targets()
     QFETCH(QString, pattern);
 
     Site site(this, m_clock);
-    QVERIFY(download ? site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), file, 5000)
-                     : site.object->HTTPReq_GET(Host, m_fixture.port(), file, request, 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
+    QVERIFY(download
+                ? site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), file, QarnTest::scaled(5000))
+                : site.object->HTTPReq_GET(Host, m_fixture.port(), file, request, QarnTest::scaled(5000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(5000));
 
     QCOMPARE(m_fixture.requestLines().size(), 1);
     const QByteArray line = m_fixture.requestLines().first();
@@ -289,10 +292,10 @@ void tst_RequestLink::busyRefusalReachesNothing()
     QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 500));
     QVERIFY(!site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p", 500));
     QVERIFY(!site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "lbldata.htm", 500));
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, QarnTest::scaled(3000));
     QVERIFY(!site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "setdata.htm", 500));
 
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(3000));
     QTest::qWait(300);
     QCOMPARE(site.done.size(), 1);
     QCOMPARE(site.done.first().file, QStringLiteral("vardata.htm"));
@@ -305,17 +308,20 @@ void tst_RequestLink::busyUntilHandlerReturns()
     bool refusedInHandler = false;
     bool acceptedAfter = false;
     connect(site.object, &RequestObject::DownloadComplete, this, [&] {
-        refusedInHandler = !site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p", 5000);
+        refusedInHandler = !site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p",
+                                                     QarnTest::scaled(5000));
         // Let events run inside the handler: the object stays busy throughout.
         QTest::qWait(100);
         refusedInHandler =
-            refusedInHandler && !site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 5000);
+            refusedInHandler &&
+            !site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(5000));
         QTimer::singleShot(0, this, [&] {
-            acceptedAfter = site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p", 5000);
+            acceptedAfter = site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p",
+                                                     QarnTest::scaled(5000));
         });
     });
-    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "logindata.htm", 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 2, 5000);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "logindata.htm", QarnTest::scaled(5000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 2, QarnTest::scaled(5000));
     QVERIFY(refusedInHandler);
     QVERIFY(acceptedAfter);
     QCOMPARE(m_fixture.requestLines().size(), 2);
@@ -330,9 +336,9 @@ void tst_RequestLink::timeOut()
     QVERIFY(RequestServerProcessId() > 0);
     const qint64 called = m_clock.elapsed();
     QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 300));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(3000));
     const qint64 took = site.done.first().at - called;
-    QVERIFY2(took >= 300 && took < 700, qPrintable(QString::number(took)));
+    QVERIFY2(took >= 300 && took < 300 + QarnTest::scaled(400), qPrintable(QString::number(took)));
     QCOMPARE(site.done.first().raw, QString());
     QTest::qWait(500);
     QCOMPARE(site.done.size(), 1);
@@ -340,12 +346,12 @@ void tst_RequestLink::timeOut()
 
 void tst_RequestLink::timeOutZero()
 {
-    m_fixture.setAnswer({HttpFixture::Mode::Late, "late", 400});
+    m_fixture.setAnswer({HttpFixture::Mode::Late, "late", QarnTest::scaled(400)});
     Site site(this, m_clock);
     const qint64 called = m_clock.elapsed();
     QVERIFY(site.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p", 0));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 3000);
-    QVERIFY(site.done.first().at - called < 300);
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(3000));
+    QVERIFY(site.done.first().at - called < QarnTest::scaled(300));
     QCOMPARE(site.done.first().raw, QString());
     QTest::qWait(300);
     QCOMPARE(site.done.size(), 1);
@@ -375,11 +381,11 @@ void tst_RequestLink::answers()
     QFETCH(int, status);
     m_fixture.setAnswer(answer);
     Site site(this, m_clock);
-    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "logindata.htm", 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "logindata.htm", QarnTest::scaled(3000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(site.done.first().raw, raw);
     QCOMPARE(site.done.first().status, status);
-    QVERIFY(site.done.first().at < 2000);
+    QVERIFY(site.done.first().at < QarnTest::scaled(2000));
 }
 
 void tst_RequestLink::codePageBody()
@@ -389,8 +395,8 @@ void tst_RequestLink::codePageBody()
         every.append(char(i));
     m_fixture.setAnswer(HttpFixture::normal(every));
     Site site(this, m_clock);
-    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "lbldata.htm", 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "lbldata.htm", QarnTest::scaled(3000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(site.done.first().raw, Ansi::toUnicode(every));
     QCOMPARE(Ansi::fromUnicode(site.done.first().raw), every);
 }
@@ -439,8 +445,8 @@ void tst_RequestLink::oversizedAnswerOfAServer()
     });
 
     Site site(this, m_clock);
-    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(3000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(site.done.first().raw.size(), delivered ? size : 0);
     QCOMPARE(site.done.first().status, delivered ? 200 : 0);
 }
@@ -453,10 +459,10 @@ void tst_RequestLink::refusedConnection()
     probe.close();
 
     Site site(this, m_clock);
-    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, closedPort, "vardata.htm", 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 6000);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, closedPort, "vardata.htm", QarnTest::scaled(5000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(6000));
     QCOMPARE(site.done.first().raw, QString());
-    QVERIFY(site.done.first().at < 2000);
+    QVERIFY(site.done.first().at < QarnTest::scaled(2000));
 }
 
 void tst_RequestLink::parallelObjects()
@@ -471,10 +477,10 @@ void tst_RequestLink::parallelObjects()
     for (int i = 0; i < 50; ++i)
         sites.push_back(std::make_unique<Site>(this, m_clock));
     for (int i = 0; i < 50; ++i)
-        QVERIFY(sites[i]->object->HTTPReq_DOWNLOAD(Host, m_fixture.port(),
-                                                   QStringLiteral("page%1.htm").arg(i), 5000));
+        QVERIFY(sites[i]->object->HTTPReq_DOWNLOAD(
+            Host, m_fixture.port(), QStringLiteral("page%1.htm").arg(i), QarnTest::scaled(5000)));
     for (int i = 0; i < 50; ++i) {
-        QTRY_COMPARE_WITH_TIMEOUT(sites[i]->done.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sites[i]->done.size(), 1, QarnTest::scaled(10000));
         QCOMPARE(sites[i]->done.first().file, QStringLiteral("page%1.htm").arg(i));
         QCOMPARE(sites[i]->done.first().raw, QStringLiteral("answer of page%1.htm").arg(i));
     }
@@ -491,12 +497,12 @@ void tst_RequestLink::nestedHandlerLetsOthersThrough()
     Site slow(this, m_clock);
     qint64 handlerEnd = 0;
     connect(fast.object, &RequestObject::DownloadComplete, this, [&] {
-        QTest::qWait(600); // a handler that waits while events keep flowing
+        QTest::qWait(QarnTest::scaled(600)); // a handler that waits while events keep flowing
         handlerEnd = m_clock.elapsed();
     });
-    QVERIFY(fast.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "fast.htm", 5000));
-    QVERIFY(slow.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "slow.htm", 5000));
-    QTRY_VERIFY_WITH_TIMEOUT(handlerEnd > 0, 5000);
+    QVERIFY(fast.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "fast.htm", QarnTest::scaled(5000)));
+    QVERIFY(slow.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "slow.htm", QarnTest::scaled(5000)));
+    QTRY_VERIFY_WITH_TIMEOUT(handlerEnd > 0, QarnTest::scaled(5000));
     QCOMPARE(slow.done.size(), 1);
     QCOMPARE(slow.done.first().raw, QStringLiteral("slow"));
     QVERIFY(slow.done.first().at < handlerEnd);
@@ -508,14 +514,14 @@ void tst_RequestLink::releaseWhileBusy()
     {
         Site gone(this, m_clock);
         QVERIFY(gone.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 300));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, QarnTest::scaled(3000));
     }
-    QTest::qWait(500); // its worker ends and answers nobody
+    QTest::qWait(QarnTest::scaled(500)); // its worker ends and answers nobody
     const qint64 pid = RequestServerProcessId();
     m_fixture.setAnswer(HttpFixture::normal("still here"));
     Site next(this, m_clock);
-    QVERIFY(next.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(next.done.size(), 1, 5000);
+    QVERIFY(next.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(3000)));
+    QTRY_COMPARE_WITH_TIMEOUT(next.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(next.done.first().raw, QStringLiteral("still here"));
     QCOMPARE(RequestServerProcessId(), pid);
 }
@@ -525,9 +531,10 @@ void tst_RequestLink::killedServer()
     m_fixture.setAnswer({HttpFixture::Mode::Never});
     Site a(this, m_clock);
     Site b(this, m_clock);
-    QVERIFY(a.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 20000));
-    QVERIFY(b.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pw_sp=secret&pwstat_sp=p", 20000));
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 2, 3000);
+    QVERIFY(a.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(20000)));
+    QVERIFY(b.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pw_sp=secret&pwstat_sp=p",
+                                  QarnTest::scaled(20000)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 2, QarnTest::scaled(3000));
 
     const qint64 pid = RequestServerProcessId();
     QVERIFY(pid > 0);
@@ -535,21 +542,21 @@ void tst_RequestLink::killedServer()
     const qint64 killedAt = m_clock.elapsed();
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(a.done.size(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(b.done.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.done.size(), 1, QarnTest::scaled(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(b.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(a.done.first().raw, QString());
     QCOMPARE(b.done.first().raw, QString());
     QCOMPARE(b.done.first().request, QStringLiteral("pw_sp=secret&pwstat_sp=p"));
-    QVERIFY(a.done.first().at - killedAt < 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, 2000);
+    QVERIFY(a.done.first().at - killedAt < QarnTest::scaled(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, QarnTest::scaled(2000));
     QVERIFY(!m_reports.last().contains("secret"));
 
     // The next call starts a new server; the objects go on working.
     m_fixture.setAnswer(HttpFixture::normal("after restart"));
-    QVERIFY(a.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 5000));
-    QVERIFY(b.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p", 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(a.done.size(), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(b.done.size(), 2, 5000);
+    QVERIFY(a.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(5000)));
+    QVERIFY(b.object->HTTPReq_GET(Host, m_fixture.port(), "get.spi", "pwstat_sp=p", QarnTest::scaled(5000)));
+    QTRY_COMPARE_WITH_TIMEOUT(a.done.size(), 2, QarnTest::scaled(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(b.done.size(), 2, QarnTest::scaled(5000));
     QCOMPARE(a.done.last().raw, QStringLiteral("after restart"));
     QCOMPARE(b.done.last().raw, QStringLiteral("after restart"));
     QVERIFY(RequestServerProcessId() > 0);
@@ -560,7 +567,8 @@ void tst_RequestLink::killedServer()
 
 void tst_RequestLink::stuckServer()
 {
-    SetRequestServerAnswerGrace(400);
+    const int grace = QarnTest::scaled(400);
+    SetRequestServerAnswerGrace(grace);
     auto restore = qScopeGuard([] { SetRequestServerAnswerGrace(0); });
     Site site(this, m_clock);
     const qint64 pid = RequestServerProcessId();
@@ -570,26 +578,30 @@ void tst_RequestLink::stuckServer()
 
     const qint64 called = m_clock.elapsed();
     QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 100));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(site.done.first().raw, QString());
     const qint64 took = site.done.first().at - called;
-    QVERIFY2(took >= 500 && took < 2000, qPrintable(QString::number(took)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, 2000);
+    QVERIFY2(took >= 100 + grace && took < 100 + grace + QarnTest::scaled(1500),
+             qPrintable(QString::number(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, QarnTest::scaled(2000));
     QVERIFY(m_reports.last().contains("did not answer in time"));
 
     // The stuck server is gone; the next call gets a new one.
-    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 2, 5000);
+    QVERIFY(site.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", QarnTest::scaled(3000)));
+    QTRY_COMPARE_WITH_TIMEOUT(site.done.size(), 2, QarnTest::scaled(5000));
     QCOMPARE(site.done.last().raw, QStringLiteral("answer"));
     QVERIFY(RequestServerProcessId() != pid);
     // The stuck process itself has been ended and reaped.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), QarnTest::scaled(2000));
 }
 
 // A call due earlier that has been answered does not hide a later call the server leaves open.
 void tst_RequestLink::stuckServerBehindAnsweredCall()
 {
-    SetRequestServerAnswerGrace(400);
+    // The early call is answered within its time-out and grace, also on a slow build or machine.
+    const int timeOut = QarnTest::scaled(100);
+    const int grace = QarnTest::scaled(400);
+    SetRequestServerAnswerGrace(grace);
     auto restore = qScopeGuard([] { SetRequestServerAnswerGrace(0); });
     Site early(this, m_clock);
     Site late(this, m_clock);
@@ -603,20 +615,21 @@ void tst_RequestLink::stuckServerBehindAnsweredCall()
     QObject::connect(early.object, &RequestObject::DownloadComplete, this, [&] {
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
         called = m_clock.elapsed();
-        QVERIFY(late.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 100));
+        QVERIFY(late.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", timeOut));
     });
-    QVERIFY(early.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", 100));
-    QTRY_COMPARE_WITH_TIMEOUT(early.done.size(), 1, 5000);
+    QVERIFY(early.object->HTTPReq_DOWNLOAD(Host, m_fixture.port(), "vardata.htm", timeOut));
+    QTRY_COMPARE_WITH_TIMEOUT(early.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(early.done.first().raw, QStringLiteral("answer"));
     QVERIFY(called > 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(late.done.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(late.done.size(), 1, QarnTest::scaled(5000));
     QCOMPARE(late.done.first().raw, QString());
     const qint64 took = late.done.first().at - called;
-    QVERIFY2(took >= 500 && took < 2000, qPrintable(QString::number(took)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, 2000);
+    QVERIFY2(took >= timeOut + grace && took < timeOut + grace + QarnTest::scaled(1500),
+             qPrintable(QString::number(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reportsBefore + 1, QarnTest::scaled(2000));
     QVERIFY(m_reports.last().contains("did not answer in time"));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), QarnTest::scaled(2000));
 }
 
 void tst_RequestLink::serverEndsWithItsInput()
@@ -624,7 +637,7 @@ void tst_RequestLink::serverEndsWithItsInput()
     // Talks to a server of its own over the same messages, and then closes its input.
     QProcess server;
     server.start(QStringLiteral(QARN_BIN_DIR "/QarnThreadCOM"), {});
-    QVERIFY(server.waitForStarted(5000));
+    QVERIFY(server.waitForStarted(QarnTest::scaled(5000)));
 
     Message create;
     create.kind = Kind::Create;
@@ -637,7 +650,7 @@ void tst_RequestLink::serverEndsWithItsInput()
     get.port = m_fixture.port();
     get.file = QStringLiteral("get.spi");
     get.request = QStringLiteral("pw_sp=secret&pwstat_sp=p");
-    get.timeOut = 5000;
+    get.timeOut = QarnTest::scaled(5000);
     Message unknown = get;
     unknown.id = 6;
     unknown.seq = 10;
@@ -647,7 +660,7 @@ void tst_RequestLink::serverEndsWithItsInput()
     QList<Message> got;
     QElapsedTimer clock;
     clock.start();
-    while (got.size() < 2 && clock.elapsed() < 5000) {
+    while (got.size() < 2 && clock.elapsed() < QarnTest::scaled(5000)) {
         QTest::qWait(10);
         buffer += server.readAllStandardOutput();
         Message m;
@@ -665,7 +678,7 @@ void tst_RequestLink::serverEndsWithItsInput()
     QCOMPARE(got[1].body, QByteArray("answer"));
 
     server.closeWriteChannel();
-    QVERIFY(server.waitForFinished(3000));
+    QVERIFY(server.waitForFinished(QarnTest::scaled(3000)));
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
     QVERIFY(buffer.isEmpty());
     QCOMPARE(server.readAllStandardOutput(), QByteArray());

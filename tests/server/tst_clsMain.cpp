@@ -3,6 +3,7 @@
 // the answer whatever the HTTP status, the release of a working object, and objects that share one
 // thread keeping their own time.
 #include "HttpFixture.h"
+#include "TestTime.h"
 #include "TickCount.h"
 #include "clsMain.h"
 
@@ -119,7 +120,7 @@ public:
     ~ObjectOnThread() override
     {
         release();
-        thread.wait(10000);
+        thread.wait(QarnTest::scaled(10000));
     }
 
     bool download(const QString &file, int port, qint32 timeOut, quint32 tag = 0)
@@ -236,9 +237,9 @@ void tst_clsMain::targets()
     QFETCH(QString, pattern);
 
     ObjectOnThread o(m_clock);
-    QVERIFY(download ? o.download(file, m_fixture.port(), 5000, 7)
-                     : o.get(file, request, m_fixture.port(), 5000, 7));
-    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 5000);
+    QVERIFY(download ? o.download(file, m_fixture.port(), QarnTest::scaled(5000), 7)
+                     : o.get(file, request, m_fixture.port(), QarnTest::scaled(5000), 7));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, QarnTest::scaled(5000));
 
     QCOMPARE(m_fixture.targets().size(), 1);
     const QRegularExpressionMatch match =
@@ -273,11 +274,11 @@ void tst_clsMain::busyRefusesEveryCall()
     QVERIFY(!second);
     QVERIFY(!third);
     // And while the worker runs.
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, QarnTest::scaled(2000));
     QVERIFY(!o.get("get.spi", "pwstat_sp=p", m_fixture.port(), 400, 4));
     QVERIFY(!o.download("lbldata.htm", m_fixture.port(), 400, 5));
 
-    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, QarnTest::scaled(3000));
     QTest::qWait(200);
     QCOMPARE(o.events.size(), 1);
     QCOMPARE(o.events.first().file, QStringLiteral("vardata.htm"));
@@ -286,8 +287,8 @@ void tst_clsMain::busyRefusesEveryCall()
 
     // Idle again: the next call is taken.
     m_fixture.setAnswer(HttpFixture::normal("again"));
-    QVERIFY(o.get("get.spi", "pwstat_sp=p", m_fixture.port(), 2000, 6));
-    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 2, 3000);
+    QVERIFY(o.get("get.spi", "pwstat_sp=p", m_fixture.port(), QarnTest::scaled(2000), 6));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 2, QarnTest::scaled(3000));
     QCOMPARE(o.events.last().raw, QByteArray("again"));
 }
 
@@ -309,9 +310,9 @@ void tst_clsMain::timeOutOnWrappingCount()
     ObjectOnThread o(m_clock);
     const qint64 called = m_clock.elapsed();
     QVERIFY(o.download("vardata.htm", m_fixture.port(), 300));
-    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, QarnTest::scaled(3000));
     const qint64 took = o.events.first().at - called;
-    QVERIFY2(took >= 300 && took < 600, qPrintable(QString::number(took)));
+    QVERIFY2(took >= 300 && took < 300 + QarnTest::scaled(300), qPrintable(QString::number(took)));
     QCOMPARE(o.events.first().raw, QByteArray());
     QTest::qWait(300);
     QCOMPARE(o.events.size(), 1);
@@ -327,12 +328,12 @@ void tst_clsMain::timeOutZero_data()
 void tst_clsMain::timeOutZero()
 {
     QFETCH(qint32, timeOut);
-    m_fixture.setAnswer({HttpFixture::Mode::Late, "late", 400});
+    m_fixture.setAnswer({HttpFixture::Mode::Late, "late", QarnTest::scaled(400)});
     ObjectOnThread o(m_clock);
     const qint64 called = m_clock.elapsed();
     QVERIFY(o.get("get.spi", "pwstat_sp=p", m_fixture.port(), timeOut));
-    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
-    QVERIFY(o.events.first().at - called < 300);
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, QarnTest::scaled(3000));
+    QVERIFY(o.events.first().at - called < QarnTest::scaled(300));
     QCOMPARE(o.events.first().raw, QByteArray());
     QTest::qWait(300);
     QCOMPARE(o.events.size(), 1);
@@ -354,10 +355,10 @@ void tst_clsMain::answerWhateverStatus()
     QFETCH(QByteArray, raw);
     m_fixture.setAnswer(answer);
     ObjectOnThread o(m_clock);
-    QVERIFY(o.download("alarmdata.htm", m_fixture.port(), 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 3000);
+    QVERIFY(o.download("alarmdata.htm", m_fixture.port(), QarnTest::scaled(5000)));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, QarnTest::scaled(3000));
     // Well before the time-out: the ended exchange is noticed, not waited out.
-    QVERIFY(o.events.first().at < 2000);
+    QVERIFY(o.events.first().at < QarnTest::scaled(2000));
     QCOMPARE(o.events.first().raw, raw);
 }
 
@@ -366,12 +367,12 @@ void tst_clsMain::releaseWhileWorking()
     m_fixture.setAnswer({HttpFixture::Mode::Never});
     ObjectOnThread o(m_clock);
     QVERIFY(o.download("vardata.htm", m_fixture.port(), 300));
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestLines().size(), 1, QarnTest::scaled(2000));
     o.release();
     QTest::qWait(100);
     QVERIFY(o.thread.isRunning()); // the worker finishes its loop first
-    QVERIFY(o.thread.wait(3000));
-    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, 1000);
+    QVERIFY(o.thread.wait(QarnTest::scaled(3000)));
+    QTRY_COMPARE_WITH_TIMEOUT(o.events.size(), 1, QarnTest::scaled(1000));
     QCOMPARE(o.events.first().raw, QByteArray());
 }
 
@@ -392,9 +393,12 @@ void tst_clsMain::objectsSharingAThreadKeepTheirOwnTime()
         qint64 maxAt;
         QByteArray raw;
     };
-    const QList<Call> calls = {{"short.htm", 300, 300, 900, {}},
-                               {"long.htm", 1500, 1500, 2500, {}},
-                               {"late.htm", 5000, 100, 900, "late"}};
+    // The figures stretch together on a slow build or a busy machine: the short call and the late
+    // answer still end before the long call's time-out.
+    using QarnTest::scaled;
+    const QList<Call> calls = {{"short.htm", scaled(300), scaled(300), scaled(900), {}},
+                               {"long.htm", scaled(1500), scaled(1500), scaled(2500), {}},
+                               {"late.htm", scaled(5000), 100, scaled(900), "late"}};
 
     QThread thread;
     ThreadCalls threadCalls(&thread);
@@ -421,9 +425,9 @@ void tst_clsMain::objectsSharingAThreadKeepTheirOwnTime()
         for (qsizetype i = 0; i < calls.size(); ++i)
             objects[i]->HTTPReq_DOWNLOAD(QStringLiteral("127.0.0.1"), port, calls[i].file, calls[i].timeOut);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(!at.contains(-1), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!at.contains(-1), QarnTest::scaled(5000));
     thread.quit();
-    QVERIFY(thread.wait(3000));
+    QVERIFY(thread.wait(QarnTest::scaled(3000)));
 
     QCOMPARE(m_fixture.requestLines().size(), calls.size());
     for (qsizetype i = 0; i < calls.size(); ++i) {

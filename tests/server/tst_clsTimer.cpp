@@ -1,5 +1,6 @@
 // The request server's window-less timer: separate Interval and Enabled, one running timer however
 // often it is enabled, and one tick per start for a handler that stops it first.
+#include "TestTime.h"
 #include "clsTimer.h"
 
 #include <QElapsedTimer>
@@ -29,19 +30,21 @@ void tst_clsTimer::initialState()
 
 void tst_clsTimer::enablingTwiceStartsOneTimer()
 {
+    // The figures stretch together on a slow build or a busy machine, where a tick comes late.
+    using QarnTest::scaled;
     clsTimer t;
-    t.setInterval(200);
+    t.setInterval(scaled(200));
     QElapsedTimer clock;
     QList<qint64> ticks;
     connect(&t, &clsTimer::Timer, &t, [&] { ticks.append(clock.elapsed()); });
     clock.start();
     t.setEnabled(true);
-    QTest::qWait(100);
+    QTest::qWait(scaled(100));
     t.setEnabled(true); // must neither restart the count nor add a second timer
-    QTest::qWait(350 - int(clock.elapsed()));
+    QTest::qWait(scaled(350) - int(clock.elapsed()));
     QCOMPARE(ticks.size(), 1);
-    QVERIFY2(ticks[0] < 290, "the second enable restarted the timer");
-    QTest::qWait(550 - int(clock.elapsed()));
+    QVERIFY2(ticks[0] < scaled(290), "the second enable restarted the timer");
+    QTest::qWait(scaled(550) - int(clock.elapsed()));
     QCOMPARE(ticks.size(), 2);
     t.setEnabled(false);
 }
@@ -93,7 +96,7 @@ void tst_clsTimer::oneTickPerStartForAHandlerThatStops()
     });
     for (int start = 1; start <= 3; ++start) {
         t.setEnabled(true);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks, start, 500);
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, start, QarnTest::scaled(500));
         QTest::qWait(20);
         QCOMPARE(ticks, start);
     }
@@ -105,7 +108,7 @@ void tst_clsTimer::ticksRepeatUntilStopped()
     t.setInterval(5);
     QSignalSpy ticks(&t, &clsTimer::Timer);
     t.setEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, QarnTest::scaled(1000));
     t.setEnabled(false);
     const int seen = ticks.count();
     QTest::qWait(30);

@@ -1,6 +1,7 @@
 // The simulated unit over the wire, seen from a plain TCP client: page requests in the unit's URL
 // form, log-in levels, commands that later pages show, every fault mode, the request record and
 // the unitsim program itself.
+#include "TestTime.h"
 #include "UnitSim.h"
 
 #include <QElapsedTimer>
@@ -272,7 +273,7 @@ void tst_UnitSim::momentary()
     m_sim->setRelay(1, false);
     QCOMPARE(command(m_port, "control", "param_sp=1&cmd_sp=m").status, 200);
     QCOMPARE(page(m_port, "vardata.htm").lineAt(2), QByteArray("1"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->state().relays[1].on, false, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->state().relays[1].on, false, QarnTest::scaled(2000));
     QCOMPARE(page(m_port, "vardata.htm").lineAt(2), QByteArray("0"));
 
     QCOMPARE(command(m_port, "control", "param_sp=1&cmd_sp=m").status, 200);
@@ -362,14 +363,14 @@ void tst_UnitSim::noAnswer()
 
     QTcpSocket held;
     held.connectToHost(QHostAddress::LocalHost, m_port);
-    QVERIFY(held.waitForConnected(2000));
+    QVERIFY(held.waitForConnected(QarnTest::scaled(2000)));
     held.write("GET /lbldata.htm&timestamp=" + stamp() + " HTTP/1.1\r\n\r\n");
-    QTRY_COMPARE(m_sim->requests().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->requests().size(), 2, QarnTest::scaled(5000));
     QTest::qWait(200);
     QCOMPARE(held.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(held.bytesAvailable(), 0);
     m_sim->stop();
-    QTRY_COMPARE(held.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(held.state(), QAbstractSocket::UnconnectedState, QarnTest::scaled(5000));
     QVERIFY(held.readAll().isEmpty());
 }
 
@@ -524,8 +525,8 @@ void tst_UnitSim::program()
     p.start(QStringLiteral(QARN_BIN_DIR "/unitsim"),
             {"--port", "0", "--state", state, "--name", "Demo Unit", "--admin-password", "s3cret",
              "--firmware", "1.4", "--still", "--verbose", "--fault", "alarmdata.htm:lines:-2"});
-    QVERIFY(p.waitForStarted(5000));
-    QVERIFY(p.waitForReadyRead(5000));
+    QVERIFY(p.waitForStarted(QarnTest::scaled(5000)));
+    QVERIFY(p.waitForReadyRead(QarnTest::scaled(5000)));
     const QByteArray first = p.readLine().trimmed();
     QVERIFY2(first.startsWith("PORT "), first.constData());
     const quint16 port = quint16(first.mid(5).toUInt());
@@ -545,7 +546,7 @@ void tst_UnitSim::program()
     QCOMPARE(page(port, "logindata.htm").lineAt(1), QByteArray("3"));
 
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(p.waitForFinished(QarnTest::scaled(5000)));
     const QByteArray trace = p.readAllStandardError();
     QVERIFY(trace.contains("GET /get.spi?pw_sp=***&pwstat_sp=p&timestamp="));
     QVERIFY(trace.contains("GET /get.spi?pw_sp=***&newdata_sp=***&cmd2_sp=w&timestamp="));
@@ -558,7 +559,7 @@ void tst_UnitSim::program()
     f.close();
     QProcess bad;
     bad.start(QStringLiteral(QARN_BIN_DIR "/unitsim"), {"--state", state});
-    QVERIFY(bad.waitForFinished(5000));
+    QVERIFY(bad.waitForFinished(QarnTest::scaled(5000)));
     QCOMPARE(bad.exitCode(), 2);
     QVERIFY(bad.readAllStandardError().contains("channels[0].raw"));
 }
@@ -578,8 +579,8 @@ void tst_UnitSim::programChannelOptions()
     p.start(QStringLiteral(QARN_BIN_DIR "/unitsim"),
             {"--state", state, "--still", "--channel-name", "1:" + longName, "--scalar", "1:1e20", "--scalar",
              "3:-2.5", "--channel-name", "4:Sound Level 2"});
-    QVERIFY(p.waitForStarted(5000));
-    QVERIFY(p.waitForReadyRead(5000));
+    QVERIFY(p.waitForStarted(QarnTest::scaled(5000)));
+    QVERIFY(p.waitForReadyRead(QarnTest::scaled(5000)));
     const QByteArray first = p.readLine().trimmed();
     QVERIFY2(first.startsWith("PORT "), first.constData());
     const quint16 port = quint16(first.mid(5).toUInt());
@@ -594,7 +595,7 @@ void tst_UnitSim::programChannelOptions()
     QCOMPARE(values.lineAt(44), QByteArray("1e+20"));
     QCOMPARE(values.lineAt(46), QByteArray("-2.5"));
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(p.waitForFinished(QarnTest::scaled(5000)));
 }
 
 void tst_UnitSim::programRefusesBadChannelOptions_data()
@@ -620,7 +621,7 @@ void tst_UnitSim::programRefusesBadChannelOptions()
     QFETCH(QByteArray, complaint);
     QProcess bad;
     bad.start(QStringLiteral(QARN_BIN_DIR "/unitsim"), args);
-    QVERIFY(bad.waitForFinished(5000));
+    QVERIFY(bad.waitForFinished(QarnTest::scaled(5000)));
     QCOMPARE(bad.exitCode(), 2);
     const QByteArray err = bad.readAllStandardError();
     QVERIFY2(err.contains(complaint), err.constData());
@@ -633,12 +634,12 @@ void tst_UnitSim::programServesManyUnits()
     QProcess p;
     p.start(QStringLiteral(QARN_BIN_DIR "/unitsim"),
             {"--units", "3", "--name", "Farm", "--admin-password", "s3cret", "--still"});
-    QVERIFY(p.waitForStarted(5000));
+    QVERIFY(p.waitForStarted(QarnTest::scaled(5000)));
     QList<quint16> ports;
     QElapsedTimer clock;
     clock.start();
-    while (ports.size() < 3 && clock.elapsed() < 5000) {
-        if (!p.canReadLine() && !p.waitForReadyRead(1000))
+    while (ports.size() < 3 && clock.elapsed() < QarnTest::scaled(5000)) {
+        if (!p.canReadLine() && !p.waitForReadyRead(QarnTest::scaled(1000)))
             continue;
         while (p.canReadLine()) {
             const QByteArray line = p.readLine().trimmed();
@@ -654,11 +655,11 @@ void tst_UnitSim::programServesManyUnits()
     QCOMPARE(page(ports[1], "logindata.htm").lineAt(1), QByteArray("3"));
     QCOMPARE(page(ports[0], "logindata.htm").lineAt(1), QByteArray("0"));
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(p.waitForFinished(QarnTest::scaled(5000)));
 
     QProcess bad;
     bad.start(QStringLiteral(QARN_BIN_DIR "/unitsim"), {"--units", "0"});
-    QVERIFY(bad.waitForFinished(5000));
+    QVERIFY(bad.waitForFinished(QarnTest::scaled(5000)));
     QCOMPARE(bad.exitCode(), 2);
 }
 

@@ -1,5 +1,6 @@
 // The analogue gauge: needle angles, layout, redraw on change, threshold clamping, zones, ticks,
 // labels, needle and hub, the alarm flashing and the limit lamps.
+#include "TestTime.h"
 #include "WidgetTest.h"
 
 #include "Channel.h"
@@ -582,9 +583,9 @@ void tst_Channel::flashTimerRuns()
     QElapsedTimer clock;
     clock.start();
     ch->ActiveAlarm(2);
-    QTRY_COMPARE_WITH_TIMEOUT(ch->panelScheme(), qint16(3), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(ch->panelScheme(), qint16(3), QarnTest::scaled(2000));
     QVERIFY(clock.elapsed() >= 400);
-    QTRY_COMPARE_WITH_TIMEOUT(ch->panelScheme(), qint16(1), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(ch->panelScheme(), qint16(1), QarnTest::scaled(2000));
 }
 
 void tst_Channel::limitLamps()

@@ -11,6 +11,7 @@
 #include "NotificationPass.h"
 #include "RelayBox.h"
 #include "SoftwareLogCycle.h"
+#include "TestTime.h"
 #include "Twips.h"
 #include "WinTimer.h"
 #include "modRender.h"
@@ -251,7 +252,7 @@ private slots:
         frmMeter *meter = shown();
         QVERIFY(meter);
         meter->resize(inner);
-        QTRY_COMPARE(meter->size(), inner);
+        QTRY_COMPARE_WITH_TIMEOUT(meter->size(), inner, QarnTest::scaled(5000));
         QCOMPARE(geometries(meter), rects);
         // Nothing overlaps, and everything lies inside the window.
         const Rects got = geometries(meter);
@@ -281,11 +282,11 @@ private slots:
         frmMeter *meter = shown();
         QVERIFY(meter);
         meter->resize(737, 287);
-        QTRY_COMPARE(meter->size(), QSize(737, 287));
+        QTRY_COMPARE_WITH_TIMEOUT(meter->size(), QSize(737, 287), QarnTest::scaled(5000));
         const Rects before = geometries(meter);
         // 270 twips high: the LED rows would get a negative height and stay as they were.
         meter->resize(737, 18);
-        QTRY_COMPARE(meter->size(), QSize(737, 18));
+        QTRY_COMPARE_WITH_TIMEOUT(meter->size(), QSize(737, 18), QarnTest::scaled(5000));
         const Rects low = geometries(meter);
         for (int i = 6; i <= 9; ++i)
             QCOMPARE(low[i], before[i]);
@@ -294,7 +295,7 @@ private slots:
         QCOMPARE(low[10], QRect(648, 201, 87, 1));
         // 105 twips wide: every width would be negative, so nothing moves.
         meter->resize(7, 18);
-        QTRY_COMPARE(meter->size(), QSize(7, 18));
+        QTRY_COMPARE_WITH_TIMEOUT(meter->size(), QSize(7, 18), QarnTest::scaled(5000));
         QCOMPARE(geometries(meter), low);
     }
 
@@ -349,13 +350,13 @@ private slots:
         // The controls follow the inner size: 0.23 x (inner width - 120 twips).
         QCOMPARE(meter->CH(0)->width(), Twips::toPixels(0.23 * (Twips::fromPixels(meter->width()) - 120)));
         meter->move(200, 150);
-        QTRY_COMPARE(meter->pos(), QPoint(200, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(meter->pos(), QPoint(200, 150), QarnTest::scaled(5000));
         QCOMPARE(meter->WindowRectTwips(), QRect(3000, 2250, 9000, 4500));
         // A workspace save asks the open window for its place first.
         emit SiteEvents::instance()->aboutToSaveWorkspace();
         QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(3000, 2250, 9000, 4500));
         meter->move(190, 150);
-        QTRY_COMPARE(meter->pos(), QPoint(190, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(meter->pos(), QPoint(190, 150), QarnTest::scaled(5000));
         meter->close(); // hidden where it stood
         QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(2850, 2250, 9000, 4500));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -367,7 +368,8 @@ private slots:
         // Twips that fall between pixels go to the nearest pixel.
         meter->SetWindowRectTwips(QRect(1507, 22, 6000, 3000));
         QCOMPARE(MeterWindowState::of(site)->storedRectTwips(), QRect(1500, 15, 6000, 3000));
-        QTRY_COMPARE(meter->WindowRectTwips(), QRect(1500, 15, 6000, 3000));
+        QTRY_COMPARE_WITH_TIMEOUT(meter->WindowRectTwips(), QRect(1500, 15, 6000, 3000),
+                                  QarnTest::scaled(5000));
     }
 };
 

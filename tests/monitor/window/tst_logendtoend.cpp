@@ -10,6 +10,7 @@
 #include "Print.h"
 #include "SingleInstance.h"
 #include "SoftwareLogCycle.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
@@ -101,7 +102,7 @@ private slots:
         cycle->timerTick();
         QVERIFY(!fired);
         QVERIFY(cycle->isTicking()); // the job prints; the rest of the tick follows it
-        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(30000));
         QVERIFY(fired);
         QVERIFY(firedDuringTick);
         QVERIFY2(readAll(pdf).startsWith("%PDF-"), qPrintable(eventListLines().join(QLatin1Char('\n'))));
@@ -129,7 +130,7 @@ private slots:
             isValidIDx(Host2Index(key)) &&
                 LocationAt(Host2Index(key))->Channels[1].Name.startsWith(QStringLiteral("Tank")) &&
                 LocationAt(Host2Index(key))->Channels[0].RawValue == 128,
-            15000);
+            QarnTest::scaled(15000));
         const QString logFile = Options().DataFolder() + QStringLiteral("/127.0.0.1_") + port +
                                 QStringLiteral(" Software Log.html");
         QCOMPARE(LocationAt(Host2Index(key))->Logging.LogFile, logFile);
@@ -144,7 +145,7 @@ private slots:
         ConnectLocation(FindSiteLine(key));
         QVERIFY(SoftwareLogCycle::of(MeterAt(Host2Index(key)))->tmrLogTMR()->isRunning());
 
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile).contains("<tr><td>"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile).contains("<tr><td>"), QarnTest::scaled(5000));
         QVERIFY(sinceConnect.elapsed() < 5000);
         const QByteArray log = readAll(logFile);
         QVERIFY2(log.startsWith("<html><head><meta http-equiv=\"refresh\" content=\"60\" />"),
@@ -163,7 +164,7 @@ private slots:
         const QStringList archiveName{QStringLiteral("127.0.0.1_") + port +
                                       QStringLiteral(" Software Log Archived Software Log *.html")};
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(Options().DataFolder()).entryList(archiveName, QDir::Files).isEmpty(),
-                                 10000);
+                                 QarnTest::scaled(10000));
         QVERIFY(readAll(pdf).startsWith("%PDF-"));
         const QStringList archived = QDir(Options().DataFolder()).entryList(archiveName, QDir::Files);
         QCOMPARE(archived.size(), 1);

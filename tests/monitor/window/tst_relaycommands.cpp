@@ -11,6 +11,7 @@
 #include "MeterWindowState.h"
 #include "RelayBox.h"
 #include "SingleInstance.h"
+#include "TestTime.h"
 #include "UnitSim.h"
 #include "modLifecycle.h"
 #include "modStartup.h"
@@ -71,10 +72,11 @@ class tst_RelayCommands : public QObject
     {
         m_key = QStringLiteral("127.0.0.1:") + QString::number(sim.port());
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), password);
-        if (!QTest::qWaitFor([&] { return cell(m_key, QStringLiteral("status")) == levelText; }, 15000))
+        if (!QTest::qWaitFor([&] { return cell(m_key, QStringLiteral("status")) == levelText; },
+                             QarnTest::scaled(15000)))
             return false;
         if (!QTest::qWaitFor([&] { return cell(m_key, QStringLiteral("name")) == sim.state().unitName; },
-                             15000))
+                             QarnTest::scaled(15000)))
             return false;
         frmMeter *m = ShowMeterWindow(MeterAt(Host2Index(m_key)));
         return m && QTest::qWaitForWindowExposed(m);
@@ -107,7 +109,7 @@ private slots:
         sim.setRelay(3, true);
         QVERIFY(connectSite(sim, QStringLiteral("rdr"), QStringLiteral("Logged in as Reader")));
         QTRY_COMPARE_WITH_TIMEOUT(cell(m_key, QStringLiteral("relays")), QStringLiteral("1, 0, 0, 1, 0, 0"),
-                                  10000);
+                                  QarnTest::scaled(10000));
         QCOMPARE(cell(m_key, QStringLiteral("ch1")), QStringLiteral("12.01 V"));
         QCOMPARE(cell(m_key, QStringLiteral("ch2")), QStringLiteral("13.28 V"));
         QCOMPARE(cell(m_key, QStringLiteral("ch3")), QString::fromUtf8("22.56 °C"));
@@ -140,7 +142,7 @@ private slots:
         QTest::mouseClick(rowButton(m, "cmdRelayMom", 1), Qt::LeftButton);
         QTest::mouseClick(lockBox(m, 2), Qt::LeftButton);
         const int seen = valuesPages(sim);
-        QTRY_VERIFY_WITH_TIMEOUT(valuesPages(sim) >= seen + 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(valuesPages(sim) >= seen + 2, QarnTest::scaled(10000));
         QCOMPARE(commandTargets(sim), QStringList());
         QVERIFY(sim.state().relays[0].on);
         QVERIFY(!sim.state().relays[2].locked);
@@ -194,7 +196,8 @@ private slots:
         QVERIFY(connectSite(sim, password, QStringLiteral("Logged in as ") + level));
         frmMeter *m = meterOf(m_key);
         QVERIFY(m);
-        QTRY_VERIFY_WITH_TIMEOUT(m->Relays()->rowLock(5) == (action == QLatin1String("unlock")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m->Relays()->rowLock(5) == (action == QLatin1String("unlock")),
+                                 QarnTest::scaled(10000));
         QVERIFY(rowButton(m, "cmdRelayLatch", 0)->isEnabled());
         QVERIFY(lockBox(m, row)->isEnabled());
 
@@ -210,16 +213,16 @@ private slots:
             QCOMPARE(lockBox(m, row)->isChecked(), action == QLatin1String("unlock"));
         }
 
-        QTRY_COMPARE_WITH_TIMEOUT(commandTargets(sim).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(commandTargets(sim).size(), 1, QarnTest::scaled(10000));
         const QString target = commandTargets(sim).constFirst();
         const QRegularExpression form(
             QStringLiteral("^/get\\.spi\\?pw_sp=") + QRegularExpression::escape(password) + QLatin1Char('&') +
             QRegularExpression::escape(query) + QStringLiteral("&timestamp=\\d{14}$"));
         QVERIFY2(form.match(target).hasMatch(), qPrintable(target));
 
-        QTRY_COMPARE_WITH_TIMEOUT(cell(m_key, QStringLiteral("relays")), cellAfter, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(m_key, QStringLiteral("relays")), cellAfter, QarnTest::scaled(10000));
         const bool locked = action == QLatin1String("lock");
-        QTRY_COMPARE_WITH_TIMEOUT(m->Relays()->rowLock(5), locked, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m->Relays()->rowLock(5), locked, QarnTest::scaled(10000));
         QCOMPARE(lockBox(m, 5)->isChecked(), locked);
         // The panel shows the unit's relays as the values page gave them.
         const QStringList states = cellAfter.split(QStringLiteral(", "));

@@ -3,6 +3,7 @@
 #pragma once
 #include "../../core/CoreTestSupport.h"
 #include "MailClient.h"
+#include "TestTime.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -48,7 +49,7 @@ inline void pressInMenu(const QList<Qt::Key> &keys)
         for (const Qt::Key key : keys) {
             QWidget *popup = nullptr;
             if (!QTest::qWaitFor([&popup] { return (popup = QApplication::activePopupWidget()) != nullptr; },
-                                 5000))
+                                 QarnTest::scaled(5000)))
                 return;
             QTest::keyClick(popup, key);
             QTest::qWait(20);

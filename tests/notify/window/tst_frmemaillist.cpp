@@ -10,6 +10,7 @@
 #include "EmailSettings.h"
 #include "MasterList.h"
 #include "NotifyWindowTest.h"
+#include "TestTime.h"
 #include "frmEmailList.h"
 #include "modDynVars.h"
 
@@ -135,7 +136,7 @@ private slots:
     {
         QFETCH(QSize, size);
         w->resize(size);
-        QTRY_COMPARE(w->size(), size);
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), size, QarnTest::scaled(5000));
         const QRect l = list->geometry();
         QCOMPARE(l.topLeft(), QPoint(4, 20));
         QCOMPARE(w->width() - l.right() - 1, 4);
@@ -301,8 +302,9 @@ private slots:
             typeText(typedInto, typed);
             QCOMPARE(w->optionFrames()->txtEmailMoreOpt->toPlainText(), kept);
         }
-        QTRY_COMPARE(boxes.texts,
-                     QStringList{QStringLiteral("These characters cannot be stored: ") + named + tail});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            boxes.texts, QStringList{QStringLiteral("These characters cannot be stored: ") + named + tail},
+            QarnTest::scaled(5000));
         w->cmdEmailsUpdate_Click();
         const EmailSettingsRecord &saved = Options().EmailSettings();
         const QString stored = box == QLatin1String("sender") ? saved.SendersName
@@ -317,7 +319,9 @@ private slots:
     void pressesThatOpenNoEditor()
     {
         w->resize(w->width(), 900); // room below the 20 rows
-        QTRY_VERIFY(list->visualItemRect(list->topLevelItem(19)).bottom() + 30 < list->viewport()->height());
+        QTRY_VERIFY_WITH_TIMEOUT(list->visualItemRect(list->topLevelItem(19)).bottom() + 30 <
+                                     list->viewport()->height(),
+                                 QarnTest::scaled(5000));
         clickCell(1, Mem);
         QVERIFY(!w->txtCell->isVisible());
         QVERIFY(!w->picTime->isVisible());
@@ -337,7 +341,7 @@ private slots:
     void rightClickMenuAndTestCommand()
     {
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, cellCentre(1, Name));
-        QTRY_VERIFY(w->mnuEmailLst->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w->mnuEmailLst->isVisible(), QarnTest::scaled(5000));
         QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem *>{list->topLevelItem(1)});
         QCOMPARE(w->mnuEmailTest->text(), QStringLiteral("Send a test email to night@plant.example"));
         QVERIFY(w->mnuEmailTest->isEnabled());
@@ -355,7 +359,7 @@ private slots:
 
         // Clear empties the selected rows.
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, cellCentre(0, Email));
-        QTRY_VERIFY(w->mnuEmailLst->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w->mnuEmailLst->isVisible(), QarnTest::scaled(5000));
         w->mnuClear->trigger();
         w->mnuEmailLst->close();
         QCOMPARE(rowText(0), (QStringList{"1", "", "", ""}));

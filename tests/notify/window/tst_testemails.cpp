@@ -7,6 +7,7 @@
 #include "EmailSettings.h"
 #include "NotifyWindowTest.h"
 #include "SMTPMailer.h"
+#include "TestTime.h"
 #include "frmEmailList.h"
 
 #include <QCheckBox>
@@ -58,7 +59,7 @@ private slots:
         w->optionFrames()->txtSMTPUN->setText(User);
         w->optionFrames()->txtSMTPPW->setText(Password);
         QTest::mouseClick(w->optionFrames()->cmdEMailSetupTest, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, QarnTest::scaled(20000));
         ReceivedMail m = server.received()[0];
         QVERIFY(m.authenticated);
         QCOMPARE(m.login, User);
@@ -77,13 +78,14 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, row.center().y()));
         QVERIFY(w->cmdEmailTest->isEnabled());
         QTest::mouseClick(w->cmdEmailTest, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 2, QarnTest::scaled(20000));
         m = server.received()[1];
         QVERIFY(m.authenticated);
         QCOMPARE(m.rcptTos, QStringList{"ops@plant.example"});
         QVERIFY(m.content.contains("Subject: Test email for ops@plant.example\r\n"));
         QVERIFY(m.content.contains("\r\n\r\nTest email from Control Room <control@plant.example>"));
-        QTRY_VERIFY(eventListLines().contains(QStringLiteral("Main | Email(s) sent")));
+        QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Main | Email(s) sent")),
+                                 QarnTest::scaled(5000));
         w->close();
     }
 

@@ -9,6 +9,7 @@
 #include "PageSlide.h"
 #include "SettingsCommands.h"
 #include "SettingsTestSupport.h"
+#include "TestTime.h"
 #include "frmSettings_Logging.h"
 #include "frmSettings_Notifications.h"
 #include "modLifecycle.h"
@@ -253,7 +254,7 @@ private slots:
         QTest::mouseClick(w->optTabs[3], Qt::LeftButton);
         QVERIFY(w->Sliding());
         QTest::mouseClick(w->optTabs[5], Qt::LeftButton);
-        QTRY_VERIFY(!w->Sliding());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Sliding(), QarnTest::scaled(5000));
         QCOMPARE(shownPages(w), QStringList{"page(5)"});
         QVERIFY(w->optTabs[5]->isChecked());
 

@@ -9,6 +9,7 @@
 #include "LogFormats.h"
 #include "SettingsTestSupport.h"
 #include "SoftwareLogCycle.h"
+#include "TestTime.h"
 #include "frmSettings_Logging.h"
 #include "modDLG.h"
 #include "modWorkspace.h"
@@ -306,11 +307,13 @@ private slots:
         into->setFocus();
         QTest::keyClick(into, Qt::Key_A, Qt::ControlModifier);
         typeText(into, typed);
-        QTRY_COMPARE(boxes.texts,
-                     QStringList{QStringLiteral("These characters cannot be stored: ") + named +
-                                 QStringLiteral(".\r\n\r\nThe workspace file, the options file and the units "
-                                                "hold only the characters of the Western European alphabet "
-                                                "(Windows-1252). The text was not taken.")});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            boxes.texts,
+            QStringList{QStringLiteral("These characters cannot be stored: ") + named +
+                        QStringLiteral(".\r\n\r\nThe workspace file, the options file and the units "
+                                       "hold only the characters of the Western European alphabet "
+                                       "(Windows-1252). The text was not taken.")},
+            QarnTest::scaled(5000));
         closeWindow();
         log() = LogSettings();
         QVERIFY(ProcessWorkSpaceLoad());
@@ -412,7 +415,7 @@ private slots:
         QTimer::singleShot(0, [] {
             QWidget *popup = nullptr;
             if (QTest::qWaitFor([&popup] { return (popup = QApplication::activePopupWidget()) != nullptr; },
-                                5000)) {
+                                QarnTest::scaled(5000))) {
                 QTest::keyClick(popup, Qt::Key_Down);
                 QTest::keyClick(popup, Qt::Key_Return);
             }

@@ -12,6 +12,7 @@
 #include "MeterWindowState.h"
 #include "SettingsTestSupport.h"
 #include "SoftwareLogCycle.h"
+#include "TestTime.h"
 #include "UnitPages.h"
 #include "UnitSettingsFile.h"
 #include "UnitSim.h"
@@ -55,7 +56,8 @@ class tst_SettingsEndToEnd : public QObject
     {
         m_key = host + QLatin1Char(':') + QString::number(sim.port());
         CreateLocation(host, QString::number(sim.port()), password);
-        if (!QTest::qWaitFor([&] { return status() == QLatin1String("Logged in as Admin"); }, 15000))
+        if (!QTest::qWaitFor([&] { return status() == QLatin1String("Logged in as Admin"); },
+                             QarnTest::scaled(15000)))
             return false;
         // The first full download (labels, settings, alarms) is in the record.
         if (!QTest::qWaitFor(
@@ -63,7 +65,7 @@ class tst_SettingsEndToEnd : public QObject
                     return record() && record()->UnitName == sim.state().unitName &&
                            record()->AlarmSeq[0] == sim.state().alarms[0].sequence;
                 },
-                15000))
+                QarnTest::scaled(15000)))
             return false;
         selectSite();
         return true;
@@ -286,7 +288,7 @@ private slots:
         if (site()->accLevel() < 3) {
             if (!LineChecked(FindSiteLine(m_key)))
                 ConnectLocation(FindSiteLine(m_key));
-            QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), QarnTest::scaled(15000));
         }
         selectSite();
         QVERIFY(open());
@@ -300,7 +302,7 @@ private slots:
             QTest::mouseClick(button(control), Qt::LeftButton);
             QVERIFY(!button(control)->isEnabled());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim), QStringList{command(query)}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim), QStringList{command(query)}, QarnTest::scaled(10000));
         QTest::qWait(300);
         QCOMPARE(commandsAtUnit(sim), QStringList{command(query)});
         // The unit's page shows the change.
@@ -323,8 +325,9 @@ private slots:
         typeInto(box(QStringLiteral("txtLblR(5)")), QStringLiteral("Siren"));
         QTest::mouseClick(button(QStringLiteral("cmdLblRSubmit(5)")), Qt::LeftButton);
         check(QStringLiteral("chkCHEnab(1)"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(sim.state().relays[5].name, QStringLiteral("Siren"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sim.state().channels[1].monitorEnabled, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().relays[5].name, QStringLiteral("Siren"),
+                                  QarnTest::scaled(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.state().channels[1].monitorEnabled, QarnTest::scaled(10000));
         QCOMPARE(sim.state().lowerAlarms[2].onDelay, 44);
         // The record forgets the values; the pages read after the site is online again bring them back.
         record()->LowerOnDelay[2] = 0;
@@ -335,8 +338,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(record()->LowerOnDelay[2] == 44 &&
                                      record()->Relay[5].Name == QLatin1String("Siren") &&
                                      !record()->Channels[1].MonitorEnabled,
-                                 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+                                 QarnTest::scaled(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), QarnTest::scaled(15000));
     }
 
     void submitAllRunsAtUnit()
@@ -349,7 +352,7 @@ private slots:
         QTest::mouseClick(settings, Qt::LeftButton);
         QVERIFY(!settings->isEnabled());
         QVERIFY(settings->text().startsWith(QLatin1String("Processing #")));
-        QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), QarnTest::scaled(20000));
         QCOMPARE(settings->text(), QStringLiteral("Submit all settings"));
         QStringList expected;
         const UnitState &u = sim.state();
@@ -373,7 +376,7 @@ private slots:
         sim.clearRequests();
         QPushButton *labels = button(QStringLiteral("cmdLblSubmitAll"));
         QTest::mouseClick(labels, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(labels->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(labels->isEnabled(), QarnTest::scaled(20000));
         const QStringList got = commandsAtUnit(sim);
         QCOMPARE(got.size(), 26);
         QStringList order;
@@ -398,16 +401,16 @@ private slots:
         // Cleared, ticked, cleared, ticked while the first is on its way.
         QCheckBox *temp = check(QStringLiteral("chkTSReportinCelcius"));
         temp->click();
-        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).size(), 1, QarnTest::scaled(5000));
         temp->click();
         temp->click();
         temp->click();
         QVERIFY(temp->isChecked());
-        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).size(), 2, QarnTest::scaled(10000));
         QTest::qWait(600);
         QCOMPARE(commandsAtUnit(sim), (QStringList{command(QStringLiteral("param2_sp=0&cmd_sp=t")),
                                                    command(QStringLiteral("param2_sp=1&cmd_sp=t"))}));
-        QTRY_VERIFY(site()->QueObj()->Queue().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(site()->QueObj()->Queue().isEmpty(), QarnTest::scaled(5000));
         QVERIFY(sim.state().tempInCelsius);
         sim.clearFaults();
     }
@@ -422,11 +425,12 @@ private slots:
             typeInto(box(QStringLiteral("txtLblR(%1)").arg(i)), QStringLiteral("Relay-%1").arg(i));
         QTest::mouseClick(button(QStringLiteral("cmdLblSubmitAll")), Qt::LeftButton);
         frmSettings::Current()->close();
-        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).filter(QStringLiteral("cmd2_sp=")).size(), 26, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).filter(QStringLiteral("cmd2_sp=")).size(), 26,
+                                  QarnTest::scaled(30000));
         QCOMPARE(commandsAtUnit(sim).filter(QStringLiteral("cmd2_sp=r")).size(), 6);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(sim.state().relays[i].name, QStringLiteral("Relay-%1").arg(i));
-        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), QarnTest::scaled(15000));
         sim.clearFaults();
     }
 
@@ -437,18 +441,20 @@ private slots:
         // The reader password is only sent.
         typeInto(box(QStringLiteral("txtAdminSet(2)")), QStringLiteral("rdr2"));
         QTest::mouseClick(button(QStringLiteral("cmdAdminSubmit(2)")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.state().readerPassword, QStringLiteral("rdr2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().readerPassword, QStringLiteral("rdr2"),
+                                  QarnTest::scaled(10000));
         QTest::qWait(300);
         QCOMPARE(site()->accPW(), QStringLiteral("adm"));
         // The admin password becomes the site's log-in password once the unit took it.
         typeInto(box(QStringLiteral("txtAdminSet(0)")), QStringLiteral("adm2"));
         QTest::mouseClick(button(QStringLiteral("cmdAdminSubmit(0)")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(site()->accPW(), QStringLiteral("adm2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accPW(), QStringLiteral("adm2"), QarnTest::scaled(10000));
         QCOMPARE(sim.state().adminPassword, QStringLiteral("adm2"));
         // The next command carries it, and the unit grants admin level for it.
         typeInto(box(QStringLiteral("txtLblN(1)")), QStringLiteral("Peak"));
         QTest::mouseClick(button(QStringLiteral("cmdLblNSubmit(1)")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.state().upperAlarms[1].name, QStringLiteral("Peak"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().upperAlarms[1].name, QStringLiteral("Peak"),
+                                  QarnTest::scaled(10000));
         QVERIFY(commandsAtUnit(sim).contains(
             command(QStringLiteral("newdata_sp=Peak&cmd2_sp=n&param_sp=1"), QStringLiteral("adm2"))));
         for (const QString &line : eventListLines())
@@ -457,7 +463,7 @@ private slots:
         // Online again, the site logs in as admin with the new password.
         frmSettings::Current()->close();
         QCOMPARE(site()->accLevel(), qint16(0));
-        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), QarnTest::scaled(15000));
     }
 
     void addressFollowUp()
@@ -472,12 +478,13 @@ private slots:
         QVERIFY(!control<QLabel>(QStringLiteral("lblUpdateIP"))->isHidden());
         QCOMPARE(fxLastEvent(oldKey), QStringLiteral("Command queued: IP is static and set to 127000000001"));
         // The command reaches the unit; then the site moves and the window loads again for it.
-        QTRY_VERIFY_WITH_TIMEOUT(frmSettings::Current() && frmSettings::Current() != w, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frmSettings::Current() && frmSettings::Current() != w,
+                                 QarnTest::scaled(15000));
         QVERIFY(commandsAtUnit(sim).contains(command(QStringLiteral("newdata_sp=1270000000010&cmd2_sp=s"))));
         QVERIFY(sim.state().staticIpEnabled);
         w = frmSettings::Current();
         QCOMPARE(w->windowTitle(), QStringLiteral("Settings for ") + newKey);
-        QTRY_COMPARE(w->CurrentTab(), qint16(1));
+        QTRY_COMPARE_WITH_TIMEOUT(w->CurrentTab(), qint16(1), QarnTest::scaled(5000));
         QVERIFY(control<QLabel>(QStringLiteral("lblUpdateIP"))->isHidden());
         QCOMPARE(Host2Index(oldKey), qint16(-1));
         QVERIFY(FindSiteLine(newKey));
@@ -486,7 +493,7 @@ private slots:
         // Closed, the site comes online at its new address.
         w->close();
         QCOMPARE(site()->accLevel(), qint16(0));
-        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), QarnTest::scaled(15000));
         QVERIFY(MainForm()->lstDisplay->isEnabled());
     }
 
@@ -514,7 +521,7 @@ private slots:
         const QByteArray sequence = "`V}RW|[N{\\@";
         const QList<QByteArray> sent{"/get.spi?pw_sp=adm&newdata_sp=" + sequence + "&param_sp=0&cmd3_sp=3",
                                      "/get.spi?pw_sp=adm&newdata_sp=High%20Water&param_sp=1&cmd3_sp=3"};
-        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(commandsAtUnit(sim).size(), 2, QarnTest::scaled(10000));
         QList<QByteArray> targets;
         for (const UnitSim::Request &r : sim.requests())
             if (r.page == QLatin1String("get.spi") && !r.target.contains("pwstat_sp=p"))
@@ -528,7 +535,7 @@ private slots:
         // Submit all: alarm 4 from the page, then the others from the record, each sequence and label.
         sim.clearRequests();
         QTest::mouseClick(p->cmdSeqSubmitAll, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(p->cmdSeqSubmitAll->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->cmdSeqSubmitAll->isEnabled(), QarnTest::scaled(20000));
         const QStringList got = commandsAtUnit(sim);
         QCOMPARE(got.size(), 18);
         QString order;
@@ -545,7 +552,7 @@ private slots:
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(record()->AlarmSeq[3] == QString::fromLatin1(sequence) &&
                                      record()->AlarmLabel[3] == QLatin1String("High Water"),
-                                 15000);
+                                 QarnTest::scaled(15000));
         QVERIFY(!fxHasErrorLines());
     }
 
@@ -589,7 +596,7 @@ private slots:
                 return sim.state().channels[2].units;
             return sim.state().readerPassword;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(stored(), text, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), text, QarnTest::scaled(10000));
         QList<QByteArray> sent;
         for (const UnitSim::Request &r : sim.requests())
             if (r.target.contains("newdata_sp="))
@@ -616,8 +623,9 @@ private slots:
         sim.clearRequests();
         frmSettings *w = open();
         QVERIFY(w);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !sim.requests().isEmpty() && sim.requests().last().page == QLatin1String("setdata.htm"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.requests().isEmpty() &&
+                                     sim.requests().last().page == QLatin1String("setdata.htm"),
+                                 QarnTest::scaled(5000));
         typeInto(box(QStringLiteral("txtLblR(0)")), QStringLiteral("Pump"));
         QTest::mouseClick(button(QStringLiteral("cmdLblRSubmit(0)")), Qt::LeftButton);
         const QStringList secrets{QStringLiteral("Zq9secr"), QStringLiteral("Ct1secr"),
@@ -629,13 +637,13 @@ private slots:
         w->close();
         // The settings page's time-out empties the queue: the four commands are dropped.
         QTRY_VERIFY_WITH_TIMEOUT(eventListLines().filter(QStringLiteral("Command dropped: ")).size() >= 2,
-                                 15000);
+                                 QarnTest::scaled(15000));
         QCOMPARE(sim.state().adminPassword, QStringLiteral("adm"));
         sim.clearFaults();
         // A software-log entry, and the site online again.
         SoftwareLogCycle::of(site())->cmdLogNow_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log.LogFile), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log.LogFile), QarnTest::scaled(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), QarnTest::scaled(15000));
 
         QStringList outputs = eventListLines();
         for (const QList<QVariant> &changed : std::as_const(statusSpy))
@@ -677,7 +685,8 @@ private slots:
         QCOMPARE(n->lstChanEmails->topLevelItemCount(), 1);
         typeInto(w->Logging()->txtLogInt, QStringLiteral("45"));
         submitStaticLoopback();
-        QTRY_VERIFY_WITH_TIMEOUT(frmSettings::Current() && frmSettings::Current() != w, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frmSettings::Current() && frmSettings::Current() != w,
+                                 QarnTest::scaled(15000));
         m_key = newKey;
         w = frmSettings::Current();
         QCOMPARE(w->windowTitle(), QStringLiteral("Settings for ") + newKey);
@@ -734,8 +743,8 @@ private slots:
         // The unit's alarm page arrives after the import: the record has it, the window keeps the
         // file's alarms.
         QCOMPARE(alarmPage().answeredMsecs, -1);
-        QTRY_VERIFY_WITH_TIMEOUT(alarmPage().answeredMsecs >= 0, 10000);
-        QTRY_VERIFY(site()->QueObj()->Queue().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(alarmPage().answeredMsecs >= 0, QarnTest::scaled(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(site()->QueObj()->Queue().isEmpty(), QarnTest::scaled(5000));
         QCOMPARE(record()->AlarmLabel, unitLabels);
         QCOMPARE(p->txtAlarmLabel->text(), QStringLiteral("File alarm 1"));
         p->cmbSeq->setCurrentIndex(4);
@@ -744,7 +753,7 @@ private slots:
         QVERIFY(p->cmdSeqSubmit->isEnabled());
         // Submit all: every alarm of the file reaches the unit, and the record follows.
         QTest::mouseClick(p->cmdSeqSubmitAll, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(p->cmdSeqSubmitAll->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->cmdSeqSubmitAll->isEnabled(), QarnTest::scaled(20000));
         for (int i = 0; i < 9; ++i) {
             QCOMPARE(sim.state().alarms[i].sequence, file.sequences[i]);
             QCOMPARE(sim.state().alarms[i].label, file.labels[i]);
@@ -774,8 +783,9 @@ private slots:
         FileDialogRecorder::uninstall();
         frmSettings::Current()->close();
         QCOMPARE(record()->AlarmLabel, labels);
-        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(MeterWindowState::of(site())->shownRecord().AlarmLabel, labels, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(site()->accLevel(), qint16(3), QarnTest::scaled(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(MeterWindowState::of(site())->shownRecord().AlarmLabel, labels,
+                                  QarnTest::scaled(10000));
         QCOMPARE(sim.state().alarms[0].label, labels[0]);
     }
 
