@@ -1,17 +1,18 @@
 #include "WorkspaceFormat.h"
 
 #include "Ansi.h"
+#include "DataProtection.h"
 #include "PeerText.h"
 #include "ProgramOptions.h"
 #include "SiteKey.h"
 #include "WorkspaceRecords.h"
 #include "modMain.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -53,6 +54,70 @@ constexpr const char *KeyTexts[WsKeyCount] = {
 };
 
 const QChar PartSeparator(3);
+
+// The key texts as the writer puts them and as the byte reader compares them.
+const std::array<QString, WsKeyCount> &keyStrings()
+{
+    static const std::array<QString, WsKeyCount> texts = [] {
+        std::array<QString, WsKeyCount> t;
+        for (int i = 0; i < WsKeyCount; ++i)
+            t[size_t(i)] = QString::fromLatin1(KeyTexts[i]);
+        return t;
+    }();
+    return texts;
+}
+
+// The key of a record's key bytes ("[" to "]"), compared exactly as FindWorkspaceKey compares the
+// key text: every key is ASCII, which the code page maps byte for character, and no other byte maps
+// to an ASCII character.
+std::optional<WsKey> keyOfBytes(QByteArrayView keyBytes)
+{
+    static const std::array<QByteArrayView, WsKeyCount> keys = [] {
+        std::array<QByteArrayView, WsKeyCount> k;
+        for (int i = 0; i < WsKeyCount; ++i)
+            k[size_t(i)] = QByteArrayView(KeyTexts[i]);
+        return k;
+    }();
+    for (int i = 0; i < WsKeyCount; ++i)
+        if (keys[size_t(i)] == keyBytes)
+            return WsKey(i);
+    return std::nullopt;
+}
+
+// A record's bytes split as SplitRecord splits its text: the key from the first "[" to the first
+// "]" after it, the value the rest. The value is decoded only when it is asked for, so that the
+// walks over a whole file build no text for the records they pass by.
+struct RecordBytes
+{
+    QByteArrayView bytes;
+    qsizetype open = -1; // the key's "[", -1 without a key
+    qsizetype close = -1; // its "]"
+
+    explicit RecordBytes(QByteArrayView record) : bytes(record)
+    {
+        const char *data = record.data();
+        const auto *o = static_cast<const char *>(std::memchr(data, '[', size_t(record.size())));
+        if (!o)
+            return;
+        const qsizetype at = o - data;
+        const auto *c = static_cast<const char *>(std::memchr(o, ']', size_t(record.size() - at)));
+        if (!c)
+            return;
+        open = at;
+        close = c - data;
+    }
+    bool hasKey() const { return open >= 0; }
+    QByteArrayView keyBytes() const { return bytes.sliced(open, close - open + 1); }
+    std::optional<WsKey> key() const { return hasKey() ? keyOfBytes(keyBytes()) : std::nullopt; }
+    QString keyText() const { return Ansi::toUnicode(keyBytes()); }
+    QString value() const
+    {
+        const QByteArrayView after = bytes.sliced(close + 1);
+        if (open == 0)
+            return Ansi::toUnicode(after);
+        return Ansi::toUnicode(bytes.first(open)) + Ansi::toUnicode(after);
+    }
+};
 
 const QHash<QString, WsKey> &keyIndex()
 {
@@ -193,21 +258,19 @@ QString storedSecret(const QString &plain, const QString &kept, const QString &a
     return asRead;
 }
 
-// Hands the key of every record of a file (none for a record without a key of the table) to
-// `visit` until it returns false.
+// Hands the key of every record of a file, read as ReadBinString reads them (none for a record
+// without a key of the table), to `visit` until it returns false.
 template <typename Visit> void forEachKey(const QByteArray &bytes, Visit visit)
 {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    while (!buf.atEnd()) {
-        const auto record = SplitRecord(ReadBinString(buf));
-        if (!visit(record ? FindWorkspaceKey(record->key) : std::nullopt))
+    for (qsizetype offset = 0; offset < bytes.size();) {
+        const BinRecord record = NextBinRecord(bytes, offset);
+        offset = record.next;
+        if (!visit(record.endOfFile ? std::nullopt : RecordBytes(record.bytes).key()))
             return;
     }
 }
 
-// Walks the records of a file as they lie in its bytes, handing each one's number, offset and text
+// Walks the records of a file as they lie in its bytes, handing each one's number, offset and bytes
 // to `visit` until it returns false. Returns the damage that stopped the walk, if any.
 template <typename Visit> std::optional<WorkspaceDamage> walkRecords(const QByteArray &bytes, Visit visit)
 {
@@ -225,7 +288,7 @@ template <typename Visit> std::optional<WorkspaceDamage> walkRecords(const QByte
                 QStringLiteral("runs past the end of the file (it says %1 bytes, %2 are left)")
                     .arg(length)
                     .arg(left - 2)};
-        if (!visit(record, offset, Ansi::toUnicode(bytes.mid(offset + 2, length))))
+        if (!visit(record, offset, QByteArrayView(bytes).sliced(offset + 2, length)))
             return std::nullopt;
         offset += 2 + length;
     }
@@ -237,13 +300,16 @@ template <typename Visit> std::optional<WorkspaceDamage> walkRecords(const QByte
 std::optional<WorkspaceDamage> FindWorkspaceDamage(const QByteArray &bytes)
 {
     std::optional<WorkspaceDamage> badKey;
-    const auto cut = walkRecords(bytes, [&badKey](qsizetype record, qsizetype offset, const QString &text) {
-        const auto split = SplitRecord(text);
-        if (!split || FindWorkspaceKey(split->key) != WsKey::NewHost || SiteKeyAllowed(split->value))
+    const auto cut = walkRecords(bytes, [&badKey](qsizetype record, qsizetype offset, QByteArrayView text) {
+        const RecordBytes split(text);
+        if (split.key() != WsKey::NewHost)
+            return true;
+        const QString value = split.value();
+        if (SiteKeyAllowed(value))
             return true;
         badKey = WorkspaceDamage{record, offset,
                                  QStringLiteral("names the site \"%1\", which is no host:port")
-                                     .arg(PeerText::printable(split->value.left(80)))};
+                                     .arg(PeerText::printable(value.left(80)))};
         return false;
     });
     return badKey ? badKey : cut;
@@ -252,15 +318,15 @@ std::optional<WorkspaceDamage> FindWorkspaceDamage(const QByteArray &bytes)
 UnknownRecords FindUnknownRecords(const QByteArray &bytes)
 {
     UnknownRecords unknown;
-    walkRecords(bytes, [&unknown](qsizetype, qsizetype, const QString &text) {
-        if (text.size() == 1 && text[0] == QChar(0))
+    walkRecords(bytes, [&unknown](qsizetype, qsizetype, QByteArrayView text) {
+        if (text.size() == 1 && text[0] == '\0')
             return true; // the reader's end-of-file record
-        const auto split = SplitRecord(text);
-        if (split && FindWorkspaceKey(split->key))
+        const RecordBytes split(text);
+        if (split.key())
             return true;
         ++unknown.count;
-        const QString kind =
-            split ? PeerText::printable(split->key.left(80)) : QStringLiteral("a record without a key");
+        const QString kind = split.hasKey() ? PeerText::printable(split.keyText().left(80))
+                                            : QStringLiteral("a record without a key");
         if (!unknown.kinds.contains(kind))
             unknown.kinds << kind;
         return true;
@@ -270,7 +336,7 @@ UnknownRecords FindUnknownRecords(const QByteArray &bytes)
 
 QString WorkspaceKeyText(WsKey key)
 {
-    return QString::fromLatin1(KeyTexts[int(key)]);
+    return keyStrings()[size_t(key)];
 }
 
 std::optional<WsKey> FindWorkspaceKey(const QString &keyText)
@@ -423,43 +489,69 @@ void applyMailRecord(WorkspaceData &data, WsKey key, const QString &value)
 
 } // namespace
 
-AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
+namespace {
+
+// Reads one record of a known key and its value into data (see ApplyWorkspaceRecord).
+AppliedRecord applyRecord(WorkspaceData &data, WsKey key, const QString &value)
 {
     AppliedRecord applied;
-    const auto record = SplitRecord(text);
-    if (!record)
-        return applied;
-    const auto key = FindWorkspaceKey(record->key);
-    if (!key)
-        return applied;
-    if (IsSiteKey(*key) && data.sites.empty())
-        return applied;
-    const QString &value = record->value;
-
-    if (*key == WsKey::MainRect) {
+    if (key == WsKey::MainRect) {
         // The main window's coordinates are read as absolute values.
         applied.rect = readRect(value, true, __LINE__);
         mergeRect(data.mainRect, applied.rect);
-    } else if (*key == WsKey::NewHost) {
+    } else if (key == WsKey::NewHost) {
         data.sites.emplace_back();
         data.sites.back().key = value;
-    } else if (IsSiteKey(*key)) {
-        applySiteRecord(data.sites.back(), *key, value, applied);
+    } else if (IsSiteKey(key)) {
+        applySiteRecord(data.sites.back(), key, value, applied);
     } else {
-        applyMailRecord(data, *key, value);
+        applyMailRecord(data, key, value);
     }
     applied.key = key;
     return applied;
 }
 
+// The same for a record still in the file's bytes: a record that is skipped is not decoded.
+AppliedRecord applyRecordBytes(WorkspaceData &data, const BinRecord &record)
+{
+    if (record.endOfFile)
+        return {};
+    const RecordBytes split(record.bytes);
+    const auto key = split.key();
+    if (!key || (IsSiteKey(*key) && data.sites.empty()))
+        return {};
+    return applyRecord(data, *key, split.value());
+}
+
+} // namespace
+
+AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text)
+{
+    const auto record = SplitRecord(text);
+    if (!record)
+        return {};
+    const auto key = FindWorkspaceKey(record->key);
+    if (!key || (IsSiteKey(*key) && data.sites.empty()))
+        return {};
+    return applyRecord(data, *key, record->value);
+}
+
+WorkspaceRecordReader::WorkspaceRecordReader(const QByteArray &bytes) : m_bytes(bytes) {}
+
+AppliedRecord WorkspaceRecordReader::applyNext(WorkspaceData &data)
+{
+    const BinRecord record = NextBinRecord(m_bytes, m_offset);
+    m_offset = record.next;
+    return applyRecordBytes(data, record);
+}
+
 WorkspaceData ParseWorkspace(const QByteArray &bytes)
 {
+    const DataProtection::KeyScope oneKeyLookUp;
     WorkspaceData data;
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    while (!buf.atEnd())
-        ApplyWorkspaceRecord(data, ReadBinString(buf));
+    WorkspaceRecordReader reader(bytes);
+    while (!reader.atEnd())
+        reader.applyNext(data);
     return data;
 }
 
@@ -504,12 +596,10 @@ qsizetype CountWorkspaceSites(const QByteArray &bytes)
 
 BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
 {
+    const DataProtection::KeyScope oneKeyLookUp;
     BuiltWorkspace built;
-    QBuffer buf;
-    buf.open(QIODevice::WriteOnly);
-    auto put = [&buf](WsKey key, const QString &value) {
-        WriteBinString(buf, WorkspaceKeyText(key) + value);
-    };
+    QByteArray &out = built.bytes;
+    auto put = [&out](WsKey key, const QString &value) { AppendBinRecord(out, keyStrings()[size_t(key)], value); };
     auto number = [](qint32 n) { return QString::number(n); };
 
     put(WsKey::MainRect, data.mainRect ? rectText(data.mainRect) : rectText(WorkspaceRect{}));
@@ -555,6 +645,5 @@ BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
     put(WsKey::AuthPW, built.authPW);
     put(WsKey::Subject, mail.Subject);
     put(WsKey::AdditionalMsg, mail.AdditionalMsg);
-    built.bytes = buf.data();
     return built;
 }

@@ -115,6 +115,21 @@ struct AppliedRecord
 // as an overflow and the field keeps its value.
 AppliedRecord ApplyWorkspaceRecord(WorkspaceData &data, const QString &text);
 
+// Reads a file's records one at a time into data, as ParseWorkspace does, so that other work can
+// run between two records.
+class WorkspaceRecordReader
+{
+public:
+    explicit WorkspaceRecordReader(const QByteArray &bytes);
+    bool atEnd() const { return m_offset >= m_bytes.size(); }
+    // Reads the next record as ApplyWorkspaceRecord reads its text.
+    AppliedRecord applyNext(WorkspaceData &data);
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_offset = 0;
+};
+
 // Reads a whole file's bytes (e-mail settings starting from their defaults).
 WorkspaceData ParseWorkspace(const QByteArray &bytes);
 // True for an empty file and for a file in which at least one record holds a key of the table;

@@ -14,22 +14,32 @@ qint32 BytesToWord(const QByteArray &bytes)
 }
 bool IsBitSet(quint8 value, int bit) { return bit >= 0 && bit <= 7 && (value >> bit) & 1; }
 
+void AppendBinRecord(QByteArray &out, QStringView key, QStringView value)
+{
+    qsizetype size = key.size() + value.size();
+    if (size == 0)
+        return;
+    if (size > MaxRecordText) {
+        TrapError(6, QStringLiteral("Overflow"), QStringLiteral("WriteBinString"), QStringLiteral("Module"),
+                  QStringLiteral("modMain"), __LINE__);
+        key = key.first(qMin(key.size(), MaxRecordText));
+        value = value.first(MaxRecordText - key.size());
+        size = MaxRecordText;
+    }
+    const qint32 n = qint32(size) - 1;
+    out += char(LoByte(n));
+    out += char(HiByte(n));
+    Ansi::appendFromUnicode(out, key);
+    Ansi::appendFromUnicode(out, value);
+}
+
 bool WriteBinString(QIODevice &file, const QString &text)
 {
     if (text.isEmpty())
         return true;
-    QString body = text;
-    if (body.size() > MaxRecordText) {
-        TrapError(6, QStringLiteral("Overflow"), QStringLiteral("WriteBinString"), QStringLiteral("Module"),
-                  QStringLiteral("modMain"), __LINE__);
-        body.truncate(MaxRecordText);
-    }
-    const qint32 n = qint32(body.size()) - 1;
     QByteArray out;
-    out.reserve(body.size() + 2);
-    out += char(LoByte(n));
-    out += char(HiByte(n));
-    out += Ansi::fromUnicode(body);
+    out.reserve(qMin(text.size(), MaxRecordText) + 2);
+    AppendBinRecord(out, text, {});
     return file.write(out) == out.size();
 }
 
@@ -39,6 +49,16 @@ QString ReadBinString(QIODevice &file)
     if (len.size() < 2)
         return QString(QChar(0));
     return Ansi::toUnicode(file.read(BytesToWord(len) + 1));
+}
+
+BinRecord NextBinRecord(QByteArrayView file, qsizetype offset)
+{
+    const qsizetype left = file.size() - offset;
+    if (left < 2)
+        return {QByteArrayView(), true, file.size()};
+    const qsizetype length = qsizetype(MakeWord(quint8(file[offset + 1]), quint8(file[offset]))) + 1;
+    const qsizetype taken = qMin(length, left - 2);
+    return {file.sliced(offset + 2, taken), false, offset + 2 + taken};
 }
 
 QString ProtectSecret(const QString &plain)

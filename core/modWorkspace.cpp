@@ -21,7 +21,6 @@
 #include "modPoll.h"
 #include "modSites.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -405,13 +404,14 @@ QString readWorkspaceFile(const QString &path, QByteArray &bytes)
 
 // Reads the records of a checked file into data and the program; false when the program closed
 // meanwhile.
-bool readRecords(QByteArray &bytes, WorkspaceData &data, LoadTarget &target)
+bool readRecords(const QByteArray &bytes, WorkspaceData &data, LoadTarget &target)
 {
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::ReadOnly);
+    // The secrets of every site are read with one look-up of the key file.
+    const DataProtection::KeyScope oneKeyLookUp;
+    WorkspaceRecordReader reader(bytes);
     int sinceYield = 0;
-    while (!buf.atEnd()) {
-        const AppliedRecord applied = ApplyWorkspaceRecord(data, ReadBinString(buf));
+    while (!reader.atEnd()) {
+        const AppliedRecord applied = reader.applyNext(data);
         if (applied.key)
             target.apply(data, applied);
         // Timers and completions run between records, as in every long piece of work here: every

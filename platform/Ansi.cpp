@@ -11,13 +11,14 @@ constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0
 
 namespace Ansi {
 
-QString toUnicode(const QByteArray &bytes)
+QString toUnicode(QByteArrayView bytes)
 {
     QString out;
     out.resize(bytes.size());
     QChar *d = out.data();
+    const char *s = bytes.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(s[i]);
         d[i] = (b >= 0x80 && b < 0xA0) ? QChar(High[b - 0x80]) : QChar(b);
     }
     return out;
@@ -51,10 +52,11 @@ QString unrepresentable(const QString &text)
     return out;
 }
 
-QByteArray fromUnicode(const QString &text, bool *ok)
+bool appendFromUnicode(QByteArray &out, QStringView text)
 {
-    QByteArray out;
-    out.resize(text.size());
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *d = out.data() + start;
     bool all = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         int code = codeOf(text[i]);
@@ -62,8 +64,15 @@ QByteArray fromUnicode(const QString &text, bool *ok)
             code = '?';
             all = false;
         }
-        out[i] = static_cast<char>(code);
+        d[i] = static_cast<char>(code);
     }
+    return all;
+}
+
+QByteArray fromUnicode(const QString &text, bool *ok)
+{
+    QByteArray out;
+    const bool all = appendFromUnicode(out, text);
     if (ok)
         *ok = all;
     return out;

@@ -28,12 +28,26 @@ std::optional<QByteArray> keyFileBytes()
     return bytes;
 }
 
-std::optional<QByteArray> readKey()
+// The key the open scope of this thread keeps, if one is open.
+thread_local DataProtection::KeyScope::Kept *t_kept = nullptr;
+
+std::optional<QByteArray> readKeyFile()
 {
     const auto key = keyFileBytes();
     if (!key || key->size() != crypto_secretbox_KEYBYTES)
         return std::nullopt;
     return key;
+}
+
+std::optional<QByteArray> readKey()
+{
+    if (!t_kept)
+        return readKeyFile();
+    if (!t_kept->looked) {
+        t_kept->key = readKeyFile();
+        t_kept->looked = true;
+    }
+    return t_kept->key;
 }
 
 std::optional<QByteArray> readOrCreateKey()
@@ -54,6 +68,10 @@ std::optional<QByteArray> readOrCreateKey()
     // reach the disk could never be read again.
     if (keyFileBytes() != key)
         return std::nullopt;
+    if (t_kept) {
+        t_kept->key = key;
+        t_kept->looked = true;
+    }
     return key;
 }
 
@@ -64,6 +82,18 @@ namespace DataProtection {
 QString keyFilePath()
 {
     return AppFolder::configFolder() + QStringLiteral("/protect.key");
+}
+
+KeyScope::KeyScope() : m_active(t_kept == nullptr)
+{
+    if (m_active)
+        t_kept = &m_kept;
+}
+
+KeyScope::~KeyScope()
+{
+    if (m_active)
+        t_kept = nullptr;
 }
 
 QByteArray protect(const QByteArray &plain)

@@ -60,18 +60,22 @@ max_len() {
     *) echo 70000 ;;
   esac
 }
-# The time one input may take, in seconds. Every reader here handles its largest input in well under
-# a second even with the sanitizers (the slowest replay: about 0.2 s), so an input that takes longer is
-# a fault (a quadratic loop, a stall) and is kept like a crash. The margin is for a machine busy with
-# other work; the settings file's reader, once quadratic, gets a tighter bound.
+# The time one input may take, in seconds. Every reader here handles its largest input in about two
+# seconds or less even with the sanitizers (the slowest seed, workspace_load's seed-many-sites, loads
+# 4000 sites, saves them and loads and saves them again: about 1.7 s with the sanitizers and 0.4 s
+# without them, on a machine busy with other builds), so an input that takes longer is a fault (a
+# quadratic loop, a stall) and is kept like a crash. The margin is for a machine busy with other
+# work; the settings file's reader, once quadratic, gets a tighter bound.
 time_limit() {
   case "$1" in
     settings_file) echo 3 ;;
-    workspace_load) echo 20 ;;
     *) echo 10 ;;
   esac
 }
 
+# Leaks are not looked for (Qt keeps memory for the life of the process). libFuzzer is told so as well:
+# otherwise it runs every input whose allocations outnumber its frees a second time, for a leak check
+# that then finds nothing, which doubles the time of the inputs that build sites.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
@@ -82,6 +86,7 @@ for t in "${targets[@]}"; do
   echo "fuzz: $t for $seconds s"
   # shellcheck disable=SC2086 # FUZZ_OPTIONS holds separate options
   if ! "build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -timeout="$(time_limit "$t")" -rss_limit_mb=2048 \
+      -detect_leaks=0 \
       -max_len="$(max_len "$t")" -len_control=0 \
       -print_final_stats=1 -artifact_prefix="$crashes/" ${FUZZ_OPTIONS:-} \
       "$work" "tests/fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then

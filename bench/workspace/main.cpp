@@ -1,7 +1,8 @@
 // Saves and loads a workspace of many sites (1000 by default) the way the program does: sites made
 // by CreateLocation, each with a password, notification slots and log settings, one monitor
 // window in a hundred shown; then ProcessWorkSpaceSave and ProcessWorkSpaceLoad, each timed, with the peak
-// resident memory of the process during each step.
+// resident memory of the process during each step. Then the file reader and writer alone, on the
+// saved file and on a file of as many bare new-site records.
 //
 // Usage: bench_workspace [sites] [rounds]
 // Runs headless with its own temporary per-user folders; the request objects are idle stand-ins,
@@ -161,6 +162,41 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The file reader alone on a file's bytes, as a load reads them before it builds anything (the
+// checks, the count of sites, every record, the records of unknown kinds), then the writer on what
+// was read; the best of three, in ms each.
+void readAndWrite(const char *what, const QByteArray &bytes)
+{
+    double read = 1e12;
+    double write = 1e12;
+    qsizetype sites = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = LooksLikeWorkspace(bytes) && !FindWorkspaceDamage(bytes);
+        sites = CountWorkspaceSites(bytes);
+        const WorkspaceData data = ParseWorkspace(bytes);
+        const qsizetype unknown = FindUnknownRecords(bytes).count;
+        read = std::min(read, double(t.nsecsElapsed()) / 1e6);
+        t.start();
+        const BuiltWorkspace built = BuildWorkspaceBytes(data);
+        write = std::min(write, double(t.nsecsElapsed()) / 1e6);
+        if (!ok || unknown != 0 || qsizetype(data.sites.size()) != sites || built.bytes.isEmpty())
+            std::fprintf(stderr, "%s: not read as a whole workspace\n", what);
+    }
+    std::printf("file reader, %s (%lld bytes, %lld sites): read %.1f ms, written again %.1f ms\n", what,
+                qlonglong(bytes.size()), qlonglong(sites), read, write);
+}
+
+// A file of nothing but new-site records (the shape of the largest fuzz seed).
+QByteArray bareSites(int sites)
+{
+    QByteArray bytes;
+    for (int i = 0; i < sites; ++i)
+        AppendBinRecord(bytes, u"[NEWHOST]", QStringLiteral("unit%1:80").arg(i));
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -228,6 +264,11 @@ int main(int argc, char *argv[])
                 "start of the step)\n",
                 median(loadMs), median(loadCpu), *std::max_element(loadMs.begin(), loadMs.end()), loadPeak,
                 loadGrowth);
+
+    QFile saved(WorkspaceFile());
+    if (saved.open(QIODevice::ReadOnly))
+        readAndWrite("the saved workspace", saved.readAll());
+    readAndWrite("bare new-site records", bareSites(sites));
 
     // The file reader with passwords this user cannot read: its time grows with the sites alone.
     const double small = readUnreadable(1000);

@@ -3,7 +3,9 @@
 // protected value this user cannot read).
 #include "Ansi.h"
 #include "Base64.h"
+#include "PeerText.h"
 #include "ProgramOptions.h"
+#include "SiteKey.h"
 #include "WorkspaceFormat.h"
 #include "WorkspaceRecords.h"
 #include "modMain.h"
@@ -522,6 +524,90 @@ private slots:
         QCOMPARE(names.first(), QStringLiteral("10.0.0.1:80"));
         QCOMPARE(names.last(), QStringLiteral("10.127.249.1:80"));
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), Sites);
+    }
+
+    // The file's readers take each record from its bytes; what they find must be what the record's
+    // text says, read with ReadBinString, split with SplitRecord and looked up with
+    // FindWorkspaceKey: text before a key, bytes of the code page's upper half next to a bracket, a
+    // key in another case, records the end of the file cuts, stray bytes.
+    void bytesReadAsTheirText_data()
+    {
+        QTest::addColumn<QByteArrayList>("records");
+        QTest::addColumn<QByteArray>("tail");
+        const QByteArray secret = ProtectSecret(QStringLiteral("pw")).toLatin1();
+        QTest::newRow("text before a key")
+            << QByteArrayList{"x[NEWHOST]a:1", "ab[HOST.LOGINT]5", "[HOST.LOGFILE]pre[x]post", "[MainRect]1,2,3,4"}
+            << QByteArray();
+        QTest::newRow("upper half of the code page by the brackets")
+            << QByteArrayList{"\x9b[NEWHOST]a:1", "[HOST.LOGFILE]\x80\x9f\xff[", "[NEWHOST\x80]b:1",
+                              "\xdb[HOST.LOGEMAILSUBJ]\x8c\x9c]", "[SMTP.Subject\x9d]x", "[SMTP.Subject]\x81\x8d"}
+            << QByteArray();
+        QTest::newRow("keys in another case, cut or unknown")
+            << QByteArrayList{"[newhost]c:1", "[NEWHOST", "NEWHOST]d:1", "[Unknown]1", "plain", QByteArray(1, '\0'),
+                              "[NEWHOST]e:1", "[]", "[HOST.LOGINT]]9"}
+            << QByteArray();
+        QTest::newRow("site records before the first site")
+            << QByteArrayList{"[HOST.LOGINT]5", "[HOST.ACCPW]" + secret, "[NEWHOST]a:1", "[HOST.LOGINT]7",
+                              "[HOST.ACCPW]" + secret, "[SMTP.AuthPW]" + secret}
+            << QByteArray();
+        QTest::newRow("the end cuts the last record")
+            << QByteArrayList{"[NEWHOST]a:1"} << QByteArray("\x20\x00[NEWHOST]z:1", 14);
+        QTest::newRow("a stray byte at the end") << QByteArrayList{"[NEWHOST]a:1", "[HOST.LOGINT]3"}
+                                                 << QByteArray("\x07", 1);
+        QTest::newRow("only a length at the end") << QByteArrayList{"[NEWHOST]a:1"} << QByteArray("\x00\x00", 2);
+        QTest::newRow("a site that is no host:port")
+            << QByteArrayList{"[NEWHOST]a:1", "[NEWHOST]\x80no key\x9f", "[NEWHOST]b:2"} << QByteArray();
+    }
+    void bytesReadAsTheirText()
+    {
+        QFETCH(QByteArrayList, records);
+        QFETCH(QByteArray, tail);
+        QByteArray bytes;
+        for (const QByteArray &r : records)
+            bytes += char(LoByte(qint32(r.size()) - 1)) + QByteArray(1, char(HiByte(qint32(r.size()) - 1))) + r;
+        bytes += tail;
+        const QStringList texts = recordTexts(bytes);
+
+        WorkspaceData asText;
+        qsizetype sites = 0;
+        bool known = false;
+        qsizetype unknown = 0;
+        QStringList kinds;
+        std::optional<qsizetype> badSite;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString &text = texts[i];
+            ApplyWorkspaceRecord(asText, text);
+            const auto split = SplitRecord(text);
+            const auto key = split ? FindWorkspaceKey(split->key) : std::nullopt;
+            known = known || key;
+            if (key == WsKey::NewHost) {
+                ++sites;
+                if (!badSite && !SiteKeyAllowed(split->value))
+                    badSite = i + 1;
+            }
+            if (!key && text != QString(QChar(0))) {
+                ++unknown;
+                const QString kind =
+                    split ? PeerText::printable(split->key.left(80)) : QStringLiteral("a record without a key");
+                if (!kinds.contains(kind))
+                    kinds << kind;
+            }
+        }
+
+        QCOMPARE(differences(ParseWorkspace(bytes), asText).join(u", "), QString());
+        QCOMPARE(CountWorkspaceSites(bytes), sites);
+        QCOMPARE(LooksLikeWorkspace(bytes), known);
+        const auto damage = FindWorkspaceDamage(bytes);
+        if (tail.isEmpty()) {
+            QCOMPARE(damage.has_value(), badSite.has_value());
+            if (badSite)
+                QCOMPARE(damage->record, *badSite);
+            const UnknownRecords found = FindUnknownRecords(bytes);
+            QCOMPARE(found.count, unknown);
+            QCOMPARE(found.kinds, kinds);
+        } else {
+            QVERIFY(damage); // a file the end cuts is refused whole
+        }
     }
 
     void notAWorkspace()

@@ -80,6 +80,64 @@ private slots:
         QVERIFY(log.readAll().contains("WriteBinString"));
     }
 
+    // A record written from a key and a value is the record of their text, cut where that text is
+    // cut.
+    void recordOfKeyAndValue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("key and value") << "[HOST.LOGINT]" << "180";
+        QTest::newRow("empty value") << "[HOST.ACCPW]" << "";
+        QTest::newRow("characters outside the code page") << "[HOST.LOGFILE]"
+                                                          << QString::fromUtf8("\u20ac \u2713 \U0001F600 \u00ff");
+        QTest::newRow("just fits") << "[HOST.LOGFORMAT]" << QString(65536 - 16, 'a');
+        QTest::newRow("cut in the value") << "[HOST.LOGFORMAT]" << QString(65536 - 15, 'b');
+        QTest::newRow("far too long") << "[HOST.LOGFORMAT]" << QString(200000, 'c');
+    }
+    void recordOfKeyAndValue()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QBuffer reference;
+        reference.open(QIODevice::WriteOnly);
+        QVERIFY(WriteBinString(reference, key + value));
+        QByteArray appended("kept");
+        AppendBinRecord(appended, key, value);
+        QCOMPARE(appended, "kept" + reference.data());
+    }
+
+    // A file's records taken from its bytes in memory are the records ReadBinString reads from it,
+    // however the file ends.
+    void recordsFromBytesAsFromTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("whole records") << QByteArray("\x0f\x00[HOST.LOGINT]180\x00\x00x", 21);
+        QTest::newRow("the end cuts the text") << QByteArray("\x10\x00[NEWHOST]", 11);
+        QTest::newRow("one stray byte") << QByteArray("\x00\x00x\x05", 4);
+        QTest::newRow("only the length is left") << QByteArray("\x00\x00x\x03\x00", 5);
+        QTest::newRow("the end-of-file record") << QByteArray("\x00\x00\x00", 3);
+        QTest::newRow("high bytes") << QByteArray("\x03\x00\x80\x9f\xff\x00", 6);
+    }
+    void recordsFromBytesAsFromTheFile()
+    {
+        QFETCH(QByteArray, file);
+        QBuffer buf;
+        buf.setData(file);
+        buf.open(QIODevice::ReadOnly);
+        QStringList expected;
+        while (!buf.atEnd())
+            expected << ReadBinString(buf);
+        QStringList taken;
+        for (qsizetype offset = 0; offset < file.size();) {
+            const BinRecord record = NextBinRecord(file, offset);
+            QVERIFY(record.next > offset);
+            taken << (record.endOfFile ? QString(QChar(0)) : Ansi::toUnicode(record.bytes));
+            offset = record.next;
+        }
+        QCOMPARE(taken, expected);
+    }
+
     void byteRoutines()
     {
         QCOMPARE(LoByte(0x1234), quint8(0x34));
@@ -158,6 +216,39 @@ private slots:
         QVERIFY(QFile::rename(DataProtection::keyFilePath() + ".mine", DataProtection::keyFilePath()));
         QCOMPARE(ReadSecret(good).text, QString("secret"));
         QVERIFY(ReadSecret(QString(SecretMarker) + "!!").unreadable);
+    }
+
+    // A scope reads the key once for many secrets, and only for as long as it lives: a key file
+    // changed between two scopes (another key, or none yet) is what the next one uses.
+    void keyKeptOnlyWhileItsScopeLives()
+    {
+        const QString path = DataProtection::keyFilePath();
+        QFile::remove(path);
+        QStringList stored;
+        {
+            const DataProtection::KeyScope scope;
+            const DataProtection::KeyScope inner; // changes nothing
+            for (int i = 0; i < 50; ++i)
+                stored << ProtectSecret(QStringLiteral("secret %1").arg(i));
+            QVERIFY(QFile::exists(path)); // made at the first need
+            for (int i = 0; i < 50; ++i)
+                QCOMPARE(ReadSecret(stored[i]).text, QStringLiteral("secret %1").arg(i));
+        }
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(ReadSecret(stored[i]).text, QStringLiteral("secret %1").arg(i));
+
+        QVERIFY(QFile::rename(path, path + ".mine"));
+        ProtectSecret("x"); // another key in the file now
+        {
+            const DataProtection::KeyScope scope;
+            QVERIFY(ReadSecret(stored[0]).unreadable);
+        }
+        QFile::remove(path);
+        QVERIFY(QFile::rename(path + ".mine", path));
+        {
+            const DataProtection::KeyScope scope;
+            QCOMPARE(ReadSecret(stored[0]).text, QStringLiteral("secret 0"));
+        }
     }
 };
 
