@@ -127,7 +127,7 @@ void fillNotifications(const QString &key, int entries)
 
 // The site writes an entry into its software log every minute and deletes archives older than 30
 // days after each.
-void logEveryMinute(const QString &key)
+void setSiteLogEveryMinute(const QString &key)
 {
     SiteState *site = ProgramSiteTable().siteByKey(key);
     if (!site)
@@ -204,7 +204,7 @@ int runProgram(const RunConfig &cfg)
     CreateLocation(QStringLiteral("127.0.0.1"), QString::number(cfg.ports[0]), QStringLiteral("admin"));
     fillNotifications(keyOf(0), cfg.entries);
     if (cfg.logEveryMinute)
-        logEveryMinute(keyOf(0));
+        setSiteLogEveryMinute(keyOf(0));
     QElapsedTimer wait;
     wait.start();
     while (loggedIn() < 1 && wait.elapsed() < 30000)
@@ -217,7 +217,7 @@ int runProgram(const RunConfig &cfg)
         CreateLocation(QStringLiteral("127.0.0.1"), QString::number(cfg.ports[i]), QStringLiteral("admin"));
         fillNotifications(keyOf(i), cfg.entries);
         if (cfg.logEveryMinute)
-            logEveryMinute(keyOf(i));
+            setSiteLogEveryMinute(keyOf(i));
     }
     // The log-in round: every site's first visit.
     Window login;
