@@ -61,7 +61,9 @@ if [ "$which" = all ] || [ "$which" = address ]; then
   mkdir -p "$reports"
   tests=0
   (
-    export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+    # strict_string_checks holds for every string our code hands the C library; the suppressions
+    # excuse one check in a system library the window tests start on an X display (see the file).
+    export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$root/scripts/asan.supp"
     export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
     cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 "$@"
   ) || tests=1
