@@ -53,7 +53,10 @@ void EventListPanel::buildList(QWidget *client, int widthTwips)
     lstLog->setColumnWidth(0, px(1300));
     lstLog->setColumnWidth(1, px(2000));
     lstLog->setGeometry(px(60), 0, px(widthTwips - 120), px(EventListHeight));
-    lstLog->viewport()->installEventFilter(this);
+    // Known by address: the filter also sees the events of the viewport's destruction, when the
+    // list around it is no longer a list and must not be asked for it.
+    m_viewport = lstLog->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 // The event list's pop-up menu; it has no place in the menu bar.
@@ -76,30 +79,34 @@ void EventListPanel::buildMenu(QWidget *window)
 void EventListPanel::follow()
 {
     EventList *log = EventList::instance();
-    const int srcCol = GetColumnIndex(lstLog, QStringLiteral("src"));
-    const int msgCol = GetColumnIndex(lstLog, QStringLiteral("msg"));
+    QTreeWidget *list = lstLog;
+    const int srcCol = GetColumnIndex(list, QStringLiteral("src"));
+    const int msgCol = GetColumnIndex(list, QStringLiteral("msg"));
     auto fill = [srcCol, msgCol](QTreeWidgetItem *item, const EventListRow &r) {
         item->setText(0, r.time);
         item->setText(msgCol, r.msg);
         item->setText(srcCol, r.src);
     };
     for (const EventListRow &r : log->rows())
-        fill(new QTreeWidgetItem(lstLog), r);
+        fill(new QTreeWidgetItem(list), r);
     if (m_statusPanel) {
         m_statusPanel->setText(log->statusText());
         connect(log, &EventList::statusTextChanged, m_statusPanel, &QLabel::setText);
     }
-    connect(log, &EventList::rowRemoved, this, [this](int index) { delete lstLog->takeTopLevelItem(index); });
-    connect(log, &EventList::rowChanged, this, [this, fill](int index) {
-        if (QTreeWidgetItem *item = lstLog->topLevelItem(index))
+    // The list follows the event list for as long as it lives, not as long as this panel: a row
+    // logged by a part of the window that goes after the list, while this panel is still there,
+    // finds no list to add it to.
+    connect(log, &EventList::rowRemoved, list, [list](int index) { delete list->takeTopLevelItem(index); });
+    connect(log, &EventList::rowChanged, list, [list, fill](int index) {
+        if (QTreeWidgetItem *item = list->topLevelItem(index))
             fill(item, EventList::instance()->rows().value(index));
     });
-    connect(log, &EventList::rowAppended, this, [this, fill] {
-        auto *item = new QTreeWidgetItem(lstLog);
+    connect(log, &EventList::rowAppended, list, [list, fill] {
+        auto *item = new QTreeWidgetItem(list);
         fill(item, EventList::instance()->rows().last());
-        lstLog->scrollToItem(item);
+        list->scrollToItem(item);
     });
-    connect(log, &EventList::cleared, lstLog, &QTreeWidget::clear);
+    connect(log, &EventList::cleared, list, &QTreeWidget::clear);
 }
 
 bool EventListPanel::exportTo(const QString &path)
@@ -131,7 +138,7 @@ void EventListPanel::mnuLogHide_Click()
 bool EventListPanel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (lstLog && watched == lstLog->viewport() && type == QEvent::MouseButtonPress) {
+    if (watched == m_viewport && type == QEvent::MouseButtonPress) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::RightButton) {
             mnuLog->popup(me->globalPosition().toPoint());

@@ -44,4 +44,5 @@ private:
     void mnuLogHide_Click();
 
     QLabel *m_statusPanel;
+    QWidget *m_viewport = nullptr; // lstLog's viewport, whose mouse presses open mnuLog
 };

@@ -342,9 +342,14 @@ bool SitePanel::fieldKey(QLineEdit *field, int key)
 
 bool SitePanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != txtHost && watched != txtPort && watched != txtPW)
+    // The field is known by its address, not by a cast of watched: the filter also sees the events
+    // of a field's destruction, when it is no longer a line edit.
+    QLineEdit *field = watched == txtHost   ? txtHost
+                       : watched == txtPort ? txtPort
+                       : watched == txtPW   ? txtPW
+                                            : nullptr;
+    if (!field)
         return QObject::eventFilter(watched, event);
-    auto *field = static_cast<QLineEdit *>(watched);
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress)
         return fieldKey(field, static_cast<QKeyEvent *>(event)->key());

@@ -56,8 +56,12 @@ check_reports() {
 
 if [ "$which" = all ] || [ "$which" = address ]; then
   flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+  # Both runtimes are linked into each program: with them as shared libraries together,
+  # UndefinedBehaviorSanitizer writes its reports to standard error whatever log_path says, and
+  # those of the programs that the tests start would be lost.
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -static-libasan -static-libubsan" >/dev/null
   cmake --build build-asan -j"$(nproc)"
 
   reports="$root/build-asan/reports"
@@ -65,7 +69,12 @@ if [ "$which" = all ] || [ "$which" = address ]; then
   mkdir -p "$reports"
   tests=0
   (
-    export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+    # strict_string_checks holds for every string our code hands the C library. The suppression
+    # files excuse a check and a leak inside two system libraries that the window tests use on
+    # an X display, each named and explained there; the suppressions used are not listed, or the
+    # list would stand in reports/ as a report.
+    export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$root/scripts/asan.supp"
+    export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
     cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 "$@"
   ) || tests=1

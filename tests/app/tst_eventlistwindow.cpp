@@ -28,6 +28,25 @@ struct LayoutRequests : QObject
     }
     int count = 0;
 };
+// Counts every event a widget receives, those of its destruction included; it never looks at the
+// widget.
+struct EventCount : QObject
+{
+    explicit EventCount(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        ++count;
+        return false;
+    }
+    int count = 0;
+};
+// A part of the main window's client area that reports to the event list as it goes: made after
+// the event list's view, it goes after it.
+struct LogsAsItGoes : QObject
+{
+    using QObject::QObject;
+    ~LogsAsItGoes() override { PrintMsg(QStringLiteral("part"), QStringLiteral("gone")); }
+};
 } // namespace
 Q_DECLARE_METATYPE(QList<Msg>)
 
@@ -131,6 +150,32 @@ private slots:
         fx.main = new frmMain();
         QCOMPARE(shownRows(), (QStringList{"a|one", "b|two"}));
         QCOMPARE(fx.main->MsgBarPanel(QStringLiteral("log"))->text(), EventList::instance()->statusText());
+    }
+
+    // The window closed by the operator, and taken down as the program does it: the event list's
+    // viewport receives the events of its destruction while the list around it is already
+    // half-destroyed, and a row logged by a part of the window that goes after the list finds no
+    // list to show it in. The window goes without touching either list (a sanitizer's build stops
+    // on a touch).
+    void closingTheWindow()
+    {
+        PrintMsg(QStringLiteral("a"), QStringLiteral("one"));
+        fx.main->WorkspaceSave = [] { return true; };
+        fx.main->setAttribute(Qt::WA_DeleteOnClose);
+        fx.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.main));
+        QCOMPARE(shownRows(), QStringList{"a|one"});
+        EventCount viewportEvents(fx.main->lstLog->viewport());
+        new LogsAsItGoes(fx.main->centralWidget());
+
+        QVERIFY(fx.main->close());
+        QCOMPARE(shownRows().last(),
+                 Options().AppTitle() + QStringLiteral("|Terminating processes.  Please wait..."));
+        const int beforeDestruction = viewportEvents.count;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(fx.main.isNull());
+        QVERIFY(viewportEvents.count > beforeDestruction);
+        QCOMPARE(coreRows().last(), QStringLiteral("part|gone"));
     }
 
     void queueInformation()
