@@ -11,10 +11,6 @@
 
 #include <QWidget>
 
-namespace {
-const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
-} // namespace
-
 WorkspaceCommands::WorkspaceCommands(const std::function<bool()> &load, const std::function<bool()> &save,
                                      QObject *parent)
     : QObject(parent), m_load(load), m_save(save)
@@ -56,7 +52,7 @@ void WorkspaceCommands::loadAtStart()
 
 void WorkspaceCommands::mnuLoad_Click()
 {
-    QString file, title, filter = WorkspaceFilter;
+    QString file, title, filter = WorkspaceSaving::FileFilter;
     bool readOnly = false;
     int filterIndex = 1;
     int flags = DlgFlags::Explorer | DlgFlags::HideReadOnly;

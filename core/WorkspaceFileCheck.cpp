@@ -4,10 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-WorkspaceFileStamp WorkspaceFileStampOf(const QString &path, const QByteArray &bytes)
+WorkspaceFileStamp WorkspaceFileStampOf(const QByteArray &bytes)
 {
-    return {bytes.size(), QFileInfo(path).lastModified(),
-            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+    return {bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
 }
 
 QString WorkspaceFileChange(const QString &path, const WorkspaceFileStamp &stamp)

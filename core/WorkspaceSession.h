@@ -23,7 +23,6 @@ struct WorkspaceSaveResult
 struct WorkspaceFileStamp
 {
     qint64 size = -1; // -1: none taken
-    QDateTime modified;
     QByteArray hash;
 };
 

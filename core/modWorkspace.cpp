@@ -470,7 +470,7 @@ bool ProcessWorkSpaceSave()
         reportFailure(SaveSite, 75, saved.error, __LINE__, WorkspaceSaveText(result));
         return false;
     }
-    session().stampInUse = WorkspaceFileStampOf(target, bytes);
+    session().stampInUse = WorkspaceFileStampOf(bytes);
     result = {WorkspaceSaveResult::Saved, target, QString()};
 
     // What the file now holds is what a later save keeps when a password cannot be protected then.
@@ -540,7 +540,7 @@ bool ProcessWorkSpaceLoad()
         refuseUnreadable(path, reason);
         return false;
     }
-    const WorkspaceFileStamp stamp = WorkspaceFileStampOf(path, bytes);
+    const WorkspaceFileStamp stamp = WorkspaceFileStampOf(bytes);
 
     const LoadingFlag loading;
     SiteTable &table = ProgramSiteTable();

@@ -173,7 +173,7 @@ void walk(Folder &f, const QString &folderPath, qint64 at)
     f.walkedAt = at;
 }
 
-std::shared_ptr<Folder> folderOf(const QString &key)
+std::shared_ptr<Folder> folderNamed(const QString &key)
 {
     Index &i = index();
     const std::lock_guard lk(i.lock);
@@ -183,10 +183,6 @@ std::shared_ptr<Folder> folderOf(const QString &key)
     return f;
 }
 
-QString folderKey(const QString &path)
-{
-    return QFileInfo(path).absolutePath();
-}
 
 void trapNote(QStringList *notes, int number, const QString &description, int line)
 {
@@ -194,11 +190,6 @@ void trapNote(QStringList *notes, int number, const QString &description, int li
                            QStringLiteral("modSoftwareLog"), line);
 }
 } // namespace
-
-bool isArchiveOf(const QString &name, const QString &base)
-{
-    return basesOf(name).contains(base.toCaseFolded());
-}
 
 void deleteOld(const QString &logFile, int days, const QDateTime &now, QStringList *notes)
 {
@@ -214,7 +205,7 @@ void deleteOld(const QString &logFile, int days, const QDateTime &now, QStringLi
     const auto readTime = [&reader](const QString &path) {
         return reader ? reader(path) : SystemServices::fileModified(path);
     };
-    const std::shared_ptr<Folder> folder = folderOf(folderKey(logFile));
+    const std::shared_ptr<Folder> folder = folderNamed(folderOf(logFile));
     const std::lock_guard lk(folder->lock);
     const QString prefix = GetFolderPart(logFile);
     if (!folder->walked || clockNow - folder->walkedAt >= ArchiveWalkPeriodMs)
@@ -263,7 +254,7 @@ void deleteOld(const QString &logFile, int days, const QDateTime &now, QStringLi
 
 void added(const QString &archivePath)
 {
-    const std::shared_ptr<Folder> folder = folderOf(folderKey(archivePath));
+    const std::shared_ptr<Folder> folder = folderNamed(folderOf(archivePath));
     if (!folder->listed)
         return; // the first walk finds it
     const std::lock_guard lk(folder->addedLock);
@@ -275,6 +266,11 @@ void setTimeReader(std::function<QDateTime(const QString &path)> reader)
     const std::lock_guard lk(index().lock);
     index().reader = std::move(reader);
     index().folders.clear();
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
 }
 
 } // namespace ArchiveIndex

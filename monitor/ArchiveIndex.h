@@ -14,6 +14,10 @@
 
 namespace ArchiveIndex {
 
+// The folder a log or archive lies in, as the remembered lists, the logs' work queues and their
+// bound on waiting entries all name it.
+QString folderOf(const QString &path);
+
 inline constexpr qint64 ArchiveWalkPeriodMs = 60 * 1000;
 
 // Deletes the archives of the log file (same folder; its name without extension, " Archived
@@ -28,8 +32,5 @@ void added(const QString &archivePath);
 // How the last-write time of an archive is read (local time; invalid: cannot be read). An empty
 // function reads the file's own time. Setting it forgets the remembered lists and times.
 void setTimeReader(std::function<QDateTime(const QString &path)> reader);
-
-// Whether the name is an archive of the log whose name without extension is base (any letter case).
-bool isArchiveOf(const QString &name, const QString &base);
 
 } // namespace ArchiveIndex

@@ -93,16 +93,11 @@ template <typename Site> auto heldSiteRecord(Site *site) -> decltype(site->Recor
     return SiteInTable(site) ? site->Record() : nullptr;
 }
 
-QString folderOf(const QString &file)
-{
-    return QFileInfo(file).absolutePath();
-}
-
 // The queue of the deletion of old archives in a log's folder: beside the folder's log work, so
 // that an entry never waits for a look at the archives.
 QString cleanUpQueue(const QString &file)
 {
-    return QStringLiteral("old software-log archives in ") + folderOf(file);
+    return QStringLiteral("old software-log archives in ") + ArchiveIndex::folderOf(file);
 }
 
 // The logs whose clean-up waits in its queue: an entry while one waits asks for no other.
@@ -300,7 +295,7 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
     entry->count = qMax(1, entries);
     // Entries of one batch are taken at the same moment: the same line, written in one append.
     entry->line = expand(site, key, rec->Logging.LogFormat[1], Expanded::Entry);
-    entry->waiting = LogBacklog::take(folderOf(file), entry->line.size(), key);
+    entry->waiting = LogBacklog::take(ArchiveIndex::folderOf(file), entry->line.size(), key);
     if (!entry->waiting)
         return nullptr;
     return entry;
@@ -308,7 +303,7 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
 
 QString LogQueue(const QString &file)
 {
-    return QStringLiteral("software logs in ") + folderOf(file);
+    return QStringLiteral("software logs in ") + ArchiveIndex::folderOf(file);
 }
 
 void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,

@@ -220,11 +220,4 @@ bool shutDown(int waitMs)
     return ended;
 }
 
-int threadCount()
-{
-    Pool &p = pool();
-    const std::lock_guard lk(p.lock);
-    return int(p.workers.size());
-}
-
 } // namespace Background

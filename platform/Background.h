@@ -65,7 +65,4 @@ template <typename T> void run(QObject *listener, std::function<T()> work, std::
 // goes; a second call does nothing. Returns whether every running piece ended in time.
 bool shutDown(int waitMs = ShutdownWaitMs);
 
-// The threads made so far (they last as long as the program).
-int threadCount();
-
 } // namespace Background

@@ -23,14 +23,8 @@ void tellRefused(QWidget *box, const QString &characters)
 {
     const char *const Pending = "qarnRefusedCharacters";
     const QString before = box->property(Pending).toString();
-    QString pending = before;
-    for (qsizetype i = 0; i < characters.size(); ++i) {
-        const qsizetype length = characters[i].isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
-        if (!pending.contains(characters.mid(i, length)))
-            pending += characters.mid(i, length);
-        i += length - 1;
-    }
-    box->setProperty(Pending, pending);
+    // Every character handed in is one the code page has no code for: the list of those, each once.
+    box->setProperty(Pending, Ansi::unrepresentable(before + characters));
     if (!before.isEmpty())
         return; // the box is on its way
     const QPointer<QWidget> guarded(box);

@@ -11,8 +11,11 @@
 
 #include <QFile>
 
+namespace WorkspaceSaving {
+const QString FileFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
+}
+
 namespace {
-const QString WorkspaceFilter = QStringLiteral("Workspace File (*.qvw)|*.qvw|All files (*.*)|*.*");
 
 // One save through the caller's function, and what it came to. A function that fails without the
 // core (a test's) is a failure without a reason.
@@ -71,7 +74,7 @@ bool saveAsDialog(const WorkspaceSaving::Save &save, QWidget *owner, QStringList
     QString proposed =
         WorkspaceFile().isEmpty() ? ProgramFolder() + QStringLiteral("/Untitled.qvw") : WorkspaceFile();
     for (;;) {
-        QString file = proposed, title, filter = WorkspaceFilter;
+        QString file = proposed, title, filter = WorkspaceSaving::FileFilter;
         int filterIndex = 1;
         int flags = DlgFlags::Explorer | DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly;
         if (!SaveDialog(file, title, true, filter, filterIndex, QString(),

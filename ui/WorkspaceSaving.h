@@ -12,6 +12,9 @@ class QWidget;
 
 namespace WorkspaceSaving {
 
+// The filter of the workspace file dialogs.
+extern const QString FileFilter;
+
 using Save = std::function<bool()>;
 
 // Saves through `save`. When another program changed the file, asks whether to overwrite it, to

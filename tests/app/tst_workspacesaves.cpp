@@ -21,22 +21,10 @@
 #include <QTemporaryDir>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 QStringList siteKeys(const QString &path)
 {
     QStringList keys;
-    for (const WorkspaceSite &s : ParseWorkspace(readAll(path)).sites)
+    for (const WorkspaceSite &s : ParseWorkspace(WorkspaceFiles::readBytes(path)).sites)
         keys << s.key;
     return keys;
 }
@@ -126,10 +114,10 @@ private slots:
         const QString mine =
             files.filePath(QLatin1String(QTest::currentDataTag()) + QStringLiteral(" mine.qvw"));
         QFile::remove(mine);
-        QVERIFY(writeAll(shared, QByteArray()));
+        QVERIFY(WorkspaceFiles::writeBytes(shared, QByteArray()));
         SetWorkspaceFile(shared);
         QVERIFY(ProcessWorkSpaceSave()); // an empty workspace, as B left it the last time
-        const qsizetype bLoaded = readAll(shared).size();
+        const qsizetype bLoaded = WorkspaceFiles::readBytes(shared).size();
         QVERIFY(ProcessWorkSpaceLoad());
 
         // User A: a home of its own (options file, key), the same file on its command line.
@@ -138,7 +126,7 @@ private slots:
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         const ChildHome home;
         const QString sites = home.filePath(QStringLiteral("sites"));
-        QVERIFY(writeAll(sites, QStringLiteral("127.0.0.1:%1\tadm\n").arg(sim.port()).toUtf8()));
+        QVERIFY(WorkspaceFiles::writeBytes(sites, QStringLiteral("127.0.0.1:%1\tadm\n").arg(sim.port()).toUtf8()));
         QProcess a;
         a.setProcessEnvironment(home.environment());
         // The site goes live, the program takes its picture and closes itself, saving the file.
@@ -149,7 +137,7 @@ private slots:
         QCOMPARE(a.exitCode(), 0);
         const QString aSite = QStringLiteral("127.0.0.1:%1").arg(sim.port());
         QCOMPARE(siteKeys(shared), QStringList{aSite});
-        const QByteArray aWrote = readAll(shared);
+        const QByteArray aWrote = WorkspaceFiles::readBytes(shared);
         const QString asked = changedQuestion(
             shared,
             QStringLiteral("it now holds %1 bytes, %2 when this program last loaded or "
@@ -170,7 +158,7 @@ private slots:
         QCOMPARE(boxes.titles, QStringList{Title});
         QCOMPARE(boxes.texts.value(0), asked);
         if (answer == QLatin1String("Leave it as it is")) {
-            QCOMPARE(readAll(shared), aWrote);
+            QCOMPARE(WorkspaceFiles::readBytes(shared), aWrote);
             QCOMPARE(lastFileInIni(), shared);
         } else if (answer == QLatin1String("Overwrite")) {
             QCOMPARE(siteKeys(shared), QStringList{"unit-b:80"});
@@ -178,7 +166,7 @@ private slots:
         } else {
             QCOMPARE(dialogs.dialogs.size(), 1);
             QCOMPARE(dialogs.dialogs[0].title, QStringLiteral("Save Workspace File"));
-            QCOMPARE(readAll(shared), aWrote);
+            QCOMPARE(WorkspaceFiles::readBytes(shared), aWrote);
             QCOMPARE(siteKeys(mine), QStringList{"unit-b:80"});
             QCOMPARE(lastFileInIni(), mine);
         }
@@ -218,15 +206,15 @@ private slots:
         const QString shared = files.filePath(QStringLiteral("changed.qvw"));
         const QString mine = files.filePath(QStringLiteral("changed mine.qvw"));
         QFile::remove(mine);
-        QVERIFY(writeAll(shared, QByteArray()));
+        QVERIFY(WorkspaceFiles::writeBytes(shared, QByteArray()));
         QVERIFY(
             WorkspaceFiles::writeRecords(shared, {"[MainRect]", "[NEWHOST]unit-a:80", "[HOST.CONNECTED]0"}));
         loadAndAddASite(shared, QStringLiteral("unit-b"));
-        const qsizetype loaded = readAll(shared).size();
+        const qsizetype loaded = WorkspaceFiles::readBytes(shared).size();
         QTest::qWait(20);
         QVERIFY(WorkspaceFiles::writeRecords(
             shared, {"[MainRect]", "[NEWHOST]unit-a:80", "[HOST.CONNECTED]0", "[NEWHOST]unit-c:80"}));
-        const QByteArray other = readAll(shared);
+        const QByteArray other = WorkspaceFiles::readBytes(shared);
         const QString asked = changedQuestion(
             shared,
             QStringLiteral("it now holds %1 bytes, %2 when this program last loaded or "
@@ -254,7 +242,7 @@ private slots:
         QCOMPARE(boxes.captions.value(0), ChangedCaptions);
         QCOMPARE(boxes.texts.value(0), asked);
         if (answer == QLatin1String("Cancel")) {
-            QCOMPARE(readAll(shared), other);
+            QCOMPARE(WorkspaceFiles::readBytes(shared), other);
             QVERIFY(WorkspaceModified());
             QCOMPARE(boxes.texts.size(), remove ? 2 : 1);
             if (remove) {
@@ -269,7 +257,7 @@ private slots:
             QVERIFY(!WorkspaceModified());
         } else {
             QCOMPARE(boxes.texts.size(), 1);
-            QCOMPARE(readAll(shared), other);
+            QCOMPARE(WorkspaceFiles::readBytes(shared), other);
             QCOMPARE(siteKeys(mine), (QStringList{"unit-a:80", "unit-b:80"}));
             QCOMPARE(WorkspaceFile(), mine);
         }
@@ -294,7 +282,7 @@ private slots:
         QVERIFY(
             WorkspaceFiles::writeRecords(path, {"[MainRect]", "[NEWHOST]unit-a:80", "[HOST.CONNECTED]0"}));
         loadAndAddASite(path, QStringLiteral("unit-b"));
-        const QByteArray old = readAll(path);
+        const QByteArray old = WorkspaceFiles::readBytes(path);
         QVERIFY(disk.fill());
 
         if (remove) {
@@ -311,7 +299,7 @@ private slots:
                                     : notSaved + QStringLiteral("; the file was left as it was.")});
         QCOMPARE(boxes.buttons, QList<MsgBox::StandardButtons>{MsgBox::Ok});
         QCOMPARE(boxes.titles, QStringList{remove ? Options().AppTitle() : Title});
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(WorkspaceFiles::readBytes(path), old);
         QVERIFY(WorkspaceModified());
         QVERIFY(FindSiteLine(QStringLiteral("unit-a:80")));
     }
@@ -339,7 +327,7 @@ private slots:
         QVERIFY(
             WorkspaceFiles::writeRecords(path, {"[MainRect]", "[NEWHOST]unit-a:80", "[HOST.CONNECTED]0"}));
         loadAndAddASite(path, QStringLiteral("unit-b"));
-        const QByteArray old = readAll(path);
+        const QByteArray old = WorkspaceFiles::readBytes(path);
         QVERIFY(disk.fill());
         fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
         boxes.captionAnswers = {answer};
@@ -353,7 +341,7 @@ private slots:
                 QStringLiteral("\" (No space left on device); the file was left as it was.\r\n\r\nChoose "
                                "another file to save the workspace to, close without saving (the file stays "
                                "as it was), or do not close?"));
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(WorkspaceFiles::readBytes(path), old);
         if (answer == QLatin1String("Choose another file...")) {
             QVERIFY(closed);
             QCOMPARE(siteKeys(elsewhere), (QStringList{"unit-a:80", "unit-b:80"}));
