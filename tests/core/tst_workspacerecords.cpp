@@ -219,7 +219,8 @@ private slots:
     }
 
     // A scope reads the key once for many secrets, and only for as long as it lives: a key file
-    // changed between two scopes (another key, or none yet) is what the next one uses.
+    // changed between two scopes (another key, or none yet) is what the next one uses, and one
+    // changed within a scope is not looked at again until it ends.
     void keyKeptOnlyWhileItsScopeLives()
     {
         const QString path = DataProtection::keyFilePath();
@@ -249,6 +250,22 @@ private slots:
             const DataProtection::KeyScope scope;
             QCOMPARE(ReadSecret(stored[0]).text, QStringLiteral("secret 0"));
         }
+
+        // Within a scope the key is not read again: with the file gone, the kept key still reads,
+        // also after a nested scope ends; once the outer scope ends, the missing file counts.
+        {
+            const DataProtection::KeyScope scope;
+            QCOMPARE(ReadSecret(stored[1]).text, QStringLiteral("secret 1"));
+            QVERIFY(QFile::rename(path, path + ".away"));
+            {
+                const DataProtection::KeyScope inner;
+                QCOMPARE(ReadSecret(stored[2]).text, QStringLiteral("secret 2"));
+            }
+            QCOMPARE(ReadSecret(stored[3]).text, QStringLiteral("secret 3"));
+        }
+        QVERIFY(ReadSecret(stored[3]).unreadable);
+        QVERIFY(QFile::rename(path + ".away", path));
+        QCOMPARE(ReadSecret(stored[3]).text, QStringLiteral("secret 3"));
     }
 };
 
