@@ -77,7 +77,8 @@ DeliveryRead readForDelivery(const QString &file, bool closeHtml)
             return r;
     }
     QByteArray bytes;
-    if (PlainFile::read(file, &bytes).isEmpty())
+    r.readError = PlainFile::read(file, &bytes);
+    if (r.readError.isEmpty())
         r.text = Ansi::toUnicode(bytes);
     return r;
 }

@@ -43,10 +43,13 @@ struct EntryResult
 
 EntryResult writeEntry(const EntryWrite &w);
 
+// A log that could not be closed or read is not delivered yet: the reason says why.
 struct DeliveryRead
 {
-    QString closeError; // the closing line could not be written: the log is not delivered yet
-    QString text;       // the whole log (empty when it could not be read)
+    QString closeError; // the closing line could not be written (the log is not read then)
+    QString readError;  // the log could not be read
+    QString text;       // the whole log (an empty log reads as empty text, without a reason)
+    bool read() const { return closeError.isEmpty() && readError.isEmpty(); }
 };
 // Appends the closing line of an HTML log when closeHtml, then reads the whole log.
 DeliveryRead readForDelivery(const QString &file, bool closeHtml);

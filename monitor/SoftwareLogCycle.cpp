@@ -81,6 +81,19 @@ QString weekdayName(int d)
     return QLocale().dayName(d == 0 ? 7 : d, QLocale::LongFormat);
 }
 
+// What the event list says of a log that could not be closed (its HTML closing line) or read for
+// its delivery, or for its archive when only its size limit was reached.
+QString notReadText(const QString &file, const LogFileWork::DeliveryRead &read, bool delivering)
+{
+    const bool closing = !read.closeError.isEmpty();
+    const QString what = closing ? QStringLiteral("closed") : QStringLiteral("read");
+    return QStringLiteral(
+               "The software log \"%1\" could not be %2 for its %3 (%4); it is %5 when it can be %2.")
+        .arg(file, what, delivering ? QStringLiteral("delivery") : QStringLiteral("archive"),
+             closing ? read.closeError : read.readError,
+             delivering ? QStringLiteral("delivered") : QStringLiteral("archived"));
+}
+
 } // namespace
 
 QString DeliveryIntervalText(quint8 mode, const std::array<quint8, 2> &details, qint16 sizeLimit)
@@ -274,17 +287,52 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
     // A log can be megabytes long: it is closed (HTML), read and decoded by the worker of its folder,
     // and the polls of every site go on meanwhile. Nothing else writes the log until this tick has
     // archived it.
-    ReadLogForDelivery(key, log.LogFile, IsLogFileHtml(m_site) && IsLogFormatHtml(m_site), this,
-                       [this, dueAt](const LogDeliveryRead &read) {
-                           if (!read.closed) {
-                               tickFinished(); // an HTML log without its closing line is not delivered yet
+    ReadLogForDelivery(log.LogFile, IsLogFileHtml(m_site) && IsLogFormatHtml(m_site), this,
+                       [this, dueAt](const LogFileWork::DeliveryRead &read) {
+                           if (!read.read()) {
+                               deliveryNotRead(read, dueAt);
                                return;
                            }
-                           for (int kind = 0; kind < 2; ++kind)
-                               if (dueAt[kind])
-                                   m_deliveredDue[kind] = dueAt[kind];
+                           m_readFailureTold = false;
+                           markDelivered(dueAt);
                            logRead(read.text);
                        });
+}
+
+void SoftwareLogCycle::deliveryNotRead(const LogFileWork::DeliveryRead &read,
+                                       const std::array<std::optional<qint64>, 2> &dueAt)
+{
+    for (int kind = 0; kind < 2; ++kind)
+        if (dueAt[kind])
+            m_owedDue[kind] = dueAt[kind];
+    if (!m_readFailureTold) {
+        m_readFailureTold = true;
+        const QString msg = notReadText(m_delivery.file, read, m_delivery.print || m_delivery.email);
+        PrintMsg(m_delivery.key, msg, false);
+        WriteErrorLog(m_delivery.key + QStringLiteral(": ") + msg);
+    }
+    tickFinished();
+}
+
+void SoftwareLogCycle::markDelivered(const std::array<std::optional<qint64>, 2> &dueAt)
+{
+    for (int kind = 0; kind < 2; ++kind) {
+        if (!dueAt[kind])
+            continue;
+        QList<qint64> &delivered = m_deliveredDue[kind];
+        const auto remember = [&delivered](qint64 due) {
+            if (delivered.contains(due))
+                return;
+            delivered.append(due);
+            if (delivered.size() > MaxDeliveredDue)
+                delivered.removeFirst();
+        };
+        remember(*dueAt[kind]);
+        // A due time that waited for its log to be read is delivered with this one.
+        if (m_owedDue[kind])
+            remember(*m_owedDue[kind]);
+        m_owedDue[kind].reset();
+    }
 }
 
 void SoftwareLogCycle::logRead(const QString &text)
@@ -363,13 +411,32 @@ qint64 SoftwareLogCycle::judgedFrom(qint64 nowMs) const
     return minuteBefore;
 }
 
+std::optional<qint64> SoftwareLogCycle::dueToDeliver(int kind, quint8 mode,
+                                                     const std::array<quint8, 2> &details, qint64 nowMs) const
+{
+    // A due time is delivered once: one delivered before is not delivered again when the clock is
+    // set back over it, whatever came after it.
+    const QList<qint64> &delivered = m_deliveredDue[kind];
+    const std::optional<qint64> due = dueTimeWithin(mode, details, judgedFrom(nowMs), nowMs);
+    if (due && !delivered.contains(*due))
+        return due;
+    const std::optional<qint64> &owed = m_owedDue[kind];
+    if (owed && !delivered.contains(*owed))
+        return owed;
+    return std::nullopt;
+}
+
 bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details,
                                    const QDateTime &now, const PlainFile::Status &log,
                                    std::optional<qint64> *dueAt) const
 {
     const QDateTime last = kind == 1 ? LastEmailed : LastPrinted;
-    // A second delivery of the same kind never follows within a minute; no delivery yet passes.
-    if (last.isValid() && wallSeconds(now) - wallSeconds(last) <= 60)
+    const bool fixedTime =
+        mode == DeliveryEveryDay || mode == DeliveryEveryWeek || mode == DeliveryEveryMonth;
+    // A second delivery of the same kind never follows within a minute; no delivery yet passes. A
+    // schedule at a fixed time counts its due times instead: a delivery a minute after another
+    // one, of the due time that follows a clock set forward, is on time.
+    if (!fixedTime && last.isValid() && wallSeconds(now) - wallSeconds(last) <= 60)
         return false;
     const qint64 minutesSince =
         last.isValid() ? wallMinutes(now) - wallMinutes(last) : std::numeric_limits<qint64>::max();
@@ -383,15 +450,10 @@ bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint
     case DeliveryEveryDay:
     case DeliveryEveryWeek:
     case DeliveryEveryMonth: {
-        // A due time is delivered once: one at or before the last one delivered is not delivered
-        // again when the clock is set back over it.
-        const std::optional<qint64> due = dueTimeWithin(mode, details, judgedFrom(wallMs(now)), wallMs(now));
-        const std::optional<qint64> &delivered = m_deliveredDue[kind == 1 ? 1 : 0];
-        if (!due || (delivered && *due <= *delivered))
-            return false;
-        if (dueAt)
+        const std::optional<qint64> due = dueToDeliver(kind == 1 ? 1 : 0, mode, details, wallMs(now));
+        if (due && dueAt)
             *dueAt = due;
-        return true;
+        return due.has_value();
     }
     case DeliveryAtSizeLimit: {
         const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;

@@ -90,7 +90,10 @@ public:
     // up to now or, while the timer runs, since the cycle's previous check: a minute tick that
     // comes late (it may, to share a wake-up) judges the time since the tick before it, so a due
     // time between two ticks is never skipped, and never taken before it has come. A due time is
-    // delivered once: not again when the clock is set back over it, nor before a later one.
+    // delivered once, whatever the clock does: not again when the clock is set back over it, and
+    // the next one after a clock set back or forward is delivered at its time; a clock set forward
+    // over due times gives one delivery for them, not one for each. A due time whose log could not
+    // be read stays due until a check that can read it.
     bool CheckDeliveryConditions(int kind, quint8 mode, const std::array<quint8, 2> &details) const;
 
     // The whole log, read for a delivery; empty again once the delivery has been handed on.
@@ -145,6 +148,14 @@ private:
                      const PlainFile::Status &log, std::optional<qint64> *dueAt = nullptr) const;
     // Where the span that a check at nowMs judges begins (local time as written, ms).
     qint64 judgedFrom(qint64 nowMs) const;
+    // The due time of a schedule at a fixed time that a check at nowMs delivers, if any.
+    std::optional<qint64> dueToDeliver(int kind, quint8 mode, const std::array<quint8, 2> &details,
+                                       qint64 nowMs) const;
+    // The log could not be closed or read for the delivery: nothing is delivered or archived, the
+    // event list says why (once until a log is read again), and its due times stay due.
+    void deliveryNotRead(const LogFileWork::DeliveryRead &read,
+                         const std::array<std::optional<qint64>, 2> &dueAt);
+    void markDelivered(const std::array<std::optional<qint64>, 2> &dueAt);
 
     SiteState *m_site;
     bool m_ticking = false;
@@ -153,6 +164,13 @@ private:
     // The schedules have been judged up to this time (local time as written, ms): the last check,
     // or the start of the timer.
     std::optional<qint64> m_judgedUntil;
-    // The last due time delivered of each kind (print, e-mail), local time as written (ms).
-    std::array<std::optional<qint64>, 2> m_deliveredDue;
+    // The due times delivered of each kind (print, e-mail), local time as written (ms), the latest
+    // deliveries last: a clock set back over one of them does not deliver it again. Only the last
+    // MaxDeliveredDue of each kind are kept, more than a clock set back by weeks reaches over.
+    static constexpr qsizetype MaxDeliveredDue = 32;
+    std::array<QList<qint64>, 2> m_deliveredDue;
+    // A due time of each kind whose log could not be read: delivered by the next check that reads it.
+    std::array<std::optional<qint64>, 2> m_owedDue;
+    // The event list has said that the log could not be read; said again once a log was read.
+    bool m_readFailureTold = false;
 };

@@ -312,16 +312,12 @@ void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
     (new EntryWriter(site, std::move(entry), listener, std::move(done)))->start();
 }
 
-void ReadLogForDelivery(const QString &siteKey, const QString &file, bool closeHtml, QObject *listener,
-                        std::function<void(const LogDeliveryRead &)> done)
+void ReadLogForDelivery(const QString &file, bool closeHtml, QObject *listener,
+                        std::function<void(const LogFileWork::DeliveryRead &)> done)
 {
     Background::run<LogFileWork::DeliveryRead>(
         listener, LogQueue(file), [file, closeHtml] { return LogFileWork::readForDelivery(file, closeHtml); },
-        [siteKey, file, closeHtml, done = std::move(done)](const LogFileWork::DeliveryRead &r) {
-            if (closeHtml)
-                tellWrite(siteKey, file, r.closeError);
-            done({r.closeError.isEmpty(), r.text});
-        });
+        std::move(done));
 }
 
 QString ArchiveName(const QString &logFile, const QDateTime &time)

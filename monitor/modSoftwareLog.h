@@ -68,15 +68,10 @@ void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
                    std::function<void(const LogWriteDone &)> done);
 
 // Reads the site's log for its delivery (file: the log as named when the delivery began); an HTML
-// log (closeHtml) gets its closing line first. A closing line that cannot be written is told as a
-// failed write, and the log is not delivered: done gets closed false.
-struct LogDeliveryRead
-{
-    bool closed = false;
-    QString text;
-};
-void ReadLogForDelivery(const QString &siteKey, const QString &file, bool closeHtml, QObject *listener,
-                        std::function<void(const LogDeliveryRead &)> done);
+// log (closeHtml) gets its closing line first. done gets the text, or the reason the closing line
+// could not be written or the log could not be read (the log is not delivered then).
+void ReadLogForDelivery(const QString &file, bool closeHtml, QObject *listener,
+                        std::function<void(const LogFileWork::DeliveryRead &)> done);
 
 // The archive name of a log file at a time, without the counter that keeps it unique:
 // "<name> Archived Software Log MMDDYYYY HHNN.<ext>" in the log's folder.

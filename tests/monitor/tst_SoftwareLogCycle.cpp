@@ -7,6 +7,7 @@
 // logs, and the bound on the entries that wait for it. Printing goes to the test's handler; the
 // real printer is tested with the whole program in window/tst_logendtoend.
 #include "../core/CoreTestSupport.h"
+#include "../platform/FullDisk.h"
 #include "Background.h"
 #include "EmailSettings.h"
 #include "InstallMonitor.h"
@@ -23,7 +24,10 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
+#include <optional>
 
 namespace {
 QDateTime g_now;
@@ -280,7 +284,6 @@ private slots:
         row("daily 7, at 07:00:40", 1, 4, 7, 0, never, at(tue, 7, 0, 40), true);
         row("daily 7, at 06:59:40", 1, 4, 7, 0, never, at(tue, 6, 59, 40), false);
         row("daily 7, at 07:01:40", 1, 4, 7, 0, never, at(tue, 7, 1, 40), false);
-        row("daily 7, again 10 s later", 1, 4, 7, 0, at(tue, 7, 0, 40), at(tue, 7, 0, 50), false);
         row("daily 7, yesterday's delivery", 0, 4, 7, 0, at(tue.addDays(-1), 7, 0, 10), at(tue, 7, 0, 10),
             true);
         row("daily 0, at midnight", 0, 4, 0, 0, never, at(tue, 0, 0, 5), true);
@@ -487,6 +490,181 @@ private slots:
         tickAt(next, 7, 1, 0, 100);
         QCOMPARE(delivered(), 2);
         QCOMPARE(archives().size(), 2);
+    }
+
+    // A clock corrected by a year loses no due time and delivers none twice; an entry goes in at
+    // every tick. A clock a year ahead has delivered its 07:00 and is set back to today 06:58:
+    // today's 07:00 is delivered by the 07:00:30 tick. A clock a year behind is set forward to today
+    // 06:58: the 06:59:30 tick delivers once for the due times it went over, and the 07:00:30 tick
+    // delivers today's 07:00, a minute after it. A Log Now at 07:00:40 and the 07:01:30 tick do not
+    // deliver again, and the next day's 07:00 is delivered on time. `delivered`: the deliveries since
+    // the correction after each of those four.
+    void correctedClockDeliversTheNextDueTimeOnce_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<int>("years"); // the clock was this many years off
+        QTest::addColumn<QString>("delivered");
+        QTest::newRow("a year ahead, e-mail") << true << 1 << "0111";
+        QTest::newRow("a year ahead, print") << false << 1 << "0111";
+        QTest::newRow("a year behind, e-mail") << true << -1 << "1222";
+        QTest::newRow("a year behind, print") << false << -1 << "1222";
+    }
+    void correctedClockDeliversTheNextDueTimeOnce()
+    {
+        QFETCH(bool, email);
+        QFETCH(int, years);
+        QFETCH(QString, delivered);
+        (email ? log().LogAutoEmail : log().LogAutoPrint) = DeliveryEveryDay;
+        (email ? log().LogAutoEmailDetails : log().LogAutoPrintDetails) = {7, 0};
+        const auto deliveries = [&] { return int(email ? mailer->sent.size() : prints.size()); };
+        const auto at = [&](const QDate &d, int h, int m, int s, int ms = 0) {
+            g_now = QDateTime(d, QTime(h, m, s, ms));
+        };
+        const auto tick = [&] {
+            emit cycle()->tmrLogTMR()->timeout();
+            waitForTicks();
+        };
+        const QDate today(2026, 12, 16);
+        const QDate wrong = today.addYears(years);
+        at(wrong, 6, 57, 30);
+        cycle()->SetLoggingParams(true, 1); // an entry at every tick
+        at(wrong, 6, 58, 30);
+        tick();
+        if (years > 0) {
+            at(wrong, 6, 59, 30);
+            tick();
+            at(wrong, 7, 0, 30);
+            tick();
+            QCOMPARE(deliveries(), 1);
+        }
+        const int before = deliveries();
+        const qsizetype archivesBefore = archives().size();
+
+        QString seen;
+        const auto count = [&] { seen += QString::number(deliveries() - before); };
+        at(today, 6, 59, 30); // the clock was corrected at 06:58
+        tick();
+        count();
+        at(today, 7, 0, 30);
+        tick();
+        count();
+        at(today, 7, 0, 40);
+        cycle()->cmdLogNow_Click();
+        waitForTicks();
+        count();
+        at(today, 7, 1, 30);
+        tick();
+        count();
+        QCOMPARE(seen, delivered);
+        QCOMPARE(archives().size(), archivesBefore + delivered.back().digitValue());
+
+        const QDate tomorrow = today.addDays(1);
+        for (int m = 0; m < 3; ++m) {
+            g_now = QDateTime(tomorrow, QTime(6, 59, 30)).addSecs(60 * m);
+            tick();
+        }
+        QCOMPARE(deliveries() - before, delivered.back().digitValue() + 1);
+        QCOMPARE(prints.size() + mailer->sent.size(), deliveries()); // the other kind never delivered
+        QVERIFY2(events.isEmpty(), qPrintable(events.join('\n')));
+    }
+
+    // A log that cannot be closed or read when its delivery reads it (a folder took its place after
+    // the tick found it, or its HTML closing line finds no room) is neither printed, nor e-mailed,
+    // nor archived: the event list and the error log say why, once, and the delivery follows at the
+    // first tick that reads the log (on the hour schedule too, whose time is kept), once.
+    void unreadableLogIsNotDelivered_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("folder"); // else no room for one more byte
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("told");
+        const QString folder = QStringLiteral(
+            "read for its delivery (it is not an ordinary file); it is delivered when it can be "
+            "read.");
+        QTest::newRow("text log, a folder by its read")
+            << 0 << "s.rtf" << true << int(DeliveryEveryDay) << folder;
+        QTest::newRow("text log, a folder by its read, every hour")
+            << 0 << "s.rtf" << true << int(DeliveryEveryHour) << folder;
+        QTest::newRow("HTML log, a folder by its closing line")
+            << 2 << "s.html" << true << int(DeliveryEveryDay)
+            << "closed for its delivery (it is not an ordinary file); it is delivered when it can be closed.";
+        QTest::newRow("HTML log, no room for its closing line")
+            << 2 << "s.html" << false << int(DeliveryEveryDay)
+            << "closed for its delivery (" + QString::fromLocal8Bit(std::strerror(EFBIG)) +
+                   "); it is delivered when it can be closed.";
+    }
+    void unreadableLogIsNotDelivered()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, fileName);
+        QFETCH(bool, folder);
+        QFETCH(int, mode);
+        QFETCH(QString, told);
+        useFormat(format, fileName);
+        log().LogAutoPrint = quint8(mode);
+        log().LogAutoEmail = quint8(mode);
+        log().LogAutoPrintDetails = {7, 0};
+        log().LogAutoEmailDetails = {7, 0};
+        const QString file = log().LogFile;
+        auto removeFolder = qScopeGuard([file] { QDir().rmdir(file); }); // when the test stops early
+        // Larger than the error log, so that a limit at its size stops only the log's closing line.
+        QByteArray text = "<html><body><table>\r\n";
+        for (int i = 0; i < 1000; ++i)
+            text += "<tr><td>10.0.0.5:80</td><td>03/10/26 06:59:04</td><td>Inlet: 1.00</td></tr>\r\n";
+        const auto writeLog = [&] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        };
+        const auto tickAt = [&](int h, int m, int s) {
+            g_now = QDateTime(QDate(2026, 3, 10), QTime(h, m, s, 100));
+            emit cycle()->tmrLogTMR()->timeout();
+        };
+        QFile::remove(ErrorLogFile());
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(6, 59, 0, 100));
+        cycle()->SetLoggingParams(true, 1000); // no entries: the ticks only deliver
+        writeLog();
+        {
+            std::optional<FileSizeLimit> noRoom;
+            if (!folder)
+                noRoom.emplace(text.size());
+            tickAt(7, 0, 0);
+            if (folder) // behind the tick's look at the log, before its read
+                Background::start(LogQueue(file), [file] {
+                    if (QFile::remove(file))
+                        QDir().mkdir(file);
+                });
+            waitForTicks();
+            tickAt(7, 0, 30); // fails again, or finds no log file
+            waitForTicks();
+        }
+        QVERIFY(prints.isEmpty());
+        QVERIFY(mailer->sent.isEmpty());
+        QVERIFY(archives().isEmpty());
+        const QString msg = "The software log \"" + file + "\" could not be " + told;
+        QCOMPARE(events, QStringList{key() + " | " + msg});
+        QVERIFY(errorLogText().contains(key() + ": " + msg));
+        QVERIFY(folder ? QFileInfo(file).isDir() : readAll(file) == text);
+
+        if (folder)
+            QVERIFY(QDir().rmdir(file));
+        writeLog();
+        tickAt(7, 1, 0);
+        waitForTicks();
+        QCOMPARE(prints.size(), 1);
+        QCOMPARE(mailer->sent.size(), 1);
+        QCOMPARE(archives().size(), 1);
+        const QByteArray archived = readAll(path(archives()[0]));
+        QCOMPARE(archived, format == 2 ? text + "</table></body></html>\r\n" : text);
+        QCOMPARE(prints[0].text, QString::fromLatin1(archived));
+        const QByteArray mailed = format == 2 ? archived.mid(archived.indexOf("<body>") + 6) : archived;
+        QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(mailed)));
+        writeLog();
+        tickAt(7, 2, 0);
+        waitForTicks();
+        QCOMPARE(prints.size() + mailer->sent.size(), 2);
+        QCOMPARE(archives().size(), 1);
+        QCOMPARE(events.size(), 1);
     }
 
     void sizeLimitSchedule_data()

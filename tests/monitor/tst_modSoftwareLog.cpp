@@ -87,10 +87,10 @@ class tst_modSoftwareLog : public QObject
     // The site's log read for a delivery (closed first when it is an HTML log with HTML templates).
     QString readForDelivery()
     {
-        std::optional<LogDeliveryRead> read;
-        ReadLogForDelivery(key(), log().LogFile, IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0)),
-                           this, [&read](const LogDeliveryRead &r) { read = r; });
-        if (!QTest::qWaitFor([&read] { return read.has_value(); }, QarnTest::scaled(20000)) || !read->closed)
+        std::optional<LogFileWork::DeliveryRead> read;
+        ReadLogForDelivery(log().LogFile, IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0)), this,
+                           [&read](const LogFileWork::DeliveryRead &r) { read = r; });
+        if (!QTest::qWaitFor([&read] { return read.has_value(); }, QarnTest::scaled(20000)) || !read->read())
             return QStringLiteral("<not read>");
         return read->text;
     }
