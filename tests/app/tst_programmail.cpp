@@ -1,9 +1,11 @@
 // The program's mail client as the program runs it: the program installs its one SMTPMailer, and a
 // software-log delivery or an alarm notification of a site goes out through it to a real SMTP
 // server (aiosmtpd on loopback, with log-on), its reports landing in the event list under
-// "LogSend" or under the site's caption, with the main window open or without one.
+// "LogSend" or under the site's caption, with the main window open or without one. A log that
+// cannot be read for its delivery is mailed only once it can be read.
 #include "../notify/AiosmtpdServer.h"
 #include "AppTestSupport.h"
+#include "Background.h"
 #include "EmailSettings.h"
 #include "EventList.h"
 #include "LogFormats.h"
@@ -15,6 +17,9 @@
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
 #include "WinTimer.h"
+#include "modSoftwareLog.h"
+
+#include <QScopeGuard>
 
 class tst_ProgramMail : public QObject
 {
@@ -142,6 +147,57 @@ private slots:
             QVERIFY2(!l.contains(QLatin1String("pump-secret")) &&
                          !l.contains(Options().EmailSettings().AuthPW),
                      qPrintable(l));
+    }
+
+    // A software log that cannot be read when its delivery reads it (a folder took its place after
+    // the tick looked at it) is not mailed: the event list names the log and why, and the next tick
+    // that reads it mails the log, once, to the server.
+    void unreadableLogIsMailedOnceItCanBeRead()
+    {
+        Options().setEmailSettings(server.programSettings(QStringLiteral("desk@plant.test")));
+        SiteState *site = MeterAt(0);
+        site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        LogSettings &log = LocationAt(0)->Logging;
+        const QString file = Options().DataFolder() + QStringLiteral("/tank.rtf");
+        log.LogFile = file;
+        SetDefaultLogFormat(site, 0);
+        log.LogSizeLimit = 10240;
+        log.LogAutoEmail = 1; // every hour: the first delivery is due at once
+        log.LogEmailAddr = QStringLiteral("ops@plant.test");
+        log.LogEmailSubj = QStringLiteral("Tank log");
+        auto removeFolder = qScopeGuard([file] { QDir().rmdir(file); }); // when the test stops early
+        const auto writeLog = [&file] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\r\nTank level 2.50 m\r\n");
+        };
+        writeLog();
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site);
+        cycle->LogInterval = 1000; // the ticks write no entry
+        const qsizetype before = server.received().size();
+
+        cycle->timerTick();
+        Background::start(LogQueue(file), [file] { // behind the tick's look at the log
+            if (QFile::remove(file))
+                QDir().mkdir(file);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        const QString told = QStringLiteral("10.0.0.5:80 | The software log \"") + file +
+                             QStringLiteral("\" could not be read for its delivery (it is not an ordinary "
+                                            "file); it is delivered when it can be read.");
+        QVERIFY2(events().contains(told), qPrintable(events().join('\n')));
+        QVERIFY(events().filter(QStringLiteral("LogSend | ")).isEmpty());
+
+        QVERIFY(QDir().rmdir(file));
+        writeLog();
+        cycle->timerTick();
+        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("LogSend | Email(s) sent")),
+                                 QarnTest::scaled(30000));
+        const QList<ReceivedMail> got = server.received().mid(before);
+        QCOMPARE(got.size(), 1);
+        QVERIFY(got[0].content.contains("\r\nSubject: Tank log\r\n"));
+        QVERIFY(got[0].content.contains("Tank level 2.50 m"));
+        QCOMPARE(events().filter(told).size(), 1);
     }
 
     void alarmOfASiteReachesTheServer_data()

@@ -4,8 +4,10 @@
 // missing mail client reported and counted as delivered (one archive per schedule), a print that
 // the tick waits for without holding anything up, ticks that never nest, a site let go during a
 // tick, the site found by its key, a log folder that stops answering holding back only its own
-// logs, and the bound on the entries that wait for it. Printing goes to the test's handler; the
-// real printer is tested with the whole program in window/tst_logendtoend.
+// logs, and the bound on the entries that wait for it. A clock corrected either way delivers each
+// due time once, and a log that cannot be read for its delivery is delivered once it can be.
+// Printing goes to the test's handler; the real printer is tested with the whole program in
+// window/tst_logendtoend.
 #include "../core/CoreTestSupport.h"
 #include "../platform/FullDisk.h"
 #include "Background.h"
@@ -571,7 +573,8 @@ private slots:
     // A log that cannot be closed or read when its delivery reads it (a folder took its place after
     // the tick found it, or its HTML closing line finds no room) is neither printed, nor e-mailed,
     // nor archived: the event list and the error log say why, once, and the delivery follows at the
-    // first tick that reads the log (on the hour schedule too, whose time is kept), once.
+    // first tick that reads the log (on the hour schedule too, whose time is kept), once. The same
+    // for a log that is only archived at its size limit.
     void unreadableLogIsNotDelivered_data()
     {
         QTest::addColumn<int>("format");
@@ -586,6 +589,9 @@ private slots:
             << 0 << "s.rtf" << true << int(DeliveryEveryDay) << folder;
         QTest::newRow("text log, a folder by its read, every hour")
             << 0 << "s.rtf" << true << int(DeliveryEveryHour) << folder;
+        QTest::newRow("text log at its size limit, a folder by its read")
+            << 0 << "s.rtf" << true << int(DeliveryDisabled)
+            << "read for its archive (it is not an ordinary file); it is archived when it can be read.";
         QTest::newRow("HTML log, a folder by its closing line")
             << 2 << "s.html" << true << int(DeliveryEveryDay)
             << "closed for its delivery (it is not an ordinary file); it is delivered when it can be closed.";
@@ -606,6 +612,9 @@ private slots:
         log().LogAutoEmail = quint8(mode);
         log().LogAutoPrintDetails = {7, 0};
         log().LogAutoEmailDetails = {7, 0};
+        const bool delivered = mode != DeliveryDisabled; // else archived at its size limit only
+        if (!delivered)
+            log().LogSizeLimit = 1;
         const QString file = log().LogFile;
         auto removeFolder = qScopeGuard([file] { QDir().rmdir(file); }); // when the test stops early
         // Larger than the error log, so that a limit at its size stops only the log's closing line.
@@ -651,18 +660,20 @@ private slots:
         writeLog();
         tickAt(7, 1, 0);
         waitForTicks();
-        QCOMPARE(prints.size(), 1);
-        QCOMPARE(mailer->sent.size(), 1);
+        QCOMPARE(prints.size(), int(delivered));
+        QCOMPARE(mailer->sent.size(), int(delivered));
         QCOMPARE(archives().size(), 1);
         const QByteArray archived = readAll(path(archives()[0]));
         QCOMPARE(archived, format == 2 ? text + "</table></body></html>\r\n" : text);
-        QCOMPARE(prints[0].text, QString::fromLatin1(archived));
-        const QByteArray mailed = format == 2 ? archived.mid(archived.indexOf("<body>") + 6) : archived;
-        QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(mailed)));
-        writeLog();
+        if (delivered) {
+            QCOMPARE(prints[0].text, QString::fromLatin1(archived));
+            const QByteArray mailed = format == 2 ? archived.mid(archived.indexOf("<body>") + 6) : archived;
+            QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(mailed)));
+            writeLog(); // a log to deliver again, were it delivered twice
+        }
         tickAt(7, 2, 0);
         waitForTicks();
-        QCOMPARE(prints.size() + mailer->sent.size(), 2);
+        QCOMPARE(prints.size() + mailer->sent.size(), 2 * int(delivered));
         QCOMPARE(archives().size(), 1);
         QCOMPARE(events.size(), 1);
     }
