@@ -2,12 +2,14 @@
 // software-log delivery or an alarm notification of a site goes out through it to a real SMTP
 // server (aiosmtpd on loopback, with log-on), its reports landing in the event list under
 // "LogSend" or under the site's caption, with the main window open or without one. A log that
-// cannot be read for its delivery is mailed only once it can be read.
+// cannot be read for its delivery is mailed only once it can be read, and a clock corrected
+// forward mails each due time's log once.
 #include "../notify/AiosmtpdServer.h"
 #include "AppTestSupport.h"
 #include "Background.h"
 #include "EmailSettings.h"
 #include "EventList.h"
+#include "LogClock.h"
 #include "LogFormats.h"
 #include "MailClient.h"
 #include "MeterWindowState.h"
@@ -198,6 +200,55 @@ private slots:
         QVERIFY(got[0].content.contains("\r\nSubject: Tank log\r\n"));
         QVERIFY(got[0].content.contains("Tank level 2.50 m"));
         QCOMPARE(events().filter(told).size(), 1);
+    }
+
+    // A clock a year behind, set forward to today 06:58 while entries go on every minute: the
+    // server gets one log for the due times the clock went over, at the 06:59:30 tick, and today's
+    // 07:00 log at the 07:00:30 tick; a Log Now at 07:00:40 and the 07:01:30 tick mail nothing more.
+    void correctedClockMailsTodaysLogOnce()
+    {
+        Options().setEmailSettings(server.programSettings(QStringLiteral("desk@plant.test")));
+        QDateTime now(QDate(2025, 12, 16), QTime(6, 57, 30));
+        LogClock::setClock([&now] { return now; });
+        auto systemClock = qScopeGuard([] { LogClock::setClock({}); });
+        SiteState *site = MeterAt(0);
+        site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        LogSettings &log = LocationAt(0)->Logging;
+        log.LogFile = Options().DataFolder() + QStringLiteral("/boiler.rtf");
+        SetDefaultLogFormat(site, 0);
+        log.LogSizeLimit = 10240;
+        log.LogAutoEmail = DeliveryEveryDay;
+        log.LogAutoEmailDetails = {7, 0};
+        log.LogEmailAddr = QStringLiteral("ops@plant.test");
+        log.LogEmailSubj = QStringLiteral("Boiler log");
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site);
+        cycle->SetLoggingParams(true, 1); // an entry at every tick
+        const auto entryAt = [&](const QDate &day, int h, int m, int s, bool logNow = false) {
+            now = QDateTime(day, QTime(h, m, s));
+            if (logNow)
+                cycle->cmdLogNow_Click();
+            else
+                emit cycle->tmrLogTMR()->timeout();
+            QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        };
+        entryAt(QDate(2025, 12, 16), 6, 58, 30);
+        const qsizetype before = server.received().size();
+        const QDate today(2026, 12, 16);
+        entryAt(today, 6, 59, 30);
+        entryAt(today, 7, 0, 30);
+        entryAt(today, 7, 0, 40, true);
+        entryAt(today, 7, 1, 30);
+        QTRY_VERIFY_WITH_TIMEOUT(server.received().size() - before >= 2, QarnTest::scaled(30000));
+        QTest::qWait(QarnTest::scaled(1000)); // time for a third one to arrive, were one sent
+        const QList<ReceivedMail> got = server.received().mid(before);
+        QCOMPARE(got.size(), 2);
+        // The first log holds the entry of the year-behind clock and the 06:59:30 one, the second
+        // only the 07:00:30 one: it went out at its tick, not with a later entry.
+        QVERIFY(got[0].content.contains("10.0.0.5:80 12/16/25 06:58:30"));
+        QVERIFY(got[0].content.contains("10.0.0.5:80 12/16/26 06:59:30"));
+        QVERIFY(got[1].content.contains("10.0.0.5:80 12/16/26 07:00:30"));
+        QVERIFY(!got[1].content.contains("06:59:30"));
+        QVERIFY(!got[1].content.contains("07:00:40"));
     }
 
     void alarmOfASiteReachesTheServer_data()
