@@ -166,7 +166,8 @@ private:
     std::optional<qint64> m_judgedUntil;
     // The due times delivered of each kind (print, e-mail), local time as written (ms), the latest
     // deliveries last: a clock set back over one of them does not deliver it again. Only the last
-    // MaxDeliveredDue of each kind are kept, more than a clock set back by weeks reaches over.
+    // MaxDeliveredDue of each kind are kept (a month of daily ones), enough for a clock set back
+    // by weeks.
     static constexpr qsizetype MaxDeliveredDue = 32;
     std::array<QList<qint64>, 2> m_deliveredDue;
     // A due time of each kind whose log could not be read: delivered by the next check that reads it.
