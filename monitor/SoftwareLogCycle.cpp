@@ -268,6 +268,12 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
         return;
     }
     const QDateTime now = LogClock::now();
+    // A delivery made while the clock ran ahead lies in the future once the clock is set right: an
+    // interval schedule then counts from now, or it would stay silent until the clock caught up.
+    for (QDateTime *last : {&LastPrinted, &LastEmailed}) {
+        if (last->isValid() && wallSeconds(*last) > wallSeconds(now))
+            *last = now;
+    }
     std::array<std::optional<qint64>, 2> dueAt; // print, e-mail
     const bool emailDue = deliveryDue(1, log.LogAutoEmail, log.LogAutoEmailDetails, now, state, &dueAt[1]);
     const bool printDue = deliveryDue(0, log.LogAutoPrint, log.LogAutoPrintDetails, now, state, &dueAt[0]);

@@ -570,6 +570,49 @@ private slots:
         QVERIFY2(events.isEmpty(), qPrintable(events.join('\n')));
     }
 
+    // A schedule by the hour whose last delivery was made while the clock ran a year ahead: once
+    // the clock is set right, the next delivery comes an interval after the first tick that sees the
+    // corrected time, not a year later.
+    void intervalAfterAClockSetBack_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("every hour, e-mail") << true << int(DeliveryEveryHour) << 60;
+        QTest::newRow("every hour, print") << false << int(DeliveryEveryHour) << 60;
+        QTest::newRow("every 3 hours, e-mail") << true << int(DeliveryEvery3Hours) << 180;
+        QTest::newRow("every 12 hours, print") << false << int(DeliveryEvery12Hours) << 720;
+    }
+    void intervalAfterAClockSetBack()
+    {
+        QFETCH(bool, email);
+        QFETCH(int, mode);
+        QFETCH(int, minutes);
+        (email ? log().LogAutoEmail : log().LogAutoPrint) = quint8(mode);
+        const auto delivered = [&] { return int(email ? mailer->sent.size() : prints.size()); };
+        const auto tickAt = [&](const QDateTime &t) {
+            keepALog();
+            g_now = t;
+            emit cycle()->tmrLogTMR()->timeout();
+            waitForTicks();
+        };
+        const QDateTime wrong(QDate(2027, 12, 16), QTime(6, 58, 30));
+        g_now = wrong.addSecs(-60);
+        cycle()->SetLoggingParams(true, 1000);
+        tickAt(wrong);
+        QCOMPARE(delivered(), 1);
+
+        const QDateTime corrected(QDate(2026, 12, 16), QTime(6, 59, 30));
+        tickAt(corrected);
+        tickAt(corrected.addSecs(60 * (minutes - 1)));
+        QCOMPARE(delivered(), 1);
+        tickAt(corrected.addSecs(60 * minutes));
+        QCOMPARE(delivered(), 2);
+        tickAt(corrected.addSecs(60 * (minutes + 1)));
+        QCOMPARE(delivered(), 2);
+        QCOMPARE(archives().size(), 2);
+    }
+
     // A log that cannot be closed or read when its delivery reads it (a folder took its place after
     // the tick found it, or its HTML closing line finds no room) is neither printed, nor e-mailed,
     // nor archived: the event list and the error log say why, once, and the delivery follows at the
