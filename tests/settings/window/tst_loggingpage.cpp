@@ -6,18 +6,25 @@
 // from the pick menu, the test file of the templates (and one that cannot be written), and the
 // alarm markers.
 #include "../../ui/TypeText.h"
+#include "Background.h"
 #include "LogFormats.h"
 #include "SettingsTestSupport.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
 #include "frmSettings_Logging.h"
 #include "modDLG.h"
+#include "modSoftwareLog.h"
 #include "modWorkspace.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <future>
+
+#include <sys/stat.h>
 
 class tst_LoggingPage : public QObject
 {
@@ -57,6 +64,26 @@ class tst_LoggingPage : public QObject
     {
         c->setCurrentIndex(mode);
         emit c->activated(mode);
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    // Waits until the work queued on the log's folder so far has run and handed back its outcome.
+    bool afterLogWork(const QString &file)
+    {
+        bool after = false;
+        Background::run<bool>(
+            fx.main, LogQueue(file), [] { return true; }, [&after](bool) { after = true; });
+        return QTest::qWaitFor([&after] { return after; }, QarnTest::scaled(10000));
     }
     static void typeInto(QPlainTextEdit *b, const QString &text)
     {
@@ -343,9 +370,10 @@ private slots:
         });
         LoggingPage *p = open();
         QVERIFY(p);
-        // An empty log file: the dialog proposes the site's default log in the data folder.
+        // An empty log file: the dialog proposes the site's default log in the data folder, once the
+        // data folder has told which name is free.
         QTest::mouseClick(p->cmdLogBrowse, Qt::LeftButton);
-        QCOMPARE(seenTitle, QStringLiteral("Save Log File As"));
+        QTRY_COMPARE_WITH_TIMEOUT(seenTitle, QStringLiteral("Save Log File As"), QarnTest::scaled(5000));
         QCOMPARE(QFileInfo(seenFile).fileName(), QStringLiteral("unit1_80 Software Log.html"));
         QCOMPARE(QFileInfo(seenFile).absolutePath(), QFileInfo(Options().DataFolder()).absoluteFilePath());
         QVERIFY2(seenFilter.startsWith(QLatin1String("Vorrin Log Files (HTML)")), qPrintable(seenFilter));
@@ -368,20 +396,78 @@ private slots:
         const QString file = Options().DataFolder() + QStringLiteral("/my log.txt");
         ::typeInto(p->txtLogFile, file);
         QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
-        QCOMPARE(boxes.texts,
-                 QStringList{"my log.txt does not exist.  At least one log entry must take place "
-                             "since archiving/emailing/printing."});
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts,
+                                  QStringList{"my log.txt does not exist.  At least one log entry must take "
+                                              "place since archiving/emailing/printing."},
+                                  QarnTest::scaled(5000));
         QVERIFY(opened.isEmpty());
         QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+        QVERIFY(afterLogWork(file));
         QVERIFY(!QFile::exists(file));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("entry\r\n");
-        f.close();
+        writeFile(file, "entry\r\n");
         QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
-        QCOMPARE(opened, QStringList{file});
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{file}, QarnTest::scaled(5000));
         QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
-        QCOMPARE(QFileInfo(file).size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(file).size(), 0, QarnTest::scaled(5000));
+        // A folder, or a FIFO that nothing reads, is not a log: nothing is cut, the folder's worker
+        // does not wait for a reader, and Open Log says there is no such log.
+        const QString folder = Options().DataFolder() + QStringLiteral("/a folder.txt");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = Options().DataFolder() + QStringLiteral("/never read.txt");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const QString &notALog : {folder, fifo}) {
+            ::typeInto(p->txtLogFile, notALog);
+            QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+            QVERIFY(afterLogWork(notALog));
+            boxes.texts.clear();
+            QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, QarnTest::scaled(5000));
+        }
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(opened, QStringList{file});
+    }
+
+    // The log's folder stops answering: Clear Log and Open Log wait for it on its worker while the
+    // window goes on with its events; the log is cut once the folder answers, after the entries
+    // taken before the click and before the one taken after it, and a second click while the first
+    // waits adds nothing.
+    void clearLogWaitsForTheLogFolder()
+    {
+        addSite();
+        const QString file = Options().DataFolder() + QStringLiteral("/unit1_80 log.txt");
+        log().LogFile = file;
+        log().LogFormat = {QString(), QStringLiteral("%sitename entry")};
+        writeFile(file, "before the stall\r\n");
+        LoggingPage *p = open();
+        QVERIFY(p);
+        std::promise<void> answer;
+        Background::start(LogQueue(file), [gate = answer.get_future().share()] { gate.wait(); });
+        auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
+        cycle->cmdLogNow_Click();
+        cycle->cmdLogNow_Click();
+        int ticks = 0;
+        QTimer probe(p);
+        connect(&probe, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        probe.start(10);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+            QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
+        }
+        // The window's event loop runs on while the folder does not answer, and nothing is cut.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, QarnTest::scaled(5000));
+        QCOMPARE(readAll(file), QByteArray("before the stall\r\n"));
+        QVERIFY(opened.isEmpty());
+        cycle->cmdLogNow_Click();
+
+        answerAtEnd.dismiss();
+        answer.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        QVERIFY(afterLogWork(file));
+        QCOMPARE(readAll(file), QByteArray("unit1:80 entry\r\n"));
+        QCOMPARE(opened, QStringList{file});
+        QVERIFY(boxes.texts.isEmpty());
     }
 
     void defaultFormats()
