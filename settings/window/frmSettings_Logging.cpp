@@ -119,7 +119,7 @@ int LoggingPage::buildFileRows()
 {
     int right = 0;
     QLabel *fileCaption = caption(this, QStringLiteral("Log file:"), 60, 60, 900);
-    txtLogFile = AddBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
+    txtLogFile = AddPathBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
     fileCaption->setBuddy(txtLogFile);
     cmdLogBrowse = button(this, QStringLiteral("cmdLogBrowse"), QStringLiteral("Browse"), 4920, 15, 975);
     cmdLogBrowse->setAccessibleName(QStringLiteral("Browse for the log file"));
@@ -428,6 +428,9 @@ void LoggingPage::SaveLoggingSettings()
     SiteState *site = Site().state();
     if (!rec || !site)
         return;
+    // A path typed with characters the workspace cannot hold is refused now, once, if leaving the
+    // box did not already.
+    JudgeTypedText(txtLogFile);
     const qint16 interval = LoggingSettings::Store(rec->Logging, pageValues());
     if (SiteLogSchedule *log = SitePartOf<SiteLogSchedule>(site))
         log->SetLoggingParams(false, interval);

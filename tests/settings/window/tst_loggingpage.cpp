@@ -11,6 +11,7 @@
 #include "SettingsTestSupport.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
+#include "WorkspaceFormat.h"
 #include "frmSettings_Logging.h"
 #include "modDLG.h"
 #include "modSoftwareLog.h"
@@ -47,6 +48,16 @@ class tst_LoggingPage : public QObject
         log().LogFile = Options().DataFolder() + QStringLiteral("/unit1_80 Software Log.html");
         fx.main->lstDisplay->setCurrentIndex(fx.item(fx.rowCount() - 1));
         emit fx.main->mnuLocations->aboutToShow();
+    }
+    // The site, its data folder (and so its default log) named as given under the program folder
+    // until the next test sets the fixture up again.
+    QString addSiteWithDataFolder(const QString &folder)
+    {
+        Options().setDataFolder(ProgramFolder() + QLatin1Char('/') + folder);
+        QDir().mkpath(Options().DataFolder());
+        addSite();
+        const QString defaultPath = DefaultLogFilePath(key);
+        return log().LogFile == defaultPath ? defaultPath : QString();
     }
     LoggingPage *open()
     {
@@ -348,6 +359,126 @@ private slots:
                  : box == QLatin1String("address") ? log().LogEmailAddr
                                                    : log().LogFormat[1],
                  kept);
+    }
+
+    // A data folder named in another alphabet: the site's default log path holds characters the
+    // workspace cannot. The box shows it, keys typed into it raise no box, and what was typed is
+    // judged once, when the operator leaves the box, presses Enter or closes the window: a typed
+    // path the workspace cannot hold is refused in one box and the default stays; one it can hold
+    // is taken.
+    void typedPathTheWorkspaceCannotHold_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("typed"); // replaces the box's text when given, else added to it
+        QTest::addColumn<QString>("named"); // the refused characters, empty when the path is taken
+        const QString cyrillic = QString::fromUtf8("Журнал");
+        const QString cyrillicNamed =
+            QString::fromUtf8("Ж (U+0416), у (U+0443), р (U+0440), н (U+043D), а (U+0430), л (U+043B)");
+        QTest::newRow("Cyrillic, box left") << cyrillic << "leave" << QString() << cyrillicNamed;
+        QTest::newRow("Polish, Enter") << QString::fromUtf8("Żółw") << "enter" << QString()
+                                       << QString::fromUtf8("Ż (U+017B), ł (U+0142)");
+        QTest::newRow("Cyrillic, window closed") << cyrillic << "close" << QString() << cyrillicNamed;
+        QTest::newRow("storable path, box left") << cyrillic << "leave"
+                                                 << "/var/log/unit1.txt" << QString();
+    }
+    void typedPathTheWorkspaceCannotHold()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, ending);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        const QString defaultPath = addSiteWithDataFolder(folder);
+        QVERIFY(!defaultPath.isEmpty());
+        LoggingPage *p = open();
+        QVERIFY(p);
+        p->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p->window()));
+        QCOMPARE(p->txtLogFile->text(), defaultPath);
+
+        p->txtLogFile->setFocus();
+        if (!typed.isEmpty()) {
+            p->txtLogFile->selectAll();
+            QTest::keyClick(p->txtLogFile, Qt::Key_Delete);
+        }
+        const QString keys = typed.isEmpty() ? QStringLiteral(".bak") : typed;
+        p->txtLogFile->end(false);
+        for (const QChar c : keys) {
+            QTest::keyClicks(p->txtLogFile, QString(c));
+            QCoreApplication::processEvents();
+        }
+        const QString inTheBox = typed.isEmpty() ? defaultPath + keys : typed;
+        QCOMPARE(p->txtLogFile->text(), inTheBox);
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('\n'))));
+
+        if (ending == QLatin1String("leave"))
+            p->txtLogInt->setFocus();
+        else if (ending == QLatin1String("enter"))
+            QTest::keyClick(p->txtLogFile, Qt::Key_Return);
+        else
+            closeWindow();
+        const QStringList refusal{
+            named.isEmpty()
+                ? QString()
+                : QStringLiteral("These characters cannot be stored: ") + named +
+                      QStringLiteral(".\r\n\r\nThe workspace file, the options file and the units "
+                                     "hold only the characters of the Western European alphabet "
+                                     "(Windows-1252). The text was not taken.")};
+        if (named.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(boxes.texts.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, refusal, QarnTest::scaled(5000));
+        }
+        // Leaving the box again, or closing the window, says nothing more.
+        if (ending != QLatin1String("close")) {
+            QCOMPARE(p->txtLogFile->text(), named.isEmpty() ? inTheBox : defaultPath);
+            p->txtLogFile->setFocus();
+            p->txtLogInt->setFocus();
+            closeWindow();
+        }
+        QTest::qWait(50);
+        QVERIFY2(boxes.texts.size() == (named.isEmpty() ? 0 : 1),
+                 qPrintable(boxes.texts.join(QLatin1Char('|'))));
+        QCOMPARE(log().LogFile, named.isEmpty() ? inTheBox : defaultPath);
+    }
+
+    // The same default path is stored blank in the workspace (not as a path with "?" in it), and
+    // blank stands for the default file: after each load the entries go on in that same file.
+    void defaultPathTheWorkspaceCannotHoldIsStoredBlank_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Cyrillic") << QString::fromUtf8("Журнал");
+        QTest::newRow("Polish") << QString::fromUtf8("Dziennik Żółw");
+    }
+    void defaultPathTheWorkspaceCannotHoldIsStoredBlank()
+    {
+        QFETCH(QString, folder);
+        const QString defaultPath = addSiteWithDataFolder(folder);
+        QVERIFY(!defaultPath.isEmpty());
+        log().LogFormat = {QStringLiteral("header"), QStringLiteral("%sitename entry")};
+        const auto logNow = [this] {
+            SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
+            cycle->cmdLogNow_Click();
+            return QTest::qWaitFor([cycle] { return !cycle->isTicking(); }, QarnTest::scaled(10000));
+        };
+        QVERIFY(logNow());
+        QCOMPARE(readAll(defaultPath), QByteArray("header\r\nunit1:80 entry\r\n"));
+        for (int load = 1; load <= 2; ++load) {
+            QVERIFY(ProcessWorkSpaceSave());
+            QFile saved(WorkspaceFile());
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            const WorkspaceData data = ParseWorkspace(saved.readAll());
+            QCOMPARE(data.sites.size(), 1);
+            QCOMPARE(data.sites[0].Logging.LogFile, QString());
+            QCOMPARE(data.sites[0].Logging.LogFormat[1], QStringLiteral("%sitename entry"));
+            QVERIFY(ProcessWorkSpaceLoad());
+            QVERIFY(logNow());
+            QCOMPARE(log().LogFile, defaultPath);
+            QCOMPARE(int(readAll(defaultPath).count("unit1:80 entry")), 1 + load);
+        }
+        QCOMPARE(QDir(Options().DataFolder()).entryList({QStringLiteral("*.html")}, QDir::Files),
+                 QStringList{QStringLiteral("unit1_80 Software Log.html")});
     }
 
     void browse()
