@@ -1,6 +1,7 @@
 #include "SiteCommands.h"
 
 #include "EventList.h"
+#include "LogFileRequests.h"
 #include "MeterWindows.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
@@ -15,7 +16,6 @@
 #include "modWorkspace.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -113,19 +113,20 @@ void SiteCommands::mnuOpenLog_Click()
     const SiteState *site = SiteOfLine(row);
     if (!site)
         return;
-    const LocationRecord *rec = site->Record();
     // The path comes from the workspace file: only a plain file that is not a program is handed
-    // to the desktop, so a workspace from elsewhere cannot start anything.
-    const QString path = rec->Logging.LogFile;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    if (!info.isFile() || info.isExecutable()) {
-        PrintMsg(Options().AppTitle(),
-                 QStringLiteral("The log file ") + path +
-                     QStringLiteral(" is not opened: it is not a plain file."),
-                 false);
-        return;
-    }
-    SystemServices::shellOpen(info.absoluteFilePath());
+    // to the desktop, so a workspace from elsewhere cannot start anything. What is there is looked
+    // at on the worker of the log's folder, after the log work queued there.
+    const QString path = site->Record()->Logging.LogFile;
+    LogFileRequests::look(path, this, [path](const LogFileRequests::Look &found) {
+        if (!found.exists)
+            return;
+        if (!found.plain || found.executable) {
+            PrintMsg(Options().AppTitle(),
+                     QStringLiteral("The log file ") + path +
+                         QStringLiteral(" is not opened: it is not a plain file."),
+                     false);
+            return;
+        }
+        SystemServices::shellOpen(found.absolutePath);
+    });
 }

@@ -102,14 +102,19 @@ bool IsLogFormatHtml(const SiteState *site)
     return rec && rec->Logging.LogFormat[0].left(6).toLower() == QLatin1String("<html>");
 }
 
-QString DefaultLogFileName(const QString &siteKey)
+QString DefaultLogFilePath(const QString &siteKey)
 {
     // The key is made one file name as a whole: a host holding "/" or "\" cannot lead the log out
     // of the data folder.
     QString name = siteKey;
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return GetNextAvailFile(Options().DataFolder() + QLatin1Char('/') + MakeSafeFileName(name) +
-                            QStringLiteral(" Software Log.html"));
+    return Options().DataFolder() + QLatin1Char('/') + MakeSafeFileName(name) +
+           QStringLiteral(" Software Log.html");
+}
+
+QString DefaultLogFileName(const QString &siteKey)
+{
+    return GetNextAvailFile(DefaultLogFilePath(siteKey));
 }
 
 void SetLogFormatChangedHandler(std::function<void(SiteState *)> handler)

@@ -30,7 +30,9 @@ bool IsLogFileHtml(const SiteState *site);
 bool IsLogFormatHtml(const SiteState *site);
 
 // The default log file of a site: the data folder and the key made safe as a file name, with
-// " Software Log.html", made unique.
+// " Software Log.html" (a name only: no file is looked at). A blank log file stands for this file.
+QString DefaultLogFilePath(const QString &siteKey);
+// The same made unique: the first name of its series that no file has (looks at the disk).
 QString DefaultLogFileName(const QString &siteKey);
 // The settings window installs a handler while it is loaded; SetDefaultLogFormat calls it with the
 // site, and the window refreshes its log boxes when it shows that site.

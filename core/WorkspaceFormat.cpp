@@ -258,6 +258,15 @@ QString storedSecret(const QString &plain, const QString &kept, const QString &a
     return asRead;
 }
 
+// The stored form of a site's log file. A path the file's one-byte alphabet cannot hold is the
+// program's own default in a data folder named in another alphabet (a path the operator types or
+// picks with such characters is refused there): it is stored blank, which stands for that default
+// file, instead of as a path with "?" in it that leads nowhere.
+QString storedLogFile(const QString &path)
+{
+    return Ansi::unrepresentable(path).isEmpty() ? path : QString();
+}
+
 // Hands the key of every record of a file, read as ReadBinString reads them (none for a record
 // without a key of the table), to `visit` until it returns false.
 template <typename Visit> void forEachKey(const QByteArray &bytes, Visit visit)
@@ -610,7 +619,7 @@ BuiltWorkspace BuildWorkspaceBytes(const WorkspaceData &data)
         built.sitePasswords.push_back(password);
         put(WsKey::NewHost, site.key);
         put(WsKey::NotifyInfo, joinList(site.NotifyInfo));
-        put(WsKey::LogFile, log.LogFile);
+        put(WsKey::LogFile, storedLogFile(log.LogFile));
         put(WsKey::LogInt, number(log.LogInt));
         put(WsKey::LogDelInt, number(log.LogDelInt));
         put(WsKey::LogSizeLimit, number(log.LogSizeLimit));

@@ -101,6 +101,9 @@ public:
 
     // A tick is running (or waiting for its log to be read or printed).
     bool isTicking() const { return m_ticking; }
+    // The requests taken that have not run to their end yet; tickDone comes once for each, before
+    // the next one begins.
+    int requestsAhead() const { return int(m_pending.size()) + (m_ticking ? 1 : 0); }
 
 signals:
     // A tick ran (for observers; the work is done by then).

@@ -152,8 +152,10 @@ public:
             return;
         }
         if (rec->Logging.LogFile.isEmpty()) {
+            // Blank stands for the site's default file: the same one every time (a workspace keeps a
+            // default path it cannot hold as blank), named without a look at the disk.
             PrintMsg(m_entry->siteKey, QStringLiteral("Blank log file.  Default filename used."), false);
-            rec->Logging.LogFile = DefaultLogFileName(m_entry->siteKey);
+            rec->Logging.LogFile = DefaultLogFilePath(m_entry->siteKey);
         }
         submit();
     }

@@ -117,4 +117,17 @@ QString read(const QString &path, QByteArray *bytes)
     return error;
 }
 
+QString clear(const QString &path)
+{
+    QString error;
+    const int fd = openPlain(path, O_WRONLY, &error);
+    if (fd < 0)
+        return error;
+    // Cut only once the descriptor is known to be a plain file.
+    if (::ftruncate(fd, 0) != 0)
+        error = systemReason(errno);
+    ::close(fd);
+    return error;
+}
+
 } // namespace PlainFile

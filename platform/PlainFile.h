@@ -36,4 +36,8 @@ AppendResult append(const QString &path, const QByteArray &bytes, bool create = 
 // Reads the whole file into *bytes; the reason on failure, empty on success.
 QString read(const QString &path, QByteArray *bytes);
 
+// Cuts an existing plain file to length 0 (a missing file is not made); the reason on failure,
+// empty on success.
+QString clear(const QString &path);
+
 } // namespace PlainFile

@@ -4,6 +4,7 @@
 #include "SystemServices.h"
 #include "modMain.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -64,6 +65,63 @@ private:
     QLineEdit *m_box;
     const QValidator *m_before; // a child of the box, as this one is
 };
+
+// Judges what the operator typed into a box once he is done with it (RefuseUnstorableTextWhenDone).
+class TypedTextJudge : public QObject
+{
+public:
+    static constexpr const char *Name = "qarnTypedTextJudge";
+
+    explicit TypedTextJudge(QLineEdit *box) : QObject(box), m_box(box), m_before(box->text())
+    {
+        setObjectName(QLatin1String(Name));
+        // An edit of the operator tells textEdited before textChanged; a text the program writes
+        // tells textChanged alone, and it is taken as it is.
+        connect(box, &QLineEdit::textEdited, this, [this] { m_edit = m_typed = true; });
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (m_edit) {
+                m_edit = false;
+                return;
+            }
+            m_typed = false;
+            m_before = text;
+        });
+        box->installEventFilter(this);
+    }
+
+    // The typed text is kept, or the box goes back to what it held before the edit; returns the
+    // characters that could not be kept (empty when the text was kept or nothing was typed).
+    QString judge()
+    {
+        if (!m_typed)
+            return {};
+        m_typed = false;
+        const QString refused = Ansi::unrepresentable(m_box->text());
+        if (refused.isEmpty())
+            m_before = m_box->text();
+        else
+            m_box->setText(m_before);
+        return refused;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool enter =
+            event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                                                  static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+        if (watched == m_box && (event->type() == QEvent::FocusOut || enter))
+            if (const QString refused = judge(); !refused.isEmpty())
+                tellRefused(m_box, refused);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit *m_box;
+    QString m_before; // the text before the operator's edit
+    bool m_typed = false;
+    bool m_edit = false;
+};
 } // namespace
 
 QString UnstorableTextMessage(const QString &characters)
@@ -96,6 +154,23 @@ void RefuseUnstorableText(QLineEdit *box)
 {
     if (box)
         box->setValidator(new StorableValidator(box, box->validator()));
+}
+
+void RefuseUnstorableTextWhenDone(QLineEdit *box)
+{
+    if (box)
+        new TypedTextJudge(box);
+}
+
+void JudgeTypedText(QLineEdit *box)
+{
+    auto *judge =
+        box ? box->findChild<QObject *>(QLatin1String(TypedTextJudge::Name), Qt::FindDirectChildrenOnly)
+            : nullptr;
+    if (!judge)
+        return;
+    if (const QString refused = static_cast<TypedTextJudge *>(judge)->judge(); !refused.isEmpty())
+        MsgBox::show(MsgBox::Information, ProgramTitle(), UnstorableTextMessage(refused));
 }
 
 void RefuseUnstorableText(QPlainTextEdit *box)

@@ -14,6 +14,15 @@ QString UnstorableTextMessage(const QString &characters);
 // the files and units, which hold nothing else).
 void RefuseUnstorableText(QLineEdit *box);
 void RefuseUnstorableText(QPlainTextEdit *box);
+// A box the program itself may fill with such characters (a default log path in a data folder
+// named in another alphabet): the operator types freely, and what he typed is judged once he is
+// done with it, when he leaves the box or presses Enter. A typed text with such characters is not
+// taken: the box shows again what it held before the edit, and one message box names them. Text
+// the program writes into the box is taken as it is.
+void RefuseUnstorableTextWhenDone(QLineEdit *box);
+// Judges such a box at once (its window closes with the focus still in it); the message box, if
+// any, is shown before this returns. Nothing for a box that is not judged this way.
+void JudgeTypedText(QLineEdit *box);
 // Whether a text the operator chose otherwise (a file picked in a dialog) can be stored; when not, a
 // message box names the characters.
 bool StorableOrTold(const QString &text);

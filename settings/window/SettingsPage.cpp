@@ -82,15 +82,28 @@ QLabel *SettingsPage::AddCaption(const QString &text, int left, int top, int wid
     return l;
 }
 
-QLineEdit *SettingsPage::AddBox(const QString &name, int left, int top, int width, int maxTyped)
+QLineEdit *SettingsPage::placedBox(const QString &name, int left, int top, int width)
 {
     auto *b = new QLineEdit(this);
     b->setObjectName(name);
     PlaceTwips(b, left, top, width, RowHeight);
+    return b;
+}
+
+QLineEdit *SettingsPage::AddBox(const QString &name, int left, int top, int width, int maxTyped)
+{
+    QLineEdit *b = placedBox(name, left, top, width);
     if (maxTyped > 0)
         LimitTypedLength(b, maxTyped);
     // Every text of the window goes to the unit or into the workspace.
     RefuseUnstorableText(b);
+    return b;
+}
+
+QLineEdit *SettingsPage::AddPathBox(const QString &name, int left, int top, int width)
+{
+    QLineEdit *b = placedBox(name, left, top, width);
+    RefuseUnstorableTextWhenDone(b);
     return b;
 }
 

@@ -85,6 +85,10 @@ protected:
     // A caption as wide as its design width, or as its text needs.
     QLabel *AddCaption(const QString &text, int left, int top, int width, const QString &name = QString());
     QLineEdit *AddBox(const QString &name, int left, int top, int width, int maxTyped = 0);
+    // A box of a path that the program may fill with characters the workspace cannot hold (a
+    // default in a data folder named in another alphabet): what the operator types is judged when
+    // he is done with it, not at every key.
+    QLineEdit *AddPathBox(const QString &name, int left, int top, int width);
     QPushButton *AddButton(const QString &name, const QString &caption, int left, int top, int width,
                            int height = RowHeight);
 
@@ -98,6 +102,9 @@ protected:
                const QString &buttonName, int maxTyped = 0, const QString &captionName = QString());
 
 private:
+    // A box of the page, named and placed.
+    QLineEdit *placedBox(const QString &name, int left, int top, int width);
+
     frmSettings *m_window;
     int m_index;
     int m_width;

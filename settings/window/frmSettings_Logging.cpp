@@ -2,11 +2,13 @@
 
 #include "EventList.h"
 #include "LabelledComboBox.h"
+#include "LogFileRequests.h"
 #include "LogFormats.h"
 #include "LoggingSettings.h"
 #include "SettingsSite.h"
 #include "SiteParts.h"
 #include "SiteState.h"
+#include "SoftwareLogCycle.h"
 #include "StorableText.h"
 #include "SystemServices.h"
 #include "Twips.h"
@@ -117,7 +119,7 @@ int LoggingPage::buildFileRows()
 {
     int right = 0;
     QLabel *fileCaption = caption(this, QStringLiteral("Log file:"), 60, 60, 900);
-    txtLogFile = AddBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
+    txtLogFile = AddPathBox(QStringLiteral("txtLogFile"), 960, 60, 3900);
     fileCaption->setBuddy(txtLogFile);
     cmdLogBrowse = button(this, QStringLiteral("cmdLogBrowse"), QStringLiteral("Browse"), 4920, 15, 975);
     cmdLogBrowse->setAccessibleName(QStringLiteral("Browse for the log file"));
@@ -426,6 +428,9 @@ void LoggingPage::SaveLoggingSettings()
     SiteState *site = Site().state();
     if (!rec || !site)
         return;
+    // A path typed with characters the workspace cannot hold is refused now, once, if leaving the
+    // box did not already.
+    JudgeTypedText(txtLogFile);
     const qint16 interval = LoggingSettings::Store(rec->Logging, pageValues());
     if (SiteLogSchedule *log = SitePartOf<SiteLogSchedule>(site))
         log->SetLoggingParams(false, interval);
@@ -550,24 +555,45 @@ void LoggingPage::linkLook(QLabel *label, bool link)
 
 void LoggingPage::cmdLogBrowse_Click()
 {
-    LocationRecord *rec = Site().record();
-    if (rec) {
-        LogSettings &log = rec->Logging;
-        if (log.LogFile.isEmpty())
-            log.LogFile = DefaultLogFileName(Site().siteKey());
-        QString path = LoggingSettings::BrowseStartName(log.LogFile);
-        QString title;
-        QString filter = LoggingSettings::LogFileFilter;
-        int filterIndex = LoggingSettings::BrowseFilterIndex(log.LogFile);
-        int flags = DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly | DlgFlags::Explorer;
-        if (SaveDialog(path, title, true, filter, filterIndex, QString(), QStringLiteral("Save Log File As"),
-                       QStringLiteral("txt"), Window(), flags) &&
-            StorableOrTold(path)) {
-            // The site may have gone while the dialog was open.
-            if (LocationRecord *now = Site().record()) {
-                now->Logging.LogFile = path;
-                txtLogFile->setText(path);
-            }
+    const LocationRecord *rec = Site().record();
+    if (!rec) {
+        txtLogFile->setCursorPosition(int(txtLogFile->text().size()));
+        return;
+    }
+    if (!rec->Logging.LogFile.isEmpty()) {
+        browseFrom(rec->Logging.LogFile);
+        return;
+    }
+    // A site without a log file is offered the first free default name, looked for on the worker
+    // of the data folder; the dialog opens when it is known. A click meanwhile adds nothing.
+    if (m_browsing)
+        return;
+    m_browsing = true;
+    LogFileRequests::nextFreeName(DefaultLogFilePath(Site().siteKey()), this, [this](const QString &name) {
+        m_browsing = false;
+        LocationRecord *now = Site().record(); // the site may have gone meanwhile
+        if (!now)
+            return;
+        if (now->Logging.LogFile.isEmpty())
+            now->Logging.LogFile = name;
+        browseFrom(now->Logging.LogFile);
+    });
+}
+
+void LoggingPage::browseFrom(const QString &logFile)
+{
+    QString path = LoggingSettings::BrowseStartName(logFile);
+    QString title;
+    QString filter = LoggingSettings::LogFileFilter;
+    int filterIndex = LoggingSettings::BrowseFilterIndex(logFile);
+    int flags = DlgFlags::OverwritePrompt | DlgFlags::HideReadOnly | DlgFlags::Explorer;
+    if (SaveDialog(path, title, true, filter, filterIndex, QString(), QStringLiteral("Save Log File As"),
+                   QStringLiteral("txt"), Window(), flags) &&
+        StorableOrTold(path)) {
+        // The site may have gone while the dialog was open.
+        if (LocationRecord *now = Site().record()) {
+            now->Logging.LogFile = path;
+            txtLogFile->setText(path);
         }
     }
     txtLogFile->setCursorPosition(int(txtLogFile->text().size()));
@@ -575,18 +601,31 @@ void LoggingPage::cmdLogBrowse_Click()
 
 void LoggingPage::cmdOpenLog_Click()
 {
+    // The look at the file runs on the worker of its folder; a click while it waits adds nothing.
+    if (m_opening)
+        return;
+    m_opening = true;
     const QString path = txtLogFile->text();
-    if (FileExists(path))
-        SystemServices::shellOpen(path);
-    else
-        MsgBox::show(MsgBox::Information, ProgramTitle(), LoggingSettings::MissingLogMessage(path));
+    LogFileRequests::look(path, this, [this, path](const LogFileRequests::Look &found) {
+        m_opening = false;
+        if (found.plain)
+            SystemServices::shellOpen(path);
+        else
+            MsgBox::show(MsgBox::Information, ProgramTitle(), LoggingSettings::MissingLogMessage(path));
+    });
 }
 
 void LoggingPage::cmdClearLog_Click()
 {
+    // The log is cut on the worker of its folder, after the site's log work asked for before the
+    // click; the window goes on meanwhile, and a click while it waits adds nothing.
+    if (m_clearing)
+        return;
+    m_clearing = true;
     const QString path = txtLogFile->text();
-    if (FileExists(path))
-        ClearFile(path);
+    SiteState *site = Site().state();
+    LogFileRequests::clear(path, site ? SoftwareLogCycle::of(site) : nullptr, this,
+                           [this](const QString &) { m_clearing = false; });
 }
 
 void LoggingPage::cmdLogFormatDefault_Click(int index)

@@ -115,6 +115,8 @@ private:
     void DeliveryDetails_PopulateList(int mode, const std::array<quint8, 2> &details);
     void DeliveryDetails_Display(DetailsOf which);
     void linkLook(QLabel *label, bool link);
+    // The save dialog of the log file, starting from that file.
+    void browseFrom(const QString &logFile);
 
     DetailsOf m_detailsTag = DetailsOf::Print;
     // Where each control of the page stands while the details panel is closed (pixels), and the
@@ -123,4 +125,8 @@ private:
     int m_restingHeight = 0;
     // The page's values as the site's settings gave them, to tell an edit.
     LoggingSettings::PageValues m_loadedValues;
+    // The file work of Browse, Open Log and Clear Log waits for the log's folder.
+    bool m_browsing = false;
+    bool m_opening = false;
+    bool m_clearing = false;
 };

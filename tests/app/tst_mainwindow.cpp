@@ -4,6 +4,7 @@
 // the workspace at load.
 #include "../core/WorkspaceTestFiles.h"
 #include "AppTestSupport.h"
+#include "Background.h"
 #include "FileSave.h"
 #include "FormHelpers.h"
 #include "IniFile.h"
@@ -19,6 +20,7 @@
 #include "modDLG.h"
 #include "modHelpers.h"
 #include "modLifecycle.h"
+#include "modSoftwareLog.h"
 #include "modWorkspace.h"
 
 #include <QAction>
@@ -604,21 +606,32 @@ private slots:
         fx.main->lstDisplay->setCurrentIndex(item(0));
         emit fx.main->mnuLocations->aboutToShow();
         LogSettings &log = LocationAt(0)->Logging;
+        // The file is looked at on the worker of its folder: the outcome is there once the work
+        // queued there after it has run.
+        const auto viewed = [this](const QString &file) {
+            bool after = false;
+            Background::run<bool>(
+                fx.main, LogQueue(file), [] { return true; }, [&after](bool) { after = true; });
+            return QTest::qWaitFor([&after] { return after; }, QarnTest::scaled(5000));
+        };
         // A missing file: nothing is opened.
         log.LogFile = ProgramFolder() + QStringLiteral("/missing log.html");
         fx.main->mnuOpenLog->trigger();
+        QVERIFY(viewed(log.LogFile));
         QVERIFY(urls.urls.isEmpty());
         // A plain file is opened.
         log.LogFile = Options().DataFolder() + QStringLiteral("/site log.html");
         QVERIFY(ClearFile(log.LogFile));
         fx.main->mnuOpenLog->trigger();
-        QCOMPARE(urls.urls, QList<QUrl>{QUrl::fromLocalFile(log.LogFile)});
+        QTRY_COMPARE_WITH_TIMEOUT(urls.urls, QList<QUrl>{QUrl::fromLocalFile(log.LogFile)},
+                                  QarnTest::scaled(5000));
         // A program named as the log file is not started.
         urls.urls.clear();
         log.LogFile = Options().DataFolder() + QStringLiteral("/run me.sh");
         QVERIFY(ClearFile(log.LogFile));
         QFile::setPermissions(log.LogFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         fx.main->mnuOpenLog->trigger();
+        QVERIFY(viewed(log.LogFile));
         QVERIFY(urls.urls.isEmpty());
     }
 

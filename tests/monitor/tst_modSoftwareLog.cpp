@@ -389,19 +389,21 @@ private slots:
         QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
     }
 
+    // Blank stands for the site's default file, the same one every time: a log begun there in an
+    // earlier run (whose workspace kept the path blank) goes on in that file, not in a new one.
     void blankLogFileGetsTheDefaultName()
     {
         log().LogFile.clear();
         log().LogFormat = {QString(), QStringLiteral("%sitename")};
-        const QString taken = Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log.html");
-        writeFile(taken, "someone else's\r\n");
+        const QString begun = Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log.html");
+        writeFile(begun, "\r\nearlier entry\r\n");
         QVERIFY(writeEntry());
         QCOMPARE(events, QStringList{key() + " | Blank log file.  Default filename used."});
-        QCOMPARE(log().LogFile,
-                 Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log (1).html"));
-        QVERIFY(FileExists(log().LogFile));
-        QFile::remove(taken);
-        QFile::remove(log().LogFile);
+        QCOMPARE(log().LogFile, begun);
+        QCOMPARE(readAll(begun), QByteArray("\r\nearlier entry\r\n10.0.0.5:80\r\n"));
+        QVERIFY(
+            !QFile::exists(Options().DataFolder() + QStringLiteral("/10.0.0.5_80 Software Log (1).html")));
+        QFile::remove(begun);
     }
 
     void defaultNameStaysInTheDataFolder()

@@ -6,18 +6,26 @@
 // from the pick menu, the test file of the templates (and one that cannot be written), and the
 // alarm markers.
 #include "../../ui/TypeText.h"
+#include "Background.h"
 #include "LogFormats.h"
 #include "SettingsTestSupport.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
+#include "WorkspaceFormat.h"
 #include "frmSettings_Logging.h"
 #include "modDLG.h"
+#include "modSoftwareLog.h"
 #include "modWorkspace.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <future>
+
+#include <sys/stat.h>
 
 class tst_LoggingPage : public QObject
 {
@@ -41,6 +49,16 @@ class tst_LoggingPage : public QObject
         fx.main->lstDisplay->setCurrentIndex(fx.item(fx.rowCount() - 1));
         emit fx.main->mnuLocations->aboutToShow();
     }
+    // The site, its data folder (and so its default log) named as given under the program folder
+    // until the next test sets the fixture up again.
+    QString addSiteWithDataFolder(const QString &folder)
+    {
+        Options().setDataFolder(ProgramFolder() + QLatin1Char('/') + folder);
+        QDir().mkpath(Options().DataFolder());
+        addSite();
+        const QString defaultPath = DefaultLogFilePath(key);
+        return log().LogFile == defaultPath ? defaultPath : QString();
+    }
     LoggingPage *open()
     {
         fx.main->mnuSettings->trigger();
@@ -57,6 +75,26 @@ class tst_LoggingPage : public QObject
     {
         c->setCurrentIndex(mode);
         emit c->activated(mode);
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    // Waits until the work queued on the log's folder so far has run and handed back its outcome.
+    bool afterLogWork(const QString &file)
+    {
+        bool after = false;
+        Background::run<bool>(
+            fx.main, LogQueue(file), [] { return true; }, [&after](bool) { after = true; });
+        return QTest::qWaitFor([&after] { return after; }, QarnTest::scaled(10000));
     }
     static void typeInto(QPlainTextEdit *b, const QString &text)
     {
@@ -323,6 +361,126 @@ private slots:
                  kept);
     }
 
+    // A data folder named in another alphabet: the site's default log path holds characters the
+    // workspace cannot. The box shows it, keys typed into it raise no box, and what was typed is
+    // judged once, when the operator leaves the box, presses Enter or closes the window: a typed
+    // path the workspace cannot hold is refused in one box and the default stays; one it can hold
+    // is taken.
+    void typedPathTheWorkspaceCannotHold_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("typed"); // replaces the box's text when given, else added to it
+        QTest::addColumn<QString>("named"); // the refused characters, empty when the path is taken
+        const QString cyrillic = QString::fromUtf8("Журнал");
+        const QString cyrillicNamed =
+            QString::fromUtf8("Ж (U+0416), у (U+0443), р (U+0440), н (U+043D), а (U+0430), л (U+043B)");
+        QTest::newRow("Cyrillic, box left") << cyrillic << "leave" << QString() << cyrillicNamed;
+        QTest::newRow("Polish, Enter") << QString::fromUtf8("Żółw") << "enter" << QString()
+                                       << QString::fromUtf8("Ż (U+017B), ł (U+0142)");
+        QTest::newRow("Cyrillic, window closed") << cyrillic << "close" << QString() << cyrillicNamed;
+        QTest::newRow("storable path, box left") << cyrillic << "leave"
+                                                 << "/var/log/unit1.txt" << QString();
+    }
+    void typedPathTheWorkspaceCannotHold()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, ending);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        const QString defaultPath = addSiteWithDataFolder(folder);
+        QVERIFY(!defaultPath.isEmpty());
+        LoggingPage *p = open();
+        QVERIFY(p);
+        p->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p->window()));
+        QCOMPARE(p->txtLogFile->text(), defaultPath);
+
+        p->txtLogFile->setFocus();
+        if (!typed.isEmpty()) {
+            p->txtLogFile->selectAll();
+            QTest::keyClick(p->txtLogFile, Qt::Key_Delete);
+        }
+        const QString keys = typed.isEmpty() ? QStringLiteral(".bak") : typed;
+        p->txtLogFile->end(false);
+        for (const QChar c : keys) {
+            QTest::keyClicks(p->txtLogFile, QString(c));
+            QCoreApplication::processEvents();
+        }
+        const QString inTheBox = typed.isEmpty() ? defaultPath + keys : typed;
+        QCOMPARE(p->txtLogFile->text(), inTheBox);
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('\n'))));
+
+        if (ending == QLatin1String("leave"))
+            p->txtLogInt->setFocus();
+        else if (ending == QLatin1String("enter"))
+            QTest::keyClick(p->txtLogFile, Qt::Key_Return);
+        else
+            closeWindow();
+        const QStringList refusal{
+            named.isEmpty()
+                ? QString()
+                : QStringLiteral("These characters cannot be stored: ") + named +
+                      QStringLiteral(".\r\n\r\nThe workspace file, the options file and the units "
+                                     "hold only the characters of the Western European alphabet "
+                                     "(Windows-1252). The text was not taken.")};
+        if (named.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(boxes.texts.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, refusal, QarnTest::scaled(5000));
+        }
+        // Leaving the box again, or closing the window, says nothing more.
+        if (ending != QLatin1String("close")) {
+            QCOMPARE(p->txtLogFile->text(), named.isEmpty() ? inTheBox : defaultPath);
+            p->txtLogFile->setFocus();
+            p->txtLogInt->setFocus();
+            closeWindow();
+        }
+        QTest::qWait(50);
+        QVERIFY2(boxes.texts.size() == (named.isEmpty() ? 0 : 1),
+                 qPrintable(boxes.texts.join(QLatin1Char('|'))));
+        QCOMPARE(log().LogFile, named.isEmpty() ? inTheBox : defaultPath);
+    }
+
+    // The same default path is stored blank in the workspace (not as a path with "?" in it), and
+    // blank stands for the default file: after each load the entries go on in that same file.
+    void defaultPathTheWorkspaceCannotHoldIsStoredBlank_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Cyrillic") << QString::fromUtf8("Журнал");
+        QTest::newRow("Polish") << QString::fromUtf8("Dziennik Żółw");
+    }
+    void defaultPathTheWorkspaceCannotHoldIsStoredBlank()
+    {
+        QFETCH(QString, folder);
+        const QString defaultPath = addSiteWithDataFolder(folder);
+        QVERIFY(!defaultPath.isEmpty());
+        log().LogFormat = {QStringLiteral("header"), QStringLiteral("%sitename entry")};
+        const auto logNow = [this] {
+            SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
+            cycle->cmdLogNow_Click();
+            return QTest::qWaitFor([cycle] { return !cycle->isTicking(); }, QarnTest::scaled(10000));
+        };
+        QVERIFY(logNow());
+        QCOMPARE(readAll(defaultPath), QByteArray("header\r\nunit1:80 entry\r\n"));
+        for (int load = 1; load <= 2; ++load) {
+            QVERIFY(ProcessWorkSpaceSave());
+            QFile saved(WorkspaceFile());
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            const WorkspaceData data = ParseWorkspace(saved.readAll());
+            QCOMPARE(data.sites.size(), 1);
+            QCOMPARE(data.sites[0].Logging.LogFile, QString());
+            QCOMPARE(data.sites[0].Logging.LogFormat[1], QStringLiteral("%sitename entry"));
+            QVERIFY(ProcessWorkSpaceLoad());
+            QVERIFY(logNow());
+            QCOMPARE(log().LogFile, defaultPath);
+            QCOMPARE(int(readAll(defaultPath).count("unit1:80 entry")), 1 + load);
+        }
+        QCOMPARE(QDir(Options().DataFolder()).entryList({QStringLiteral("*.html")}, QDir::Files),
+                 QStringList{QStringLiteral("unit1_80 Software Log.html")});
+    }
+
     void browse()
     {
         addSite();
@@ -343,9 +501,10 @@ private slots:
         });
         LoggingPage *p = open();
         QVERIFY(p);
-        // An empty log file: the dialog proposes the site's default log in the data folder.
+        // An empty log file: the dialog proposes the site's default log in the data folder, once the
+        // data folder has told which name is free.
         QTest::mouseClick(p->cmdLogBrowse, Qt::LeftButton);
-        QCOMPARE(seenTitle, QStringLiteral("Save Log File As"));
+        QTRY_COMPARE_WITH_TIMEOUT(seenTitle, QStringLiteral("Save Log File As"), QarnTest::scaled(5000));
         QCOMPARE(QFileInfo(seenFile).fileName(), QStringLiteral("unit1_80 Software Log.html"));
         QCOMPARE(QFileInfo(seenFile).absolutePath(), QFileInfo(Options().DataFolder()).absoluteFilePath());
         QVERIFY2(seenFilter.startsWith(QLatin1String("Vorrin Log Files (HTML)")), qPrintable(seenFilter));
@@ -368,20 +527,78 @@ private slots:
         const QString file = Options().DataFolder() + QStringLiteral("/my log.txt");
         ::typeInto(p->txtLogFile, file);
         QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
-        QCOMPARE(boxes.texts,
-                 QStringList{"my log.txt does not exist.  At least one log entry must take place "
-                             "since archiving/emailing/printing."});
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts,
+                                  QStringList{"my log.txt does not exist.  At least one log entry must take "
+                                              "place since archiving/emailing/printing."},
+                                  QarnTest::scaled(5000));
         QVERIFY(opened.isEmpty());
         QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+        QVERIFY(afterLogWork(file));
         QVERIFY(!QFile::exists(file));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("entry\r\n");
-        f.close();
+        writeFile(file, "entry\r\n");
         QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
-        QCOMPARE(opened, QStringList{file});
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{file}, QarnTest::scaled(5000));
         QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
-        QCOMPARE(QFileInfo(file).size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(file).size(), 0, QarnTest::scaled(5000));
+        // A folder, or a FIFO that nothing reads, is not a log: nothing is cut, the folder's worker
+        // does not wait for a reader, and Open Log says there is no such log.
+        const QString folder = Options().DataFolder() + QStringLiteral("/a folder.txt");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = Options().DataFolder() + QStringLiteral("/never read.txt");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const QString &notALog : {folder, fifo}) {
+            ::typeInto(p->txtLogFile, notALog);
+            QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+            QVERIFY(afterLogWork(notALog));
+            boxes.texts.clear();
+            QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, QarnTest::scaled(5000));
+        }
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(opened, QStringList{file});
+    }
+
+    // The log's folder stops answering: Clear Log and Open Log wait for it on its worker while the
+    // window goes on with its events; the log is cut once the folder answers, after the entries
+    // taken before the click and before the one taken after it, and a second click while the first
+    // waits adds nothing.
+    void clearLogWaitsForTheLogFolder()
+    {
+        addSite();
+        const QString file = Options().DataFolder() + QStringLiteral("/unit1_80 log.txt");
+        log().LogFile = file;
+        log().LogFormat = {QString(), QStringLiteral("%sitename entry")};
+        writeFile(file, "before the stall\r\n");
+        LoggingPage *p = open();
+        QVERIFY(p);
+        std::promise<void> answer;
+        Background::start(LogQueue(file), [gate = answer.get_future().share()] { gate.wait(); });
+        auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
+        cycle->cmdLogNow_Click();
+        cycle->cmdLogNow_Click();
+        int ticks = 0;
+        QTimer probe(p);
+        connect(&probe, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        probe.start(10);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+            QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
+        }
+        // The window's event loop runs on while the folder does not answer, and nothing is cut.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, QarnTest::scaled(5000));
+        QCOMPARE(readAll(file), QByteArray("before the stall\r\n"));
+        QVERIFY(opened.isEmpty());
+        cycle->cmdLogNow_Click();
+
+        answerAtEnd.dismiss();
+        answer.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        QVERIFY(afterLogWork(file));
+        QCOMPARE(readAll(file), QByteArray("unit1:80 entry\r\n"));
+        QCOMPARE(opened, QStringList{file});
+        QVERIFY(boxes.texts.isEmpty());
     }
 
     void defaultFormats()
