@@ -8,9 +8,9 @@
 //
 // The window works on a copy of EmailSettings: it fills its controls when it loads and writes the
 // whole record back only through Save, which also runs whenever the window closes and before every
-// workspace save (the program's close asks for it before its save, and closes the window after). A workspace
-// load replaces EmailSettings, and the open window then shows the loaded settings. There is one
-// window at a time; opening it again only brings it forward.
+// workspace save (the program's close asks for it before its save, and closes the window after). A
+// workspace load replaces EmailSettings, and the open window then shows the loaded settings. There
+// is one window at a time; opening it again only brings it forward.
 #pragma once
 #include "EditHolder.h"
 #include "EmailOptionsFrames.h"

@@ -183,7 +183,7 @@ private slots:
         strangers << stranger;
         QVERIFY(processAlive(stranger));
 
-        // Windows that store their edits as they close.
+        // Windows that store their edits when asked and as they close.
         const qint16 idx = Host2Index(key);
         QVERIFY(LocationAt(idx)->Logging.LogInt != 45);
         auto *settings = new EditWindow(QStringLiteral("frmSettings"), &order, [key] {
