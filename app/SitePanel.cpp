@@ -3,6 +3,7 @@
 #include "Ansi.h"
 #include "FormHelpers.h"
 #include "HostName.h"
+#include "SiteEvents.h"
 #include "SiteKey.h"
 #include "SiteState.h"
 #include "SiteTable.h"
@@ -43,21 +44,20 @@ QRect pixelRect(const Box &b)
     return QRect(px(b.left), px(b.top), px(b.width), px(b.height));
 }
 
-// The settings window is open for the site of this row: the site is offline under it until the
-// window closes.
-bool editedInSettingsWindow(const SiteLine *row)
+// The settings window is open for this site: the site is offline under it until the window closes.
+bool editedInSettingsWindow(const SiteState *site)
 {
     const SiteState *edited = SiteInSettingsWindow();
-    return row && edited && row->site == edited;
+    return site && edited && site == edited;
 }
 
-// True, with a message, when the settings window is open for the site of this row.
-bool refuseUpdateUnderSettings(const SiteLine *row)
+// True, with a message, when the settings window is open for this site.
+bool refuseUpdateUnderSettings(const SiteState *site)
 {
-    if (!editedInSettingsWindow(row))
+    if (!editedInSettingsWindow(site))
         return false;
     MsgBox::show(MsgBox::Information, ProgramTitle(),
-                 QStringLiteral("The settings window of ") + LineText(row) +
+                 QStringLiteral("The settings window of ") + site->HostPortIDx() +
                      QStringLiteral(" is open.  Close it before you update this location."));
     return true;
 }
@@ -176,6 +176,8 @@ SitePanel::SitePanel(QWidget *client, QWidget *siteList, std::function<SiteLine 
     QWidget::setTabOrder(txtPW, cmdAddUpdate[0]);
     QWidget::setTabOrder(cmdAddUpdate[0], cmdAddUpdate[1]);
     picLocation->hide();
+    // A load replaces every site: no panel is left over it, whatever it was opened for.
+    connect(SiteEvents::instance(), &SiteEvents::workspaceLoadStarted, this, &SitePanel::abandon);
 }
 
 void SitePanel::buildFields()
@@ -226,6 +228,7 @@ void SitePanel::openForAdd()
     lblLocationCaption->setText(QStringLiteral("Add Location"));
     cmdAddUpdate[1]->setText(QStringLiteral("Add"));
     AddMode = true;
+    follow(nullptr);
     txtHost->clear();
     txtPort->setText(QStringLiteral("80"));
     txtPW->clear();
@@ -237,7 +240,8 @@ void SitePanel::openForAdd()
 void SitePanel::openForUpdate()
 {
     SiteLine *row = m_currentRow();
-    if (!row || refuseUpdateUnderSettings(row))
+    const QPointer<SiteState> site = SiteOfLine(row);
+    if (!row || !site || refuseUpdateUnderSettings(site))
         return;
     const QString key = LineText(row);
     if (LineChecked(row)) {
@@ -246,6 +250,9 @@ void SitePanel::openForUpdate()
     } else {
         ReconnectOnCancel = false;
     }
+    if (!SiteInTable(site))
+        return;
+    follow(site);
     lblLocationCaption->setText(QStringLiteral("Update Location"));
     cmdAddUpdate[1]->setText(QStringLiteral("Update"));
     const QStringList parts = key.split(QLatin1Char(':'));
@@ -254,6 +261,14 @@ void SitePanel::openForUpdate()
     txtPW->clear();
     AddMode = false;
     show();
+}
+
+void SitePanel::follow(SiteState *site)
+{
+    disconnect(m_siteGoes);
+    m_site = site;
+    if (site)
+        m_siteGoes = connect(site, &SiteState::unloading, this, &SitePanel::abandon);
 }
 
 void SitePanel::askForPassword()
@@ -302,16 +317,16 @@ void SitePanel::cmdAddUpdate_Click(int index)
         }
         if (AddMode) {
             CreateLocation(txtHost->text(), txtPort->text(), txtPW->text());
-        } else if (SiteLine *row = m_currentRow()) {
+        } else if (SiteInTable(m_site)) {
             // The settings window may have been opened for the site while the panel was open.
-            if (refuseUpdateUnderSettings(row))
+            if (refuseUpdateUnderSettings(m_site))
                 return;
-            UpdateLocation(SiteOfLine(row), txtHost->text(), txtPort->text(), txtPW->text());
+            UpdateLocation(m_site, txtHost->text(), txtPort->text(), txtPW->text());
         }
-    } else if (!AddMode && ReconnectOnCancel) {
+    } else if (!AddMode && ReconnectOnCancel && SiteInTable(m_site)) {
         // A site whose settings window was opened meanwhile stays offline: the window connects it
         // again when it closes.
-        if (SiteLine *row = m_currentRow(); row && !editedInSettingsWindow(row))
+        if (SiteLine *row = LineOfSite(m_site); row && !editedInSettingsWindow(m_site))
             ConnectLocation(row);
     }
     close();
@@ -319,9 +334,17 @@ void SitePanel::cmdAddUpdate_Click(int index)
 
 void SitePanel::close()
 {
+    follow(nullptr);
     txtPW->setStyleSheet(QString());
     m_siteList->setEnabled(true);
     picLocation->hide();
+}
+
+void SitePanel::abandon()
+{
+    if (picLocation->isHidden())
+        return;
+    close();
 }
 
 bool SitePanel::fieldKey(QLineEdit *field, int key)

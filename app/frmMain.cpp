@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "CutTextToolTips.h"
+#include "EditHolder.h"
 #include "EventList.h"
 #include "EventListErrors.h"
 #include "EventListPanel.h"
@@ -574,9 +575,10 @@ void frmMain::closeEvent(QCloseEvent *event)
 }
 
 // Closing is cancelled only by the operator, when the workspace could not be saved. The windows
-// that hold edits (settings, e-mail list) store them as they close, so they are closed before the
-// workspace is saved; the request server this program started is ended by its own handle and any
-// request-server child left over after it.
+// that hold edits (settings, e-mail list) store them before the workspace is saved, and every other
+// window is closed only once the save went through or the operator chose to close without it: one
+// who keeps the program open finds its windows as they were. The request server this program
+// started is ended by its own handle and any request-server child left over after it.
 bool frmMain::Form_QueryUnload()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -586,9 +588,7 @@ bool frmMain::Form_QueryUnload()
     tmrDownload->setEnabled(false);
 
     const QPointer<frmMain> self(this);
-    closeOtherWindows();
-    if (!self)
-        return true;
+    storeOpenEdits();
 
     // A run whose start workspace was refused, and that loaded, saved or changed nothing since,
     // leaves the options file naming the last run's workspace: the next start opens that one again
@@ -605,6 +605,9 @@ bool frmMain::Form_QueryUnload()
         stayOpen();
         return false;
     }
+    closeOtherWindows();
+    if (!self)
+        return true;
 
     // What could not be written is told in a box before the window goes: the event list closes
     // with it, and on a full disk the error log cannot take the message either.
@@ -637,19 +640,24 @@ bool frmMain::Form_QueryUnload()
 }
 
 // The operator kept the program open after a save at exit that did not go through: polling goes
-// on, and the sites of the settings window that closed come online again as its close would have
-// brought them.
+// on, and the windows, left open by the close, carry on as before it (the settings window still
+// holds its site offline and the site list closed until it closes).
 void frmMain::stayOpen()
 {
     Options().setAppClosing(false);
-    for (const QPointer<SiteState> &site : m_sites->sites())
-        if (site && site->ConnectedBeforeHold)
-            BringHeldSiteOnline(site);
     tmrDownload->setEnabled(true);
     SetResizeLimits(this, true, MinWidth, MinHeight, 0, 0);
     PrintMsg(Options().AppTitle(), QStringLiteral("The program was not closed: the workspace was not saved."),
              false);
     QApplication::restoreOverrideCursor();
+}
+
+void frmMain::storeOpenEdits()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *holder = dynamic_cast<EditHolder *>(w))
+            holder->StoreEdits();
 }
 
 void frmMain::closeOtherWindows()

@@ -152,6 +152,8 @@ private:
     // False when the operator kept the program open.
     bool Form_QueryUnload();
     void stayOpen();
+    // The open windows that hold edits store them, staying open.
+    void storeOpenEdits();
     void closeOtherWindows();
 
     void buildSiteList(QWidget *parent);

@@ -38,16 +38,24 @@ WorkspaceSaveResult attempt(const WorkspaceSaving::Save &save, QStringList *told
     return result;
 }
 
-enum class Choice { First, Second, Third };
+// The answers of a question in their order; Last is the last answer, the safest.
+enum class Choice { First, Second, Third, Last };
 
-// A question of three answers, the third the safest: what any answer other than the first two
-// (Escape, a closed box) gives.
-Choice ask(MsgBox::Icon icon, const QString &text, const QString &first, const QString &second,
-           const QString &third)
+// A question of three or four answers, the last the safest: what any other answer (Escape, Enter,
+// a closed box) gives.
+Choice ask(MsgBox::Icon icon, const QString &text, const QStringList &answers)
 {
-    const MsgBox::StandardButton answer = MsgBox::ask(
-        icon, ProgramTitle(), text, {{MsgBox::Yes, first}, {MsgBox::No, second}, {MsgBox::Cancel, third}});
-    return answer == MsgBox::Yes ? Choice::First : answer == MsgBox::No ? Choice::Second : Choice::Third;
+    // The buttons that stand for the answers before the last, which Cancel stands for.
+    static constexpr MsgBox::StandardButton Buttons[] = {MsgBox::Yes, MsgBox::No, MsgBox::Ok};
+    MsgBox::Captions captions;
+    for (qsizetype i = 0; i + 1 < answers.size(); ++i)
+        captions.append({Buttons[i], answers[i]});
+    captions.append({MsgBox::Cancel, answers.last()});
+    const MsgBox::StandardButton answer = MsgBox::ask(icon, ProgramTitle(), text, captions);
+    for (qsizetype i = 0; i + 1 < captions.size(); ++i)
+        if (answer == captions[i].button)
+            return Choice(i);
+    return Choice::Last;
 }
 
 // Saves into a file the operator chose; on failure the workspace keeps its file, and no empty file
@@ -108,15 +116,16 @@ bool saveAsking(const Save &save, QWidget *owner, bool tellFailure)
                     WorkspaceSaveText(result) +
                         QStringLiteral("\r\n\r\nOverwrite it with this workspace, save this "
                                        "workspace to another file, or cancel the save?"),
-                    QStringLiteral("Overwrite"), QStringLiteral("Save to another file..."),
-                    QStringLiteral("Cancel"))) {
+                    {QStringLiteral("Overwrite"), QStringLiteral("Save to another file..."),
+                     QStringLiteral("Cancel")})) {
         case Choice::First:
             ChooseWorkspaceFile(result.file);
             result = attempt(save);
             break;
         case Choice::Second:
             return saveAsDialog(save, owner, nullptr);
-        case Choice::Third:
+        case Choice::Third: // not offered
+        case Choice::Last:
             return false;
         }
     }
@@ -142,10 +151,10 @@ ExitResult saveAtExit(const Save &save, QWidget *owner)
             switch (ask(MsgBox::Warning,
                         WorkspaceSaveText(result) +
                             QStringLiteral("\r\n\r\nOverwrite it with this workspace, save this workspace to "
-                                           "another file, or leave the file as it is and close without "
-                                           "saving?"),
-                        QStringLiteral("Overwrite"), QStringLiteral("Save to another file..."),
-                        QStringLiteral("Leave it as it is"))) {
+                                           "another file, leave the file as it is and close without "
+                                           "saving, or do not close?"),
+                        {QStringLiteral("Overwrite"), QStringLiteral("Save to another file..."),
+                         QStringLiteral("Leave it as it is"), QStringLiteral("Don't close")})) {
             case Choice::First:
                 overwriteConfirmed = true;
                 ChooseWorkspaceFile(result.file);
@@ -157,21 +166,24 @@ ExitResult saveAtExit(const Save &save, QWidget *owner)
                 continue; // the question again
             case Choice::Third:
                 return {ExitSave::NotSaved, {}};
+            case Choice::Last:
+                return {ExitSave::StayOpen, {}};
             }
         }
         switch (ask(MsgBox::Critical,
                     WorkspaceSaveText(result) +
                         QStringLiteral("\r\n\r\nChoose another file to save the workspace to, close without "
                                        "saving (the file stays as it was), or do not close?"),
-                    QStringLiteral("Choose another file..."), QStringLiteral("Close without saving"),
-                    QStringLiteral("Don't close"))) {
+                    {QStringLiteral("Choose another file..."), QStringLiteral("Close without saving"),
+                     QStringLiteral("Don't close")})) {
         case Choice::First:
             if (saveAsDialog(save, owner, &exit.told))
                 return exit;
             continue; // the question again
         case Choice::Second:
             return {ExitSave::NotSaved, {}};
-        case Choice::Third:
+        case Choice::Third: // not offered
+        case Choice::Last:
             return {ExitSave::StayOpen, {}};
         }
     }

@@ -28,9 +28,10 @@ bool saveAsking(const Save &save, QWidget *owner, bool tellFailure = true);
 // a box says why. True when the workspace was saved.
 bool saveAs(const Save &save, QWidget *owner);
 
-// The save at exit. When another program changed the file: overwrite it, save to another file, or
-// leave it as it is (the program closes without saving). When the save failed: choose another file,
-// close without saving (the old file stays as it was), or do not close.
+// The save at exit. When another program changed the file: overwrite it, save to another file,
+// leave it as it is (the program closes without saving), or do not close. When the save failed:
+// choose another file, close without saving (the old file stays as it was), or do not close. Not
+// closing is what Escape, Enter and closing the box choose: no answer drops this run's edits.
 enum class ExitSave { Saved, NotSaved, StayOpen };
 struct ExitResult
 {

@@ -141,10 +141,7 @@ frmEmailList::frmEmailList() : QWidget(nullptr)
     // load replaces the settings, and the window then shows the loaded ones, so that closing it
     // does not write the settings of the workspace before over them.
     SiteEvents *events = SiteEvents::instance();
-    connect(events, &SiteEvents::aboutToSaveWorkspace, this, [this] {
-        if (!m_unloaded)
-            cmdEmailsUpdate_Click();
-    });
+    connect(events, &SiteEvents::aboutToSaveWorkspace, this, &frmEmailList::StoreEdits);
     connect(events, &SiteEvents::workspaceLoadFinished, this, &frmEmailList::reloadAfterWorkspaceLoad);
 }
 
@@ -389,6 +386,12 @@ void frmEmailList::mnuClear_Click()
             cmdEmailsUpdate->setEnabled(true);
         }
     }
+}
+
+void frmEmailList::StoreEdits()
+{
+    if (!m_unloaded)
+        cmdEmailsUpdate_Click();
 }
 
 void frmEmailList::cmdEmailsUpdate_Click()

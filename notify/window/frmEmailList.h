@@ -7,11 +7,12 @@
 // from a phone number.
 //
 // The window works on a copy of EmailSettings: it fills its controls when it loads and writes the
-// whole record back only through Save, which also runs whenever the window closes (the program's
-// shutdown closes it before the workspace is saved) and before every workspace save. A workspace
-// load replaces EmailSettings, and the open window then shows the loaded settings. There is one
-// window at a time; opening it again only brings it forward.
+// whole record back only through Save, which also runs whenever the window closes and before every
+// workspace save (the program's close asks for it before its save, and closes the window after). A
+// workspace load replaces EmailSettings, and the open window then shows the loaded settings. There
+// is one window at a time; opening it again only brings it forward.
 #pragma once
+#include "EditHolder.h"
 #include "EmailOptionsFrames.h"
 #include "EmailTimeEditor.h"
 #include "modlstViewExpanded.h"
@@ -35,7 +36,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 struct EmailEntry;
 
-class frmEmailList : public QWidget
+class frmEmailList : public QWidget, public EditHolder
 {
     Q_OBJECT
 public:
@@ -77,6 +78,8 @@ public:
 
     // Writes the window's rows and options into EmailSettings ("Save Emails"; also run by closing).
     void cmdEmailsUpdate_Click();
+    // The same while the window stays open (the close of the program asks before its save).
+    void StoreEdits() override;
     // The row the test command and the SMS frame act on; null when no row is selected.
     QTreeWidgetItem *SelectedRow() const;
 

@@ -331,12 +331,10 @@ void frmSettings::Form_QueryUnload()
     FinishSlide();
     if (g_current == this)
         g_current = nullptr;
-    if (m_site.present()) {
-        for (SettingsPage *p : page)
-            p->Form_QueryUnload();
-    } else {
+    if (m_site.present())
+        StoreEdits();
+    else
         tellUnstoredEdits();
-    }
     if (Options().AppClosing())
         return;
     EnableSiteList(true);
@@ -346,6 +344,14 @@ void frmSettings::Form_QueryUnload()
     // Asks before it writes over a file another program changed, and says when the save fails.
     WorkspaceSaving::saveAsking(&ProcessWorkSpaceSave, nullptr);
     BringMainWindowToFront();
+}
+
+void frmSettings::StoreEdits()
+{
+    if (!m_site.present())
+        return;
+    for (SettingsPage *p : page)
+        p->Form_QueryUnload();
 }
 
 void frmSettings::LoadAlarmNotifications()

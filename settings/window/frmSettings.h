@@ -11,6 +11,7 @@
 // access restrictions, the display of the site record, the Submit-all buttons' progress and the
 // window's load and close.
 #pragma once
+#include "EditHolder.h"
 #include "INETThread.h"
 #include "SettingsSite.h"
 
@@ -31,7 +32,7 @@ class LoggingPage;
 class NotificationsPage;
 class SettingsPage;
 
-class frmSettings : public QWidget
+class frmSettings : public QWidget, public EditHolder
 {
     Q_OBJECT
 public:
@@ -88,6 +89,10 @@ public:
     QPushButton *cmdExport = nullptr;
     QPushButton *cmdClose = nullptr;
     void cmdClose_Click();
+
+    // The pages store their settings into the site record as closing does; the window stays open
+    // (the close of the program asks before it saves the workspace).
+    void StoreEdits() override;
 
     // A page's Submit-all button (see SettingsPage::SubmitAllButton).
     QPushButton *SubmitAllButton(INETThread::SubmitAllRun run) const { return m_submitAll[run]; }

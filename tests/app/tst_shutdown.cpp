@@ -1,8 +1,9 @@
-// Closing the main window: the windows holding edits store them before the workspace is saved (a
-// site the settings window holds offline is saved as the operator had it), the last workspace is
-// written to the options file, the request server this program started ends and
-// so does any request-server child left over, while no other process is touched.
+// Closing the main window: the windows holding edits store them before the workspace is saved and
+// close only after it (a site the settings window holds offline is saved as the operator had it),
+// the last workspace is written to the options file, the request server this program started ends
+// and so does any request-server child left over, while no other process is touched.
 #include "AppTestSupport.h"
+#include "EditHolder.h"
 #include "EmailSettings.h"
 #include "FileSave.h"
 #include "IniFile.h"
@@ -47,8 +48,9 @@ bool processAlive(qint64 pid)
 }
 } // namespace
 
-// A window that stores its edit when it closes, as the settings and e-mail list windows do.
-class EditWindow : public QWidget
+// A window that stores its edit when asked and when it closes, as the settings and e-mail list
+// windows do.
+class EditWindow : public QWidget, public EditHolder
 {
 public:
     EditWindow(const QString &name, QStringList *log, std::function<void()> store)
@@ -57,12 +59,17 @@ public:
         setObjectName(name);
         setAttribute(Qt::WA_DeleteOnClose);
     }
+    void StoreEdits() override
+    {
+        m_store();
+        m_log->append(objectName() + QStringLiteral(" stored"));
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
         m_store();
-        m_log->append(objectName() + QStringLiteral(" stored"));
+        m_log->append(objectName() + QStringLiteral(" closed"));
         event->accept();
     }
 
@@ -176,7 +183,7 @@ private slots:
         strangers << stranger;
         QVERIFY(processAlive(stranger));
 
-        // Windows that store their edits as they close.
+        // Windows that store their edits when asked and as they close.
         const qint16 idx = Host2Index(key);
         QVERIFY(LocationAt(idx)->Logging.LogInt != 45);
         auto *settings = new EditWindow(QStringLiteral("frmSettings"), &order, [key] {
@@ -192,11 +199,14 @@ private slots:
         QVERIFY(fx.main->close());
 
         // The edits were stored before the save, which ran while the program was closing with the
-        // poll timer off, before the options file was written and before the server was ended.
-        QCOMPARE(order.size(), 3);
-        QCOMPARE(order.last(), QStringLiteral("workspace saved"));
-        QVERIFY(order.contains(QStringLiteral("frmSettings stored")));
-        QVERIFY(order.contains(QStringLiteral("frmEmailList stored")));
+        // poll timer off, before the options file was written and before the server was ended; the
+        // windows closed after it.
+        QCOMPARE(order.size(), 5);
+        QCOMPARE(order[2], QStringLiteral("workspace saved"));
+        QVERIFY(order.indexOf(QStringLiteral("frmSettings stored")) < 2);
+        QVERIFY(order.indexOf(QStringLiteral("frmEmailList stored")) < 2);
+        QVERIFY(order.indexOf(QStringLiteral("frmSettings closed")) > 2);
+        QVERIFY(order.indexOf(QStringLiteral("frmEmailList closed")) > 2);
         QCOMPARE(atSave.logInt, qint16(45));
         QCOMPARE(atSave.smtpServer, QStringLiteral("mail.example"));
         QCOMPARE(atSave.lastFileInIni, QString());

@@ -1,5 +1,7 @@
 // The site panel: its checks as a table (port, host, password, in their order), Enter moving from
-// field to field, the red password field, and Cancel reconnecting the site it took offline.
+// field to field, the red password field, Cancel reconnecting the site it took offline, and an
+// update panel that acts on its own site alone and goes with it.
+#include "../core/WorkspaceTestFiles.h"
 #include "AppTestSupport.h"
 #include "TestTime.h"
 #include "modLifecycle.h"
@@ -9,7 +11,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 
 class tst_SitePanel : public QObject
 {
@@ -38,6 +42,7 @@ private slots:
         fx.setUp();
         boxes.texts.clear();
         boxes.titles.clear();
+        boxes.answer = MsgBox::Ok;
         m()->resize(900, 500);
         m()->show();
         m()->activateWindow();
@@ -416,6 +421,106 @@ private slots:
         QCOMPARE(MeterAt(0)->Connected(), connected);
         QVERIFY(!m()->sitePanel()->picLocation->isVisible());
         QVERIFY(m()->lstDisplay->isEnabled());
+    }
+
+    // Update and Cancel act on the site the panel was opened for, whatever row is current when
+    // they are clicked (the poll makes the row of a site without a password current, the Hosts
+    // menu takes the list's selection): that site is updated or connected again, and the other
+    // keeps its address, password and connection.
+    void panelActsOnItsOwnSiteAfterTheCurrentRowMoved_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::newRow("Update") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void panelActsOnItsOwnSiteAfterTheCurrentRowMoved()
+    {
+        QFETCH(bool, update);
+        CreateLocation(QStringLiteral("unit1"), QStringLiteral("80"), QStringLiteral("pw1"));
+        CreateLocation(QStringLiteral("unit2"), QStringLiteral("80"), QStringLiteral("pw2"));
+        const QPointer<SiteState> one = MeterAt(Host2Index(QStringLiteral("unit1:80")));
+        const QPointer<SiteState> two = MeterAt(Host2Index(QStringLiteral("unit2:80")));
+        QVERIFY(one && two);
+        m()->SetSelItem(LineOfSite(one));
+        m()->mnuUpdate_Click();
+        QVERIFY(!LineChecked(LineOfSite(one)));
+        m()->SetSelItem(LineOfSite(two));
+
+        if (update) {
+            fill(QStringLiteral("unit9"), QStringLiteral("81"), QStringLiteral("pw9"));
+            m()->sitePanel()->cmdAddUpdate[1]->click();
+        } else {
+            m()->sitePanel()->cmdAddUpdate[0]->click();
+        }
+        QVERIFY(m()->sitePanel()->picLocation->isHidden());
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(one && two);
+        QCOMPARE(two->HostPortIDx(), QStringLiteral("unit2:80"));
+        QCOMPARE(two->accPW(), QStringLiteral("pw2"));
+        QVERIFY(LineChecked(LineOfSite(two)));
+        const QString oneKey = update ? QStringLiteral("unit9:81") : QStringLiteral("unit1:80");
+        QCOMPARE(one->HostPortIDx(), oneKey);
+        QCOMPARE(one->accPW(), update ? QStringLiteral("pw9") : QStringLiteral("pw1"));
+        QVERIFY(LineChecked(LineOfSite(one)));
+    }
+
+    // When the panel's site goes (File > Load of another workspace, Remove Location of it) the
+    // panel closes without acting, and a load closes an Add panel too: no panel is left over sites
+    // it does not belong to, the list is enabled again and the sites are as the file holds them.
+    void panelClosesWithoutActingWhenItsSiteGoes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("update");
+        QTest::newRow("File > Load under an update panel") << "load" << true;
+        QTest::newRow("Remove Location of the panel's site") << "remove" << true;
+        QTest::newRow("File > Load under an add panel") << "load" << false;
+    }
+    void panelClosesWithoutActingWhenItsSiteGoes()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, update);
+        FileDialogRecorder dialogs;
+        dialogs.install();
+        const auto noDialogs = qScopeGuard([] { FileDialogRecorder::uninstall(); });
+        const QString first = WorkspaceFiles::folder() + QStringLiteral("/panel first.qvw");
+        const QString other = WorkspaceFiles::folder() + QStringLiteral("/panel other.qvw");
+        QVERIFY(WorkspaceFiles::writeRecords(first, {"[MainRect]", "[NEWHOST]unit1:80", "[HOST.CONNECTED]1",
+                                                     "[NEWHOST]unit2:80", "[HOST.CONNECTED]0"}));
+        QVERIFY(
+            WorkspaceFiles::writeRecords(other, {"[MainRect]", "[NEWHOST]unit3:80", "[HOST.CONNECTED]0"}));
+        SetWorkspaceFile(first);
+        QVERIFY(ProcessWorkSpaceLoad());
+        QVERIFY(LineChecked(FindSiteLine(QStringLiteral("unit1:80"))));
+        m()->SetSelItem(FindSiteLine(QStringLiteral("unit1:80")));
+        if (update) {
+            m()->mnuUpdate_Click();
+            QVERIFY(!LineChecked(FindSiteLine(QStringLiteral("unit1:80"))));
+        } else {
+            m()->mnuAdd_Click();
+            fill(QStringLiteral("unit4"), QStringLiteral("80"), QStringLiteral("pw4"));
+        }
+        QVERIFY(m()->sitePanel()->picLocation->isVisible());
+        QVERIFY(!m()->lstDisplay->isEnabled());
+        EventList::instance()->clearRows();
+
+        if (how == QLatin1String("load")) {
+            dialogs.answers = {other};
+            boxes.answer = MsgBox::No; // the first workspace's changes are not saved
+            m()->mnuLoad->trigger();
+            QCOMPARE(WorkspaceFile(), other);
+        } else {
+            m()->lstDisplay->setCurrentIndex(m()->IndexOf(FindSiteLine(QStringLiteral("unit1:80"))));
+            emit m()->mnuLocations->aboutToShow();
+            m()->mnuRemove->trigger();
+        }
+        QVERIFY(m()->sitePanel()->picLocation->isHidden());
+        QVERIFY(m()->lstDisplay->isEnabled());
+        const QString left =
+            how == QLatin1String("load") ? QStringLiteral("unit3:80") : QStringLiteral("unit2:80");
+        QCOMPARE(fx.rowCount(), 1);
+        QCOMPARE(LineText(fx.row(0)), left);
+        QVERIFY(!LineChecked(fx.row(0)));
+        QCOMPARE(fx.eventMessages(), QStringList());
     }
 
     void switchingAnOpenUpdateToAddAndCancellingLeavesTheSiteOffline()

@@ -2,7 +2,8 @@
 // same program run by another user, with its own settings and key) changed the file since this
 // program loaded it, or the disk is full. File > Save, Remove Location and the save at exit ask
 // instead of overwriting, and a save that fails says so in a box naming the file and the reason; at
-// exit the operator chooses another file, closes without saving, or keeps the program open.
+// exit the operator chooses another file, closes without saving, or keeps the program open, which
+// is also what a box dismissed without a choice does.
 #include "../core/WorkspaceTestFiles.h"
 #include "../platform/FullDisk.h"
 #include "AppTestSupport.h"
@@ -12,13 +13,18 @@
 #include "WindowFactories.h"
 #include "WorkspaceFormat.h"
 #include "frmSettings.h"
+#include "frmSettings_Logging.h"
 #include "modLifecycle.h"
 #include "modWorkspace.h"
 
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 QStringList siteKeys(const QString &path)
@@ -30,9 +36,19 @@ QStringList siteKeys(const QString &path)
 }
 
 const QString Title = QStringLiteral("QarnMulti");
-const QString ExitChangedCaptions = QStringLiteral("Overwrite|Save to another file...|Leave it as it is");
+const QString ExitChangedCaptions =
+    QStringLiteral("Overwrite|Save to another file...|Leave it as it is|Don't close");
 const QString ChangedCaptions = QStringLiteral("Overwrite|Save to another file...|Cancel");
 const QString ExitFailedCaptions = QStringLiteral("Choose another file...|Close without saving|Don't close");
+
+// The button of a message box with this caption; null when it has none.
+QAbstractButton *captionedButton(const QMessageBox *box, const QString &caption)
+{
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
 
 QString changedQuestion(const QString &path, const QString &ending)
 {
@@ -102,6 +118,7 @@ private slots:
         QTest::newRow("leave it") << "Leave it as it is";
         QTest::newRow("overwrite") << "Overwrite";
         QTest::newRow("another file") << "Save to another file...";
+        QTest::newRow("don't close") << "Don't close";
     }
     void secondProgramAsksAtExit()
     {
@@ -126,7 +143,8 @@ private slots:
         sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         const ChildHome home;
         const QString sites = home.filePath(QStringLiteral("sites"));
-        QVERIFY(WorkspaceFiles::writeBytes(sites, QStringLiteral("127.0.0.1:%1\tadm\n").arg(sim.port()).toUtf8()));
+        QVERIFY(WorkspaceFiles::writeBytes(sites,
+                                           QStringLiteral("127.0.0.1:%1\tadm\n").arg(sim.port()).toUtf8()));
         QProcess a;
         a.setProcessEnvironment(home.environment());
         // The site goes live, the program takes its picture and closes itself, saving the file.
@@ -139,25 +157,31 @@ private slots:
         QCOMPARE(siteKeys(shared), QStringList{aSite});
         const QByteArray aWrote = WorkspaceFiles::readBytes(shared);
         const QString asked = changedQuestion(
-            shared,
-            QStringLiteral("it now holds %1 bytes, %2 when this program last loaded or "
-                           "saved it); it was not saved over.\r\n\r\nOverwrite it with this workspace, save "
-                           "this workspace to another file, or leave the file as it "
-                           "is and close without saving?")
-                .arg(aWrote.size())
-                .arg(bLoaded));
+            shared, QStringLiteral(
+                        "it now holds %1 bytes, %2 when this program last loaded or "
+                        "saved it); it was not saved over.\r\n\r\nOverwrite it with this workspace, save "
+                        "this workspace to another file, leave the file as it is and close without saving, "
+                        "or do not close?")
+                        .arg(aWrote.size())
+                        .arg(bLoaded));
 
         // User B added a site meanwhile, and closes.
         CreateLocation(QStringLiteral("unit-b"), QStringLiteral("80"), QStringLiteral("pw b"));
         fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
         boxes.captionAnswers = {answer};
         dialogs.answers = {mine};
-        QVERIFY(fx.main->close());
+        const bool closed = fx.main->close();
 
+        QCOMPARE(closed, answer != QLatin1String("Don't close"));
         QCOMPARE(boxes.captions, QStringList{ExitChangedCaptions});
         QCOMPARE(boxes.titles, QStringList{Title});
         QCOMPARE(boxes.texts.value(0), asked);
-        if (answer == QLatin1String("Leave it as it is")) {
+        if (answer == QLatin1String("Don't close")) {
+            QCOMPARE(WorkspaceFiles::readBytes(shared), aWrote);
+            QVERIFY(lastFileInIni().isEmpty());
+            QVERIFY(WorkspaceModified());
+            QVERIFY(FindSiteLine(QStringLiteral("unit-b:80")));
+        } else if (answer == QLatin1String("Leave it as it is")) {
             QCOMPARE(WorkspaceFiles::readBytes(shared), aWrote);
             QCOMPARE(lastFileInIni(), shared);
         } else if (answer == QLatin1String("Overwrite")) {
@@ -170,6 +194,122 @@ private slots:
             QCOMPARE(siteKeys(mine), QStringList{"unit-b:80"});
             QCOMPARE(lastFileInIni(), mine);
         }
+    }
+
+    // A box at exit dismissed without a choice (Escape, Enter on its default button, its close
+    // box) or answered "Don't close" keeps the program open with this run's changes: nothing is
+    // written, the site added stays, and the settings window open at the close is still open with
+    // its edit and its site held offline (the site list closed under it, as before the close).
+    // Closed later, it brings the list and its site back as it would have. The real box answers.
+    void dismissedExitBoxKeepsTheProgramOpen_data()
+    {
+        QTest::addColumn<bool>("changedElsewhere"); // else the save fails
+        QTest::addColumn<QString>("how");           // a key, "close" or a button's caption
+        for (const bool changed : {true, false}) {
+            const char *box = changed ? "file changed elsewhere" : "save failed";
+            QTest::addRow("%s, Escape", box) << changed << "Escape";
+            QTest::addRow("%s, Enter", box) << changed << "Enter";
+            QTest::addRow("%s, close box", box) << changed << "close";
+            QTest::addRow("%s, Don't close", box) << changed << "Don't close";
+        }
+    }
+    void dismissedExitBoxKeepsTheProgramOpen()
+    {
+        QFETCH(bool, changedElsewhere);
+        QFETCH(QString, how);
+        InstallProgramWindows();
+        const auto noWindows = qScopeGuard([] {
+            SetSettingsWindowFactory({});
+            SetEmailListWindowFactory({});
+        });
+        const QString path = files.filePath(QStringLiteral("dismissed.qvw"));
+        QVERIFY(
+            WorkspaceFiles::writeRecords(path, {"[MainRect]", "[NEWHOST]unit-a:80", "[HOST.CONNECTED]1"}));
+        loadAndAddASite(path, QStringLiteral("unit-a2"));
+        SiteLine *unitA = FindSiteLine(QStringLiteral("unit-a:80"));
+        QVERIFY(LineChecked(unitA));
+
+        // Hosts > Location Settings for unit-a, and an edit on its logging page.
+        fx.main->lstDisplay->setCurrentIndex(fx.main->IndexOf(unitA));
+        emit fx.main->mnuLocations->aboutToShow();
+        fx.main->mnuSettings->trigger();
+        const QPointer<frmSettings> settings = frmSettings::Current();
+        QVERIFY(settings);
+        settings->Logging()->txtLogInt->setText(QStringLiteral("45"));
+        QVERIFY(!fx.main->lstDisplay->isEnabled());
+
+        if (changedElsewhere) {
+            QTest::qWait(20);
+            QVERIFY(WorkspaceFiles::writeRecords(path, {"[MainRect]", "[NEWHOST]unit-c:80"}));
+            fx.main->WorkspaceSave = [] { return ProcessWorkSpaceSave(); };
+        } else {
+            fx.main->WorkspaceSave = [] { return false; };
+        }
+        const QByteArray onDisk = WorkspaceFiles::readBytes(path);
+
+        // The program's own box, answered as the operator does.
+        MessageBoxRecorder::uninstall();
+        InstallGuiServices();
+        const auto recordAgain = qScopeGuard([this] { boxes.install(); });
+        QString question;
+        QStringList captions;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answerer.stop();
+            question = box->text();
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            if (how == QLatin1String("Escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (how == QLatin1String("Enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (how == QLatin1String("close"))
+                box->close();
+            else if (QAbstractButton *b = captionedButton(box, how))
+                b->click();
+            else
+                QTest::keyClick(box, Qt::Key_Escape); // no such answer: the box goes all the same
+        });
+        answerer.start();
+        const bool closed = fx.main->close();
+        answerer.stop();
+        boxes.install();
+
+        QVERIFY(!closed);
+        captions.sort();
+        QStringList offered =
+            (changedElsewhere ? ExitChangedCaptions : ExitFailedCaptions).split(QLatin1Char('|'));
+        offered.sort();
+        QCOMPARE(captions, offered);
+        QVERIFY2(question.endsWith(QStringLiteral(", or do not close?")), qPrintable(question));
+        QVERIFY(fx.main->isVisible());
+        QVERIFY(!Options().AppClosing());
+        QVERIFY(fx.main->tmrDownload->isEnabled());
+        QCOMPARE(WorkspaceFiles::readBytes(path), onDisk);
+        QVERIFY(WorkspaceModified());
+        QVERIFY(FindSiteLine(QStringLiteral("unit-a2:80")));
+        QVERIFY(lastFileInIni().isEmpty());
+        QVERIFY(fx.eventMessages().contains(
+            Options().AppTitle() +
+            QStringLiteral(" | The program was not closed: the workspace was not saved.")));
+
+        QVERIFY(settings);
+        QCOMPARE(frmSettings::Current(), settings.data());
+        QVERIFY(settings->isVisible());
+        QCOMPARE(settings->Logging()->txtLogInt->text(), QStringLiteral("45"));
+        QVERIFY(!LineChecked(FindSiteLine(QStringLiteral("unit-a:80"))));
+        QVERIFY(!fx.main->lstDisplay->isEnabled());
+
+        // The operator closes the settings window later (and cancels the save it asks about).
+        boxes.captionAnswers = {QStringLiteral("Cancel")};
+        settings->close();
+        QVERIFY(fx.main->lstDisplay->isEnabled());
+        QVERIFY(LineChecked(FindSiteLine(QStringLiteral("unit-a:80"))));
+        QCOMPARE(int(LocationAt(Host2Index(QStringLiteral("unit-a:80")))->Logging.LogInt), 45);
     }
 
     // File > Save and Remove Location after another program changed the file: the question, and
