@@ -77,14 +77,14 @@ struct Numbers
         fits = false;
         report(errors, 6, QStringLiteral("Overflow"), line);
     }
-    // The number of a line that is not a whole-number field, within what a unit sends.
-    std::optional<double> bounded(int i, int line)
+    // The number of a line that is not a whole-number field: a finite single-precision number,
+    // as the unit holds its scalars, scale ends and flags.
+    std::optional<float> single(int i, int line)
     {
-        const double v = at(i);
-        if (std::fabs(v) <= MaxUnitNumber)
-            return v;
-        overflow(line);
-        return std::nullopt;
+        const std::optional<float> v = ReadSingle(lines.at(i));
+        if (!v)
+            overflow(line);
+        return v;
     }
 };
 
@@ -101,14 +101,14 @@ template <typename T> void whole(T &field, Numbers &n, int i, int line)
 
 void single(float &field, Numbers &n, int i, int line)
 {
-    if (const auto v = n.bounded(i, line); v && n.store)
-        field = static_cast<float>(*v);
+    if (const auto v = n.single(i, line); v && n.store)
+        field = *v;
 }
 
 // A flag of the values page: true when its number equals `on`.
-void flag(bool &field, Numbers &n, int i, double on, int line)
+void flag(bool &field, Numbers &n, int i, float on, int line)
 {
-    if (const auto v = n.bounded(i, line); v && n.store)
+    if (const auto v = n.single(i, line); v && n.store)
         field = *v == on;
 }
 

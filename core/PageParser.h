@@ -2,7 +2,7 @@
 // position: line 0 and, on the counted pages, the last line are never read. On the log-in and
 // settings pages every field is read on its own by the number rules, so a line that does not fit
 // its field (logged as an overflow) leaves that field as it was while the other fields are still
-// stored. The values page is taken whole or not at all: a number on it that no unit can send
+// stored. The values page is taken whole or not at all: a number on it that no unit can hold
 // (logged as an overflow) refuses the page, so that no reading the unit cannot have made is shown.
 //
 // Every text a page carries is cut to MaxUnitText characters before it enters the record, so
@@ -44,12 +44,6 @@ inline constexpr qsizetype MaxPageSize = HttpAnswer::MaxBody;
 // take no longer ones), so a longer text is a fault of the unit; four times the longest name leaves
 // room for any firmware while a page still cannot put more than a few kilobytes into a record.
 inline constexpr qsizetype MaxUnitText = 64;
-// The largest magnitude of a number the values page may carry in its scalars, scale ends and flags
-// (its bytes and alarm bits are held to their fields). A scalar multiplies an input of 0 to 5 V (the
-// temperature channel's offset adds degrees); the largest an operator can type into the settings
-// window's three-character scalar box is 9e9, and a unit reports what it was given. A number beyond
-// this is none a unit sends: it refuses the page.
-inline constexpr double MaxUnitNumber = 1e10;
 // The most lines a page may have: twice its count (the firmware tolerance cuts a few lines too
 // many, never a page of thousands), and 64 for the login page, of which only lines 1 to 3 are read.
 int PageLineLimit(const QString &page);
@@ -71,7 +65,8 @@ QString AccessLevelText(qint16 level);
 bool StoreLoginPage(const QString &raw, qint16 &accLevel, LocationRecord &rec, QStringList *errors = nullptr);
 // The counted pages: false (and nothing stored) when the page is refused for its size or the count
 // is wrong after the firmware tolerance. The values page is refused as well, with nothing stored,
-// when one of its numbers does not fit its field or lies beyond MaxUnitNumber; once taken it also
+// when one of its numbers does not fit its field: its bytes 0-255, its alarm bits a 32-bit number,
+// and its scalars, scale ends and flags single-precision numbers (ReadSingle); once taken it also
 // computes the scales and the scaled values. The labels and alarm pages name in `cut` (when given)
 // each text they cut to MaxUnitText, as TextName() calls it.
 bool StoreValuesPage(const QString &raw, LocationRecord &rec, QStringList *errors = nullptr);

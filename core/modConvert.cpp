@@ -47,6 +47,38 @@ double ReadNumber(QStringView text)
     return std::strtod(s.c_str(), nullptr);
 }
 
+namespace {
+// The largest magnitude that still rounds to a finite single: halfway between the largest single
+// (2^128 - 2^104) and 2^128, which itself rounds to infinity.
+constexpr double SingleRoundingLimit = 0x1.ffffffp+127;
+
+// Blanks and a sign, then "nan" or "inf".
+bool writesNonFinite(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    const QStringView word = text.mid(i, 3);
+    return word.compare(u"nan", Qt::CaseInsensitive) == 0 || word.compare(u"inf", Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+std::optional<float> ToSingle(double value)
+{
+    if (!(std::fabs(value) < SingleRoundingLimit))
+        return std::nullopt;
+    return static_cast<float>(value);
+}
+
+std::optional<float> ReadSingle(QStringView text)
+{
+    if (writesNonFinite(text))
+        return std::nullopt;
+    return ToSingle(ReadNumber(text));
+}
+
 double RoundHalfEven(double value)
 {
     if (!std::isfinite(value))

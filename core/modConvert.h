@@ -25,6 +25,16 @@ template <typename T> std::optional<T> ToWhole(double value)
     return static_cast<T>(r);
 }
 
+// A number as a single-precision field holds it: empty when the number is not finite or lies beyond
+// the largest single. A number that rounds to the largest single is taken ("3.4028235e38", as a
+// unit writes that single in eight digits, lies a little above it).
+std::optional<float> ToSingle(double value);
+// The number of a text as a single-precision field takes it (the leading number, as ReadNumber
+// reads it): empty when ToSingle refuses it, or when the text writes a number that is not finite
+// ("nan", "inf", "-Infinity", in any letter case, as the C library and Qt write one), which the
+// number rule alone would read as 0.
+std::optional<float> ReadSingle(QStringView text);
+
 // Number formatting that never depends on the user's locale.
 QString NumberText(double value);
 

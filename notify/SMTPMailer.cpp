@@ -2,50 +2,14 @@
 
 #include "DefaultMailClient.h"
 #include "MailText.h"
+#include "TlsPreload.h"
 #include "WinTimer.h"
-
-#include <QCoreApplication>
-#include <QSslSocket>
-#include <QThread>
-
-#include <utility>
-
-namespace {
-// The first secure socket of a run loads the TLS plugins and the TLS library: tens of milliseconds
-// of reading and setting up. The first mail client has that done on a thread of its own, so that
-// the first e-mail's connection finds it ready instead of doing it on the UI thread in the middle
-// of an alarm storm. The thread is waited for when the application ends.
-QThread *&tlsLoader()
-{
-    static QThread *loader = nullptr;
-    return loader;
-}
-
-void endTlsLoader()
-{
-    if (QThread *loader = std::exchange(tlsLoader(), nullptr)) {
-        loader->wait();
-        delete loader;
-    }
-}
-
-void loadTlsAside()
-{
-    static bool started = false;
-    if (started || !QCoreApplication::instance())
-        return;
-    started = true;
-    tlsLoader() = QThread::create([] { QSslSocket::supportsSsl(); });
-    qAddPostRoutine(endTlsLoader);
-    tlsLoader()->start(QThread::LowPriority);
-}
-} // namespace
 
 SMTPMailer::SMTPMailer(QObject *parent) : SMTPMailer(Timing(), parent) {}
 
 SMTPMailer::SMTPMailer(const Timing &timing, QObject *parent) : MailSender(parent), m_timing(timing)
 {
-    loadTlsAside();
+    TlsPreload::start();
     tmrQue = new WinTimer(this, timing.queue, false);
     tmrQue->setObjectName(QStringLiteral("tmrQue"));
     connect(tmrQue, &WinTimer::timeout, this, &SMTPMailer::tmrQue_Timer);

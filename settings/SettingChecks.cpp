@@ -1,13 +1,10 @@
 #include "SettingChecks.h"
 
 #include "Ansi.h"
-#include "PageParser.h"
 #include "modConvert.h"
 
 #include <QRegularExpression>
 #include <QStringList>
-
-#include <cmath>
 
 namespace SettingChecks {
 
@@ -44,12 +41,9 @@ std::optional<float> ScalarValue(const QString &text)
         QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     if (!numeric.match(text).hasMatch())
         return std::nullopt;
-    const double v = ReadNumber(text);
-    // A scalar is sent only when the unit's values page could report it back: beyond that range
-    // (an imported file may hold any number) the page would be refused as data no unit sends.
-    if (!(std::fabs(v) <= PageParser::MaxUnitNumber))
-        return std::nullopt;
-    return static_cast<float>(v);
+    // The unit holds its scalar in single precision, and reports it back on its values page: a
+    // number beyond that (an imported file may hold any) is never sent.
+    return ToSingle(ReadNumber(text));
 }
 
 bool ScalarSubmitEnabled(const QString &text, float stored, bool admin)

@@ -26,8 +26,8 @@ bool ByteValueAccepted(double value, int bound);
 // Its Submit is open: the value is accepted, differs from the stored byte, and the user is admin.
 bool ByteSubmitEnabled(const QString &text, quint8 stored, int bound, bool admin);
 
-// A scalar box: the whole text is a number (blanks around it allowed) within the range a unit's
-// values page may report (PageParser::MaxUnitNumber).
+// A scalar box: the whole text is a number (blanks around it allowed) that a single-precision
+// number holds (ToSingle), as the unit keeps its scalars.
 std::optional<float> ScalarValue(const QString &text);
 bool ScalarSubmitEnabled(const QString &text, float stored, bool admin);
 

@@ -5,6 +5,7 @@
 #include "modMain.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -17,11 +18,37 @@
 #include <memory>
 
 namespace {
+const QString Explanation = QStringLiteral(
+    ".\r\n\r\nThe workspace file, the options file and the units hold only the characters of the Western "
+    "European alphabet (Windows-1252). The text was not taken.");
+
+// What the operator calls a box: its accessible name, or else the text of the label that leads to
+// it, without its "&" and closing ":"; empty when it has neither.
+QString fieldName(const QWidget *box)
+{
+    if (!box->accessibleName().isEmpty())
+        return box->accessibleName();
+    if (box->parentWidget()) {
+        for (const QLabel *label : box->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (label->buddy() != box)
+                continue;
+            QString text = label->text().remove(QLatin1Char('&')).trimmed();
+            if (text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            return text;
+        }
+    }
+    return {};
+}
+
 // Tells the operator once the edit has been refused: not from inside the box's own handling of the
 // key (a message box runs an event loop of its own), and in one box for the edits refused before it
 // shows (keys typed faster than the box comes up).
 void tellRefused(QWidget *box, const QString &characters)
 {
+    // A password field hides what was typed: its message names the field, not the characters.
+    const auto *line = qobject_cast<const QLineEdit *>(box);
+    const bool hidden = line && line->echoMode() != QLineEdit::Normal;
     const char *const Pending = "qarnRefusedCharacters";
     const QString before = box->property(Pending).toString();
     // Every character handed in is one the code page has no code for: the list of those, each once.
@@ -29,12 +56,13 @@ void tellRefused(QWidget *box, const QString &characters)
     if (!before.isEmpty())
         return; // the box is on its way
     const QPointer<QWidget> guarded(box);
-    QTimer::singleShot(0, box, [guarded, Pending] {
+    QTimer::singleShot(0, box, [guarded, Pending, hidden] {
         if (!guarded)
             return;
         const QString refused = guarded->property(Pending).toString();
         guarded->setProperty(Pending, QString());
-        MsgBox::show(MsgBox::Information, ProgramTitle(), UnstorableTextMessage(refused));
+        MsgBox::show(MsgBox::Information, ProgramTitle(),
+                     hidden ? UnstorablePasswordMessage(fieldName(guarded)) : UnstorableTextMessage(refused));
     });
 }
 
@@ -136,9 +164,16 @@ QString UnstorableTextMessage(const QString &characters)
         i += pair ? 1 : 0;
     }
     return QStringLiteral("These characters cannot be stored: ") + named.join(QStringLiteral(", ")) +
-           QStringLiteral(
-               ".\r\n\r\nThe workspace file, the options file and the units hold only the characters "
-               "of the Western European alphabet (Windows-1252). The text was not taken.");
+           Explanation;
+}
+
+QString UnstorablePasswordMessage(const QString &field)
+{
+    const QString where = field.isEmpty()
+                              ? QStringLiteral("the password field")
+                              : QStringLiteral("the password field \"") + field + QLatin1Char('"');
+    return QStringLiteral("Characters typed into ") + where + QStringLiteral(" cannot be stored") +
+           Explanation;
 }
 
 bool StorableOrTold(const QString &text)

@@ -9,9 +9,12 @@ class QPlainTextEdit;
 
 // The message that refuses the characters (as Ansi::unrepresentable gives them).
 QString UnstorableTextMessage(const QString &characters);
+// The message of a password field, which hides what is typed into it: it names the field (when
+// given), never the characters.
+QString UnstorablePasswordMessage(const QString &field);
 // The box takes no typed, pasted or dropped text that holds such characters: it keeps what it held
-// and a message box names them. Text the program writes into the box is not checked (it comes from
-// the files and units, which hold nothing else).
+// and a message box names them (a password field's names the field instead). Text the program writes into the
+// box is not checked (it comes from the files and units, which hold nothing else).
 void RefuseUnstorableText(QLineEdit *box);
 void RefuseUnstorableText(QPlainTextEdit *box);
 // A box the program itself may fill with such characters (a default log path in a data folder

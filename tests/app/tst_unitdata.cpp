@@ -1,9 +1,10 @@
 // Data that no real unit sends, through the whole program against the simulated unit and the
 // request server. A text far longer than any name a unit keeps is cut where the pages are read:
 // the record, the main list, the monitor window and the software log all hold the cut text, and
-// the event list says so once per page kind while the site stays connected. A values page with a
-// number no unit can send is unusable data: the site's status says so and none of its readings is
-// shown. The temperature's degree sign follows the scale its reading is shown in.
+// the event list says so once per page kind while the site stays connected. Any finite
+// single-precision scalar or scale end is a reading, shown by the channel's number format; a values
+// page with a number no single holds is unusable data: the site's status says so and none of its
+// readings is shown. The temperature's degree sign follows the scale its reading is shown in.
 #include "AlarmStates.h"
 #include "AppTestSupport.h"
 #include "Channel.h"
@@ -16,6 +17,7 @@
 
 #include <QScopeGuard>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -195,30 +197,61 @@ private slots:
             QVERIFY2(line.size() < 200, qPrintable(line.left(200)));
     }
 
-    void numberNoUnitSends_data()
+    // A unit holds its scalars and scale ends as single-precision numbers: any finite one is a
+    // reading, shown in the list, the gauge and the log by the channel's number format. A number
+    // no single holds (beyond its range, which the unit's single holds as infinity, or not a
+    // number) is unusable data.
+    void valuesPageNumbers_data()
     {
+        constexpr float Beyond = std::numeric_limits<float>::infinity();
+        constexpr float NotANumber = std::numeric_limits<float>::quiet_NaN();
         QTest::addColumn<int>("channel");
         QTest::addColumn<float>("scalar");
+        QTest::addColumn<float>("scaleEnd");
         QTest::addColumn<bool>("forceConnect");
         QTest::addColumn<QString>("status"); // empty: the page is a reading
-        QTest::newRow("scalar 1e20") << 0 << 1e20f << false << "Invalid data received, disconnected.";
-        QTest::newRow("scalar -1e20") << 1 << -1e20f << false << "Invalid data received, disconnected.";
-        QTest::newRow("temperature offset 1e20")
-            << 2 << 1e20f << false << "Invalid data received, disconnected.";
-        QTest::newRow("scalar 1e20, staying online")
-            << 0 << 1e20f << true << "Invalid data received, staying online.";
-        QTest::newRow("scalar 9e9 is a reading") << 0 << 9e9f << false << QString();
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("scaleEndShown");
+        const QString disconnected = QStringLiteral("Invalid data received, disconnected.");
+        // 123 of 256 of 5 V times the scalar, as a single-precision value.
+        QTest::newRow("scalar 9e9") << 0 << 9e9f << 10.f << false << QString() << "21621090000.00"
+                                    << "10.0";
+        QTest::newRow("scalar 1e12, scale end 4.5e12")
+            << 0 << 1e12f << 4.5e12f << false << QString() << "2402344000000.00"
+            << "4500000000000.0";
+        QTest::newRow("scalar -1e20, scale end 3.4e38")
+            << 1 << -1e20f << 3.4e38f << false << QString() << "-240234400000000000000.00"
+            << "340000000000000000000000000000000000000.0";
+        QTest::newRow("scalar beyond a single") << 0 << Beyond << 10.f << false << disconnected << ""
+                                                << "";
+        QTest::newRow("scalar beyond a single, negative")
+            << 1 << -Beyond << 10.f << false << disconnected << ""
+            << "";
+        QTest::newRow("temperature offset nan") << 2 << NotANumber << 10.f << false << disconnected << ""
+                                                << "";
+        QTest::newRow("scale end nan") << 0 << 1.f << NotANumber << false << disconnected << ""
+                                       << "";
+        QTest::newRow("scalar nan, staying online")
+            << 0 << NotANumber << 10.f << true << "Invalid data received, staying online."
+            << ""
+            << "";
     }
-    void numberNoUnitSends()
+    void valuesPageNumbers()
     {
         QFETCH(int, channel);
         QFETCH(float, scalar);
+        QFETCH(float, scaleEnd);
         QFETCH(bool, forceConnect);
         QFETCH(QString, status);
+        QFETCH(QString, reading);
+        QFETCH(QString, scaleEndShown);
         Options().setForceConnect(forceConnect);
         const auto restore = qScopeGuard([] { Options().setForceConnect(false); });
         UnitSim sim;
-        sim.state().channels[channel].scalar = scalar;
+        UnitState::Channel &unitChannel = sim.state().channels[channel];
+        unitChannel.raw = 123;
+        unitChannel.scalar = scalar;
+        unitChannel.scaleMax = scaleEnd;
         QPointer<SiteState> site = createSite(sim);
         QVERIFY(site);
         const auto disconnect = qScopeGuard([&] {
@@ -232,9 +265,23 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, QarnTest::scaled(10000));
             QCOMPARE(LineStatus(LineOfSite(site)), QStringLiteral("Logged in as Admin"));
             QCOMPARE(site->Record()->Channels[channel].Scalar, scalar);
-            // 123 of 256 of 5 V times 9e9, as a single-precision value.
-            QTRY_COMPARE_WITH_TIMEOUT(shownCell(lineText, cell), QStringLiteral("21621090000.00 V"),
+            QCOMPARE(site->Record()->Channels[channel].ScaleMax, scaleEnd);
+            const QString shown = reading + QLatin1Char(' ') + unitChannel.units;
+            QTRY_COMPARE_WITH_TIMEOUT(shownCell(LineText(LineOfSite(site)), cell), shown,
                                       QarnTest::scaled(10000));
+            frmMeter *meter = ShowMeterWindow(site);
+            QVERIFY(meter);
+            QTRY_COMPARE_WITH_TIMEOUT(meter->CH(channel)->meterValueLabel(), reading,
+                                      QarnTest::scaled(10000));
+            QCOMPARE(meter->CH(channel)->meterMAXLabel(), scaleEndShown);
+            QCOMPARE(ProcDynDataReplacements(site, QStringLiteral("%mtrval") + QString::number(channel + 1)),
+                     shown);
+            // Still connected at the next values page.
+            const int before = served(sim, PageParser::ValuesPage);
+            QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) > before + 1,
+                                     QarnTest::scaled(10000));
+            QVERIFY(LineChecked(LineOfSite(site)));
+            QCOMPARE(LineStatus(LineOfSite(site)), QStringLiteral("Logged in as Admin"));
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(LineStatus(LineOfSite(site)), status, QarnTest::scaled(10000));
@@ -244,7 +291,7 @@ private slots:
         for (const char *c : {"ch1", "ch2", "ch3", "ch4"})
             QCOMPARE(shownCell(lineText, QString::fromLatin1(c)), QString());
         QCOMPARE(site->Record()->Channels[channel].Scalar, 0.0f);
-        QCOMPARE(site->Record()->Channels[0].RawValue, quint8(0));
+        QCOMPARE(site->Record()->Channels[channel].RawValue, quint8(0));
         QVERIFY(errorLogText().contains(QStringLiteral("Error 6 (Overflow) in procedure "
                                                        "LocationThread_DownloadComplete")));
         if (!forceConnect)
@@ -254,7 +301,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(served(sim, PageParser::ValuesPage) > before + 1, QarnTest::scaled(10000));
         QCOMPARE(LineStatus(LineOfSite(site)), status);
         QVERIFY(!site->Line.valuesShown);
-        sim.state().channels[channel].scalar = 2;
+        unitChannel.scalar = 2;
         QTRY_VERIFY_WITH_TIMEOUT(site->Line.valuesShown, QarnTest::scaled(10000));
         QCOMPARE(LineStatus(LineOfSite(site)), QStringLiteral("Logged in as Admin"));
         QCOMPARE(site->Record()->Channels[channel].Scalar, 2.0f);

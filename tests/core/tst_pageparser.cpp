@@ -392,8 +392,9 @@ private slots:
     }
 
     // The numbers a unit can send on its values page: bytes 0-255 and the alarm bits as a 32-bit
-    // number (after rounding), every other number (scalars, scale ends, flags) within 1e10. One
-    // beyond refuses the page: nothing is stored and the overflow is logged.
+    // number (after rounding), every other number (scalars, scale ends, flags) a finite
+    // single-precision number, as the unit holds them. One beyond refuses the page: nothing is
+    // stored and the overflow is logged.
     void valuesNumberRange_data()
     {
         QTest::addColumn<int>("line");
@@ -402,24 +403,35 @@ private slots:
         auto row = [](const char *name, int line, const char *text, bool taken) {
             QTest::newRow(name) << line << QString::fromLatin1(text) << taken;
         };
-        row("scalar at the limit", 44, "10000000000", true);
-        row("scalar at the limit, exponent", 44, "1e10", true);
-        row("scalar at the negative limit", 44, "-1e10", true);
         row("scalar typed as 9e9", 44, "9e9", true);
-        row("scalar one over", 44, "10000000001", false);
-        row("scalar 1e20", 44, "1e20", false);
-        row("scalar 1e+20 as a unit writes it", 44, "1e+20", false);
-        row("scalar -99999999999999999999", 44, "-99999999999999999999", false);
+        row("scalar 10000000001", 44, "10000000001", true);
+        row("scalar 1e12", 44, "1e12", true);
+        row("scalar 1e+20 as a unit writes it", 44, "1e+20", true);
+        row("scalar -99999999999999999999", 44, "-99999999999999999999", true);
+        row("scalar the largest single", 44, "3.4028234663852886e38", true);
+        row("scalar the largest single in eight digits", 44, "3.4028235e+38", true);
+        row("scalar the negative largest single", 44, "-3.4028235e38", true);
+        row("scalar just beyond a single", 44, "3.4028236e38", false);
+        row("scalar just beyond a single, negative", 44, "-3.4028236e38", false);
+        row("scalar 1e39", 44, "1e39", false);
         row("scalar beyond double", 44, "1e999", false);
-        row("temperature offset at the limit", 46, "1e10", true);
-        row("temperature offset just over", 46, "1.0000001e10", false);
-        row("dB scalar 1e20", 47, "1e20", false);
-        row("scale start at the negative limit", 48, "-1e10", true);
-        row("scale start -1e11", 49, "-1e11", false);
-        row("scale end 1e20", 51, "1e20", false);
-        row("flag at the limit reads off", 15, "1e10", true);
-        row("flag 1e20", 15, "1e20", false);
-        row("Celsius flag -1e20", 52, "-1e20", false);
+        row("scalar nan", 44, "nan", false);
+        row("scalar -nan", 44, "-nan", false);
+        row("scalar NaN", 44, "NaN", false);
+        row("scalar inf", 44, "inf", false);
+        row("scalar -Infinity after blanks", 44, "  -Infinity", false);
+        row("temperature offset 1e20", 46, "1e20", true);
+        row("temperature offset 1e39", 46, "1e39", false);
+        row("dB scalar inf", 47, "inf", false);
+        row("scale start -1e12", 48, "-1e12", true);
+        row("scale start the negative largest single", 49, "-3.4028235e38", true);
+        row("scale start -1e39", 49, "-1e39", false);
+        row("scale end 4.5e10", 50, "4.5e10", true);
+        row("scale end nan", 51, "nan", false);
+        row("flag 1e20 reads off", 15, "1e20", true);
+        row("flag 1e39", 15, "1e39", false);
+        row("flag nan", 15, "nan", false);
+        row("Celsius flag -inf", 52, "-inf", false);
         row("raw reading 255", 19, "255", true);
         row("raw reading 255.5 rounds to 256", 22, "255.5", false);
         row("raw reading -1", 20, "-1", false);
@@ -428,7 +440,7 @@ private slots:
         row("alarm bits at the limit", 43, "2147483647", true);
         row("alarm bits at the negative limit", 43, "-2147483648", true);
         row("alarm bits one over", 43, "2147483648", false);
-        row("every line -99999999999999999999", 0, "-99999999999999999999", false);
+        row("every line -1e39", 0, "-1e39", false);
     }
     void valuesNumberRange()
     {
@@ -457,6 +469,8 @@ private slots:
             const double v = ReadNumber(text);
             if (line == 44)
                 QCOMPARE(rec.Channels[0].Scalar, float(v));
+            if (line == 48 || line == 50)
+                QCOMPARE(line == 48 ? rec.Channels[0].ScaleMin : rec.Channels[0].ScaleMax, float(v));
             if (line == 15)
                 QVERIFY(!rec.CustomLED[0].IsOn);
             if (line == 43)
@@ -580,8 +594,8 @@ private slots:
     void pageFarBeyondItsKindIsRefused_data()
     {
         QTest::addColumn<QString>("page");
-        QTest::addColumn<int>("lines");      // elements after the split; the last one is empty
-        QTest::addColumn<int>("longLine");   // characters added to line 1
+        QTest::addColumn<int>("lines");    // elements after the split; the last one is empty
+        QTest::addColumn<int>("longLine"); // characters added to line 1
         QTest::addColumn<bool>("stored");
         for (const QString &page : {LoginPage, ValuesPage, LabelsPage, SettingsPage, AlarmsPage}) {
             const QByteArray p = page.toLatin1();
@@ -632,9 +646,14 @@ private slots:
         }
         QCOMPARE(taken, stored);
         if (stored) {
-            QCOMPARE(probe, page == LoginPage ? QStringLiteral("3") : page == ValuesPage ? QStringLiteral("37") : QStringLiteral("7"));
+            QCOMPARE(probe, page == LoginPage    ? QStringLiteral("3")
+                            : page == ValuesPage ? QStringLiteral("37")
+                                                 : QStringLiteral("7"));
         } else {
-            QCOMPARE(probe, page == LoginPage ? QStringLiteral("0") : page == ValuesPage ? QStringLiteral("00") : page == SettingsPage ? QStringLiteral("0") : QString());
+            QCOMPARE(probe, page == LoginPage      ? QStringLiteral("0")
+                            : page == ValuesPage   ? QStringLiteral("00")
+                            : page == SettingsPage ? QStringLiteral("0")
+                                                   : QString());
             QCOMPARE(int(rec.FirmwareMinor), 4);
             QVERIFY(errors.isEmpty());
         }

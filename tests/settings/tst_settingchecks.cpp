@@ -59,12 +59,15 @@ private slots:
         QTest::newRow("letters") << "abc" << 1.f << false << false;
         QTest::newRow("trailing letters") << "2.5x" << 1.f << false << false;
         QTest::newRow("decimal comma") << "1,5" << 1.f << false << false;
-        QTest::newRow("beyond single precision") << "1e39" << 1.f << false << false;
-        // A unit's values page may report scalars up to 1e10; one beyond is never sent to it.
-        QTest::newRow("at the values page's limit") << "-1e10" << 1.f << true << true;
+        // The unit holds its scalar in single precision: any finite single is sent, none beyond.
         QTest::newRow("largest typed") << "9e9" << 1.f << true << true;
-        QTest::newRow("beyond the values page's limit") << "1.0001e10" << 1.f << false << false;
-        QTest::newRow("1e20 from a file") << "1e20" << 1.f << false << false;
+        QTest::newRow("1e12 from a file") << "1e12" << 1.f << true << true;
+        QTest::newRow("-1e20 from a file") << "-1e20" << 1.f << true << true;
+        QTest::newRow("the largest single") << "3.4028235e38" << 1.f << true << true;
+        QTest::newRow("the largest single, stored") << "3.4028235e38" << 3.4028235e38f << true << false;
+        QTest::newRow("just beyond a single") << "-3.4028236e38" << 1.f << false << false;
+        QTest::newRow("beyond single precision") << "1e39" << 1.f << false << false;
+        QTest::newRow("beyond double") << "1e999" << 1.f << false << false;
     }
     void scalar()
     {

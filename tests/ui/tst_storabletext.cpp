@@ -7,6 +7,7 @@
 #include "TypeText.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -77,6 +78,44 @@ private slots:
         // The program's own texts (from the files and units) are shown as they are.
         box.setText(QStringLiteral("from the unit"));
         QCOMPARE(box.text(), QStringLiteral("from the unit"));
+    }
+
+    // A password field hides what is typed into it: its refusal names the field (by its accessible
+    // name, or the label that leads to it) and none of the characters.
+    void passwordFieldNamesNoCharacter_data()
+    {
+        QTest::addColumn<QString>("accessibleName");
+        QTest::addColumn<bool>("labelled");
+        QTest::addColumn<int>("echo");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("accessible name")
+            << "Admin PW" << true << int(QLineEdit::Password) << "the password field \"Admin PW\"";
+        QTest::newRow("label") << "" << true << int(QLineEdit::Password) << "the password field \"Password\"";
+        QTest::newRow("unnamed") << "" << false << int(QLineEdit::Password) << "the password field";
+        QTest::newRow("shown while edited")
+            << "" << true << int(QLineEdit::PasswordEchoOnEdit) << "the password field \"Password\"";
+    }
+    void passwordFieldNamesNoCharacter()
+    {
+        QFETCH(QString, accessibleName);
+        QFETCH(bool, labelled);
+        QFETCH(int, echo);
+        QFETCH(QString, field);
+        QWidget form;
+        QLabel label(QStringLiteral("&Password:"), &form);
+        auto *box = new QLineEdit(&form);
+        if (labelled)
+            label.setBuddy(box);
+        box->setAccessibleName(accessibleName);
+        box->setEchoMode(QLineEdit::EchoMode(echo));
+        RefuseUnstorableText(box);
+        form.show();
+        typeText(box, QString::fromUtf8("pw主"));
+        box->insert(QString::fromUtf8("😀"));
+        QCOMPARE(box->text(), QStringLiteral("pw"));
+        QTest::qWait(0);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Characters typed into ") + field +
+                                          QStringLiteral(" cannot be stored") + Tail});
     }
 
     void multiLineBox()

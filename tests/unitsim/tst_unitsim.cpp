@@ -128,6 +128,7 @@ private slots:
     void programChannelOptions();
     void programRefusesBadChannelOptions_data();
     void programRefusesBadChannelOptions();
+    void programHelpNamesTheValues();
     void programServesManyUnits();
 };
 
@@ -564,8 +565,8 @@ void tst_UnitSim::program()
     QVERIFY(bad.readAllStandardError().contains("channels[0].raw"));
 }
 
-// A unit no real unit is: a channel name of 60,000 characters and a scalar of 1e20, from the
-// command line, over what the state file gave.
+// A unit no real unit is (a channel name of 60,000 characters) holding a scalar of 1e20, from
+// the command line, over what the state file gave.
 void tst_UnitSim::programChannelOptions()
 {
     QTemporaryDir dir;
@@ -604,7 +605,7 @@ void tst_UnitSim::programRefusesBadChannelOptions_data()
     QTest::addColumn<QByteArray>("complaint");
     QTest::newRow("channel 0") << QStringList{"--channel-name", "0:x"}
                                << QByteArray("--channel-name wants CH:TEXT");
-    QTest::newRow("channel 5") << QStringList{"--scalar", "5:1"} << QByteArray("--scalar wants CH:NUMBER");
+    QTest::newRow("channel 5") << QStringList{"--scalar", "5:1"} << QByteArray("--scalar wants CH:X");
     QTest::newRow("no channel") << QStringList{"--channel-name", "Pump"}
                                 << QByteArray("--channel-name wants");
     QTest::newRow("scalar not a number") << QStringList{"--scalar", "1:abc"} << QByteArray("--scalar wants");
@@ -625,6 +626,18 @@ void tst_UnitSim::programRefusesBadChannelOptions()
     QCOMPARE(bad.exitCode(), 2);
     const QByteArray err = bad.readAllStandardError();
     QVERIFY2(err.contains(complaint), err.constData());
+}
+
+// The help names what each channel option takes, as its complaint does.
+void tst_UnitSim::programHelpNamesTheValues()
+{
+    QProcess help;
+    help.start(QStringLiteral(QARN_BIN_DIR "/unitsim"), {"--help"});
+    QVERIFY(help.waitForFinished(QarnTest::scaled(5000)));
+    QCOMPARE(help.exitCode(), 0);
+    const QByteArray out = help.readAllStandardOutput();
+    QVERIFY2(out.contains("--channel-name <CH:TEXT>"), out.constData());
+    QVERIFY2(out.contains("--scalar <CH:X>"), out.constData());
 }
 
 // Many units from one program, as the scale benchmark starts them: one port each, printed in

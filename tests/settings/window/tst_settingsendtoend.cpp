@@ -10,6 +10,7 @@
 #include "EmailSettings.h"
 #include "LogFormats.h"
 #include "MeterWindowState.h"
+#include "SettingChecks.h"
 #include "SettingsTestSupport.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
@@ -22,6 +23,7 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -760,6 +762,59 @@ private slots:
         }
         QCOMPARE(record()->AlarmSeq, file.sequences);
         QVERIFY(!p->cmdSeqSubmit->isEnabled());
+    }
+
+    // A settings file may hold a scalar beyond what the box takes typed: one a single-precision
+    // number holds is the unit's to keep. Its Submit opens, the unit receives it, and the values
+    // pages that report it back keep the site online with a reading.
+    void importedLargeScalarReachesTheUnit()
+    {
+        UnitSim sim;
+        frmSettings *w = startAndOpen(sim);
+        QVERIFY(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large scalar.txt"));
+        FileDialogRecorder dialogs;
+        dialogs.install();
+        const auto uninstall = qScopeGuard([] { FileDialogRecorder::uninstall(); });
+        dialogs.answers << path;
+        QTest::mouseClick(w->cmdExport, Qt::LeftButton);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const QByteArray scalarLine =
+            "seti0<%%>" + SettingChecks::ScalarText(record()->Channels[0].Scalar).toLatin1();
+        QVERIFY(bytes.contains(scalarLine + "\r\n"));
+        bytes.replace(scalarLine + "\r\n", "seti0<%%>1e12\r\n");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        dialogs.answers << path;
+        QTest::mouseClick(w->cmdImport, Qt::LeftButton);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(box(QStringLiteral("txtScalar(0)"))->text(), QStringLiteral("1e12"));
+        QVERIFY(button(QStringLiteral("cmdScalarSubmit(0)"))->isEnabled());
+        sim.clearRequests();
+        QTest::mouseClick(button(QStringLiteral("cmdScalarSubmit(0)")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().channels[0].scalar, 1e12f, QarnTest::scaled(10000));
+        QCOMPARE(commandsAtUnit(sim),
+                 QStringList{command(QStringLiteral("param_sp=0&newdata_sp=1e+12&cmd2_sp=i"))});
+        // The site reads the unit again once the window is closed: two values pages later it is
+        // still online, the scalar as the unit holds it.
+        w->close();
+        sim.clearRequests();
+        const auto valuesPages = [&sim] {
+            int n = 0;
+            for (const UnitSim::Request &r : sim.requests())
+                n += r.page == QLatin1String("vardata.htm") && r.answeredMsecs >= 0;
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(valuesPages() >= 2, QarnTest::scaled(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Logged in as Admin"), QarnTest::scaled(5000));
+        QVERIFY(LineChecked(FindSiteLine(m_key)));
+        QCOMPARE(record()->Channels[0].Scalar, 1e12f);
+        QVERIFY(site()->Line.valuesShown);
     }
 
     // Closing without sending leaves the record, and what the monitor window shows, as they were.

@@ -116,13 +116,13 @@ struct Options
         QStringLiteral("Trace every request line on standard error (passwords hidden).")};
     const QCommandLineOption channelName{
         QStringLiteral("channel-name"),
-        QStringLiteral("CH:TEXT, the name of channel CH (1-4), of any length. Repeatable."),
-        QStringLiteral("SPEC")};
+        QStringLiteral("The name of channel CH (1-4), of any length. Repeatable."),
+        QStringLiteral("CH:TEXT")};
     const QCommandLineOption scalar{
         QStringLiteral("scalar"),
-        QStringLiteral("CH:X, the scalar of channel CH (1-4; the offset of channel 3), any "
-                       "single-precision number. Repeatable."),
-        QStringLiteral("SPEC")};
+        QStringLiteral("The scalar of channel CH (1-4; the offset of channel 3), any single-precision "
+                       "number. Repeatable."),
+        QStringLiteral("CH:X")};
     const QCommandLineOption units{
         QStringLiteral("units"),
         QStringLiteral("How many units to serve, each on its own port (default 1); with --port P other "
@@ -169,8 +169,8 @@ bool readChannels(const QCommandLineParser &cl, const Options &o, Settings &s, Q
             const QString value = spec.mid(colon + 1);
             const QJsonValue v = number ? QJsonValue(value.toDouble(&okNumber)) : QJsonValue(value);
             if (!okChannel || ch < 1 || ch > 4 || !okNumber) {
-                err << "unitsim: --" << option.names().constFirst()
-                    << " wants CH:" << (number ? "NUMBER" : "TEXT") << " with CH 1-4" << Qt::endl;
+                err << "unitsim: --" << option.names().constFirst() << " wants " << option.valueName()
+                    << " with CH 1-4" << Qt::endl;
                 return false;
             }
             QJsonObject c = channels[ch - 1].toObject();
