@@ -6,6 +6,7 @@
 #include "TestTime.h"
 
 #include <QDeadlineTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -260,6 +261,18 @@ public:
             if (!run(QStringLiteral("xdotool"), {QStringLiteral("key"), key}))
                 return false;
         return true;
+    }
+
+    // Clicks the first mouse button at a point of the window's inside, and leaves the pointer at
+    // `then` on the screen.
+    bool click(quint64 window, const QPoint &at, const QPoint &then) const
+    {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                    QString::number(window), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                    QStringLiteral("--sync"), QString::number(then.x()), QString::number(then.y())})
+            .has_value();
     }
 
     // Closes the window as its close box does: the window manager asks the program to close it.

@@ -8,7 +8,8 @@
 // were left. A main window that no file places stands where the window manager put it, title bar
 // on the screen, and so does the demo's monitor window, beside it. On a desktop scaled to 200 % the
 // file's places mean what they mean on an unscaled one; windows left over a panel come back there,
-// and places left on a larger screen come back whole on a smaller one.
+// and places left on a larger screen come back whole on a smaller one. The settings window opens
+// whole above a task bar.
 #include "AppTestSupport.h"
 #include "DesktopSession.h"
 #include "IniFile.h"
@@ -534,6 +535,52 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         twoStartsShow(panelled, home, path, left);
+    }
+
+    // The settings window opens where the window manager puts it (here under the pointer, which
+    // stands at the bottom of a 1920 x 1080 screen whose task bar the window manager does not know
+    // of): the window opens whole above the task bar, moved up only as far as that takes.
+    void settingsWindowOpensWhole()
+    {
+        const QRect room(0, 0, 1920, 1040);
+        QTemporaryDir home;
+        QFile rc(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QVERIFY(rc.open(QIODevice::ReadOnly));
+        const QByteArray underPointer =
+            rc.readAll().replace("<policy>Smart</policy>", "<policy>UnderMouse</policy>");
+        QVERIFY(underPointer.contains("<policy>UnderMouse</policy>"));
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("wm/openbox"))));
+        QFile ownRc(home.filePath(QStringLiteral("wm/openbox/rc.xml")));
+        QVERIFY(ownRc.open(QIODevice::WriteOnly) && ownRc.write(underPointer) == underPointer.size());
+        ownRc.close();
+        DesktopSession wide;
+        QVERIFY(wide.start(home.filePath(QStringLiteral("wm")), QSize(1920, 1080)));
+        QVERIFY(wide.setWorkArea(room));
+        const QString path = home.filePath(Workspace);
+        writeWorkspace(path, {QRect(100, 80, 933, 467), {QRect(1100, 80, 600, 240)}});
+        if (QTest::currentTestFailed())
+            return;
+
+        ProgramRun run(homeEnvironment(wide, home), {path});
+        QVERIFY(run.started());
+        const quint64 main = wide.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
+        QVERIFY(main);
+        QVERIFY(wide.waitForFrame(main, QRect(100, 80, 933, 467)));
+        // The site's row made current, the pointer left at the screen's bottom, and Hosts > Location
+        // Settings chosen from the keyboard.
+        QVERIFY(wide.click(main, QPoint(60, 35), QPoint(1500, 1075)));
+        QVERIFY(wide.typeInto(main, {"alt", "Right", "Down", "Down", "Down", "Down", "Down", "Return"}));
+        const quint64 settings =
+            wide.waitForWindow(titlePattern(QStringLiteral("Settings for ") + siteKey(0)));
+        QVERIFY(settings);
+        std::optional<QRect> frame;
+        QDeadlineTimer deadline(QarnTest::scaled(10000));
+        do {
+            QTest::qWait(50);
+            frame = wide.frameOf(settings);
+        } while (!(frame && room.contains(*frame)) && !deadline.hasExpired());
+        QVERIFY2(frame && room.contains(*frame) && frame->bottom() == room.bottom(),
+                 qPrintable(QStringLiteral("settings window at %1, room %2").arg(text(frame), text(room))));
     }
 
     // Places left on a 1920 x 1080 screen, and the program started on a smaller one: each window
