@@ -6,6 +6,7 @@
 #include "ProgramOptions.h"
 #include "SMTPMailer.h"
 #include "WinTimer.h"
+#include "WindowPlacement.h"
 #include "frmMain.h"
 #include "modLifecycle.h"
 #include "modMain.h"
@@ -62,6 +63,8 @@ void Program::openMainWindow()
     // forgotten when the window goes.
     SetProgramMainWindow(main);
     main->Form_Load();
+    // Where no workspace places it, the window manager does; the window opens whole on its screen.
+    WindowPlacement::openWhole(main);
     main->show();
     main->tmrDownload->setInterval(Options().ScanInterval());
 }

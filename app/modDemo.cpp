@@ -53,8 +53,9 @@ QList<DemoSite> ReadDemoSites(const QString &path, QStringList *rejected)
 }
 
 namespace {
-// Shows the site's monitor window beside the main window (to its right, or at the right edge of the
-// screen when there is no room), so that a new user sees the gauges at once.
+// Shows the site's monitor window beside the main window (to its right, or moved in as far as it
+// takes to stand whole on the room of the main window's screen), so that a new user sees the gauges
+// at once.
 void showBesideMainWindow(SiteState *site, const frmMain *main)
 {
     if (!site)
@@ -63,12 +64,9 @@ void showBesideMainWindow(SiteState *site, const frmMain *main)
     if (main) {
         const QRect beside = WindowPlacement::outerRect(main);
         frame.moveTopLeft(QPoint(beside.right() + 1, beside.top()));
-        if (const QScreen *screen = main->screen()) {
-            const QRect room = screen->availableGeometry();
-            if (frame.right() > room.right())
-                frame.moveRight(room.right());
-            frame.moveLeft(qMax(frame.left(), room.left()));
-        }
+        if (const QScreen *screen = main->screen())
+            frame =
+                WindowPlacement::wholeOnScreen(frame, {{screen->geometry(), screen->availableGeometry()}});
     }
     MeterWindowState::of(site)->setWindowFrame(frame);
     ShowMeterWindow(site);

@@ -20,13 +20,58 @@ QSize sizeOf(const std::optional<QMargins> &m)
     return m ? QSize(0, 0).grownBy(*m) : QSize(0, 0);
 }
 
-// The room each screen leaves for windows.
-QList<QRect> screenRooms()
+// The screens of the desktop, each whole and the room it leaves for windows.
+QList<WindowPlacement::ScreenArea> screenAreas()
 {
-    QList<QRect> rooms;
+    QList<WindowPlacement::ScreenArea> areas;
     for (const QScreen *screen : QGuiApplication::screens())
-        rooms << screen->availableGeometry();
-    return rooms;
+        areas.append({screen->geometry(), screen->availableGeometry()});
+    return areas;
+}
+
+qint64 areaOf(const QRegion &region)
+{
+    qint64 area = 0;
+    for (const QRect &r : region)
+        area += qint64(r.width()) * r.height();
+    return area;
+}
+
+// Whether at least half of the rectangle lies within the region.
+bool halfWithin(const QRect &r, const QRegion &region)
+{
+    return 2 * areaOf(region.intersected(r)) >= qint64(r.width()) * r.height();
+}
+
+// Whole on the room that the window overlaps most; of rooms it does not overlap, the nearest to its
+// centre. As large as it was where that room holds it, moved into the room as little as it takes.
+QRect intoRoom(const QRect &outer, const QList<WindowPlacement::ScreenArea> &screens)
+{
+    const auto overlap = [&outer](const QRect &room) {
+        const QRect common = room.intersected(outer);
+        return qint64(common.width()) * common.height();
+    };
+    const auto distance = [&outer](const QRect &room) {
+        const QPoint c = outer.center();
+        const qint64 dx = c.x() - qBound(room.left(), c.x(), room.right());
+        const qint64 dy = c.y() - qBound(room.top(), c.y(), room.bottom());
+        return dx * dx + dy * dy;
+    };
+    QRect best;
+    for (const WindowPlacement::ScreenArea &screen : screens) {
+        const QRect &room = screen.room;
+        if (room.isEmpty())
+            continue;
+        if (best.isNull() || overlap(room) > overlap(best) ||
+            (overlap(room) == overlap(best) && distance(room) < distance(best)))
+            best = room;
+    }
+    if (best.isNull())
+        return outer;
+    QRect fitted(outer.topLeft(), outer.size().boundedTo(best.size()));
+    fitted.moveLeft(qBound(best.left(), fitted.left(), best.right() - fitted.width() + 1));
+    fitted.moveTop(qBound(best.top(), fitted.top(), best.bottom() - fitted.height() + 1));
+    return fitted;
 }
 
 // Where the frame of the window stands: its inside grown by the frame. While no frame is known the
@@ -67,10 +112,14 @@ public:
             m_centre = centre;
             m_topLeft.reset();
         }
+        if (topLeft || centre)
+            m_chosenPlace = bool(centre);
         if (size)
             m_size = size->expandedTo(QSize(1, 1));
         apply();
     }
+
+    bool positioned() const { return m_positioned; }
 
     QRect outerRect() const
     {
@@ -182,7 +231,9 @@ private:
         if (m_centre)
             t.topLeft = topLeftAround(*m_centre, t.size);
         if (t.topLeft) {
-            const QRect fitted = WindowPlacement::fittedToRooms(QRect(*t.topLeft, t.size), screenRooms());
+            const QRect asked(*t.topLeft, t.size);
+            const QRect fitted = m_chosenPlace ? WindowPlacement::wholeOnScreen(asked, screenAreas())
+                                               : WindowPlacement::fittedToScreens(asked, screenAreas());
             t.topLeft = fitted.topLeft();
             t.size = fitted.size();
         } else if (const QScreen *screen = m_window->screen(); screen && m_size) {
@@ -236,8 +287,9 @@ private:
     std::optional<QPoint> m_topLeft;
     std::optional<QSize> m_size;
     std::optional<QPoint> m_centre;
-    QRect m_applied;           // the window's inside as the last placing left it
-    bool m_positioned = false; // a place on the screen was given, not only a size
+    QRect m_applied;            // the window's inside as the last placing left it
+    bool m_positioned = false;  // a place on the screen was given, not only a size
+    bool m_chosenPlace = false; // the place is the program's choice (a centre), not one left there
     bool m_applying = false;
     mutable std::optional<QMargins> m_lastFrame;
 };
@@ -323,36 +375,26 @@ Placer *makePlacer(QWidget *window)
 
 namespace WindowPlacement {
 
-QRect fittedToRooms(const QRect &outer, const QList<QRect> &rooms)
+QRect fittedToScreens(const QRect &outer, const QList<ScreenArea> &screens)
 {
     QRegion desktop;
-    for (const QRect &room : rooms)
-        desktop += room;
-    if (desktop.isEmpty() || QRegion(outer).subtracted(desktop).isEmpty())
+    for (const ScreenArea &screen : screens)
+        desktop += screen.geometry;
+    if (desktop.isEmpty() || outer.isEmpty())
         return outer;
-    // The room the window overlaps most; of rooms it does not overlap, the nearest to its centre.
-    const auto overlap = [&outer](const QRect &room) {
-        const QRect common = room.intersected(outer);
-        return qint64(common.width()) * common.height();
-    };
-    const auto distance = [&outer](const QRect &room) {
-        const QPoint c = outer.center();
-        const qint64 dx = c.x() - qBound(room.left(), c.x(), room.right());
-        const qint64 dy = c.y() - qBound(room.top(), c.y(), room.bottom());
-        return dx * dx + dy * dy;
-    };
-    QRect best;
-    for (const QRect &room : rooms) {
-        if (room.isEmpty())
-            continue;
-        if (best.isNull() || overlap(room) > overlap(best) ||
-            (overlap(room) == overlap(best) && distance(room) < distance(best)))
-            best = room;
-    }
-    QRect fitted(outer.topLeft(), outer.size().boundedTo(best.size()));
-    fitted.moveLeft(qBound(best.left(), fitted.left(), best.right() - fitted.width() + 1));
-    fitted.moveTop(qBound(best.top(), fitted.top(), best.bottom() - fitted.height() + 1));
-    return fitted;
+    // The title bar's top edge, by which the operator takes the window.
+    const QRect topEdge(outer.topLeft(), QSize(outer.width(), 1));
+    if (halfWithin(outer, desktop) && halfWithin(topEdge, desktop))
+        return outer;
+    return intoRoom(outer, screens);
+}
+
+QRect wholeOnScreen(const QRect &outer, const QList<ScreenArea> &screens)
+{
+    for (const ScreenArea &screen : screens)
+        if (screen.room.contains(outer))
+            return outer;
+    return intoRoom(outer, screens);
 }
 
 void placeOuter(QWidget *window, std::optional<QPoint> topLeft, std::optional<QSize> size)
@@ -370,6 +412,18 @@ void centreOn(QWidget *window, const QPoint &centre)
 {
     if (window)
         makePlacer(window)->place(std::nullopt, std::nullopt, centre);
+}
+
+void openWhole(QWidget *window)
+{
+    whenOnScreen(window, window, [window] {
+        if (const Placer *placer = placerOf(window); placer && placer->positioned())
+            return;
+        const QRect outer = outerRect(window);
+        const QRect whole = wholeOnScreen(outer, screenAreas());
+        if (whole != outer)
+            placeOuter(window, whole);
+    });
 }
 
 QRect outerRect(const QWidget *window)

@@ -11,6 +11,7 @@
 #include "SiteEvents.h"
 #include "SystemServices.h"
 #include "WinColor.h"
+#include "WindowPlacement.h"
 #include "WorkspaceSaving.h"
 #include "frmSettings_Admin.h"
 #include "frmSettings_Connection.h"
@@ -107,6 +108,8 @@ frmSettings::frmSettings(const QString &siteKey) : QWidget(nullptr), m_openKey(s
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     buildFrame();
+    // The window manager chooses where the window opens; it opens whole on its screen.
+    WindowPlacement::openWhole(this);
 
     // The window loads again when its site moves to a new address.
     connect(SiteEvents::instance(), &SiteEvents::siteAddressMoved, this,

@@ -6,6 +6,7 @@
 #include "TestTime.h"
 
 #include <QDeadlineTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -107,6 +108,34 @@ public:
                    {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
                     QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"), lines})
             .has_value();
+    }
+
+    // Strikes panels off the desktop as a task bar does: the window manager's work area (the room
+    // the screen leaves for windows, on every virtual desktop) becomes `room`. A program started
+    // afterwards finds it as its screen's available geometry. The window manager publishes its own
+    // work area once while it starts, after it says it runs: that is waited for first, so that it
+    // does not overwrite this one.
+    bool setWorkArea(const QRect &room) const
+    {
+        const auto workArea = [this] {
+            return QString::fromLatin1(
+                run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")})
+                    .value_or(QByteArray()));
+        };
+        const QRegularExpression numbers(QStringLiteral("=\\s*([-\\d, ]+)$"));
+        QDeadlineTimer deadline(QarnTest::scaled(10000));
+        QRegularExpressionMatch published;
+        while (!(published = numbers.match(workArea().trimmed())).hasMatch() && !deadline.hasExpired())
+            QTest::qWait(50);
+        // One rectangle for each virtual desktop.
+        const int desktops = qMax(1, int(published.captured(1).split(QLatin1Char(',')).size() / 4));
+        const QString one =
+            QStringLiteral("%1, %2, %3, %4").arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height());
+        const QString all = QStringList(desktops, one).join(QStringLiteral(", "));
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_WORKAREA"),
+                    QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WORKAREA"), all}) &&
+               numbers.match(workArea().trimmed()).captured(1) == all;
     }
 
     // The environment of a program shown on this desktop (the X platform, not the offscreen one).
@@ -232,6 +261,18 @@ public:
             if (!run(QStringLiteral("xdotool"), {QStringLiteral("key"), key}))
                 return false;
         return true;
+    }
+
+    // Clicks the first mouse button at a point of the window's inside, and leaves the pointer at
+    // `then` on the screen.
+    bool click(quint64 window, const QPoint &at, const QPoint &then) const
+    {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                    QString::number(window), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                    QStringLiteral("--sync"), QString::number(then.x()), QString::number(then.y())})
+            .has_value();
     }
 
     // Closes the window as its close box does: the window manager asks the program to close it.

@@ -7,8 +7,9 @@
 // main window, in the same place at every start. Windows the operator moved come back where they
 // were left. A main window that no file places stands where the window manager put it, title bar
 // on the screen, and so does the demo's monitor window, beside it. On a desktop scaled to 200 % the
-// file's places mean what they mean on an unscaled one, and places left on a larger screen come
-// back whole on a smaller one.
+// file's places mean what they mean on an unscaled one; windows left over a panel come back there,
+// and places left on a larger screen come back whole on a smaller one. The settings window opens
+// whole above a task bar.
 #include "AppTestSupport.h"
 #include "DesktopSession.h"
 #include "IniFile.h"
@@ -233,6 +234,24 @@ class tst_WindowPlaces : public QObject
                              .arg(siteKey(i), text(kept), text(expected.meters[i]));
         }
         return wrong;
+    }
+
+    // Starts the program on the workspace twice, each time closed as the operator closes it: both
+    // starts show the windows at the places expected, and the file keeps them.
+    static void twoStartsShow(const DesktopSession &on, const QTemporaryDir &home, const QString &path,
+                              const Places &expected)
+    {
+        for (int start = 1; start <= 2; ++start) {
+            ProgramRun run(homeEnvironment(on, home), {path});
+            QVERIFY(run.started());
+            const quint64 window =
+                on.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
+            QVERIFY(window);
+            QStringList wrong = misplacedWindows(on, window, expected);
+            QVERIFY2(run.close(on, window), "the program did not end");
+            wrong << misplacedInFile(path, expected);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + wrong.join("; ")));
+        }
     }
 
 private slots:
@@ -486,6 +505,84 @@ private slots:
         }
     }
 
+    // A desktop whose panel the window manager keeps free of windows (its work area): windows the
+    // operator left over the panel, or partly beyond the screen's edge with most of them on it,
+    // come back there to the pixel at every start, and the file keeps where they were left.
+    void placesOverAPanel_data()
+    {
+        QTest::addColumn<QRect>("room"); // the work area the panel leaves
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QList<QRect>>("meters");
+        QTest::newRow("task bar along the bottom")
+            << QRect(0, 0, 1280, 984) << QRect(100, 560, 933, 450)
+            << QList<QRect>{QRect(700, 790, 500, 220), QRect(900, 60, 500, 240)};
+        QTest::newRow("panel along the top")
+            << QRect(0, 30, 1280, 994) << QRect(40, 0, 933, 450)
+            << QList<QRect>{QRect(600, 10, 500, 220), QRect(-100, 600, 500, 240)};
+    }
+    void placesOverAPanel()
+    {
+        QFETCH(QRect, room);
+        QFETCH(QRect, main);
+        QFETCH(QList<QRect>, meters);
+        QTemporaryDir home;
+        DesktopSession panelled;
+        QVERIFY(panelled.start(home.filePath(QStringLiteral("wm"))));
+        QVERIFY(panelled.setWorkArea(room));
+        const QString path = home.filePath(Workspace);
+        const Places left{main, meters};
+        writeWorkspace(path, left);
+        if (QTest::currentTestFailed())
+            return;
+        twoStartsShow(panelled, home, path, left);
+    }
+
+    // The settings window opens where the window manager puts it (here under the pointer, which
+    // stands at the bottom of a 1920 x 1080 screen whose task bar the window manager does not know
+    // of): the window opens whole above the task bar, moved up only as far as that takes.
+    void settingsWindowOpensWhole()
+    {
+        const QRect room(0, 0, 1920, 1040);
+        QTemporaryDir home;
+        QFile rc(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QVERIFY(rc.open(QIODevice::ReadOnly));
+        const QByteArray underPointer =
+            rc.readAll().replace("<policy>Smart</policy>", "<policy>UnderMouse</policy>");
+        QVERIFY(underPointer.contains("<policy>UnderMouse</policy>"));
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("wm/openbox"))));
+        QFile ownRc(home.filePath(QStringLiteral("wm/openbox/rc.xml")));
+        QVERIFY(ownRc.open(QIODevice::WriteOnly) && ownRc.write(underPointer) == underPointer.size());
+        ownRc.close();
+        DesktopSession wide;
+        QVERIFY(wide.start(home.filePath(QStringLiteral("wm")), QSize(1920, 1080)));
+        QVERIFY(wide.setWorkArea(room));
+        const QString path = home.filePath(Workspace);
+        writeWorkspace(path, {QRect(100, 80, 933, 467), {QRect(1100, 80, 600, 240)}});
+        if (QTest::currentTestFailed())
+            return;
+
+        ProgramRun run(homeEnvironment(wide, home), {path});
+        QVERIFY(run.started());
+        const quint64 main = wide.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
+        QVERIFY(main);
+        QVERIFY(wide.waitForFrame(main, QRect(100, 80, 933, 467)));
+        // The site's row made current, the pointer left at the screen's bottom, and Hosts > Location
+        // Settings chosen from the keyboard.
+        QVERIFY(wide.click(main, QPoint(60, 35), QPoint(1500, 1075)));
+        QVERIFY(wide.typeInto(main, {"alt", "Right", "Down", "Down", "Down", "Down", "Down", "Return"}));
+        const quint64 settings =
+            wide.waitForWindow(titlePattern(QStringLiteral("Settings for ") + siteKey(0)));
+        QVERIFY(settings);
+        std::optional<QRect> frame;
+        QDeadlineTimer deadline(QarnTest::scaled(10000));
+        do {
+            QTest::qWait(50);
+            frame = wide.frameOf(settings);
+        } while (!(frame && room.contains(*frame)) && !deadline.hasExpired());
+        QVERIFY2(frame && room.contains(*frame) && frame->bottom() == room.bottom(),
+                 qPrintable(QStringLiteral("settings window at %1, room %2").arg(text(frame), text(room))));
+    }
+
     // Places left on a 1920 x 1080 screen, and the program started on a smaller one: each window
     // comes back whole on the screen, as large as it was where the screen holds it, no larger than
     // the screen otherwise, moved in as little as it takes. The next start finds them there.
@@ -514,17 +611,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const Places expected{main, meters};
-        for (int start = 1; start <= 2; ++start) {
-            ProgramRun run(homeEnvironment(smaller, home), {path});
-            QVERIFY(run.started());
-            const quint64 window =
-                smaller.waitForWindow(QStringLiteral("\\[") + Workspace + QStringLiteral("\\]$"));
-            QVERIFY(window);
-            QStringList wrong = misplacedWindows(smaller, window, expected);
-            QVERIFY2(run.close(smaller, window), "the program did not end");
-            wrong << misplacedInFile(path, expected);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + wrong.join("; ")));
-        }
+        twoStartsShow(smaller, home, path, expected);
     }
 };
 

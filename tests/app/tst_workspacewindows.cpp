@@ -80,10 +80,16 @@ private slots:
                            QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
             << "kept rect"
             << "-10,20,600,200";
-        // A left on no screen there is: the window comes back whole on the screen.
+        // A window with most of it on the screen stands where it was left, a little beyond the
+        // screen's left edge; one with most of it left of the screen comes back whole on the screen.
         QTest::newRow("DETAILEDRECT negative left, window shown")
             << QStringList{"[NEWHOST]a:1",
                            QStringLiteral("[HOST.DETAILEDRECT]-150") + S + "300" + S + "9000" + S + "3000"}
+            << "shown rect"
+            << "-10,20,600,200";
+        QTest::newRow("DETAILEDRECT mostly left of the screen, window shown")
+            << QStringList{"[NEWHOST]a:1",
+                           QStringLiteral("[HOST.DETAILEDRECT]-7500") + S + "300" + S + "9000" + S + "3000"}
             << "shown rect"
             << "0,20,600,200";
         QTest::newRow("DETAILEDRECT of a shown window")
@@ -206,7 +212,8 @@ private slots:
         saved = f.readAll();
         QVERIFY2(saved.contains(("[MainRect]" + rect).toLatin1()), saved.left(40).constData());
         // A load while the window is shown places it at once, frame included.
-        QVERIFY(writeRecords(path, {QStringLiteral("[MainRect]3000") + S + "1500" + S + "7500" + S + "3000"}));
+        QVERIFY(
+            writeRecords(path, {QStringLiteral("[MainRect]3000") + S + "1500" + S + "7500" + S + "3000"}));
         QVERIFY(ProcessWorkSpaceLoad());
         QCOMPARE(pixels(fx.main->frameGeometry()), QStringLiteral("200,100,500,200"));
     }
@@ -216,8 +223,9 @@ private slots:
     void monitorWindowKeepsItsSizeThroughMinimise()
     {
         const QString path = folder() + QStringLiteral("/minimise.qvw");
-        QVERIFY(writeRecords(path, {"[NEWHOST]a:1", "[HOST.DETAILEDON]1",
-                                    QStringLiteral("[HOST.DETAILEDRECT]1500") + S + "750" + S + "9000" + S + "4500"}));
+        QVERIFY(writeRecords(
+            path, {"[NEWHOST]a:1", "[HOST.DETAILEDON]1",
+                   QStringLiteral("[HOST.DETAILEDRECT]1500") + S + "750" + S + "9000" + S + "4500"}));
         SetWorkspaceFile(path);
         QVERIFY(ProcessWorkSpaceLoad());
         frmMeter *w = MeterWindow(MeterAt(0));
