@@ -4,8 +4,8 @@
 // ArchiveIndex's, on a queue of its own.) The texts come made from the UI thread, the header of a
 // new log with them, so that an entry is written without the site; the one decision that needs
 // the operator (the move of HTML entries to an ".html" name and its question) goes back to the UI
-// thread as an outcome; lines for the error log come back as notes. Only ordinary files are written or read:
-// a path that names a FIFO, a device or a folder is refused without waiting.
+// thread as an outcome; lines for the error log come back as notes. Only ordinary files are
+// written or read: a path that names a FIFO, a device or a folder is refused without waiting.
 #pragma once
 #include "PlainFile.h"
 

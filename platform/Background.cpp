@@ -165,10 +165,11 @@ QStringList newlyStuck(Pool &p)
     return stuck;
 }
 
-// Whether a later look is needed: a piece runs that was not said stuck, or work waits for a thread.
+// Whether a later look is needed: a piece runs that was not said stuck, or work waits for a thread
+// (also one that is idle but has not taken it yet).
 bool worthALook(Pool &p)
 {
-    if (p.idle < int(p.ready.size()))
+    if (!p.ready.empty())
         return true;
     for (const Worker *w : p.workers) {
         if (!w->busy)

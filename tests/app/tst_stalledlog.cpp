@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -329,6 +330,24 @@ private slots:
             QVERIFY(!QFile::exists(log));
             QVERIFY2(QString::fromLatin1(readAll(errorLog)).contains(lost), readAll(errorLog).constData());
         }
+    }
+
+    // A log folder whose file operation does not end is said once in the event list, however long
+    // it holds its queue.
+    void stuckFolderIsSaidOnce()
+    {
+        Program program;
+        program.startParts();
+        std::promise<void> answer;
+        const auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+        const QString queue = LogQueue(Options().DataFolder() + QStringLiteral("/stuck/s.rtf"));
+        Background::start(queue, [gate = answer.get_future().share()] { gate.wait(); });
+        const QString said = Options().AppTitle() + QStringLiteral(" | Waiting for ") + queue +
+                             QStringLiteral(": a file operation there has not ended for more than a second; "
+                                            "the work behind it waits until it does.");
+        QTRY_COMPARE_WITH_TIMEOUT(fx.eventMessages().count(said), 1, QarnTest::scaled(10000));
+        QTest::qWait(QarnTest::scaled(2500));
+        QCOMPARE(fx.eventMessages().count(said), 1);
     }
 };
 
