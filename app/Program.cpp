@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include "Background.h"
+#include "EventList.h"
 #include "INETThread.h"
 #include "MailClient.h"
 #include "MainWindowPort.h"
@@ -33,6 +35,16 @@ void Program::startParts()
     InstallSiteLifecycle();
     InstallProgramWindows();
     InstallRequestServerReporter();
+    // A queue of background work whose piece does not end (a log folder on a share that stopped
+    // answering) is said once in the event list.
+    Background::setStuckReporter([](const QString &queue) {
+        PrintMsg(Options().AppTitle(),
+                 QStringLiteral("Waiting for ") +
+                     (queue.isEmpty() ? QStringLiteral("the program's background work") : queue) +
+                     QStringLiteral(": a file operation there has not ended for more than a second; the work "
+                                    "behind it waits until it does."),
+                 false);
+    });
     // Its progress and errors go to the event list under the caller's ID.
     m_mailClient = new SMTPMailer(this);
     m_mailClient->setObjectName(QStringLiteral("EmailClient"));

@@ -6,7 +6,9 @@
 // a 3000-site plant (about 1.5 KB an entry, one a minute each) and hours of a small one, while a
 // folder that never answers again holds no more than that much memory. An entry beyond the bound
 // is dropped; the event list says so once when the drops begin and once, with their count, when
-// the folder has taken what waited. UI thread only.
+// the folder has taken what waited (an entry of the folder was written and none waits any more).
+// An entry holds its share until the folder's worker is done with it, whatever happens meanwhile to
+// the site it was taken for. UI thread only.
 #pragma once
 #include <QString>
 
@@ -18,18 +20,23 @@ inline constexpr qint64 FolderLimit = 16 * 1024 * 1024;
 // What an entry counts besides its text, so that a flood of tiny entries is bounded too.
 inline constexpr qint64 EntryOverhead = 256;
 
-// The share of the bound that one waiting entry holds; given back when it goes.
+// The share of the bound that one waiting entry holds; given back by release(), or as not
+// written when it goes without.
 class Ticket
 {
 public:
     Ticket(QString folder, qint64 size) : m_folder(std::move(folder)), m_size(size) {}
-    ~Ticket();
+    ~Ticket() { release(false); }
     Ticket(const Ticket &) = delete;
     Ticket &operator=(const Ticket &) = delete;
+
+    // The folder's worker is done with the entry: written into its log or not.
+    void release(bool written);
 
 private:
     QString m_folder;
     qint64 m_size;
+    bool m_released = false;
 };
 
 // Takes room for an entry of `chars` characters for the folder; null when the folder's entries

@@ -30,13 +30,15 @@ EntryResult writeEntry(const EntryWrite &w)
         r.notes << trapText(70, QStringLiteral("Permission denied"), QStringLiteral("WriteLogEntry"),
                             __LINE__);
     const PlainFile::Status before = PlainFile::status(w.file);
+    QString lines = w.lines;
     if (!before.exists) {
-        if (!w.header) {
-            r.outcome = EntryResult::NewLog;
-            return r;
-        }
         // A new log begins with its header, also an empty one.
-        const PlainFile::AppendResult begun = PlainFile::append(w.file, lineBytes(*w.header), true);
+        const QString header = w.html ? w.html->header : w.header;
+        if (w.html) {
+            lines = w.html->lines;
+            r.begunAsHtml = true;
+        }
+        const PlainFile::AppendResult begun = PlainFile::append(w.file, lineBytes(header), true);
         if (!begun.opened && begun.error != PlainFile::notAPlainFile()) {
             r.outcome = EntryResult::NotCreated;
             r.reason = begun.error;
@@ -58,7 +60,7 @@ EntryResult writeEntry(const EntryWrite &w)
         r.htmlFileExists = PlainFile::status(ReplaceExtension(w.file, QStringLiteral(".html"))).plain;
         return r;
     }
-    const PlainFile::AppendResult written = PlainFile::append(w.file, lineBytes(w.lines));
+    const PlainFile::AppendResult written = PlainFile::append(w.file, lineBytes(lines));
     if (!written.error.isEmpty()) {
         r.outcome = EntryResult::NotWritten;
         r.reason = written.error;

@@ -1,11 +1,11 @@
 // The file work of the software logs, as the worker of a log's folder does it: writing an entry
 // (with the header of a new log), the read of a log for its delivery (with the closing line of an
 // HTML log) and the archive that takes the log's place. (The deletion of old archives is
-// ArchiveIndex's, on a queue of its own.) The texts come made from the UI thread,
-// and every decision that needs the site or the operator (the HTML templates of a new log, the
-// move of HTML entries to an ".html" name and its question) goes back to the UI thread as an
-// outcome; lines for the error log come back as notes. Only ordinary files are written or read: a
-// path that names a FIFO, a device or a folder is refused without waiting.
+// ArchiveIndex's, on a queue of its own.) The texts come made from the UI thread, the header of a
+// new log with them, so that an entry is written without the site; the one decision that needs
+// the operator (the move of HTML entries to an ".html" name and its question) goes back to the UI
+// thread as an outcome; lines for the error log come back as notes. Only ordinary files are
+// written or read: a path that names a FIFO, a device or a folder is refused without waiting.
 #pragma once
 #include "PlainFile.h"
 
@@ -16,11 +16,21 @@
 
 namespace LogFileWork {
 
+// A log begun with the HTML templates in place of the site's own: its header and the entry's
+// lines in their form.
+struct HtmlStart
+{
+    QString header;
+    QString lines;
+};
+
 struct EntryWrite
 {
     QString file;
-    std::optional<QString> header;   // the expanded header; without it a new log is not begun
+    QString header;                  // the expanded header, written first into a missing log
     QString lines;                   // the entry's lines, joined by CR LF
+    std::optional<HtmlStart> html;   // a missing log begins with these instead (a header template
+                                     // that is empty, and a log named ".html")
     bool htmlUnderOtherName = false; // HTML entries and a name without an HTML extension
     bool removeFirst = false;        // the file goes first (the operator chose a fresh .html file)
 };
@@ -29,7 +39,6 @@ struct EntryResult
 {
     enum Outcome {
         Written,
-        NewLog,     // the log is missing: the UI thread makes its header (and may change templates)
         HtmlName,   // the log exists under a non-HTML name: the UI thread moves it to ".html"
         NotCreated, // a missing log could not be made
         NotWritten, // the header or the entry could not be written (reason)
@@ -37,6 +46,7 @@ struct EntryResult
     Outcome outcome = Written;
     QString reason;
     bool htmlFileExists = false; // HtmlName: an ordinary file of the ".html" name exists
+    bool begunAsHtml = false;    // the log was begun with the HTML templates (EntryWrite::html)
     PlainFile::Status after;     // the log once the work was done
     QStringList notes;           // lines for the error log
 };

@@ -153,6 +153,14 @@ SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : SiteLogSchedule(site), m_s
     connect(logTimer(), &WinTimer::timeout, this, &SoftwareLogCycle::timerTick);
 }
 
+SoftwareLogCycle::~SoftwareLogCycle()
+{
+    // The site is going: nothing of it is asked any more.
+    for (const Request &r : std::as_const(m_pending))
+        if (r.entry)
+            WriteLogEntry(nullptr, r.entry, nullptr, {});
+}
+
 SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
 {
     return SitePart<SoftwareLogCycle>(site);
@@ -233,9 +241,15 @@ void SoftwareLogCycle::runPending()
 SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(const Request &r)
 {
     // A log that could not take its entry (or whose entry could not wait for it) is neither
-    // delivered nor archived in this tick.
-    if (!r.counted || r.dropped || !SiteInTable(m_site))
+    // delivered nor archived in this tick; a site that left its table writes the entry it took,
+    // and no more.
+    if (!r.counted || r.dropped)
         return TickEnd::Done;
+    if (!SiteInTable(m_site)) {
+        if (r.entry)
+            WriteLogEntry(nullptr, r.entry, nullptr, {});
+        return TickEnd::Done;
+    }
     if (r.entry) {
         // May show a question box, during which anything can happen.
         WriteLogEntry(m_site, r.entry, this, [this](const LogWriteDone &d) {

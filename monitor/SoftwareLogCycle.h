@@ -10,7 +10,9 @@
 // cycle works on its own site, and only while the site's table holds it: a rebuilt site table never
 // sends the entry to another site. The file work of a tick (the entry, the look at the log's size,
 // the read for a delivery, the archive) runs on the worker of the log's folder; the tick goes on
-// with its outcome, and an entry that waits meanwhile keeps the time and data of its request.
+// with its outcome, and an entry that waits meanwhile keeps the time and data of its request. An
+// entry once taken reaches its log: when the site goes (a workspace load, Remove Location, the
+// end), the entries that wait for their tick go to their log's folder without one.
 #pragma once
 #include "PlainFile.h"
 #include "SiteParts.h"
@@ -60,6 +62,8 @@ class SoftwareLogCycle : public SiteLogSchedule
     Q_OBJECT
 public:
     explicit SoftwareLogCycle(SiteState *site);
+    // Entries taken and still waiting for their tick are written all the same.
+    ~SoftwareLogCycle() override;
 
     // The cycle of a site, made at its first use; it lives as long as the site.
     static SoftwareLogCycle *of(SiteState *site);

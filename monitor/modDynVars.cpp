@@ -60,11 +60,16 @@ QString valueForm(const LocationRecord &rec, size_t i, bool html, bool escape)
 
 QString ProcDynDataReplacements(const SiteState *site, const QString &templateText, DynVarTarget target)
 {
+    return ProcDynDataReplacements(site, templateText, target, IsLogFormatHtml(site));
+}
+
+QString ProcDynDataReplacements(const SiteState *site, const QString &templateText, DynVarTarget target,
+                                bool html)
+{
     if (!SiteInTable(site))
         return {};
     const LocationRecord *rec = site->Record();
     QString s = templateText;
-    const bool html = IsLogFormatHtml(site);
     // Texts of the unit (and the operator's host) go into an HTML document only escaped.
     const bool escape = html && target == DynVarTarget::LogDocument;
     auto text = [escape](const QString &t) { return escape ? t.toHtmlEscaped() : t; };

@@ -18,3 +18,7 @@ enum class DynVarTarget { Text, LogDocument };
 // gives the empty text.
 QString ProcDynDataReplacements(const SiteState *site, const QString &templateText,
                                 DynVarTarget target = DynVarTarget::Text);
+// The same with the HTML forms (html) or the plain ones whatever the site's header template: the
+// texts of a log about to take the HTML templates.
+QString ProcDynDataReplacements(const SiteState *site, const QString &templateText, DynVarTarget target,
+                                bool html);

@@ -14,8 +14,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
+
+#include <mutex>
 
 namespace {
 const QString ModuleName = QStringLiteral("modSoftwareLog");
@@ -64,20 +68,31 @@ void tellWrite(const QString &siteKey, const QString &file, const QString &reaso
     WriteErrorLog(siteKey + QStringLiteral(": ") + msg);
 }
 
-// The template expanded for the log, cut to MaxLogEntryChars (said once per run of cut entries; a
-// header that fits does not end the run, an entry that fits does).
-enum class Expanded { Entry, Header };
-QString expand(const SiteState *site, const QString &siteKey, const QString &templateText, Expanded what)
+// The sites whose last header was cut: every entry makes its header, so a header that is too long
+// is told once per run of cut headers.
+QSet<QString> &cutHeaders()
 {
-    QString text = ProcDynDataReplacements(site, templateText, DynVarTarget::LogDocument);
+    static QSet<QString> keys;
+    return keys;
+}
+
+// The template expanded for the log (in the HTML forms or the plain ones when html is given),
+// cut to MaxLogEntryChars (said once per run of cut entries, and once per run of cut headers: a
+// header that fits does not end the run of entries, an entry that fits does).
+enum class Expanded { Entry, Header };
+QString expand(const SiteState *site, const QString &siteKey, const QString &templateText, Expanded what,
+               std::optional<bool> html = std::nullopt)
+{
+    QString text = html ? ProcDynDataReplacements(site, templateText, DynVarTarget::LogDocument, *html)
+                        : ProcDynDataReplacements(site, templateText, DynVarTarget::LogDocument);
+    QSet<QString> &run = what == Expanded::Entry ? cutLogs() : cutHeaders();
     if (text.size() <= MaxLogEntryChars) {
-        if (what == Expanded::Entry)
-            cutLogs().remove(siteKey);
+        run.remove(siteKey);
         return text;
     }
     text.truncate(MaxLogEntryChars);
-    if (!cutLogs().contains(siteKey)) {
-        cutLogs().insert(siteKey);
+    if (!run.contains(siteKey)) {
+        run.insert(siteKey);
         PrintMsg(
             siteKey,
             QStringLiteral("A software-log entry was longer than %1 characters; it was cut to that length.")
@@ -86,6 +101,66 @@ QString expand(const SiteState *site, const QString &siteKey, const QString &tem
     }
     return text;
 }
+
+QString repeated(const QString &line, int count)
+{
+    return count <= 1 ? line : QStringList(count, line).join(QStringLiteral("\r\n"));
+}
+
+QString lostText(const QString &file, int entries)
+{
+    return QString::number(entries) +
+           (entries == 1 ? QStringLiteral(" software-log entry") : QStringLiteral(" software-log entries")) +
+           QStringLiteral(" for \"") + file +
+           QStringLiteral("\" could not be written before the program ended (its folder did not answer); "
+                          "they are lost.");
+}
+
+// The entries handed to the workers of their logs' folders and not written yet, by log: what the
+// end of the program finds here was lost, and the error log says so. Written from any thread.
+class Unwritten
+{
+public:
+    static Unwritten &instance()
+    {
+        static Unwritten *u = new Unwritten; // the workers may still come back to it as the process goes
+        return *u;
+    }
+    quint64 add(const QString &file, int entries)
+    {
+        const std::lock_guard lk(m_lock);
+        if (!m_reportAtEnd) {
+            m_reportAtEnd = true;
+            Background::whenEnded([this] { report(); });
+        }
+        m_entries.insert(++m_last, {file, entries});
+        return m_last;
+    }
+    void done(quint64 id)
+    {
+        const std::lock_guard lk(m_lock);
+        m_entries.remove(id);
+    }
+
+private:
+    void report()
+    {
+        QMap<QString, int> lost;
+        {
+            const std::lock_guard lk(m_lock);
+            for (const auto &[file, entries] : std::as_const(m_entries))
+                lost[file] += entries;
+            m_entries.clear();
+        }
+        for (auto it = lost.cbegin(); it != lost.cend(); ++it)
+            WriteErrorLog(lostText(it.key(), it.value()));
+    }
+
+    std::mutex m_lock;
+    QHash<quint64, std::pair<QString, int>> m_entries;
+    quint64 m_last = 0;
+    bool m_reportAtEnd = false;
+};
 
 // The record of a site that the table holds, else null.
 template <typename Site> auto heldSiteRecord(Site *site) -> decltype(site->Record())
@@ -132,65 +207,98 @@ void cleanUpAfterEntry(const QString &file, int days)
     runCleanUp(file, days, QCoreApplication::instance(), [file] { pendingCleanUps().remove(file); });
 }
 
-// One entry on its way into the log: it sends the file work to the folder's worker and makes, on
-// the UI thread, what the work comes back for (a header, the move to an ".html" name with its
-// question). It goes once the entry is written or given up; a listener that went takes it along.
+// One entry on its way into the log: it sends the file work to the folder's worker, and asks the
+// operator on the UI thread when the log moves to an ".html" name. The entry is its own from the
+// moment it was taken: it keeps the writer, not the site, and the writer goes once the entry is
+// written or given up, whatever became of the site (let go by a workspace load, Remove Location or
+// the end) or of whoever waited for it. While the site's table holds it, the entry goes into the
+// log the site names then and the site's settings follow what the writing did; afterwards into the
+// log it named when the entry was taken.
 class EntryWriter : public QObject
 {
 public:
     EntryWriter(SiteState *site, LogEntryPtr entry, QObject *listener,
                 std::function<void(const LogWriteDone &)> done)
-        : QObject(listener), m_site(site), m_entry(std::move(entry)), m_done(std::move(done))
+        : QObject(QCoreApplication::instance()), m_site(site), m_listener(listener),
+          m_entry(std::move(entry)), m_done(std::move(done))
     {}
 
     void start()
     {
+        QString &file = m_entry->file;
         LocationRecord *rec = heldSiteRecord(m_site.data());
-        if (!rec) {
-            trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("WriteLogEntry"), __LINE__);
-            finish({});
-            return;
-        }
-        if (rec->Logging.LogFile.isEmpty()) {
+        if (rec)
+            file = rec->Logging.LogFile;
+        if (file.isEmpty()) {
             // Blank stands for the site's default file: the same one every time (a workspace keeps a
             // default path it cannot hold as blank), named without a look at the disk.
             PrintMsg(m_entry->siteKey, QStringLiteral("Blank log file.  Default filename used."), false);
-            rec->Logging.LogFile = DefaultLogFilePath(m_entry->siteKey);
+            file = DefaultLogFilePath(m_entry->siteKey);
+            if (rec)
+                rec->Logging.LogFile = file;
         }
         submit();
     }
 
 private:
-    void submit()
+    // The site's record while its table holds the site, else null (for good: a site let go does not
+    // come back).
+    LocationRecord *siteRecord()
     {
-        const LocationRecord *rec = heldSiteRecord(m_site.data());
-        if (!rec) {
-            finish({});
-            return;
-        }
-        LogFileWork::EntryWrite w;
-        w.file = rec->Logging.LogFile;
-        w.header = m_header;
-        w.lines = m_entry->lines();
-        w.htmlUnderOtherName = IsLogFormatHtml(m_site) && !IsLogFileHtml(m_site);
-        w.removeFirst = m_removeFirst;
-        m_removeFirst = false;
-        Background::run<LogFileWork::EntryResult>(
-            this, LogQueue(w.file), [w] { return LogFileWork::writeEntry(w); },
-            [this, file = w.file, days = rec->Logging.LogDelInt](const LogFileWork::EntryResult &r) {
-                handle(file, days, r);
-            });
+        LocationRecord *rec = heldSiteRecord(m_site.data());
+        if (!rec)
+            m_site = nullptr;
+        return rec;
     }
 
-    void handle(const QString &file, int deleteAfterDays, const LogFileWork::EntryResult &r)
+    void submit()
+    {
+        if (const LocationRecord *rec = siteRecord())
+            m_entry->file = rec->Logging.LogFile;
+        const QString &file = m_entry->file;
+        LogFileWork::EntryWrite w;
+        w.file = file;
+        w.header = m_entry->header;
+        w.lines = m_entry->lines();
+        const QString ext = GetFileNamePart(file, 2).toLower();
+        const bool htmlName = ext == QLatin1String("html") || ext == QLatin1String("htm");
+        if (m_entry->html && htmlName)
+            w.html =
+                LogFileWork::HtmlStart{m_entry->html->header, repeated(m_entry->html->lines, m_entry->count)};
+        w.htmlUnderOtherName = m_entry->htmlFormat && !htmlName;
+        w.removeFirst = m_removeFirst;
+        m_removeFirst = false;
+        const quint64 id = Unwritten::instance().add(file, m_entry->count);
+        const bool started = Background::run<LogFileWork::EntryResult>(
+            this, LogQueue(file),
+            [w, id] {
+                LogFileWork::EntryResult r = LogFileWork::writeEntry(w);
+                // An entry that waits for the operator's answer is still to be written.
+                if (r.outcome != LogFileWork::EntryResult::HtmlName)
+                    Unwritten::instance().done(id);
+                return r;
+            },
+            [this, id](const LogFileWork::EntryResult &r) { handle(id, r); }, Background::AtEnd::Finish);
+        if (!started) {
+            Unwritten::instance().done(id);
+            WriteErrorLog(m_entry->siteKey + QStringLiteral(": ") + lostText(file, m_entry->count));
+            finish({});
+        }
+    }
+
+    void handle(quint64 id, const LogFileWork::EntryResult &r)
     {
         writeNotes(r.notes);
         const QString &key = m_entry->siteKey;
+        const QString &file = m_entry->file;
         switch (r.outcome) {
         case LogFileWork::EntryResult::Written:
             tellWrite(key, file, QString());
+            if (r.begunAsHtml && siteRecord() && siteRecord()->Logging.LogFormat[0].isEmpty() &&
+                IsLogFileHtml(m_site))
+                SetDefaultLogFormat(m_site, 2); // the log was begun with the HTML templates
             // Old archives go once an entry could be written (never on a full disk).
-            cleanUpAfterEntry(file, deleteAfterDays);
+            cleanUpAfterEntry(file, m_entry->deleteAfterDays);
             finish({true, file, r.after});
             return;
         case LogFileWork::EntryResult::NotCreated:
@@ -203,45 +311,24 @@ private:
             tellWrite(key, file, r.reason);
             finish({});
             return;
-        case LogFileWork::EntryResult::NewLog:
-            beginLog();
-            return;
         case LogFileWork::EntryResult::HtmlName:
-            moveToHtmlName(file, r.htmlFileExists);
+            Unwritten::instance().done(id);
+            moveToHtmlName(r.htmlFileExists);
             return;
         }
-    }
-
-    // A new log begins with its header; a log named ".html" without a header template gets the
-    // HTML templates, and the entry is taken again in their form.
-    void beginLog()
-    {
-        const LocationRecord *rec = heldSiteRecord(m_site.data());
-        if (!rec) {
-            finish({});
-            return;
-        }
-        if (rec->Logging.LogFormat[0].isEmpty() && IsLogFileHtml(m_site)) {
-            SetDefaultLogFormat(m_site, 2);
-            m_entry->line = expand(m_site, m_entry->siteKey, rec->Logging.LogFormat[1], Expanded::Entry);
-        }
-        m_header = expand(m_site, m_entry->siteKey, rec->Logging.LogFormat[0], Expanded::Header);
-        submit();
     }
 
     // HTML entries under another extension: the log moves to the ".html" name.
-    void moveToHtmlName(const QString &file, bool htmlFileExists)
+    void moveToHtmlName(bool htmlFileExists)
     {
-        LocationRecord *rec = heldSiteRecord(m_site.data());
-        if (!rec) {
-            finish({});
-            return;
-        }
+        QString &file = m_entry->file;
         PrintMsg(m_entry->siteKey,
                  QStringLiteral("HTML tags found, however, current log file has a non-html extension ") +
                      GetFileNamePart(file, 2) + QStringLiteral(".  Extension fixed."),
                  false);
-        rec->Logging.LogFile = ReplaceExtension(file, QStringLiteral(".html"));
+        file = ReplaceExtension(file, QStringLiteral(".html"));
+        if (LocationRecord *rec = siteRecord())
+            rec->Logging.LogFile = file;
         if (!htmlFileExists) {
             submit();
             return;
@@ -254,24 +341,27 @@ private:
                            "press NO to ignore, at which case, new log entries will be appended to existing "
                            ".html file."),
             MsgBox::Yes | MsgBox::No);
-        // The box let other events run: the site, or whoever waits for the entry, may have gone.
         if (!self)
-            return;
+            return; // the program ended meanwhile
         m_removeFirst = answer == MsgBox::Yes;
+        // The box let other events run: a site let go meanwhile no longer names the log, and the
+        // entry goes into the file the operator was asked about.
         submit();
     }
 
     void finish(const LogWriteDone &result)
     {
-        if (m_done)
+        if (m_entry->waiting)
+            m_entry->waiting->release(result.written);
+        if (m_done && m_listener)
             m_done(result);
         deleteLater();
     }
 
     QPointer<SiteState> m_site;
+    QPointer<QObject> m_listener;
     LogEntryPtr m_entry;
     std::function<void(const LogWriteDone &)> m_done;
-    std::optional<QString> m_header;
     bool m_removeFirst = false;
 };
 } // namespace
@@ -280,7 +370,7 @@ LogEntry::~LogEntry() = default;
 
 QString LogEntry::lines() const
 {
-    return count <= 1 ? line : QStringList(count, line).join(QStringLiteral("\r\n"));
+    return repeated(line, count);
 }
 
 LogEntryPtr TakeLogEntry(SiteState *site, int entries)
@@ -288,16 +378,29 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
     const LocationRecord *rec = heldSiteRecord(site);
     if (!rec)
         return nullptr;
+    const LogSettings &log = rec->Logging;
     const QString key = site->HostPortIDx();
-    // A blank log file name becomes the default one in the data folder when the entry is written.
-    const QString file =
-        rec->Logging.LogFile.isEmpty() ? Options().DataFolder() + QLatin1Char('/') : rec->Logging.LogFile;
     auto entry = std::make_shared<LogEntry>();
     entry->siteKey = key;
+    entry->file = log.LogFile;
     entry->count = qMax(1, entries);
-    // Entries of one batch are taken at the same moment: the same line, written in one append.
-    entry->line = expand(site, key, rec->Logging.LogFormat[1], Expanded::Entry);
-    entry->waiting = LogBacklog::take(ArchiveIndex::folderOf(file), entry->line.size(), key);
+    entry->deleteAfterDays = log.LogDelInt;
+    entry->htmlFormat = IsLogFormatHtml(site);
+    // Entries of one batch are taken at the same moment: the same line, written in one append. The
+    // header is made with it, so that a new log is begun without the site.
+    entry->line = expand(site, key, log.LogFormat[1], Expanded::Entry);
+    entry->header = expand(site, key, log.LogFormat[0], Expanded::Header);
+    // A log named ".html" (the default name is one) whose header template is empty takes the HTML
+    // templates when this entry begins it.
+    if (log.LogFormat[0].isEmpty() && (log.LogFile.isEmpty() || IsLogFileHtml(site)))
+        entry->html = LogFileWork::HtmlStart{expand(site, key, DefaultLogHeader(2), Expanded::Header, true),
+                                             expand(site, key, DefaultLogLine(2), Expanded::Header, true)};
+    qint64 chars = entry->line.size() + entry->header.size();
+    if (entry->html)
+        chars += entry->html->header.size() + entry->html->lines.size();
+    // A blank log file name becomes the default one in the data folder when the entry is written.
+    const QString file = log.LogFile.isEmpty() ? Options().DataFolder() + QLatin1Char('/') : log.LogFile;
+    entry->waiting = LogBacklog::take(ArchiveIndex::folderOf(file), chars, key);
     if (!entry->waiting)
         return nullptr;
     return entry;

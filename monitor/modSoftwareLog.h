@@ -7,7 +7,10 @@
 // The texts of an entry are made on the UI thread from the site's record; the file work runs on
 // the worker of the log's folder (Background, one queue per folder: a folder that stops answering
 // holds back only the logs that live there), and its outcome comes back to the UI thread, to the
-// object that waits for it while that object lives.
+// object that waits for it while that object lives. An entry once taken is written whatever
+// becomes of its site; at the end of the program the entries still queued are written within the
+// end's bounded wait, and those a folder that does not answer still holds then are counted in the
+// error log, per log.
 #pragma once
 #include "LogFileWork.h"
 #include "LogFormats.h"
@@ -30,12 +33,21 @@ class Ticket;
 // entries.
 inline constexpr qsizetype MaxLogEntryChars = 64 * 1024;
 
-// An entry as the site's data stood when it was taken, waiting for its log's folder.
+// An entry as the site's data stood when it was taken, waiting for its log's folder. It carries
+// what its writing needs without the site: the log it was taken for, the header of a log it
+// begins, and how old archives go after it.
 struct LogEntry
 {
     QString siteKey;
-    QString line;  // the expanded line template
-    int count = 1; // entries of one batch: the same line, written in one append
+    QString file;            // the site's log file when taken (blank: the default one); then where it goes
+    QString line;            // the expanded line template
+    QString header;          // the expanded header template, written first when the entry begins the log
+    int count = 1;           // entries of one batch: the same line, written in one append
+    bool htmlFormat = false; // the site's header template was an HTML one
+    // Header and line in the HTML templates, for a log named ".html" whose header template is empty:
+    // it takes those templates when this entry begins it.
+    std::optional<LogFileWork::HtmlStart> html;
+    int deleteAfterDays = 0; // the site's LogDelInt
     std::unique_ptr<LogBacklog::Ticket> waiting;
     ~LogEntry();
     // The lines as they go into the file.
@@ -53,11 +65,13 @@ QString LogQueue(const QString &file);
 
 // Writes a taken entry into the site's log: a missing file is created first with its header; an
 // HTML log under another extension is moved to the ".html" name (a question box decides about an
-// existing file of that name). Old archives are then deleted (DoDeleteOld). The question box lets other
-// events run: a site that left its table meanwhile takes no entry. Messages name the site by the key it had
-// when the entry began. A log that cannot be written is told once (event list under the site's key, and the
-// error log) until an entry for that site is written again. done runs on the UI thread with whether the entry
-// was written and the log as it was then, while listener lives.
+// existing file of that name). Old archives are then deleted (DoDeleteOld). While its table holds
+// the site (null: none) the entry goes into the log the site names, and the site's settings follow
+// the writing; a site let go meanwhile (or before) changes nothing, and the entry goes into the log
+// it was taken for. Messages name the site by the key it had when the entry began. A log that cannot be
+// written is told once (event list under the site's key, and the error log) until an entry for that site is
+// written again. done runs on the UI thread with whether the entry was written and the log as it was then,
+// while listener lives.
 struct LogWriteDone
 {
     bool written = false;

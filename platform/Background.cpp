@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -17,36 +18,48 @@ namespace Background {
 namespace {
 // Threads that may run pieces at the same time, not counting those whose piece has run longer
 // than StuckAfterMs: file work gains nothing from more, and a queue whose piece is stuck must not
-// hold the others back, so a stuck thread is not counted and another one is made beside it.
+// hold the others back, so a stuck thread is not counted and another one is made beside it, up to
+// MaxThreads in all.
 constexpr int AnsweringThreads = 4;
-constexpr qint64 StuckAfterMs = 1000;
+// How often the end of the program looks whether a thread must be made for what it waits for.
+constexpr int EndLookMs = 50;
 
-using Piece = std::function<void()>;
+struct Piece
+{
+    std::function<void()> fn;
+    AtEnd atEnd = AtEnd::Drop;
+};
 
 struct Queue
 {
     std::deque<Piece> pieces;
     bool running = false; // a thread runs one of its pieces
     bool ready = false;   // it waits in the ready list for a thread
+    bool toldStuck = false;
 };
 
 struct Worker
 {
     bool busy = false;
     qint64 since = 0; // when its piece began (pool clock, ms)
+    QString queue;    // the queue of that piece
 };
 
 struct Pool
 {
     std::mutex lock;
-    std::condition_variable work;  // a queue became ready, or the program ends
+    std::condition_variable work;  // a queue became ready, or the work is over
     std::condition_variable ended; // a piece ended
     std::unordered_map<QString, Queue> queues;
     std::deque<QString> ready; // queues with pieces that no thread runs yet, in turn
     std::vector<Worker *> workers;
     int idle = 0;
     bool recheckPending = false;
-    std::atomic<bool> closing{false};
+    std::atomic<bool> closing{false}; // the program ends: no new work, no result handed back
+    bool over = false;                // the end's wait is over: the threads take nothing more
+    std::function<void(const QString &)> stuckReporter;
+    std::vector<std::function<void()>> endReports;
+    std::function<void(std::function<void()>)> makeThread;
     QElapsedTimer clock;
 };
 
@@ -59,8 +72,8 @@ void runWorker(Worker *self)
     Pool &p = pool();
     std::unique_lock lk(p.lock);
     for (;;) {
-        p.work.wait(lk, [&p] { return p.closing || !p.ready.empty(); });
-        if (p.closing)
+        p.work.wait(lk, [&p] { return p.over || !p.ready.empty(); });
+        if (p.over)
             return;
         const QString name = p.ready.front();
         p.ready.pop_front();
@@ -72,15 +85,16 @@ void runWorker(Worker *self)
         --p.idle;
         self->busy = true;
         self->since = p.clock.elapsed();
+        self->queue = name;
         lk.unlock();
-        piece();
-        piece = nullptr; // what it held goes here, outside the lock
+        piece.fn();
+        piece.fn = nullptr; // what it held goes here, outside the lock
         lk.lock();
         self->busy = false;
         ++p.idle;
         const auto it = p.queues.find(name);
         it->second.running = false;
-        if (!p.closing && !it->second.pieces.empty()) {
+        if (!p.over && !it->second.pieces.empty()) {
             it->second.ready = true;
             p.ready.push_back(name);
         } else if (it->second.pieces.empty()) {
@@ -92,8 +106,29 @@ void runWorker(Worker *self)
 
 void scheduleRecheck(Pool &p);
 
+// One more thread; false when the system would not make it (the work waits for a later try).
+bool addThread(Pool &p)
+{
+    auto *w = new Worker;
+    p.workers.push_back(w);
+    ++p.idle;
+    try {
+        if (p.makeThread)
+            p.makeThread([w] { runWorker(w); });
+        else
+            std::thread(runWorker, w).detach();
+    } catch (const std::system_error &) {
+        p.workers.pop_back();
+        --p.idle;
+        delete w;
+        return false;
+    }
+    return true;
+}
+
 // Makes threads for the ready queues that no idle thread will take, as long as fewer than
-// AnsweringThreads are idle or running a young piece. Called under the lock.
+// AnsweringThreads are idle or running a young piece and fewer than MaxThreads exist. Called under
+// the lock.
 void ensureThreads(Pool &p)
 {
     if (p.idle >= int(p.ready.size()))
@@ -103,34 +138,78 @@ void ensureThreads(Pool &p)
     for (const Worker *w : p.workers)
         if (w->busy && now - w->since < StuckAfterMs)
             ++live;
-    while (p.idle < int(p.ready.size()) && live < AnsweringThreads) {
-        auto *w = new Worker;
-        p.workers.push_back(w);
-        ++p.idle;
+    while (p.idle < int(p.ready.size()) && live < AnsweringThreads && int(p.workers.size()) < MaxThreads) {
+        if (!addThread(p))
+            break;
         ++live;
-        std::thread(runWorker, w).detach();
     }
     if (p.idle < int(p.ready.size()))
-        scheduleRecheck(p); // the busy threads may turn out stuck: look again then
+        scheduleRecheck(p); // the busy threads may turn out stuck, or a thread be made later: look again then
+}
+
+// The queues whose piece has run longer than StuckAfterMs and that were not said yet; they count
+// as said from now on. Called under the lock.
+QStringList newlyStuck(Pool &p)
+{
+    QStringList stuck;
+    const qint64 now = p.clock.elapsed();
+    for (const Worker *w : p.workers) {
+        if (!w->busy || now - w->since < StuckAfterMs)
+            continue;
+        const auto it = p.queues.find(w->queue);
+        if (it != p.queues.end() && !it->second.toldStuck) {
+            it->second.toldStuck = true;
+            stuck << w->queue;
+        }
+    }
+    return stuck;
+}
+
+// Whether a later look is needed: a piece runs that was not said stuck, or work waits for a thread
+// (also one that is idle but has not taken it yet).
+bool worthALook(Pool &p)
+{
+    if (!p.ready.empty())
+        return true;
+    for (const Worker *w : p.workers) {
+        if (!w->busy)
+            continue;
+        const auto it = p.queues.find(w->queue);
+        if (it != p.queues.end() && !it->second.toldStuck)
+            return true;
+    }
+    return false;
+}
+
+void recheck()
+{
+    Pool &p = pool();
+    QStringList stuck;
+    std::function<void(const QString &)> report;
+    {
+        const std::lock_guard lk(p.lock);
+        p.recheckPending = false;
+        if (p.closing)
+            return;
+        stuck = newlyStuck(p);
+        report = p.stuckReporter;
+        ensureThreads(p);
+        if (worthALook(p))
+            scheduleRecheck(p);
+    }
+    if (report)
+        for (const QString &queue : std::as_const(stuck))
+            report(queue);
 }
 
 void scheduleRecheck(Pool &p)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (p.recheckPending || !app)
+    if (p.recheckPending || !app || p.closing)
         return;
     p.recheckPending = true;
     QMetaObject::invokeMethod(
-        app,
-        [] {
-            QTimer::singleShot(StuckAfterMs, QCoreApplication::instance(), [] {
-                Pool &p = pool();
-                const std::lock_guard lk(p.lock);
-                p.recheckPending = false;
-                if (!p.closing)
-                    ensureThreads(p);
-            });
-        },
+        app, [] { QTimer::singleShot(StuckAfterMs, QCoreApplication::instance(), recheck); },
         Qt::QueuedConnection);
 }
 
@@ -150,6 +229,34 @@ Pool &pool()
         return made;
     }();
     return *p;
+}
+
+bool noneRunning(const Pool &p)
+{
+    for (const Worker *w : p.workers)
+        if (w->busy)
+            return false;
+    return true;
+}
+
+// Takes the queued pieces out of the queues, those to be dropped only or all of them. Called under
+// the lock.
+void takeQueued(Pool &p, bool all, std::deque<Piece> *out)
+{
+    for (auto &[name, q] : p.queues) {
+        std::deque<Piece> kept;
+        for (Piece &piece : q.pieces)
+            (all || piece.atEnd == AtEnd::Drop ? *out : kept).push_back(std::move(piece));
+        q.pieces = std::move(kept);
+    }
+    std::deque<QString> ready;
+    for (const QString &name : p.ready) {
+        Queue &q = p.queues[name];
+        q.ready = !q.pieces.empty();
+        if (q.ready)
+            ready.push_back(name);
+    }
+    p.ready = std::move(ready);
 }
 } // namespace
 
@@ -176,47 +283,75 @@ void start(std::function<void()> fn)
     start(QString(), std::move(fn));
 }
 
-bool start(const QString &queue, std::function<void()> fn)
+bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd)
 {
     Pool &p = pool();
     std::unique_lock lk(p.lock);
     if (p.closing)
         return false;
     Queue &q = p.queues[queue];
-    q.pieces.push_back(std::move(fn));
+    q.pieces.push_back({std::move(fn), atEnd});
     if (!q.running && !q.ready) {
         q.ready = true;
         p.ready.push_back(queue);
         p.work.notify_one();
     }
     ensureThreads(p);
+    // A piece that turns out stuck is said, and the work behind it gets a thread.
+    scheduleRecheck(p);
     return true;
+}
+
+void setStuckReporter(std::function<void(const QString &)> report)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    p.stuckReporter = std::move(report);
+}
+
+void whenEnded(std::function<void()> report)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    p.endReports.push_back(std::move(report));
+}
+
+void setThreadMakerForTests(std::function<void(std::function<void()>)> make)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    p.makeThread = std::move(make);
 }
 
 bool shutDown(int waitMs)
 {
     Pool &p = pool();
     std::deque<Piece> dropped;
+    std::vector<std::function<void()>> reports;
     std::unique_lock lk(p.lock);
-    const auto noneRunning = [&p] {
-        for (const Worker *w : p.workers)
-            if (w->busy)
-                return false;
-        return true;
-    };
     if (p.closing)
-        return noneRunning();
+        return noneRunning(p) && p.ready.empty();
     p.closing = true;
-    for (auto &[name, q] : p.queues)
-        for (Piece &piece : q.pieces)
-            dropped.push_back(std::move(piece));
-    for (auto &[name, q] : p.queues)
-        q.pieces.clear();
-    p.ready.clear();
+    takeQueued(p, false, &dropped);
+    // What must be finished runs on, within the bound; a thread is made for it where the others
+    // are stuck.
+    const auto allEnded = [&p] { return noneRunning(p) && p.ready.empty(); };
+    QElapsedTimer waited;
+    waited.start();
+    while (!allEnded() && waited.elapsed() < waitMs) {
+        ensureThreads(p);
+        const qint64 left = qMax<qint64>(0, waitMs - waited.elapsed());
+        p.ended.wait_for(lk, std::chrono::milliseconds(qMin<qint64>(left, EndLookMs)));
+    }
+    const bool ended = allEnded();
+    p.over = true;
+    takeQueued(p, true, &dropped);
     p.work.notify_all();
-    const bool ended = p.ended.wait_for(lk, std::chrono::milliseconds(waitMs), noneRunning);
+    reports.swap(p.endReports);
     lk.unlock();
     dropped.clear(); // the dropped pieces' captures go outside the lock
+    for (const auto &report : reports)
+        report();
     return ended;
 }
 

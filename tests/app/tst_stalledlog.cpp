@@ -1,9 +1,10 @@
 // The software logs as the whole program meets a log that cannot be written without waiting: a
 // site whose log file is a FIFO that nothing ever reads takes no entry and holds up nothing (the
 // other sites are polled from simulated units through the real request server, the main window
-// handles its events throughout, and the event list names the refused path once); and the
-// program ends soon after its event loop even while a background piece blocks and others wait
-// behind it.
+// handles its events throughout, and the event list names the refused path once); the program
+// ends soon after its event loop even while a background piece blocks and others wait behind it;
+// and at the end the entries taken for a folder that answers are written, while those a folder
+// that never answers holds are counted in the error log.
 #include "AppTestSupport.h"
 #include "Background.h"
 #include "RequestLink.h"
@@ -12,6 +13,7 @@
 #include "UnitSim.h"
 #include "WinTimer.h"
 #include "modLifecycle.h"
+#include "modSoftwareLog.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -105,6 +108,42 @@ int runBlockedAtExit(int argc, char *argv[], const QByteArray &fifo)
             QThread::msleep(5);
         std::printf("event loop ends\n");
         std::fflush(stdout);
+        app.quit();
+    });
+    return app.exec();
+}
+// The program's parts and one site whose HTML log lives in folder, behind a piece on the folder's
+// queue that answers after 500 ms, or never (it waits for a writer of a FIFO that no one opens).
+// Three Log Now entries are taken (one goes to the folder, two wait for their tick); the sites are
+// let go as the main window's close does, and the event loop ends at once. Prints the error log's
+// path first.
+int runLogsAtEnd(int argc, char *argv[], const QString &folder, bool answers)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    program.startParts();
+    InstallSiteMonitor();
+    std::printf("error log: %s\n", qPrintable(ErrorLogFile()));
+    std::fflush(stdout);
+    SiteState *site = ProgramSiteTable().appendSite();
+    site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+    site->Record()->Logging.LogFile = folder + QStringLiteral("/end.html");
+    SetDefaultLogFormat(site, 2);
+    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/nobody writes"));
+    Background::start(LogQueue(site->Record()->Logging.LogFile), [answers, fifo] {
+        if (answers) {
+            QThread::msleep(500);
+            return;
+        }
+        const int fd = ::open(fifo.constData(), O_RDONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QTimer::singleShot(0, &app, [&app, site] {
+        for (int i = 0; i < 3; ++i)
+            SoftwareLogCycle::of(site)->cmdLogNow_Click();
+        ProgramSiteTable().discardSites();
         app.quit();
     });
     return app.exec();
@@ -233,10 +272,90 @@ private slots:
         qInfo("the program ended %lld ms after its event loop was told to end", lived);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     }
+
+    // The end right after three entries were taken for a folder: one that answers has them all
+    // written, and the program ends soon after; one that never answers holds them, and the error
+    // log names how many entries of which log were lost.
+    void entriesAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("folder answers") << true;
+        QTest::newRow("folder never answers") << false;
+    }
+    void entriesAtTheEnd()
+    {
+        QFETCH(bool, answers);
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("nobody writes"))).constData(),
+                         0600) == 0);
+        const QString log = dir.filePath(QStringLiteral("end.html"));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *d : {"data", "config", "runtime"})
+            QVERIFY(QDir().mkpath(dir.filePath(QLatin1String(d))));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        program.setProcessEnvironment(env);
+        program.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--logs-at-end"), dir.path(), answers ? QStringLiteral("answers") : QString()});
+        QVERIFY(program.waitForStarted());
+        const bool ended = program.waitForFinished(QarnTest::scaled(20000));
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "the program was still there 20 s after it started");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        const QByteArray said = program.readAllStandardOutput();
+        const qsizetype at = said.indexOf("error log: ");
+        QVERIFY2(at >= 0, said.constData());
+        const QString errorLog = QString::fromLocal8Bit(said.mid(at + 11).split('\n').first());
+        const QString lost =
+            QStringLiteral("3 software-log entries for \"") + log +
+            QStringLiteral("\" could not be written before the program ended (its folder did "
+                           "not answer); they are lost.");
+        if (answers) {
+            const QList<QByteArray> lines = readAll(log).split('\n');
+            QCOMPARE(lines.size(), 5); // the header, three entries and the empty rest
+            QVERIFY(lines[0].startsWith("<html><head>"));
+            for (int i = 1; i <= 3; ++i)
+                QVERIFY(lines[i].startsWith("<tr><td>"));
+            QVERIFY(!QString::fromLatin1(readAll(errorLog)).contains(log));
+        } else {
+            QVERIFY(!QFile::exists(log));
+            QVERIFY2(QString::fromLatin1(readAll(errorLog)).contains(lost), readAll(errorLog).constData());
+        }
+    }
+
+    // A log folder whose file operation does not end is said once in the event list, however long
+    // it holds its queue.
+    void stuckFolderIsSaidOnce()
+    {
+        Program program;
+        program.startParts();
+        std::promise<void> answer;
+        const auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+        const QString queue = LogQueue(Options().DataFolder() + QStringLiteral("/stuck/s.rtf"));
+        Background::start(queue, [gate = answer.get_future().share()] { gate.wait(); });
+        const QString said = Options().AppTitle() + QStringLiteral(" | Waiting for ") + queue +
+                             QStringLiteral(": a file operation there has not ended for more than a second; "
+                                            "the work behind it waits until it does.");
+        QTRY_COMPARE_WITH_TIMEOUT(fx.eventMessages().count(said), 1, QarnTest::scaled(10000));
+        QTest::qWait(QarnTest::scaled(2500));
+        QCOMPARE(fx.eventMessages().count(said), 1);
+    }
 };
 
 int main(int argc, char *argv[])
 {
+    // Its home is the test's: the error log stays for the test to read.
+    if (argc >= 4 && qstrcmp(argv[1], "--logs-at-end") == 0)
+        return runLogsAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "answers") == 0);
     setUpTestHome();
     if (argc >= 3 && qstrcmp(argv[1], "--blocked-at-exit") == 0)
         return runBlockedAtExit(argc, argv, argv[2]);

@@ -1102,7 +1102,7 @@ private slots:
     }
 
     // A site let go while its tick waits on a question box (deleted at once, or unloaded as a
-    // workspace load does) ends the tick quietly.
+    // workspace load does) ends the tick quietly, and the entry it took is written all the same.
     void siteGoneDuringTick_data()
     {
         QTest::addColumn<bool>("unload");
@@ -1134,8 +1134,13 @@ private slots:
         SoftwareLogCycle::of(gone)->cmdLogNow_Click();
         QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), QarnTest::scaled(5000));
         QTRY_VERIFY_WITH_TIMEOUT(siteCycle.isNull(), QarnTest::scaled(5000)); // the cycle went with its site
+        // The entry it took goes into the log the operator was asked about, once.
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(path(QStringLiteral("x.html"))).isEmpty(), QarnTest::scaled(5000));
         QTest::qWait(100);
-        QCOMPARE(readAll(path(QStringLiteral("x.html"))), QByteArray()); // the site is gone: no entry
+        const QList<QByteArray> lines = readAll(path(QStringLiteral("x.html"))).split('\n');
+        QCOMPARE(lines.size(), 2); // the entry and the empty rest
+        QVERIFY(lines[0].startsWith("<tr><td>03/10/26 09:05:04</td>"));
+        QCOMPARE(readAll(path(QStringLiteral("x.txt"))), QByteArray("old\r\n"));
     }
 
     // A site let go while its log is read or printed (a workspace load) ends the tick quietly: the
@@ -1194,13 +1199,86 @@ private slots:
         QVERIFY(events.isEmpty());
     }
 
+    // An entry once taken reaches its log whatever becomes of the site: three entries taken while
+    // the folder does not answer (one on its way, two waiting for their tick), or the first entry of
+    // a new log whose folder answers, and the site let go at once as a workspace load (and Remove
+    // Location, which reloads) or the end does: the log holds its header and every entry. Until the
+    // folder has taken them the entries still count against its bound.
+    void takenEntriesOutliveTheSite_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("deleted"); // the site deleted at once, or let go as a load does
+        QTest::newRow("stalled folder, workspace reloaded") << true << 3 << false;
+        QTest::newRow("stalled folder, site deleted") << true << 3 << true;
+        QTest::newRow("new log, site let go at once") << false << 1 << false;
+    }
+    void takenEntriesOutliveTheSite()
+    {
+        QFETCH(bool, stalled);
+        QFETCH(int, entries);
+        QFETCH(bool, deleted);
+        useFormat(2, QStringLiteral("gone.html"));
+        const QString file = log().LogFile;
+        const QString folder = QFileInfo(file).absolutePath();
+        std::promise<void> answer;
+        if (stalled)
+            Background::start(LogQueue(file), [gate = answer.get_future().share()] { gate.wait(); });
+        auto answerAtEnd = qScopeGuard([&answer, stalled] {
+            if (stalled)
+                answer.set_value();
+        });
+        for (int i = 0; i < entries; ++i) {
+            cycle()->cmdLogNow_Click();
+            g_now = g_now.addSecs(60);
+        }
+        QPointer<SiteState> gone = site();
+        QPointer<SoftwareLogCycle> goneCycle = cycle();
+        if (deleted)
+            delete gone.data();
+        else
+            ProgramSiteTable().discardSites();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(gone.isNull() && goneCycle.isNull());
+        if (stalled) {
+            QTest::qWait(100);
+            QVERIFY(!FileExists(file));
+            QVERIFY(LogBacklog::waiting(folder) > 0); // the entries still wait for the folder
+            answerAtEnd.dismiss();
+            answer.set_value();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(readAll(file).count("\r\n")), 1 + entries, QarnTest::scaled(20000));
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        for (int i = 0; i < entries; ++i)
+            QVERIFY2(lines[i + 1].startsWith(QStringLiteral("<tr><td>03/10/26 09:%1:04</td>")
+                                                 .arg(5 + i, 2, 10, QLatin1Char('0'))
+                                                 .toLatin1()),
+                     lines[i + 1].constData());
+        QTRY_COMPARE_WITH_TIMEOUT(LogBacklog::waiting(folder), qint64(0), QarnTest::scaled(5000));
+        QVERIFY(events.isEmpty());
+        ProgramSiteTable().resetSites(); // cleanup() finds a table
+        site()->setHostPortIDx(key());
+    }
+
     // The entries that wait for a folder are bounded: beyond LogBacklog::FolderLimit they are
     // dropped, the event list says so once when the drops begin and once, with their count, when
-    // the folder has taken what waited; every entry that was kept is written.
+    // the folder has taken what waited; every entry that was kept is written. A folder that, once
+    // it answers, writes none of them (it is gone by then) has taken nothing: the count waits for
+    // the first entry it writes.
+    void entriesBeyondTheBoundAreDroppedAndTold_data()
+    {
+        QTest::addColumn<bool>("folderGone");
+        QTest::newRow("folder writes them") << false;
+        QTest::newRow("folder gone meanwhile") << true;
+    }
     void entriesBeyondTheBoundAreDroppedAndTold()
     {
+        QFETCH(bool, folderGone);
         constexpr int Requests = 300;
         const int lineLength = 60000;
+        QVERIFY(QDir().mkpath(path(QStringLiteral("bound"))));
+        log().LogFile = path(QStringLiteral("bound/s.rtf"));
         log().LogFormat = {QString(), QString(lineLength, QLatin1Char('e'))};
         log().LogSizeLimit = 32767; // every entry kept fits in one log
         SoftwareLogCycle::of(site())->LogInterval = 1;
@@ -1215,22 +1293,38 @@ private slots:
         QCOMPARE(events, QStringList{key() + " | The log folder \"" + folder +
                                      "\" does not take the software-log entries that wait for it; new "
                                      "entries for it are dropped until it does."});
+        if (folderGone)
+            QVERIFY(QDir(folder).removeRecursively());
 
         answerAtEnd.dismiss();
         answer.set_value();
         QTRY_VERIFY_WITH_TIMEOUT(!cycle()->isTicking(), QarnTest::scaled(60000));
-        QCOMPARE(textEntries(log().LogFile), kept);
-        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, QarnTest::scaled(5000));
-        QCOMPARE(events[1], key() + " | The log folder \"" + folder +
-                                "\" has taken the software-log entries that waited for it; " +
-                                QString::number(Requests - kept) + " entries were dropped meanwhile.");
-        QCOMPARE(LogBacklog::waiting(folder), qint64(0));
+        const QString taken = key() + " | The log folder \"" + folder +
+                              "\" has taken the software-log entries that waited for it; " +
+                              QString::number(Requests - kept) + " entries were dropped meanwhile.";
+        if (folderGone) {
+            QTRY_COMPARE_WITH_TIMEOUT(LogBacklog::waiting(folder), qint64(0), QarnTest::scaled(5000));
+            QTest::qWait(100);
+            QVERIFY(!events.contains(taken));
+            QVERIFY(!FileExists(log().LogFile));
+            QVERIFY(QDir().mkpath(folder));
+        } else {
+            QCOMPARE(textEntries(log().LogFile), kept);
+            QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, QarnTest::scaled(5000));
+            QCOMPARE(events[1], taken);
+            QCOMPARE(LogBacklog::waiting(folder), qint64(0));
+        }
 
-        // The next entry is taken again.
+        // The next entry is taken again; in a folder that had written none, the count is told now.
+        const qsizetype before = events.size();
         cycle()->cmdLogNow_Click();
         waitForTicks();
-        QCOMPARE(textEntries(log().LogFile), kept + 1);
-        QCOMPARE(events.size(), 2);
+        QCOMPARE(textEntries(log().LogFile), folderGone ? 1 : kept + 1);
+        if (folderGone)
+            QTRY_COMPARE_WITH_TIMEOUT(events.mid(before), QStringList{taken}, QarnTest::scaled(5000));
+        else
+            QCOMPARE(events.size(), 2);
+        QCOMPARE(LogBacklog::waiting(folder), qint64(0));
     }
 
     // The cycle writes to its own site's log, not to that of the site before it in the table.

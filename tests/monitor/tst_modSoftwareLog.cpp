@@ -341,8 +341,8 @@ private slots:
     }
 
     // The question box lets other events run. The site that asked keeps its entry when its key
-    // changes meanwhile; when the table was rebuilt meanwhile it takes none, and the entry never
-    // goes to the new table's site of the same key.
+    // changes meanwhile; when the table was rebuilt meanwhile the entry goes into the log the
+    // operator was asked about, and never to the new table's site of the same key.
     void siteHeldAcrossTheQuestion_data()
     {
         QTest::addColumn<bool>("rebuilt");
@@ -367,14 +367,14 @@ private slots:
             log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
             log().LogFile = path(QStringLiteral("new.html"));
         };
-        QCOMPARE(writeEntry(asking), !rebuilt);
+        QVERIFY(writeEntry(asking));
         QCOMPARE(questions.size(), 1);
         const QList<QByteArray> lines = readAll(path(QStringLiteral("x.html"))).split('\n');
-        QCOMPARE(lines.size(), rebuilt ? 2 : 3);
+        QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith("old html log"));
-        if (!rebuilt)
-            QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
+        QVERIFY(lines[1].startsWith("<tr><td>03/07/26 09:05:04</td>"));
         QVERIFY(!FileExists(path(QStringLiteral("new.html"))));
+        QCOMPARE(log().LogFile, path(rebuilt ? QStringLiteral("new.html") : QStringLiteral("x.html")));
     }
 
     void emptyHeaderOnHtmlFileGetsHtmlTemplates()

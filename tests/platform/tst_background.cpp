@@ -1,12 +1,15 @@
-// The program's background work: a piece runs away from the UI thread and its result comes back on
-// the UI thread; every piece of a queue, burst after burst with quiet spells between, runs on a
+// The program's background work: a thread that the system will not make ends nothing (the work
+// waits and runs once one is made); a piece runs away from the UI thread and its result comes back
+// on the UI thread; every piece of a queue, burst after burst with quiet spells between, runs on a
 // thread that lives as long as the program; a queue whose piece blocks holds back only its own
-// pieces; and at the end of the program queued pieces are dropped and a stuck one is left behind
-// after a bounded wait.
+// pieces, is said once, and the threads stay bounded however many queues block; and at the end of
+// the program the pieces to be finished run within a bounded wait, the others are dropped, a stuck
+// one is left behind and what was left is reported.
 #include "Background.h"
 #include "TestTime.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QThread>
@@ -14,6 +17,7 @@
 
 #include <atomic>
 #include <future>
+#include <system_error>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,6 +36,29 @@ class tst_background : public QObject
     Q_OBJECT
 
 private slots:
+    // First, while the pool has no thread yet: the system refuses to make one (as it does when the
+    // process is out of threads), and the work waits instead of ending the program; once threads
+    // can be made again, it runs.
+    void threadThatCannotBeMadeEndsNothing()
+    {
+        std::atomic<int> refused{0};
+        Background::setThreadMakerForTests([&refused](std::function<void()>) {
+            ++refused;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
+        auto restore = qScopeGuard([] { Background::setThreadMakerForTests({}); });
+        int result = 0;
+        Background::run<int>(
+            this, [] { return 7; }, [&result](int r) { result = r; });
+        QVERIFY(refused > 0);
+        QTest::qWait(QarnTest::scaled(300));
+        QCOMPARE(result, 0);
+
+        restore.dismiss();
+        Background::setThreadMakerForTests({});
+        QTRY_COMPARE_WITH_TIMEOUT(result, 7, QarnTest::scaled(10000));
+    }
+
     void resultComesBackOnTheUiThread()
     {
         qint64 workedOn = 0;
@@ -106,15 +133,64 @@ private slots:
         }
     }
 
-    // The end of the program (here called directly, so it is the last case): the pieces still
-    // queued are dropped, the running one gets the bounded wait and is then left behind, later work
-    // is refused, and no result is handed back any more.
-    void endDropsQueuedPiecesAndLeavesAStuckOne()
+    // More queues block than the pool has threads for: the threads stop at MaxThreads, the queues
+    // beyond wait with the rest (an answering queue too), each blocked queue is said once however
+    // long it blocks, and everything runs once the blocked pieces end.
+    void threadsAreBoundedAndAStuckQueueIsSaidOnce()
+    {
+        constexpr int Blocked = Background::MaxThreads + 4;
+        QStringList told;
+        Background::setStuckReporter([&told](const QString &queue) { told << queue; });
+        const auto noReporter = qScopeGuard([] { Background::setStuckReporter({}); });
+        std::promise<void> open;
+        const std::shared_future<void> gate = open.get_future().share();
+        auto openAtEnd = qScopeGuard([&open] { open.set_value(); });
+        std::atomic<int> running{0};
+        std::atomic<int> mostRunning{0};
+        int done = 0;
+        for (int q = 0; q < Blocked; ++q)
+            Background::run<int>(
+                this, QStringLiteral("bounded %1").arg(q),
+                [gate, &running, &mostRunning] {
+                    const int now = ++running;
+                    for (int seen = mostRunning; now > seen && !mostRunning.compare_exchange_weak(seen, now);)
+                        ;
+                    gate.wait();
+                    --running;
+                    return 0;
+                },
+                [&done](int) { ++done; });
+        QTRY_COMPARE_WITH_TIMEOUT(running.load(), Background::MaxThreads, QarnTest::scaled(30000));
+        bool answered = false;
+        Background::run<int>(
+            this, QStringLiteral("bounded answering"), [] { return 1; },
+            [&answered](int) { answered = true; });
+        QTest::qWait(QarnTest::scaled(2500));
+        QCOMPARE(mostRunning.load(), Background::MaxThreads);
+        QVERIFY(!answered); // no thread for it: it waits
+        told.sort();
+        QCOMPARE(told.size(), Background::MaxThreads);
+        QCOMPARE(QSet<QString>(told.begin(), told.end()).size(), told.size());
+
+        openAtEnd.dismiss();
+        open.set_value();
+        QTRY_COMPARE_WITH_TIMEOUT(done, Blocked, QarnTest::scaled(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, QarnTest::scaled(10000));
+        QCOMPARE(told.size(), Background::MaxThreads);
+    }
+
+    // The end of the program (here called directly, so it is the last case): the pieces to be
+    // finished run on an answering queue within the bounded wait, the other queued pieces are
+    // dropped, the running stuck one is left behind with what waits behind it, later work is
+    // refused, no result is handed back any more, and the end's reports run once, after the wait.
+    void endFinishesWhatItCanAndLeavesAStuckPiece()
     {
         std::promise<void> open;
         const std::shared_future<void> gate = open.get_future().share();
-        std::atomic<bool> queuedRan{false};
+        std::atomic<bool> droppedRan{false};
+        std::atomic<bool> finishedBehindStuck{false};
         std::atomic<bool> stuckEnded{false};
+        std::atomic<int> finished{0};
         bool handedBack = false;
         std::atomic<bool> running{false};
         Background::start(QStringLiteral("stuck"), [gate, &running, &stuckEnded] {
@@ -122,23 +198,44 @@ private slots:
             gate.wait();
             stuckEnded = true;
         });
-        Background::start(QStringLiteral("stuck"), [&queuedRan] { queuedRan = true; });
+        Background::start(QStringLiteral("stuck"), [&droppedRan] { droppedRan = true; });
+        Background::start(
+            QStringLiteral("stuck"), [&finishedBehindStuck] { finishedBehindStuck = true; },
+            Background::AtEnd::Finish);
+        // An answering queue, slow enough that its pieces are still queued when the end comes.
+        Background::start(QStringLiteral("answering"), [] { QThread::msleep(100); });
+        for (int i = 0; i < 3; ++i)
+            Background::start(
+                QStringLiteral("answering"), [&finished] { ++finished; }, Background::AtEnd::Finish);
+        Background::start(QStringLiteral("answering"), [&droppedRan] { droppedRan = true; });
         QTRY_VERIFY_WITH_TIMEOUT(running.load(), QarnTest::scaled(5000));
         const Background::Return back(this);
+        int reports = 0;
+        int finishedAtReport = -1;
+        Background::whenEnded([&] {
+            ++reports;
+            finishedAtReport = finished;
+        });
 
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!Background::shutDown(300)); // the stuck piece did not end in time
         const qint64 waited = clock.elapsed();
         QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
-        QVERIFY(!Background::start(QStringLiteral("later"), [&queuedRan] { queuedRan = true; }));
+        QCOMPARE(finished.load(), 3);
+        QCOMPARE(reports, 1);
+        QCOMPARE(finishedAtReport, 3);
+        QVERIFY(!Background::start(QStringLiteral("later"), [&droppedRan] { droppedRan = true; }));
         back.post([&handedBack] { handedBack = true; });
 
-        open.set_value(); // the stuck call returns after the end: its queue's next piece stays dropped
+        open.set_value(); // the stuck call returns after the end: its queue's next pieces stay dropped
         QTRY_VERIFY_WITH_TIMEOUT(stuckEnded.load(), QarnTest::scaled(5000));
         QTest::qWait(200);
-        QVERIFY(!queuedRan);
+        QVERIFY(!droppedRan);
+        QVERIFY(!finishedBehindStuck);
         QVERIFY(!handedBack);
+        Background::shutDown(300); // a second call changes nothing
+        QCOMPARE(reports, 1);
     }
 };
 
