@@ -35,11 +35,14 @@ void start(const std::function<void()> &work)
 
 bool finish(int waitMs)
 {
-    QThread *thread = std::exchange(loader(), nullptr);
+    QThread *thread = loader();
     if (!thread)
         return true;
+    // A loading still running is left (deleting its QThread now would end the program); a later
+    // call collects it once it has ended.
     if (!thread->wait(QDeadlineTimer(waitMs)))
-        return false; // left running, and its QThread with it: deleting it now would end the program
+        return false;
+    loader() = nullptr;
     delete thread;
     return true;
 }

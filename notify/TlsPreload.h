@@ -15,8 +15,8 @@ inline constexpr int EndWaitMs = 2000;
 void start(const std::function<void()> &work = {});
 
 // Waits at most waitMs for the loading to end; true when it has ended or none ran. A loading still
-// running then is left to the end of the process: a library's set-up cannot be broken off safely,
-// and the end of the program does not hang on it.
+// running then is left (a library's set-up cannot be broken off safely, and the end of the program
+// does not hang on it); a later call collects it once it has ended.
 bool finish(int waitMs = EndWaitMs);
 
 } // namespace TlsPreload
