@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,24 +20,35 @@ namespace Background {
 namespace {
 // Threads that may run pieces at the same time, not counting those whose piece has run longer
 // than StuckAfterMs: file work gains nothing from more, and a queue whose piece is stuck must not
-// hold the others back, so a stuck thread is not counted and another one is made beside it, up to
-// MaxThreads in all.
+// hold the others back, so a stuck thread is not counted and another one is made beside it. A
+// queue that has waited StuckAfterMs for a thread gets one whatever the others do, so that a
+// folder that answers waits at most that long behind a crowd of folders that stopped at once.
 constexpr int AnsweringThreads = 4;
 // How often the end of the program looks whether a thread must be made for what it waits for.
 constexpr int EndLookMs = 50;
+
+// A gate in a lane: open or not, under the pool's lock.
+struct GateState
+{
+    bool open = false;
+};
 
 struct Piece
 {
     std::function<void()> fn;
     AtEnd atEnd = AtEnd::Drop;
+    QString lane;
+    std::shared_ptr<GateState> gate; // set: a gate in the lane, not work
 };
 
 struct Queue
 {
     std::deque<Piece> pieces;
-    bool running = false; // a thread runs one of its pieces
-    bool ready = false;   // it waits in the ready list for a thread
+    bool running = false;  // a thread runs one of its pieces
+    bool ready = false;    // it waits in the ready list for a thread
+    qint64 readySince = 0; // when it began to wait there (pool clock, ms)
     bool toldStuck = false;
+    bool toldWaiting = false; // said waiting for a thread that could not be had
 };
 
 struct Worker
@@ -54,10 +67,12 @@ struct Pool
     std::deque<QString> ready; // queues with pieces that no thread runs yet, in turn
     std::vector<Worker *> workers;
     int idle = 0;
+    int maxThreads = 0; // a test's bound, else MaxThreads
     bool recheckPending = false;
     std::atomic<bool> closing{false}; // the program ends: no new work, no result handed back
     bool over = false;                // the end's wait is over: the threads take nothing more
     std::function<void(const QString &)> stuckReporter;
+    std::function<void(const QString &, const QStringList &)> waitReporter;
     std::vector<std::function<void()>> endReports;
     std::function<void(std::function<void()>)> makeThread;
     QElapsedTimer clock;
@@ -66,6 +81,53 @@ struct Pool
 // The pool is never destroyed: a thread left in a stuck call when the program ends may still come
 // back to it while the process goes.
 Pool &pool();
+
+int threadBound(const Pool &p)
+{
+    return p.maxThreads > 0 ? p.maxThreads : MaxThreads;
+}
+
+// The first piece of the queue that may run: a piece waits behind a gate of its own lane that is
+// not open yet. Open gates met on the way are taken out. end() when none may run. Called under the
+// lock.
+std::deque<Piece>::iterator firstRunnable(Queue &q)
+{
+    QSet<QString> held;
+    for (auto it = q.pieces.begin(); it != q.pieces.end();) {
+        if (it->gate) {
+            if (it->gate->open) {
+                it = q.pieces.erase(it);
+                continue;
+            }
+            held.insert(it->lane);
+        } else if (held.isEmpty() || !held.contains(it->lane)) {
+            return it;
+        }
+        ++it;
+    }
+    return q.pieces.end();
+}
+
+void markReady(Pool &p, const QString &name, Queue &q)
+{
+    q.ready = true;
+    q.readySince = p.clock.elapsed();
+    p.ready.push_back(name);
+    p.work.notify_one();
+}
+
+// After a piece ended or a gate opened: the queue waits for a thread again when it has a piece
+// that may run, and goes when it holds nothing. Called under the lock.
+void settle(Pool &p, std::unordered_map<QString, Queue>::iterator it)
+{
+    Queue &q = it->second;
+    if (q.running || q.ready)
+        return;
+    if (!p.over && firstRunnable(q) != q.pieces.end())
+        markReady(p, it->first, q);
+    else if (q.pieces.empty())
+        p.queues.erase(it);
+}
 
 void runWorker(Worker *self)
 {
@@ -79,9 +141,12 @@ void runWorker(Worker *self)
         p.ready.pop_front();
         Queue &q = p.queues[name];
         q.ready = false;
+        const auto next = firstRunnable(q);
+        if (next == q.pieces.end()) // (a gate never closes again: not met)
+            continue;
         q.running = true;
-        Piece piece = std::move(q.pieces.front());
-        q.pieces.pop_front();
+        Piece piece = std::move(*next);
+        q.pieces.erase(next);
         --p.idle;
         self->busy = true;
         self->since = p.clock.elapsed();
@@ -94,12 +159,7 @@ void runWorker(Worker *self)
         ++p.idle;
         const auto it = p.queues.find(name);
         it->second.running = false;
-        if (!p.over && !it->second.pieces.empty()) {
-            it->second.ready = true;
-            p.ready.push_back(name);
-        } else if (it->second.pieces.empty()) {
-            p.queues.erase(it);
-        }
+        settle(p, it);
         p.ended.notify_all();
     }
 }
@@ -126,24 +186,33 @@ bool addThread(Pool &p)
     return true;
 }
 
-// Makes threads for the ready queues that no idle thread will take, as long as fewer than
-// AnsweringThreads are idle or running a young piece and fewer than MaxThreads exist. Called under
-// the lock.
+// Makes threads for the ready queues that no idle thread will take, up to the bound: as long as
+// fewer than AnsweringThreads are idle or running a young piece, for every queue that has waited
+// StuckAfterMs, and for everything at the end. Called under the lock.
 void ensureThreads(Pool &p)
 {
-    if (p.idle >= int(p.ready.size()))
+    const int waiting = int(p.ready.size());
+    if (p.idle >= waiting)
         return;
     const qint64 now = p.clock.elapsed();
     int live = p.idle;
     for (const Worker *w : p.workers)
         if (w->busy && now - w->since < StuckAfterMs)
             ++live;
-    while (p.idle < int(p.ready.size()) && live < AnsweringThreads && int(p.workers.size()) < MaxThreads) {
+    // The ready list is in the order the queues began to wait: the long waits are in front.
+    int overdue = 0;
+    for (const QString &name : p.ready) {
+        if (now - p.queues[name].readySince < StuckAfterMs)
+            break;
+        ++overdue;
+    }
+    while (p.idle < waiting && int(p.workers.size()) < threadBound(p) &&
+           (live < AnsweringThreads || p.idle < overdue || p.closing)) {
         if (!addThread(p))
             break;
         ++live;
     }
-    if (p.idle < int(p.ready.size()))
+    if (p.idle < waiting)
         scheduleRecheck(p); // the busy threads may turn out stuck, or a thread be made later: look again then
 }
 
@@ -163,6 +232,29 @@ QStringList newlyStuck(Pool &p)
         }
     }
     return stuck;
+}
+
+// The queues that have waited longer than StuckAfterMs and that no thread will take (the idle ones
+// take the front of the ready list), not said yet; they count as said from now on. holders
+// receives the queues whose pieces hold the threads. Called under the lock, after ensureThreads.
+QStringList newlyWaiting(Pool &p, QStringList *holders)
+{
+    QStringList waiting;
+    const qint64 now = p.clock.elapsed();
+    for (size_t i = size_t(std::max(0, p.idle)); i < p.ready.size(); ++i) {
+        Queue &q = p.queues[p.ready[i]];
+        if (now - q.readySince >= StuckAfterMs && !q.toldWaiting) {
+            q.toldWaiting = true;
+            waiting << p.ready[i];
+        }
+    }
+    if (!waiting.isEmpty()) {
+        for (const Worker *w : p.workers)
+            if (w->busy && !holders->contains(w->queue))
+                *holders << w->queue;
+        holders->sort();
+    }
+    return waiting;
 }
 
 // Whether a later look is needed: a piece runs that was not said stuck, or work waits for a thread
@@ -185,21 +277,29 @@ void recheck()
 {
     Pool &p = pool();
     QStringList stuck;
-    std::function<void(const QString &)> report;
+    QStringList waiting;
+    QStringList holders;
+    std::function<void(const QString &)> reportStuck;
+    std::function<void(const QString &, const QStringList &)> reportWaiting;
     {
         const std::lock_guard lk(p.lock);
         p.recheckPending = false;
         if (p.closing)
             return;
         stuck = newlyStuck(p);
-        report = p.stuckReporter;
         ensureThreads(p);
+        waiting = newlyWaiting(p, &holders);
+        reportStuck = p.stuckReporter;
+        reportWaiting = p.waitReporter;
         if (worthALook(p))
             scheduleRecheck(p);
     }
-    if (report)
+    if (reportStuck)
         for (const QString &queue : std::as_const(stuck))
-            report(queue);
+            reportStuck(queue);
+    if (reportWaiting)
+        for (const QString &queue : std::as_const(waiting))
+            reportWaiting(queue, holders);
 }
 
 void scheduleRecheck(Pool &p)
@@ -239,26 +339,72 @@ bool noneRunning(const Pool &p)
     return true;
 }
 
-// Takes the queued pieces out of the queues, those to be dropped only or all of them. Called under
-// the lock.
+// Takes the queued pieces out of the queues, those to be dropped only or all of them, with every
+// gate (all open by then); the queues left with work wait for a thread. Called under the lock.
 void takeQueued(Pool &p, bool all, std::deque<Piece> *out)
 {
+    p.ready.clear();
     for (auto &[name, q] : p.queues) {
         std::deque<Piece> kept;
         for (Piece &piece : q.pieces)
-            (all || piece.atEnd == AtEnd::Drop ? *out : kept).push_back(std::move(piece));
+            if (!piece.gate)
+                (all || piece.atEnd == AtEnd::Drop ? *out : kept).push_back(std::move(piece));
         q.pieces = std::move(kept);
+        q.ready = !q.running && !q.pieces.empty();
+        if (q.ready) {
+            q.readySince = p.clock.elapsed();
+            p.ready.push_back(name);
+        }
     }
-    std::deque<QString> ready;
-    for (const QString &name : p.ready) {
-        Queue &q = p.queues[name];
-        q.ready = !q.pieces.empty();
-        if (q.ready)
-            ready.push_back(name);
-    }
-    p.ready = std::move(ready);
+    p.work.notify_all();
 }
 } // namespace
+
+struct Gate::Holder
+{
+    std::shared_ptr<GateState> state;
+    QString queue;
+    ~Holder() { open(); }
+    void open()
+    {
+        if (!state)
+            return;
+        Pool &p = pool();
+        const std::lock_guard lk(p.lock);
+        if (state->open)
+            return;
+        state->open = true;
+        const auto it = p.queues.find(queue);
+        if (it != p.queues.end() && !p.closing)
+            settle(p, it);
+        ensureThreads(p);
+    }
+};
+
+void Gate::open()
+{
+    if (m_holder)
+        m_holder->open();
+}
+
+Gate hold(const QString &queue, const QString &lane)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    if (p.closing)
+        return Gate(); // nothing is started behind it any more
+    auto state = std::make_shared<GateState>();
+    p.queues[queue].pieces.push_back({nullptr, AtEnd::Drop, lane, state});
+    auto holder = std::make_shared<Gate::Holder>();
+    holder->state = std::move(state);
+    holder->queue = queue;
+    return Gate(std::move(holder));
+}
+
+bool ending()
+{
+    return pool().closing;
+}
 
 void Return::post(std::function<void()> fn) const
 {
@@ -283,19 +429,16 @@ void start(std::function<void()> fn)
     start(QString(), std::move(fn));
 }
 
-bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd)
+bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
 {
     Pool &p = pool();
     std::unique_lock lk(p.lock);
     if (p.closing)
         return false;
     Queue &q = p.queues[queue];
-    q.pieces.push_back({std::move(fn), atEnd});
-    if (!q.running && !q.ready) {
-        q.ready = true;
-        p.ready.push_back(queue);
-        p.work.notify_one();
-    }
+    q.pieces.push_back({std::move(fn), atEnd, lane, nullptr});
+    if (!q.running && !q.ready && firstRunnable(q) != q.pieces.end())
+        markReady(p, queue, q);
     ensureThreads(p);
     // A piece that turns out stuck is said, and the work behind it gets a thread.
     scheduleRecheck(p);
@@ -316,11 +459,25 @@ void whenEnded(std::function<void()> report)
     p.endReports.push_back(std::move(report));
 }
 
+void setWaitReporter(std::function<void(const QString &, const QStringList &)> report)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    p.waitReporter = std::move(report);
+}
+
 void setThreadMakerForTests(std::function<void(std::function<void()>)> make)
 {
     Pool &p = pool();
     const std::lock_guard lk(p.lock);
     p.makeThread = std::move(make);
+}
+
+void setMaxThreadsForTests(int threads)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    p.maxThreads = threads;
 }
 
 bool shutDown(int waitMs)
@@ -332,6 +489,11 @@ bool shutDown(int waitMs)
     if (p.closing)
         return noneRunning(p) && p.ready.empty();
     p.closing = true;
+    // Every gate opens: what waited behind one is carried out or dropped like the rest.
+    for (auto &[name, q] : p.queues)
+        for (Piece &piece : q.pieces)
+            if (piece.gate)
+                piece.gate->open = true;
     takeQueued(p, false, &dropped);
     // What must be finished runs on, within the bound; a thread is made for it where the others
     // are stuck.

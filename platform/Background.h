@@ -4,12 +4,17 @@
 //
 // Work goes into queues. The pieces of one queue run one after another in the order they came; the
 // queues run side by side, so a piece that blocks (a log folder on a share that stopped answering)
-// holds back only the pieces of its own queue. The threads that run them last as long as the
-// program: work comes in bursts (every site's log in the same minute), and threads that came for
-// each burst and went after it would each take an allocator arena of their own, spreading what a
-// burst leaves behind over ever more heaps. There are at most MaxThreads of them: beyond that,
-// work waits for a thread to come free, and a thread that the system refuses to make is tried
-// again later while the work waits.
+// holds back only the pieces of its own queue. Within a queue, a piece may belong to a lane (a
+// file of the folder): a gate held in a lane (hold) keeps the lane's later pieces waiting while
+// the queue's other pieces run on, so that work begun on one file is not cut by other work on it.
+// The threads that run them last as long as the program: work comes in bursts (every site's log
+// in the same minute), and threads that came for each burst and went after it would each take an
+// allocator arena of their own, spreading what a burst leaves behind over ever more heaps. A few
+// threads serve the queues that answer; a queue whose piece is stuck keeps its thread, and the
+// others get new ones, so a folder that answers is never held up by folders that do not. The
+// threads are bounded (MaxThreads), far beyond what stuck folders take in practice; work that
+// waits for a thread all the same is said once, with the queues that hold the threads, and a
+// thread that the system refuses to make is tried again later while the work waits.
 //
 // When the program ends (its application object goes), the pieces that must be carried out (data
 // the program has taken, such as log entries) run on within a bounded time (ShutdownWaitMs in all),
@@ -20,6 +25,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,10 +36,12 @@ namespace Background {
 // those that must be carried out.
 inline constexpr int ShutdownWaitMs = 2000;
 // The most threads that run pieces: queues whose piece is stuck take one each, and past this
-// bound the work of the other queues waits for a thread to come free.
-inline constexpr int MaxThreads = 16;
+// bound the work of the other queues waits for a thread to come free. Each folder that stops
+// answering holds one; a thread costs little more than its stack's address space.
+inline constexpr int MaxThreads = 256;
 // A piece that has run this long counts as stuck: it is said once (setStuckReporter), and another
-// thread may be made beside its own for the queues that wait.
+// thread may be made beside its own for the queues that wait. A queue that has waited this long
+// for a thread gets one, up to MaxThreads, and is said once when it cannot (setWaitReporter).
 inline constexpr int StuckAfterMs = 1000;
 
 // What the end of the program does with a piece still queued.
@@ -57,26 +65,57 @@ private:
 
 // Starts fn on the program's shared queue, after the work started there before it.
 void start(std::function<void()> fn);
-// Starts fn on the named queue (for example a folder), after the work started there before it.
-// False when the program is ending: the piece is dropped.
-bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop);
+// Starts fn on the named queue (for example a folder), after the work started there before it,
+// in the lane named (for example a file of that folder; none: the queue's own lane). False when
+// the program is ending: the piece is dropped.
+bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop,
+           const QString &lane = QString());
+
+// A gate in a lane of a queue: the pieces started in that lane after it wait until it is opened;
+// those before it and those of the queue's other lanes run as usual. It opens when open() is
+// called, when the last copy of it goes, and when the program ends (what waits behind it is then
+// carried out or dropped as its AtEnd says).
+class Gate
+{
+public:
+    Gate() = default;
+    void open();
+
+private:
+    friend Gate hold(const QString &queue, const QString &lane);
+    struct Holder; // opens the gate as the last copy goes
+    explicit Gate(std::shared_ptr<Holder> holder) : m_holder(std::move(holder)) {}
+    std::shared_ptr<Holder> m_holder;
+};
+// Puts a gate at the end of the lane, now.
+Gate hold(const QString &queue, const QString &lane);
+
+// Whether the program is ending: a long piece (a large file read) may stop early, since its result
+// can no longer be handed back. Safe from any thread.
+bool ending();
 
 // Who is told, on the UI thread, of a queue whose piece has run longer than StuckAfterMs (the
 // work behind it waits): once for the queue, and again only after it has emptied. Named once at
 // start-up; none by default.
 void setStuckReporter(std::function<void(const QString &queue)> report);
+// Who is told, on the UI thread, of a queue that has waited longer than StuckAfterMs for a thread
+// that cannot be had (every thread is held, or the system makes no more): once for the queue, with
+// the queues whose pieces hold the threads then.
+void setWaitReporter(std::function<void(const QString &queue, const QStringList &holders)> report);
 // Runs report once the end's wait is over (what had to be carried out has run or was given up),
 // on the thread that ends the program.
 void whenEnded(std::function<void()> report);
 // Test hook: makes a thread that runs fn, or throws std::system_error as the system may when it
 // cannot make one. None: an ordinary detached thread.
 void setThreadMakerForTests(std::function<void(std::function<void()> fn)> make);
+// Test hook: the bound on threads in place of MaxThreads (0: MaxThreads again).
+void setMaxThreadsForTests(int threads);
 
 // Runs work on a queue and hands its result to done on the UI thread, while the listener lives.
 // False when the program is ending: nothing runs.
 template <typename T>
 bool run(QObject *listener, const QString &queue, std::function<T()> work, std::function<void(T)> done,
-         AtEnd atEnd = AtEnd::Drop)
+         AtEnd atEnd = AtEnd::Drop, const QString &lane = QString())
 {
     const Return back(listener);
     return start(
@@ -85,7 +124,7 @@ bool run(QObject *listener, const QString &queue, std::function<T()> work, std::
             auto result = std::make_shared<T>(work());
             back.post([done, result] { done(std::move(*result)); });
         },
-        atEnd);
+        atEnd, lane);
 }
 // The same on the shared queue.
 template <typename T> void run(QObject *listener, std::function<T()> work, std::function<void(T)> done)

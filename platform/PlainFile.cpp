@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,9 +62,17 @@ QString notAPlainFile()
 Status status(const QString &path)
 {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty())
         return {};
-    return {true, S_ISREG(st.st_mode), S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        Status missing;
+        if (errno != ENOENT)
+            missing.error = systemReason(errno);
+        return missing;
+    }
+    if (!S_ISREG(st.st_mode))
+        return {true, false, 0, notAPlainFile()};
+    return {true, true, qint64(st.st_size), QString()};
 }
 
 AppendResult append(const QString &path, const QByteArray &bytes, bool create)
@@ -75,6 +84,7 @@ AppendResult append(const QString &path, const QByteArray &bytes, bool create)
     r.opened = true;
     struct stat st;
     const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    r.sizeBefore = before;
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -93,15 +103,27 @@ AppendResult append(const QString &path, const QByteArray &bytes, bool create)
     return r;
 }
 
-QString read(const QString &path, QByteArray *bytes)
+QString readStopped()
+{
+    return QStringLiteral("the read was stopped");
+}
+
+QString read(const QString &path, QByteArray *bytes, const std::function<bool()> &stop)
 {
     QString error;
     const int fd = openPlain(path, O_RDONLY, &error);
     if (fd < 0)
         return error;
     bytes->clear();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < qint64(std::numeric_limits<int>::max()))
+        bytes->reserve(qsizetype(st.st_size));
     char block[65536];
     for (;;) {
+        if (stop && stop()) {
+            error = readStopped();
+            break;
+        }
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
@@ -113,6 +135,18 @@ QString read(const QString &path, QByteArray *bytes)
             break;
         bytes->append(block, n);
     }
+    ::close(fd);
+    return error;
+}
+
+QString cutTo(const QString &path, qint64 length)
+{
+    QString error;
+    const int fd = openPlain(path, O_WRONLY, &error);
+    if (fd < 0)
+        return error;
+    if (::ftruncate(fd, off_t(length)) != 0)
+        error = systemReason(errno);
     ::close(fd);
     return error;
 }

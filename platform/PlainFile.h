@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace PlainFile {
 
 // The reason given for a path that is there but is not a plain file.
@@ -18,6 +20,10 @@ struct Status
     bool exists = false; // something is at the path (a plain file or not)
     bool plain = false;  // it is a plain file (links followed)
     qint64 size = 0;
+    // Why the path does not name a plain file that can be looked at, when it is not simply missing:
+    // it names something else (notAPlainFile), or the look itself failed (a permission, an I/O
+    // error, a share that went away). Empty for a plain file and for a missing one.
+    QString error;
 };
 // What is at the path, without opening it.
 Status status(const QString &path);
@@ -28,13 +34,20 @@ Status status(const QString &path);
 struct AppendResult
 {
     QString error;
-    bool opened = false;  // the file was open for writing (the failure was in the write)
-    bool created = false; // the call made the file
+    bool opened = false;    // the file was open for writing (the failure was in the write)
+    bool created = false;   // the call made the file
+    qint64 sizeBefore = -1; // the file's length before the bytes went in (-1: not known)
 };
 AppendResult append(const QString &path, const QByteArray &bytes, bool create = false);
 
-// Reads the whole file into *bytes; the reason on failure, empty on success.
-QString read(const QString &path, QByteArray *bytes);
+// Reads the whole file into *bytes; the reason on failure, empty on success. stop, when given, is
+// asked between blocks: when it says so the read ends early with the reason readStopped().
+QString read(const QString &path, QByteArray *bytes, const std::function<bool()> &stop = {});
+QString readStopped();
+
+// Cuts a plain file back to length (what was appended after it is taken back); the reason on
+// failure, empty on success.
+QString cutTo(const QString &path, qint64 length);
 
 // Cuts an existing plain file to length 0 (a missing file is not made); the reason on failure,
 // empty on success.

@@ -9,6 +9,7 @@
 #include "TestTime.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
@@ -133,15 +134,90 @@ private slots:
         }
     }
 
-    // More queues block than the pool has threads for: the threads stop at MaxThreads, the queues
-    // beyond wait with the rest (an answering queue too), each blocked queue is said once however
-    // long it blocks, and everything runs once the blocked pieces end.
-    void threadsAreBoundedAndAStuckQueueIsSaidOnce()
+    // A gate holds only the later pieces of its own lane: the queue's other lanes run on, in
+    // order, and the lane follows once the gate opens; a gate whose last copy goes opens too.
+    void gateHoldsOnlyItsLane()
     {
-        constexpr int Blocked = Background::MaxThreads + 4;
+        const QString queue = QStringLiteral("gated");
+        QStringList done;
+        const auto piece = [this, &done, &queue](const QString &lane, const QString &name) {
+            Background::run<QString>(
+                this, queue, [name] { return name; }, [&done](const QString &n) { done << n; },
+                Background::AtEnd::Drop, lane);
+        };
+        piece(QStringLiteral("a"), QStringLiteral("a1"));
+        Background::Gate gate = Background::hold(queue, QStringLiteral("a"));
+        piece(QStringLiteral("a"), QStringLiteral("a2"));
+        piece(QStringLiteral("b"), QStringLiteral("b1"));
+        piece(QString(), QStringLiteral("queue"));
+        piece(QStringLiteral("a"), QStringLiteral("a3"));
+        QTRY_COMPARE_WITH_TIMEOUT(done, (QStringList{"a1", "b1", "queue"}), QarnTest::scaled(5000));
+        QTest::qWait(200);
+        QCOMPARE(done.size(), 3);
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(done, (QStringList{"a1", "b1", "queue", "a2", "a3"}),
+                                  QarnTest::scaled(5000));
+
+        {
+            const Background::Gate dropped = Background::hold(queue, QStringLiteral("c"));
+            piece(QStringLiteral("c"), QStringLiteral("c1"));
+            QTest::qWait(200);
+            QCOMPARE(done.size(), 5);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 6, QarnTest::scaled(5000));
+        QCOMPARE(done.last(), QStringLiteral("c1"));
+    }
+
+    // Sixteen queues whose pieces never end hold a thread each: a queue that answers gets a thread
+    // of its own at once.
+    void answeringQueueIsNotHeldByStuckOnes()
+    {
+        constexpr int Stuck = 16;
+        std::promise<void> open;
+        const std::shared_future<void> gate = open.get_future().share();
+        auto openAtEnd = qScopeGuard([&open] { open.set_value(); });
+        // Shared with the pieces, which end after this test once the gate opens.
+        const auto running = std::make_shared<std::atomic<int>>(0);
+        for (int q = 0; q < Stuck; ++q)
+            Background::start(QStringLiteral("stuck beside %1").arg(q), [gate, running] {
+                ++*running;
+                gate.wait();
+                --*running;
+            });
+        QTRY_COMPARE_WITH_TIMEOUT(running->load(), Stuck, QarnTest::scaled(10000));
+        QTest::qWait(Background::StuckAfterMs + 100); // every one of them counts as stuck
+        QElapsedTimer clock;
+        clock.start();
+        bool answered = false;
+        Background::run<int>(
+            this, QStringLiteral("answering beside"), [] { return 1; },
+            [&answered](int) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, QarnTest::scaled(5000));
+        QVERIFY2(clock.elapsed() < Background::StuckAfterMs, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // More queues block than the threads' bound (lowered here) allows: the threads stop at the
+    // bound, the queues beyond wait with the rest (an answering queue too), each blocked queue is
+    // said once however long it blocks, each queue that waits for a thread is said once with the
+    // queues that hold the threads, and everything runs once the blocked pieces end.
+    void threadsAreBoundedAndTheWaitIsSaidOnce()
+    {
+        constexpr int Bound = 24;
+        constexpr int Blocked = Bound + 4;
+        Background::setMaxThreadsForTests(Bound);
         QStringList told;
+        QMap<QString, QStringList> waited; // queue -> the holders named
+        int waitsTold = 0;
         Background::setStuckReporter([&told](const QString &queue) { told << queue; });
-        const auto noReporter = qScopeGuard([] { Background::setStuckReporter({}); });
+        Background::setWaitReporter([&waited, &waitsTold](const QString &queue, const QStringList &holders) {
+            ++waitsTold;
+            waited[queue] = holders;
+        });
+        const auto restore = qScopeGuard([] {
+            Background::setStuckReporter({});
+            Background::setWaitReporter({});
+            Background::setMaxThreadsForTests(0);
+        });
         std::promise<void> open;
         const std::shared_future<void> gate = open.get_future().share();
         auto openAtEnd = qScopeGuard([&open] { open.set_value(); });
@@ -150,7 +226,7 @@ private slots:
         int done = 0;
         for (int q = 0; q < Blocked; ++q)
             Background::run<int>(
-                this, QStringLiteral("bounded %1").arg(q),
+                this, QStringLiteral("bounded %1").arg(q, 2, 10, QLatin1Char('0')),
                 [gate, &running, &mostRunning] {
                     const int now = ++running;
                     for (int seen = mostRunning; now > seen && !mostRunning.compare_exchange_weak(seen, now);)
@@ -160,23 +236,31 @@ private slots:
                     return 0;
                 },
                 [&done](int) { ++done; });
-        QTRY_COMPARE_WITH_TIMEOUT(running.load(), Background::MaxThreads, QarnTest::scaled(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(running.load(), Bound, QarnTest::scaled(30000));
         bool answered = false;
         Background::run<int>(
             this, QStringLiteral("bounded answering"), [] { return 1; },
             [&answered](int) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(waited.contains(QStringLiteral("bounded answering")),
+                                 QarnTest::scaled(10000));
         QTest::qWait(QarnTest::scaled(2500));
-        QCOMPARE(mostRunning.load(), Background::MaxThreads);
+        QCOMPARE(mostRunning.load(), Bound);
         QVERIFY(!answered); // no thread for it: it waits
         told.sort();
-        QCOMPARE(told.size(), Background::MaxThreads);
+        QCOMPARE(told.size(), Bound);
         QCOMPARE(QSet<QString>(told.begin(), told.end()).size(), told.size());
+        // The answering queue and the blocked queues beyond the bound waited, each said once, with
+        // the queues that hold the threads.
+        QCOMPARE(waited.size(), Blocked - Bound + 1);
+        QCOMPARE(waitsTold, waited.size());
+        QCOMPARE(waited.value(QStringLiteral("bounded answering")), told);
 
         openAtEnd.dismiss();
         open.set_value();
         QTRY_COMPARE_WITH_TIMEOUT(done, Blocked, QarnTest::scaled(30000));
         QTRY_VERIFY_WITH_TIMEOUT(answered, QarnTest::scaled(10000));
-        QCOMPARE(told.size(), Background::MaxThreads);
+        QCOMPARE(told.size(), Bound);
+        QCOMPARE(waitsTold, Blocked - Bound + 1);
     }
 
     // The end of the program (here called directly, so it is the last case): the pieces to be
@@ -208,7 +292,17 @@ private slots:
             Background::start(
                 QStringLiteral("answering"), [&finished] { ++finished; }, Background::AtEnd::Finish);
         Background::start(QStringLiteral("answering"), [&droppedRan] { droppedRan = true; });
+        // A piece behind a gate that no one opens: the end opens it, and the piece, to be finished,
+        // runs within the wait and sees the program ending.
+        const Background::Gate held =
+            Background::hold(QStringLiteral("gated at the end"), QStringLiteral("log"));
+        std::atomic<bool> behindGateSawEnd{false};
+        Background::start(
+            QStringLiteral("gated at the end"),
+            [&behindGateSawEnd] { behindGateSawEnd = Background::ending(); }, Background::AtEnd::Finish,
+            QStringLiteral("log"));
         QTRY_VERIFY_WITH_TIMEOUT(running.load(), QarnTest::scaled(5000));
+        QVERIFY(!Background::ending());
         const Background::Return back(this);
         int reports = 0;
         int finishedAtReport = -1;
@@ -223,6 +317,7 @@ private slots:
         const qint64 waited = clock.elapsed();
         QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
         QCOMPARE(finished.load(), 3);
+        QVERIFY(behindGateSawEnd);
         QCOMPARE(reports, 1);
         QCOMPARE(finishedAtReport, 3);
         QVERIFY(!Background::start(QStringLiteral("later"), [&droppedRan] { droppedRan = true; }));
