@@ -15,6 +15,24 @@
 #include "modSites.h"
 #include "modStartup.h"
 
+QString WaitingForAThreadText(const QString &queue, const QStringList &holders)
+{
+    constexpr int Named = 5; // the holders named; the others are counted
+    const auto name = [](const QString &q) {
+        return q.isEmpty() ? QStringLiteral("the program's background work") : q;
+    };
+    QStringList named;
+    for (qsizetype i = 0; i < holders.size() && i < Named; ++i)
+        named << name(holders[i]);
+    QString where = named.join(QStringLiteral("; "));
+    if (holders.size() > Named)
+        where += QStringLiteral("; and %1 more").arg(holders.size() - Named);
+    return QStringLiteral("Waiting for ") + name(queue) +
+           QStringLiteral(
+               ": every thread for file work is held by a file operation that has not ended (in ") +
+           where + QStringLiteral("); the work waits until one of them ends.");
+}
+
 Program::Program(QObject *parent) : QObject(parent), m_sites(&ProgramSiteTable()) {}
 
 Program::~Program()
@@ -44,6 +62,11 @@ void Program::startParts()
                      QStringLiteral(": a file operation there has not ended for more than a second; the work "
                                     "behind it waits until it does."),
                  false);
+    });
+    // Work that cannot have a thread, because file operations that do not end hold them all, is
+    // said once too, with where those operations hang.
+    Background::setWaitReporter([](const QString &queue, const QStringList &holders) {
+        PrintMsg(Options().AppTitle(), WaitingForAThreadText(queue, holders), false);
     });
     // Its progress and errors go to the event list under the caller's ID.
     m_mailClient = new SMTPMailer(this);

@@ -9,10 +9,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class SMTPMailer;
 class SiteTable;
 class frmMain;
+
+// What the event list says of a background queue that has waited for a thread while file
+// operations that do not end (in the holders' queues) hold every thread.
+QString WaitingForAThreadText(const QString &queue, const QStringList &holders);
 
 class Program : public QObject
 {

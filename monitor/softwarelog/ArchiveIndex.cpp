@@ -183,7 +183,6 @@ std::shared_ptr<Folder> folderNamed(const QString &key)
     return f;
 }
 
-
 void trapNote(QStringList *notes, int number, const QString &description, int line)
 {
     *notes << ErrorMessage(number, description, QStringLiteral("DoDeleteOld"), QStringLiteral("Module"),

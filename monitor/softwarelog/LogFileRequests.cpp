@@ -9,52 +9,24 @@
 
 #include <QFileInfo>
 
-#include <memory>
-#include <utility>
-
 namespace LogFileRequests {
-
-namespace {
-// Runs fn once the requests that the site's log cycle holds now have run (at once when it holds none, or
-// when the cycle goes): work of the operator on the log then comes after the entries taken before
-// it and before those taken after it, and never between a delivery's read and its archive. fn runs
-// as the last of those requests ends, before the next one begins.
-void afterLogRequests(SoftwareLogCycle *cycle, QObject *context, std::function<void()> fn)
-{
-    const int ahead = cycle ? cycle->requestsAhead() : 0;
-    if (ahead == 0) {
-        fn();
-        return;
-    }
-    struct Wait
-    {
-        int ahead;
-        std::function<void()> fn;
-        QMetaObject::Connection done, gone;
-    };
-    auto wait = std::make_shared<Wait>(Wait{ahead, std::move(fn), {}, {}});
-    const auto end = [wait] {
-        QObject::disconnect(wait->done);
-        QObject::disconnect(wait->gone);
-        if (wait->fn)
-            std::exchange(wait->fn, nullptr)();
-    };
-    wait->done = QObject::connect(cycle, &SoftwareLogCycle::tickDone, context, [wait, end] {
-        if (--wait->ahead == 0)
-            end();
-    });
-    wait->gone = QObject::connect(cycle, &QObject::destroyed, context, end);
-}
-
-} // namespace
 
 void clear(const QString &file, SoftwareLogCycle *cycle, QObject *listener,
            std::function<void(const QString &)> done)
 {
-    afterLogRequests(cycle, listener, [file, listener, done = std::move(done)] {
-        Background::run<QString>(
-            listener, LogQueue(file), [file] { return PlainFile::clear(file); }, done);
-    });
+    if (cycle)
+        cycle->clearLog(file, listener, std::move(done));
+    else
+        clearNow(file, listener, std::move(done));
+}
+
+void clearNow(const QString &file, QObject *listener, std::function<void(const QString &)> done)
+{
+    // In the log's lane: never between a delivery's read and its archive. Carried out at the end
+    // like an entry, whoever waits for it.
+    Background::run<QString>(
+        listener, LogQueue(file), [file] { return PlainFile::clear(file); }, std::move(done),
+        Background::AtEnd::Finish, file);
 }
 
 void look(const QString &file, QObject *listener, std::function<void(const Look &)> done)

@@ -17,10 +17,13 @@ namespace LogFileRequests {
 // Cuts the log to length 0; a missing file is not made, and a path that is not a plain file is
 // left alone. With the log cycle of the site whose log it is, the cut comes after the requests the
 // cycle holds now: after the entries taken before it, before those taken after it, and never
-// between a delivery's read and its archive. done gets the reason when nothing was cut, else an
-// empty text.
+// between a delivery's read and its archive. The cut belongs to the log, not to whoever asked: it
+// is carried out when the listener goes meanwhile, or the cycle, or the program ends. done gets
+// the reason when nothing was cut, else an empty text, while the listener lives.
 void clear(const QString &file, SoftwareLogCycle *cycle, QObject *listener,
            std::function<void(const QString &error)> done);
+// The same at once, behind the work queued in the log's lane.
+void clearNow(const QString &file, QObject *listener, std::function<void(const QString &error)> done);
 
 // What is at a log's path, as opening it with the desktop needs to know.
 struct Look

@@ -31,14 +31,15 @@ EntryResult writeEntry(const EntryWrite &w)
                             __LINE__);
     const PlainFile::Status before = PlainFile::status(w.file);
     QString lines = w.lines;
-    if (!before.exists) {
-        // A new log begins with its header, also an empty one.
+    // A new log begins with its header, also an empty one; so does a log that is there but empty
+    // (cleared, or made empty by another program), so that it is a whole log again.
+    if (!before.exists || (before.plain && before.size == 0)) {
         const QString header = w.html ? w.html->header : w.header;
         if (w.html) {
             lines = w.html->lines;
             r.begunAsHtml = true;
         }
-        const PlainFile::AppendResult begun = PlainFile::append(w.file, lineBytes(header), true);
+        const PlainFile::AppendResult begun = PlainFile::append(w.file, lineBytes(header), !before.exists);
         if (!begun.opened && begun.error != PlainFile::notAPlainFile()) {
             r.outcome = EntryResult::NotCreated;
             r.reason = begun.error;
@@ -70,40 +71,60 @@ EntryResult writeEntry(const EntryWrite &w)
     return r;
 }
 
-DeliveryRead readForDelivery(const QString &file, bool closeHtml)
+DeliveryRead closeAndRead(const QString &file, bool closeHtml, bool keepText,
+                          const std::function<bool()> &stop)
 {
     DeliveryRead r;
+    qint64 openLength = -1; // the log's length before its closing line
     if (closeHtml) {
-        r.closeError = PlainFile::append(file, lineBytes(QString::fromLatin1(HtmlLogClosing))).error;
+        const PlainFile::AppendResult closed =
+            PlainFile::append(file, lineBytes(QString::fromLatin1(HtmlLogClosing)));
+        r.closeError = closed.error;
         if (!r.closeError.isEmpty())
             return r;
+        openLength = closed.sizeBefore;
     }
     QByteArray bytes;
-    r.readError = PlainFile::read(file, &bytes);
-    if (r.readError.isEmpty())
+    const QString error = PlainFile::read(file, &bytes, stop);
+    if (error == PlainFile::readStopped()) {
+        r.stopped = true;
+        return r;
+    }
+    r.readError = error;
+    if (!r.readError.isEmpty()) {
+        // Not delivered, not archived: the log goes on as it was, without a closing line that the
+        // next entries would follow.
+        if (openLength >= 0) {
+            const QString cut = PlainFile::cutTo(file, openLength);
+            if (!cut.isEmpty())
+                r.readError +=
+                    QStringLiteral("; its closing line could not be taken back (") + cut + QLatin1Char(')');
+        }
+        return r;
+    }
+    if (keepText)
         r.text = Ansi::toUnicode(bytes);
     return r;
 }
 
-QStringList archive(const QString &file, const QString &archiveName)
+Archived archive(const QString &file, const QString &archiveName)
 {
     const QString proc = QStringLiteral("DoArchive");
-    QStringList notes;
     QString target = archiveName;
     if (FileExists(target)) {
         QString exhausted;
         const QString name = GetNextAvailFile(target, true, &exhausted);
         if (name.isEmpty())
-            return {exhausted}; // every counted name is taken
+            return {QString(), {exhausted}}; // every counted name is taken
         target = GetFolderPart(target) + name;
     }
     if (!FileExists(file))
-        return {trapText(53, QStringLiteral("File not found"), proc, __LINE__)};
+        return {QString(), {trapText(53, QStringLiteral("File not found"), proc, __LINE__)}};
     // A rename never replaces an existing file: an archive is never overwritten.
     if (!QFile::rename(file, target))
-        return {trapText(75, QStringLiteral("Path/File access error"), proc, __LINE__)};
+        return {QString(), {trapText(75, QStringLiteral("Path/File access error"), proc, __LINE__)}};
     ArchiveIndex::added(target);
-    return notes;
+    return {target, {}};
 }
 
 } // namespace LogFileWork

@@ -1,6 +1,6 @@
 // The file work of the software logs, as the worker of a log's folder does it: writing an entry
-// (with the header of a new log), the read of a log for its delivery (with the closing line of an
-// HTML log) and the archive that takes the log's place. (The deletion of old archives is
+// (with the header of a new or empty log), the read of a log for its delivery (with the closing
+// line of an HTML log) and the archive that takes the log's place. (The deletion of old archives is
 // ArchiveIndex's, on a queue of its own.) The texts come made from the UI thread, the header of a
 // new log with them, so that an entry is written without the site; the one decision that needs
 // the operator (the move of HTML entries to an ".html" name and its question) goes back to the UI
@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace LogFileWork {
@@ -27,9 +28,9 @@ struct HtmlStart
 struct EntryWrite
 {
     QString file;
-    QString header;                  // the expanded header, written first into a missing log
+    QString header;                  // the expanded header, written first into a missing or empty log
     QString lines;                   // the entry's lines, joined by CR LF
-    std::optional<HtmlStart> html;   // a missing log begins with these instead (a header template
+    std::optional<HtmlStart> html;   // a new log begins with these instead (a header template
                                      // that is empty, and a log named ".html")
     bool htmlUnderOtherName = false; // HTML entries and a name without an HTML extension
     bool removeFirst = false;        // the file goes first (the operator chose a fresh .html file)
@@ -53,19 +54,32 @@ struct EntryResult
 
 EntryResult writeEntry(const EntryWrite &w);
 
-// A log that could not be closed or read is not delivered yet: the reason says why.
+// A log that could not be closed or read is not delivered yet, nor archived: the reason says why,
+// and the log is left as it was (a closing line already written is taken back).
 struct DeliveryRead
 {
-    QString closeError; // the closing line could not be written (the log is not read then)
-    QString readError;  // the log could not be read
-    QString text;       // the whole log (an empty log reads as empty text, without a reason)
-    bool read() const { return closeError.isEmpty() && readError.isEmpty(); }
+    QString closeError;   // the closing line could not be written (the log is not read then)
+    QString readError;    // the log could not be read
+    QString text;         // the whole log (an empty log reads as empty text, without a reason)
+    bool stopped = false; // the program ended before the read was done: nothing to deliver, but
+                          // the log, closed, is archived all the same
+    bool read() const { return closeError.isEmpty() && readError.isEmpty() && !stopped; }
+    bool toArchive() const { return closeError.isEmpty() && readError.isEmpty(); }
 };
-// Appends the closing line of an HTML log when closeHtml, then reads the whole log.
-DeliveryRead readForDelivery(const QString &file, bool closeHtml);
+// Appends the closing line of an HTML log when closeHtml, then reads the whole log (decoded into
+// text when keepText; otherwise only read through, so that a log that cannot be read is known).
+// stop is asked while the log is read: a read the program's end overtakes ends early.
+DeliveryRead closeAndRead(const QString &file, bool closeHtml, bool keepText,
+                          const std::function<bool()> &stop);
 
 // Renames the log to the archive name (or the next free one with a counter; an archive is never
-// overwritten). Returns lines for the error log.
-QStringList archive(const QString &file, const QString &archiveName);
+// overwritten). archived: the path it went to (empty when it did not); notes: lines for the error
+// log.
+struct Archived
+{
+    QString archived;
+    QStringList notes;
+};
+Archived archive(const QString &file, const QString &archiveName);
 
 } // namespace LogFileWork

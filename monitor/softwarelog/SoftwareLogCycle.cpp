@@ -2,8 +2,7 @@
 
 #include "EventList.h"
 #include "LogClock.h"
-#include "MailClient.h"
-#include "Print.h"
+#include "LogFileRequests.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
 #include "WinTimer.h"
@@ -12,7 +11,6 @@
 #include "modSoftwareLog.h"
 
 #include <QLocale>
-#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -81,19 +79,6 @@ QString weekdayName(int d)
     return QLocale().dayName(d == 0 ? 7 : d, QLocale::LongFormat);
 }
 
-// What the event list says of a log that could not be closed (its HTML closing line) or read for
-// its delivery, or for its archive when only its size limit was reached.
-QString notReadText(const QString &file, const LogFileWork::DeliveryRead &read, bool delivering)
-{
-    const bool closing = !read.closeError.isEmpty();
-    const QString what = closing ? QStringLiteral("closed") : QStringLiteral("read");
-    return QStringLiteral(
-               "The software log \"%1\" could not be %2 for its %3 (%4); it is %5 when it can be %2.")
-        .arg(file, what, delivering ? QStringLiteral("delivery") : QStringLiteral("archive"),
-             closing ? read.closeError : read.readError,
-             delivering ? QStringLiteral("delivered") : QStringLiteral("archived"));
-}
-
 } // namespace
 
 QString DeliveryIntervalText(quint8 mode, const std::array<quint8, 2> &details, qint16 sizeLimit)
@@ -120,34 +105,6 @@ QString DeliveryIntervalText(quint8 mode, const std::array<quint8, 2> &details, 
     }
 }
 
-LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText)
-{
-    QString head;
-    QString rest = logText;
-    QString br = QStringLiteral("\r\n");
-    const bool html = ext.startsWith(QLatin1String("htm"));
-    if (html) {
-        const qsizetype body = logText.indexOf(QLatin1String("<body>"));
-        const qsizetype headLength = body < 0 ? 5 : body + 6;
-        head = logText.left(headLength);
-        rest = logText.mid(headLength);
-        br = QStringLiteral("<br/>");
-    }
-    const QString text =
-        head +
-        QStringLiteral(
-            "Your Vorrindesk software settings are setup to deliver this software log via email at the "
-            "following interval:") +
-        br + intervalText + br + br +
-        QStringLiteral(
-            "If you would like to change the interval or disable auto-emailing, go to Vorrindesk's "
-            "configuration window, select 'Logs' tab in the 'Site' tab option, click 'Local Logs', and "
-            "click 'Delivery Options'.") +
-        br + br + QStringLiteral("This log file is now archived.") + br + br +
-        QString(100, QLatin1Char('=')) + br + rest;
-    return {text, html ? QStringLiteral("html") : QStringLiteral("plain")};
-}
-
 SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : SiteLogSchedule(site), m_site(site)
 {
     connect(logTimer(), &WinTimer::timeout, this, &SoftwareLogCycle::timerTick);
@@ -155,10 +112,17 @@ SoftwareLogCycle::SoftwareLogCycle(SiteState *site) : SiteLogSchedule(site), m_s
 
 SoftwareLogCycle::~SoftwareLogCycle()
 {
-    // The site is going: nothing of it is asked any more.
+    // The site is going: nothing of it is asked any more, and what it took on goes to the folders.
     for (const Request &r : std::as_const(m_pending))
-        if (r.entry)
-            WriteLogEntry(nullptr, r.entry, nullptr, {});
+        handOver(r);
+}
+
+void SoftwareLogCycle::handOver(const Request &r)
+{
+    if (r.entry)
+        WriteLogEntry(nullptr, r.entry, nullptr, {});
+    if (r.clear)
+        LogFileRequests::clearNow(r.clear->file, r.clear->listener, r.clear->done);
 }
 
 SoftwareLogCycle *SoftwareLogCycle::of(SiteState *site)
@@ -193,6 +157,16 @@ void SoftwareLogCycle::cmdLogNow_Click()
 void SoftwareLogCycle::TakeLogEntries(int entries)
 {
     logNow(entries);
+}
+
+void SoftwareLogCycle::clearLog(const QString &file, QObject *listener,
+                                std::function<void(const QString &)> done)
+{
+    Request r;
+    r.clear = Clear{file, listener, std::move(done)};
+    m_pending.append(std::move(r));
+    if (!m_ticking)
+        runPending();
 }
 
 void SoftwareLogCycle::timerTick()
@@ -240,14 +214,18 @@ void SoftwareLogCycle::runPending()
 
 SoftwareLogCycle::TickEnd SoftwareLogCycle::tmrLogTMR_Timer(const Request &r)
 {
+    // A Clear Log goes to the log's folder now, behind the work of the ticks before it.
+    if (r.clear) {
+        handOver(r);
+        return TickEnd::Done;
+    }
     // A log that could not take its entry (or whose entry could not wait for it) is neither
     // delivered nor archived in this tick; a site that left its table writes the entry it took,
     // and no more.
     if (!r.counted || r.dropped)
         return TickEnd::Done;
     if (!SiteInTable(m_site)) {
-        if (r.entry)
-            WriteLogEntry(nullptr, r.entry, nullptr, {});
+        handOver(r);
         return TickEnd::Done;
     }
     if (r.entry) {
@@ -288,53 +266,79 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
         if (last->isValid() && wallSeconds(*last) > wallSeconds(now))
             *last = now;
     }
-    std::array<std::optional<qint64>, 2> dueAt; // print, e-mail
+    DueTimes dueAt;
     const bool emailDue = deliveryDue(1, log.LogAutoEmail, log.LogAutoEmailDetails, now, state, &dueAt[1]);
     const bool printDue = deliveryDue(0, log.LogAutoPrint, log.LogAutoPrintDetails, now, state, &dueAt[0]);
     m_judgedUntil = wallMs(now);
+    if (!state.error.isEmpty()) {
+        // Something is at the log's path that cannot be looked at as a log (a folder in its place,
+        // a permission, a share that went away): a due delivery waits for it as for a log that
+        // cannot be read. (A log that is simply missing ends the tick quietly.)
+        if (emailDue || printDue) {
+            LogFileWork::DeliveryRead look;
+            look.readError = state.error;
+            deliveryNotRead(key, file, look, true, dueAt);
+            return;
+        }
+        tickFinished();
+        return;
+    }
     const bool sizeDue = state.plain && double(state.size) / 1024.0 >= double(log.LogSizeLimit);
     if (!state.plain || (!sizeDue && !emailDue && !printDue)) {
         tickFinished();
         return;
     }
-    m_delivery = {key,
-                  log.LogFile,
-                  printDue,
-                  emailDue,
-                  IsLogFormatHtml(m_site),
-                  GetFileNamePart(log.LogFile, 0),
-                  GetFileNamePart(log.LogFile, 2).toLower()};
-    // A log can be megabytes long: it is closed (HTML), read and decoded by the worker of its folder,
-    // and the polls of every site go on meanwhile. Nothing else writes the log until this tick has
-    // archived it.
-    ReadLogForDelivery(log.LogFile, IsLogFileHtml(m_site) && IsLogFormatHtml(m_site), this,
-                       [this, dueAt](const LogFileWork::DeliveryRead &read) {
-                           if (!read.read()) {
-                               deliveryNotRead(read, dueAt);
-                               return;
-                           }
-                           m_readFailureTold = false;
-                           markDelivered(dueAt);
-                           logRead(read.text);
-                       });
+    LogDeliveryOrder order;
+    order.siteKey = key;
+    order.file = log.LogFile;
+    order.closeHtml = IsLogFileHtml(m_site) && IsLogFormatHtml(m_site);
+    order.print = printDue;
+    order.printHtml = IsLogFormatHtml(m_site);
+    order.printTitle = GetFileNamePart(log.LogFile, 0);
+    order.email = emailDue;
+    order.ext = GetFileNamePart(log.LogFile, 2).toLower();
+    order.intervalText = DeliveryIntervalText(log.LogAutoEmail, log.LogAutoEmailDetails, log.LogSizeLimit);
+    order.recipient = log.LogEmailAddr;
+    order.subject = log.LogEmailSubj;
+    order.mailSettings = Options().EmailSettings();
+    order.archiveTime = now;
+    // Once handed over, the delivery runs to its end whatever becomes of the site; the tick waits
+    // for it while the cycle lives. Nothing else writes the log until it is archived.
+    DeliverLog(order, this, [this, key, file, dueAt, printDue, emailDue](const LogDeliveryOutcome &done) {
+        if (!done.read.read()) {
+            deliveryNotRead(key, file, done.read, printDue || emailDue, dueAt);
+            return;
+        }
+        m_readFailureTold = false;
+        markDelivered(dueAt);
+        // Counted whatever the outcome: a failed print or an e-mail the mail client did not take is
+        // not tried again at every tick.
+        const QDateTime at = LogClock::now();
+        if (printDue)
+            LastPrinted = at;
+        if (emailDue)
+            LastEmailed = at;
+        tickFinished();
+    });
 }
 
-void SoftwareLogCycle::deliveryNotRead(const LogFileWork::DeliveryRead &read,
-                                       const std::array<std::optional<qint64>, 2> &dueAt)
+void SoftwareLogCycle::deliveryNotRead(const QString &key, const QString &file,
+                                       const LogFileWork::DeliveryRead &read, bool delivering,
+                                       const DueTimes &dueAt)
 {
     for (int kind = 0; kind < 2; ++kind)
         if (dueAt[kind])
             m_owedDue[kind] = dueAt[kind];
     if (!m_readFailureTold) {
         m_readFailureTold = true;
-        const QString msg = notReadText(m_delivery.file, read, m_delivery.print || m_delivery.email);
-        PrintMsg(m_delivery.key, msg, false);
-        WriteErrorLog(m_delivery.key + QStringLiteral(": ") + msg);
+        const QString msg = LogNotReadText(file, read, delivering);
+        PrintMsg(key, msg, false);
+        WriteErrorLog(key + QStringLiteral(": ") + msg);
     }
     tickFinished();
 }
 
-void SoftwareLogCycle::markDelivered(const std::array<std::optional<qint64>, 2> &dueAt)
+void SoftwareLogCycle::markDelivered(const DueTimes &dueAt)
 {
     for (int kind = 0; kind < 2; ++kind) {
         if (!dueAt[kind])
@@ -344,10 +348,12 @@ void SoftwareLogCycle::markDelivered(const std::array<std::optional<qint64>, 2> 
             if (delivered.contains(due))
                 return;
             delivered.append(due);
+            // The earliest goes: a clock set back lands among the latest due times.
             if (delivered.size() > MaxDeliveredDue)
-                delivered.removeFirst();
+                delivered.erase(std::min_element(delivered.begin(), delivered.end()));
         };
         remember(*dueAt[kind]);
+        m_lastDelivered[kind] = *dueAt[kind];
         // A due time that waited for its log to be read is delivered with this one.
         if (m_owedDue[kind])
             remember(*m_owedDue[kind]);
@@ -355,64 +361,15 @@ void SoftwareLogCycle::markDelivered(const std::array<std::optional<qint64>, 2> 
     }
 }
 
-void SoftwareLogCycle::logRead(const QString &text)
+bool SoftwareLogCycle::wasDelivered(int kind, qint64 due) const
 {
-    txtLogDump = text;
-    if (m_delivery.print) {
-        // The job is laid out and printed away from the UI thread too; the rest of the tick follows
-        // when it has ended.
-        Print::printDocument(txtLogDump, m_delivery.html, m_delivery.title, this,
-                             [this](const Print::Result &printed) { printFinished(printed); });
-        return;
-    }
-    finishDelivery();
+    return m_lastDelivered[kind] == due || m_deliveredDue[kind].contains(due);
 }
 
 void SoftwareLogCycle::tickFinished()
 {
     emit tickDone();
     runPending();
-}
-
-void SoftwareLogCycle::printFinished(const Print::Result &printed)
-{
-    // Counted whatever the outcome: a failed print is not tried again at every tick.
-    LastPrinted = LogClock::now();
-    if (!printed.printed) {
-        const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
-                            QStringLiteral("); it is archived unprinted.");
-        PrintMsg(m_delivery.key, msg, false);
-        WriteErrorLog(m_delivery.key + QStringLiteral(": ") + msg);
-    }
-    finishDelivery();
-}
-
-void SoftwareLogCycle::finishDelivery()
-{
-    const QPointer<SoftwareLogCycle> self(this);
-    if (m_delivery.email) {
-        const bool handedOver = SendLogInEmail(m_delivery.ext);
-        if (!self)
-            return;
-        // Counted whatever the outcome: the e-mail is not repeated.
-        LastEmailed = LogClock::now();
-        if (!handedOver) {
-            const QString msg =
-                QStringLiteral("The software log of ") + m_delivery.key +
-                QStringLiteral(
-                    " could not be handed to the mail client; it is archived without being e-mailed.");
-            PrintMsg(QStringLiteral("LogSend"), msg, false);
-            WriteErrorLog(msg);
-        }
-    }
-    // The log's text served this delivery only: kept, it would hold every site's last delivered log
-    // (up to its size limit) for as long as the program runs.
-    txtLogDump = QString();
-    if (!SiteInTable(m_site)) {
-        tickFinished();
-        return;
-    }
-    ArchiveLogFile(m_delivery.file, this, [this] { tickFinished(); });
 }
 
 bool SoftwareLogCycle::CheckDeliveryConditions(int kind, quint8 mode,
@@ -436,12 +393,11 @@ std::optional<qint64> SoftwareLogCycle::dueToDeliver(int kind, quint8 mode,
 {
     // A due time is delivered once: one delivered before is not delivered again when the clock is
     // set back over it, whatever came after it.
-    const QList<qint64> &delivered = m_deliveredDue[kind];
     const std::optional<qint64> due = dueTimeWithin(mode, details, judgedFrom(nowMs), nowMs);
-    if (due && !delivered.contains(*due))
+    if (due && !wasDelivered(kind, *due))
         return due;
     const std::optional<qint64> &owed = m_owedDue[kind];
-    if (owed && !delivered.contains(*owed))
+    if (owed && !wasDelivered(kind, *owed))
         return owed;
     return std::nullopt;
 }
@@ -491,21 +447,4 @@ bool SoftwareLogCycle::deliveryDue(int kind, quint8 mode, const std::array<quint
     default:
         return false;
     }
-}
-
-bool SoftwareLogCycle::SendLogInEmail(const QString &ext)
-{
-    const LocationRecord *rec = SiteInTable(m_site) ? m_site->Record() : nullptr;
-    if (!rec) {
-        trap(9, QStringLiteral("Subscript out of range"), QStringLiteral("SendLogInEmail"), __LINE__);
-        return false;
-    }
-    const LogSettings &log = rec->Logging;
-    const LogEmailBody mail = ComposeLogEmailBody(
-        txtLogDump, ext, DeliveryIntervalText(log.LogAutoEmail, log.LogAutoEmailDetails, log.LogSizeLimit));
-    const EmailSettingsRecord &es = Options().EmailSettings();
-    // The subject is sent as stored: no variables are expanded in it.
-    return SendMailMessage(QStringLiteral("LogSend"), es.SMTPServer, es.SMTPPort, es.SendersName,
-                           es.SendersEmail, log.LogEmailAddr, log.LogEmailSubj, mail.body,
-                           EmailAuthentication(es), es.UseOutlook, mail.contentType);
 }

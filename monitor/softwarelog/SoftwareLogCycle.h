@@ -6,14 +6,16 @@
 // A tick never runs inside another tick of the same site: a tick or a "Log Now" that arrives
 // while one runs (a question box lets other events run, the log is read or printed) is carried out
 // right after it. A delivery does not hold up the program: the log is read and printed away from
-// the UI thread, and the tick goes on when that work has ended (print counted, e-mail, archive). The
-// cycle works on its own site, and only while the site's table holds it: a rebuilt site table never
-// sends the entry to another site. The file work of a tick (the entry, the look at the log's size,
-// the read for a delivery, the archive) runs on the worker of the log's folder; the tick goes on
-// with its outcome, and an entry that waits meanwhile keeps the time and data of its request. An
-// entry once taken reaches its log: when the site goes (a workspace load, Remove Location, the
-// end), the entries that wait for their tick go to their log's folder without one.
+// the UI thread, and the tick goes on when that work has ended (LogDelivery: close, read, print,
+// e-mail, archive). The cycle works on its own site, and only while the site's table holds it: a
+// rebuilt site table never sends the entry to another site. The file work of a tick (the entry,
+// the look at the log's size, the delivery) runs on the worker of the log's folder; the tick goes
+// on with its outcome, and an entry that waits meanwhile keeps the time and data of its request.
+// What the cycle has taken on is carried out whatever becomes of the site: when the site goes (a
+// workspace load, Remove Location, the end), the entries and Clear Log requests that wait for
+// their tick go to their log's folder without one, and a delivery under way runs to its end.
 #pragma once
+#include "LogDelivery.h"
 #include "PlainFile.h"
 #include "SiteParts.h"
 #include "modSoftwareLog.h"
@@ -21,16 +23,15 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class SiteState;
 class WinTimer;
-namespace Print {
-struct Result;
-}
 
 // The delivery schedules offered for printing and e-mail; the byte stored is the index.
 enum DeliveryMode : quint8 {
@@ -47,15 +48,6 @@ enum DeliveryMode : quint8 {
 // The interval as the delivery e-mail names it. details: byte 0 the hour, byte 1 the weekday
 // (0 = Sunday) or the day of the month minus one.
 QString DeliveryIntervalText(quint8 mode, const std::array<quint8, 2> &details, qint16 sizeLimit);
-
-// The delivery e-mail's body and content type for a log's text and extension (lower case): an
-// HTML log keeps its head up to "<body>" in front of the notice.
-struct LogEmailBody
-{
-    QString body;
-    QString contentType;
-};
-LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText);
 
 class SoftwareLogCycle : public SiteLogSchedule
 {
@@ -82,6 +74,11 @@ public:
     void cmdLogNow_Click();
     // The same for several entries at once, written in one batch.
     void TakeLogEntries(int entries);
+    // Cuts the log file to length 0 (Clear Log) after the requests the cycle holds now: after the
+    // entries taken before it and the delivery of a tick under way, before those taken after it.
+    // The cut is carried out whatever becomes of the cycle or of the listener; done gets its
+    // outcome (the reason when nothing was cut) while the listener lives.
+    void clearLog(const QString &file, QObject *listener, std::function<void(const QString &error)> done);
 
     // One tick of the log timer.
     void timerTick();
@@ -97,17 +94,11 @@ public:
     // delivered once, whatever the clock does: not again when the clock is set back over it, and
     // the next one after a clock set back or forward is delivered at its time; a clock set forward
     // over due times gives one delivery for them, not one for each. A due time whose log could not
-    // be read stays due until a check that can read it.
+    // be looked at or read stays due until a check that can read it.
     bool CheckDeliveryConditions(int kind, quint8 mode, const std::array<quint8, 2> &details) const;
-
-    // The whole log, read for a delivery; empty again once the delivery has been handed on.
-    QString txtLogDump;
 
     // A tick is running (or waiting for its log to be read or printed).
     bool isTicking() const { return m_ticking; }
-    // The requests taken that have not run to their end yet; tickDone comes once for each, before
-    // the next one begins.
-    int requestsAhead() const { return int(m_pending.size()) + (m_ticking ? 1 : 0); }
 
 signals:
     // A tick ran (for observers; the work is done by then).
@@ -115,26 +106,26 @@ signals:
 
 private:
     enum class Kind { Timer, LogNow };
+    // The operator's Clear Log, waiting for the requests before it.
+    struct Clear
+    {
+        QString file;
+        QPointer<QObject> listener;
+        std::function<void(const QString &error)> done;
+    };
     struct Request
     {
-        bool counted = false; // the site was in its table when the request came
-        LogEntryPtr entry;    // taken when the count reached the interval
-        bool dropped = false; // the entry was due but could not wait for its log's folder
+        bool counted = false;       // the site was in its table when the request came
+        LogEntryPtr entry;          // taken when the count reached the interval
+        bool dropped = false;       // the entry was due but could not wait for its log's folder
+        std::optional<Clear> clear; // a Clear Log, not a tick
     };
     // How a tick's first part ended.
     enum class TickEnd { Done, Waiting };
-    // What a tick still has to do once its log was read.
-    struct Delivery
-    {
-        QString key;
-        QString file; // the log file read, delivered and archived, as named when the tick began
-        bool print = false;
-        bool email = false;
-        bool html = false; // printed as an HTML document
-        QString title;     // the print job's name: the log's file name
-        QString ext;       // the log's extension, lower case
-    };
+    using DueTimes = std::array<std::optional<qint64>, 2>; // print, e-mail
     void request(Kind kind, int entries);
+    // Hands a request over to the log's folder without a tick (the site went).
+    static void handOver(const Request &r);
     // Runs the waiting requests one after another, until none is left or one waits for its work.
     void runPending();
     // One tick: the request's entry goes to the log's folder, or the log's state is read there.
@@ -143,13 +134,8 @@ private:
     // delivery when one is due.
     void readStatus(const QString &file);
     void checkDeliveries(const QString &file, const PlainFile::Status &state);
-    void logRead(const QString &text);
-    void printFinished(const Print::Result &printed);
     // The end of a tick that waited: the next waiting request runs.
     void tickFinished();
-    // The e-mail and the archive of a delivery; the tick ends when the archive is done.
-    void finishDelivery();
-    bool SendLogInEmail(const QString &ext);
     // dueAt (when given) receives the due time of a schedule at a fixed time that is due.
     bool deliveryDue(int kind, quint8 mode, const std::array<quint8, 2> &details, const QDateTime &now,
                      const PlainFile::Status &log, std::optional<qint64> *dueAt = nullptr) const;
@@ -158,27 +144,31 @@ private:
     // The due time of a schedule at a fixed time that a check at nowMs delivers, if any.
     std::optional<qint64> dueToDeliver(int kind, quint8 mode, const std::array<quint8, 2> &details,
                                        qint64 nowMs) const;
-    // The log could not be closed or read for the delivery: nothing is delivered or archived, the
-    // event list says why (once until a log is read again), and its due times stay due.
-    void deliveryNotRead(const LogFileWork::DeliveryRead &read,
-                         const std::array<std::optional<qint64>, 2> &dueAt);
-    void markDelivered(const std::array<std::optional<qint64>, 2> &dueAt);
+    // The log could not be looked at, closed or read for the delivery: nothing is delivered or
+    // archived, the event list says why (once until a log is read again), and its due times stay
+    // due.
+    void deliveryNotRead(const QString &key, const QString &file, const LogFileWork::DeliveryRead &read,
+                         bool delivering, const DueTimes &dueAt);
+    void markDelivered(const DueTimes &dueAt);
+    // Whether the due time of that kind was delivered.
+    bool wasDelivered(int kind, qint64 due) const;
 
     SiteState *m_site;
     bool m_ticking = false;
     QList<Request> m_pending;
-    Delivery m_delivery;
     // The schedules have been judged up to this time (local time as written, ms): the last check,
     // or the start of the timer.
     std::optional<qint64> m_judgedUntil;
-    // The due times delivered of each kind (print, e-mail), local time as written (ms), the latest
-    // deliveries last: a clock set back over one of them does not deliver it again. Only the last
-    // MaxDeliveredDue of each kind are kept (a month of daily ones), enough for a clock set back
-    // by weeks.
+    // The due times delivered of each kind (print, e-mail), local time as written (ms): a clock set
+    // back over one of them does not deliver it again. The latest MaxDeliveredDue of each kind are
+    // kept (a month of daily ones), so a clock set back by up to a month delivers nothing twice;
+    // set back further, a due time older than those may go again, once. The due time delivered last
+    // is kept besides, also when it is older than the rest.
     static constexpr qsizetype MaxDeliveredDue = 32;
     std::array<QList<qint64>, 2> m_deliveredDue;
+    std::array<std::optional<qint64>, 2> m_lastDelivered;
     // A due time of each kind whose log could not be read: delivered by the next check that reads it.
-    std::array<std::optional<qint64>, 2> m_owedDue;
+    DueTimes m_owedDue;
     // The event list has said that the log could not be read; said again once a log was read.
     bool m_readFailureTold = false;
 };

@@ -5,6 +5,7 @@
 #include "EventList.h"
 #include "LogBacklog.h"
 #include "LogClock.h"
+#include "LogWorkLedger.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
 #include "SystemServices.h"
@@ -15,11 +16,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QSet>
-
-#include <mutex>
 
 namespace {
 const QString ModuleName = QStringLiteral("modSoftwareLog");
@@ -106,61 +104,6 @@ QString repeated(const QString &line, int count)
 {
     return count <= 1 ? line : QStringList(count, line).join(QStringLiteral("\r\n"));
 }
-
-QString lostText(const QString &file, int entries)
-{
-    return QString::number(entries) +
-           (entries == 1 ? QStringLiteral(" software-log entry") : QStringLiteral(" software-log entries")) +
-           QStringLiteral(" for \"") + file +
-           QStringLiteral("\" could not be written before the program ended (its folder did not answer); "
-                          "they are lost.");
-}
-
-// The entries handed to the workers of their logs' folders and not written yet, by log: what the
-// end of the program finds here was lost, and the error log says so. Written from any thread.
-class Unwritten
-{
-public:
-    static Unwritten &instance()
-    {
-        static Unwritten *u = new Unwritten; // the workers may still come back to it as the process goes
-        return *u;
-    }
-    quint64 add(const QString &file, int entries)
-    {
-        const std::lock_guard lk(m_lock);
-        if (!m_reportAtEnd) {
-            m_reportAtEnd = true;
-            Background::whenEnded([this] { report(); });
-        }
-        m_entries.insert(++m_last, {file, entries});
-        return m_last;
-    }
-    void done(quint64 id)
-    {
-        const std::lock_guard lk(m_lock);
-        m_entries.remove(id);
-    }
-
-private:
-    void report()
-    {
-        QMap<QString, int> lost;
-        {
-            const std::lock_guard lk(m_lock);
-            for (const auto &[file, entries] : std::as_const(m_entries))
-                lost[file] += entries;
-            m_entries.clear();
-        }
-        for (auto it = lost.cbegin(); it != lost.cend(); ++it)
-            WriteErrorLog(lostText(it.key(), it.value()));
-    }
-
-    std::mutex m_lock;
-    QHash<quint64, std::pair<QString, int>> m_entries;
-    quint64 m_last = 0;
-    bool m_reportAtEnd = false;
-};
 
 // The record of a site that the table holds, else null.
 template <typename Site> auto heldSiteRecord(Site *site) -> decltype(site->Record())
@@ -268,20 +211,32 @@ private:
         w.htmlUnderOtherName = m_entry->htmlFormat && !htmlName;
         w.removeFirst = m_removeFirst;
         m_removeFirst = false;
-        const quint64 id = Unwritten::instance().add(file, m_entry->count);
+        // Until the worker has it on disk, the entry is in the ledger: what the end finds there is
+        // counted as lost, with the reason its write failed or with none when it never ran.
+        const quint64 id = LogWorkLedger::entriesHanded(file, m_entry->count);
         const bool started = Background::run<LogFileWork::EntryResult>(
             this, LogQueue(file),
             [w, id] {
                 LogFileWork::EntryResult r = LogFileWork::writeEntry(w);
-                // An entry that waits for the operator's answer is still to be written.
-                if (r.outcome != LogFileWork::EntryResult::HtmlName)
-                    Unwritten::instance().done(id);
+                switch (r.outcome) {
+                case LogFileWork::EntryResult::Written:
+                    LogWorkLedger::entriesSettled(id);
+                    break;
+                case LogFileWork::EntryResult::NotCreated:
+                case LogFileWork::EntryResult::NotWritten:
+                    LogWorkLedger::entriesFailed(id, r.reason);
+                    break;
+                case LogFileWork::EntryResult::HtmlName:
+                    break; // still to be written, once the operator has answered
+                }
                 return r;
             },
-            [this, id](const LogFileWork::EntryResult &r) { handle(id, r); }, Background::AtEnd::Finish);
+            [this, id](const LogFileWork::EntryResult &r) { handle(id, r); }, Background::AtEnd::Finish,
+            file);
         if (!started) {
-            Unwritten::instance().done(id);
-            WriteErrorLog(m_entry->siteKey + QStringLiteral(": ") + lostText(file, m_entry->count));
+            LogWorkLedger::entriesSettled(id);
+            WriteErrorLog(m_entry->siteKey + QStringLiteral(": ") +
+                          LogWorkLedger::lostEntriesText(file, m_entry->count, QString()));
             finish({});
         }
     }
@@ -305,14 +260,16 @@ private:
             // The operator is told here; the entry is lost, and the error log says so.
             PrintMsg(key, QStringLiteral("Unable to open ") + file, false);
             failingLogs().insert(key);
+            LogWorkLedger::entriesSettled(id);
             finish({});
             return;
         case LogFileWork::EntryResult::NotWritten:
             tellWrite(key, file, r.reason);
+            LogWorkLedger::entriesSettled(id);
             finish({});
             return;
         case LogFileWork::EntryResult::HtmlName:
-            Unwritten::instance().done(id);
+            LogWorkLedger::entriesSettled(id);
             moveToHtmlName(r.htmlFileExists);
             return;
         }
@@ -417,14 +374,6 @@ void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
     (new EntryWriter(site, std::move(entry), listener, std::move(done)))->start();
 }
 
-void ReadLogForDelivery(const QString &file, bool closeHtml, QObject *listener,
-                        std::function<void(const LogFileWork::DeliveryRead &)> done)
-{
-    Background::run<LogFileWork::DeliveryRead>(
-        listener, LogQueue(file), [file, closeHtml] { return LogFileWork::readForDelivery(file, closeHtml); },
-        std::move(done));
-}
-
 QString ArchiveName(const QString &logFile, const QDateTime &time)
 {
     const QString ext = GetFileNamePart(logFile, 2);
@@ -437,12 +386,13 @@ void ArchiveLogFile(const QString &file, QObject *listener, std::function<void()
 {
     const QString target = ArchiveName(file, LogClock::now());
     Background::run<QStringList>(
-        listener, LogQueue(file), [file, target] { return LogFileWork::archive(file, target); },
+        listener, LogQueue(file), [file, target] { return LogFileWork::archive(file, target).notes; },
         [done = std::move(done)](const QStringList &notes) {
             writeNotes(notes);
             if (done)
                 done();
-        });
+        },
+        Background::AtEnd::Drop, file);
 }
 
 namespace {
@@ -487,7 +437,8 @@ void ReadLogStatus(const QString &file, QObject *listener,
                    std::function<void(const PlainFile::Status &)> done)
 {
     Background::run<PlainFile::Status>(
-        listener, LogQueue(file), [file] { return PlainFile::status(file); }, std::move(done));
+        listener, LogQueue(file), [file] { return PlainFile::status(file); }, std::move(done),
+        Background::AtEnd::Drop, file);
 }
 
 void SetArchiveTimeReader(std::function<QDateTime(const QString &)> reader)

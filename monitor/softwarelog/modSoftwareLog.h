@@ -1,16 +1,17 @@
 // The software log of a site: an entry taken at its time and written by the worker of the log's
-// folder (with the header on a new file and the repair of a wrong extension), the read of a log
-// for its delivery (with the closing line of an HTML log), the archive that takes the log's place
-// and the deletion of old archives (its formats and templates are in LogFormats). The site's log
-// cycle decides when these run (SoftwareLogCycle).
+// folder (with the header on a new or empty file and the repair of a wrong extension), the archive
+// that takes the log's place and the deletion of old archives (its formats and templates are in
+// LogFormats; a delivery's close, read and archive are LogDelivery's). The site's log cycle
+// decides when these run (SoftwareLogCycle).
 //
 // The texts of an entry are made on the UI thread from the site's record; the file work runs on
 // the worker of the log's folder (Background, one queue per folder: a folder that stops answering
-// holds back only the logs that live there), and its outcome comes back to the UI thread, to the
-// object that waits for it while that object lives. An entry once taken is written whatever
-// becomes of its site; at the end of the program the entries still queued are written within the
-// end's bounded wait, and those a folder that does not answer still holds then are counted in the
-// error log, per log.
+// holds back only the logs that live there; within it, one lane per log file), and its outcome
+// comes back to the UI thread, to the object that waits for it while that object lives. An entry
+// once taken is written whatever becomes of its site; at the end of the program the entries still
+// queued are written within the end's bounded wait, and those that a folder did not take (it did
+// not answer, or its write failed and the failure could not be told any more) are counted in the
+// error log, per log, with the reason (LogWorkLedger).
 #pragma once
 #include "LogFileWork.h"
 #include "LogFormats.h"
@@ -60,7 +61,8 @@ using LogEntryPtr = std::shared_ptr<LogEntry>;
 // dropped and the event list says so).
 LogEntryPtr TakeLogEntry(SiteState *site, int entries = 1);
 
-// The queue of the folder of a log file: its file work runs there, in order.
+// The queue of the folder of a log file: its file work runs there, in order, each log's work in
+// the log's own lane (its path).
 QString LogQueue(const QString &file);
 
 // Writes a taken entry into the site's log: a missing file is created first with its header; an
@@ -80,12 +82,6 @@ struct LogWriteDone
 };
 void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
                    std::function<void(const LogWriteDone &)> done);
-
-// Reads the site's log for its delivery (file: the log as named when the delivery began); an HTML
-// log (closeHtml) gets its closing line first. done gets the text, or the reason the closing line
-// could not be written or the log could not be read (the log is not delivered then).
-void ReadLogForDelivery(const QString &file, bool closeHtml, QObject *listener,
-                        std::function<void(const LogFileWork::DeliveryRead &)> done);
 
 // The archive name of a log file at a time, without the counter that keeps it unique:
 // "<name> Archived Software Log MMDDYYYY HHNN.<ext>" in the log's folder.

@@ -21,7 +21,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -112,34 +114,47 @@ int runBlockedAtExit(int argc, char *argv[], const QByteArray &fifo)
     });
     return app.exec();
 }
-// The program's parts and one site whose HTML log lives in folder, behind a piece on the folder's
-// queue that answers after 500 ms, or never (it waits for a writer of a FIFO that no one opens).
-// Three Log Now entries are taken (one goes to the folder, two wait for their tick); the sites are
-// let go as the main window's close does, and the event loop ends at once. Prints the error log's
-// path first.
-int runLogsAtEnd(int argc, char *argv[], const QString &folder, bool answers)
+// The program's parts with the error log's path printed first, and one site whose HTML log is
+// file.
+SiteState *startSiteWithLog(Program &program, const QString &file)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Program program;
     program.startParts();
     InstallSiteMonitor();
     std::printf("error log: %s\n", qPrintable(ErrorLogFile()));
     std::fflush(stdout);
     SiteState *site = ProgramSiteTable().appendSite();
     site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
-    site->Record()->Logging.LogFile = folder + QStringLiteral("/end.html");
+    site->Record()->Logging.LogFile = file;
     SetDefaultLogFormat(site, 2);
+    site->Record()->Logging.LogSizeLimit = 10240;
+    return site;
+}
+
+// The program's parts and one site whose HTML log lives in folder, behind a piece on the folder's
+// queue that answers after 500 ms ("answers"), or never (it waits for a writer of a FIFO that no
+// one opens), or in a folder that is not there ("gone"). Three Log Now entries are taken (one goes
+// to the folder, two wait for their tick); the sites are let go as the main window's close does,
+// and the event loop ends at once. Prints the error log's path first.
+int runLogsAtEnd(int argc, char *argv[], const QString &folder, const QByteArray &mode)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    const bool gone = mode == "gone";
+    SiteState *site = startSiteWithLog(
+        program, folder + (gone ? QStringLiteral("/gone/end.html") : QStringLiteral("/end.html")));
+    const bool answers = mode == "answers";
     const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/nobody writes"));
-    Background::start(LogQueue(site->Record()->Logging.LogFile), [answers, fifo] {
-        if (answers) {
-            QThread::msleep(500);
-            return;
-        }
-        const int fd = ::open(fifo.constData(), O_RDONLY);
-        if (fd >= 0)
-            ::close(fd);
-    });
+    if (!gone)
+        Background::start(LogQueue(site->Record()->Logging.LogFile), [answers, fifo] {
+            if (answers) {
+                QThread::msleep(500);
+                return;
+            }
+            const int fd = ::open(fifo.constData(), O_RDONLY);
+            if (fd >= 0)
+                ::close(fd);
+        });
     QTimer::singleShot(0, &app, [&app, site] {
         for (int i = 0; i < 3; ++i)
             SoftwareLogCycle::of(site)->cmdLogNow_Click();
@@ -148,6 +163,96 @@ int runLogsAtEnd(int argc, char *argv[], const QString &folder, bool answers)
     });
     return app.exec();
 }
+
+// The program's parts and one site whose HTML log in folder (about 200 MB) is over its size limit,
+// or due to be e-mailed: a tick is run, and the program ends as soon as the log's closing line is
+// written, while the log is read. Prints the error log's path first, then "read begins".
+int runLargeLogAtEnd(int argc, char *argv[], const QString &folder, bool email)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    const QString file = folder + QStringLiteral("/large.html");
+    SiteState *site = startSiteWithLog(program, file);
+    LogSettings &log = site->Record()->Logging;
+    if (email) {
+        log.LogAutoEmail = DeliveryEveryHour;
+        log.LogEmailAddr = QStringLiteral("ops@example.invalid");
+    } else {
+        log.LogSizeLimit = 1024;
+    }
+    SoftwareLogCycle::of(site)->LogInterval = 1000; // the tick only delivers
+    const qint64 length = QFileInfo(file).size();
+    SoftwareLogCycle::of(site)->timerTick();
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(file).size() == length && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    std::printf("%s\n", QFileInfo(file).size() > length ? "read begins" : "no closing line");
+    std::fflush(stdout);
+    return 0; // the program ends here, its log being read
+}
+
+// The program's parts and the site of runLargeLogAtEnd, as the next run finds it: one Log Now.
+int runEntryAfter(int argc, char *argv[], const QString &folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/large.html"));
+    SoftwareLogCycle::of(site)->cmdLogNow_Click();
+    QElapsedTimer waited;
+    waited.start();
+    while (SoftwareLogCycle::of(site)->isTicking() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return 0;
+}
+
+// The program's parts with HungFolders folders whose file operations never end (each waits for a
+// writer of a FIFO that no one opens) and one site's log in each, and a site whose log lies in a
+// folder that answers. Once every hung folder holds a thread, each site takes an entry and the
+// program ends. Prints the error log's path first.
+constexpr int HungFolders = 16;
+int runHungFoldersAtEnd(int argc, char *argv[], const QString &folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    SiteState *healthy = startSiteWithLog(program, folder + QStringLiteral("/healthy/h.html"));
+    QDir().mkpath(folder + QStringLiteral("/healthy"));
+    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/nobody writes"));
+    auto hanging = std::make_shared<std::atomic<int>>(0);
+    QList<SiteState *> sites{healthy};
+    for (int i = 0; i < HungFolders; ++i) {
+        const QString log = folder + QStringLiteral("/hung %1/s.html").arg(i);
+        QDir().mkpath(QFileInfo(log).absolutePath());
+        SiteState *site = ProgramSiteTable().appendSite();
+        site->setHostPortIDx(QStringLiteral("10.0.1.%1:80").arg(i));
+        site->Record()->Logging.LogFile = log;
+        SetDefaultLogFormat(site, 2);
+        site->Record()->Logging.LogSizeLimit = 10240;
+        sites << site;
+        Background::start(LogQueue(log), [fifo, hanging] {
+            ++*hanging;
+            const int fd = ::open(fifo.constData(), O_RDONLY);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (*hanging < HungFolders && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    for (SiteState *site : std::as_const(sites))
+        SoftwareLogCycle::of(site)->cmdLogNow_Click();
+    return 0;
+}
 } // namespace
 
 class tst_StalledLog : public QObject
@@ -155,6 +260,44 @@ class tst_StalledLog : public QObject
     Q_OBJECT
     MainFixture fx;
     MessageBoxRecorder boxes;
+
+    struct Run
+    {
+        bool ended = false;
+        QByteArray out;
+        QString errorLog;
+    };
+    // Runs this program in one of its other modes, with its home in dir, until it ends (killed after
+    // timeoutMs): whether it ended on its own, what it printed and its error log's path.
+    static Run runChild(const QTemporaryDir &dir, const QStringList &args, int timeoutMs = 20000)
+    {
+        Run run;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *d : {"data", "config", "runtime"})
+            QDir().mkpath(dir.filePath(QLatin1String(d)));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), args);
+        if (!program.waitForStarted())
+            return run;
+        run.ended = program.waitForFinished(QarnTest::scaled(timeoutMs));
+        if (!run.ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        run.ended = run.ended && program.exitStatus() == QProcess::NormalExit;
+        run.out = program.readAllStandardOutput();
+        const qsizetype at = run.out.indexOf("error log: ");
+        if (at >= 0)
+            run.errorLog = QString::fromLocal8Bit(run.out.mid(at + 11).split('\n').first());
+        return run;
+    }
 
 private slots:
     void initTestCase()
@@ -274,61 +417,154 @@ private slots:
     }
 
     // The end right after three entries were taken for a folder: one that answers has them all
-    // written, and the program ends soon after; one that never answers holds them, and the error
-    // log names how many entries of which log were lost.
+    // written, and the program ends soon after; one that never answers holds them, and one that is
+    // gone refuses them: the error log names how many entries of which log were lost, and why.
     void entriesAtTheEnd_data()
     {
-        QTest::addColumn<bool>("answers");
-        QTest::newRow("folder answers") << true;
-        QTest::newRow("folder never answers") << false;
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reason"); // empty: all written
+        QTest::newRow("folder answers") << "answers" << QString();
+        QTest::newRow("folder never answers") << "never"
+                                              << "its folder did not answer";
+        QTest::newRow("folder gone") << "gone" << QString::fromLocal8Bit(std::strerror(ENOENT));
     }
     void entriesAtTheEnd()
     {
-        QFETCH(bool, answers);
+        QFETCH(QString, mode);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("nobody writes"))).constData(),
                          0600) == 0);
-        const QString log = dir.filePath(QStringLiteral("end.html"));
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *d : {"data", "config", "runtime"})
-            QVERIFY(QDir().mkpath(dir.filePath(QLatin1String(d))));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("HOME"), dir.path());
-        program.setProcessEnvironment(env);
-        program.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--logs-at-end"), dir.path(), answers ? QStringLiteral("answers") : QString()});
-        QVERIFY(program.waitForStarted());
-        const bool ended = program.waitForFinished(QarnTest::scaled(20000));
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
-        QVERIFY2(ended, "the program was still there 20 s after it started");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        const QByteArray said = program.readAllStandardOutput();
-        const qsizetype at = said.indexOf("error log: ");
-        QVERIFY2(at >= 0, said.constData());
-        const QString errorLog = QString::fromLocal8Bit(said.mid(at + 11).split('\n').first());
-        const QString lost =
-            QStringLiteral("3 software-log entries for \"") + log +
-            QStringLiteral("\" could not be written before the program ended (its folder did "
-                           "not answer); they are lost.");
-        if (answers) {
+        const QString log =
+            dir.filePath(mode == "gone" ? QStringLiteral("gone/end.html") : QStringLiteral("end.html"));
+        const Run run = runChild(dir, {QStringLiteral("--logs-at-end"), dir.path(), mode});
+        QVERIFY2(run.ended, "the program was still there 20 s after it started");
+        const QString lost = QStringLiteral("3 software-log entries for \"") + log +
+                             QStringLiteral("\" could not be written before the program ended (") + reason +
+                             QStringLiteral("); they are lost.");
+        const QString errors = QString::fromLatin1(readAll(run.errorLog));
+        if (reason.isEmpty()) {
             const QList<QByteArray> lines = readAll(log).split('\n');
             QCOMPARE(lines.size(), 5); // the header, three entries and the empty rest
             QVERIFY(lines[0].startsWith("<html><head>"));
             for (int i = 1; i <= 3; ++i)
                 QVERIFY(lines[i].startsWith("<tr><td>"));
-            QVERIFY(!QString::fromLatin1(readAll(errorLog)).contains(log));
+            QVERIFY(!errors.contains(log));
         } else {
             QVERIFY(!QFile::exists(log));
-            QVERIFY2(QString::fromLatin1(readAll(errorLog)).contains(lost), readAll(errorLog).constData());
+            QVERIFY2(errors.contains(lost), qPrintable(errors));
+        }
+    }
+
+    // The program ends while a large HTML log over its size limit, or due to be e-mailed, is read
+    // (its closing line written): the log is archived all the same, closed once, and the next run's
+    // entry begins a new log, so no log holds a row after its closing line, nor two closing lines.
+    // A delivery that could not be made is named in the error log with where the log went.
+    void largeLogReadWhenTheProgramEnds_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::newRow("size limit") << false;
+        QTest::newRow("e-mail due") << true;
+    }
+    void largeLogReadWhenTheProgramEnds()
+    {
+        QFETCH(bool, email);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("large.html"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("<html><head></head><body><table>\r\n") > 0);
+            const QByteArray rows =
+                QByteArray("<tr><td>03/10/26 09:00:00</td><td><b>1.00</b></td></tr>\r\n").repeated(16 * 1024);
+            for (int i = 0; i < 200; ++i) // about 200 MB
+                QVERIFY(f.write(rows) == rows.size());
+        }
+        const qint64 length = QFileInfo(file).size();
+        const Run ended = runChild(dir, {QStringLiteral("--large-log-at-end"), dir.path(),
+                                         email ? QStringLiteral("email") : QStringLiteral("size")});
+        QVERIFY2(ended.ended, "the program was still there 20 s after it started");
+        QVERIFY2(ended.out.contains("read begins"), ended.out.constData());
+        const Run next = runChild(dir, {QStringLiteral("--entry-after"), dir.path()});
+        QVERIFY(next.ended);
+
+        const QByteArray closing = "</table></body></html>\r\n";
+        const QStringList archives =
+            QDir(dir.path()).entryList({QStringLiteral("large Archived Software Log *")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        const QString archive = dir.filePath(archives[0]);
+        for (const QString &name : {file, archive}) {
+            const QByteArray text = readAll(name);
+            QVERIFY2(text.count(closing) <= 1, qPrintable(name));
+            QVERIFY2(!text.contains(closing) || text.endsWith(closing), qPrintable(name));
+        }
+        QCOMPARE(QFileInfo(archive).size(), length + closing.size());
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        QCOMPARE(lines.size(), 3); // the next run's log: its header, the entry and the empty rest
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        const QString errors = QString::fromLatin1(readAll(ended.errorLog));
+        const QString undelivered = QStringLiteral("The software log \"") + file +
+                                    QStringLiteral("\" could not be e-mailed before the program ended; it is "
+                                                   "archived undelivered as \"") +
+                                    archive + QStringLiteral("\".");
+        QCOMPARE(errors.contains(undelivered), email);
+    }
+
+    // Sixteen log folders whose file operations never end hold a thread each: a log in a folder
+    // that answers is written at once all the same, and each hung folder is said once.
+    void healthyFolderIsNotHeldByHungOnes()
+    {
+        Program program;
+        program.startParts();
+        std::promise<void> answer;
+        const auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+        const std::shared_future<void> gate = answer.get_future().share();
+        QStringList said;
+        for (int i = 0; i < HungFolders; ++i) {
+            const QString queue = LogQueue(Options().DataFolder() + QStringLiteral("/hung %1/s.rtf").arg(i));
+            Background::start(queue, [gate] { gate.wait(); });
+            said << Options().AppTitle() + QStringLiteral(" | Waiting for ") + queue +
+                        QStringLiteral(": a file operation there has not ended for more than a second; the "
+                                       "work behind it waits until it does.");
+        }
+        for (const QString &line : std::as_const(said))
+            QTRY_COMPARE_WITH_TIMEOUT(fx.eventMessages().count(line), 1, QarnTest::scaled(20000));
+
+        SiteState *site = ProgramSiteTable().appendSite();
+        site->setHostPortIDx(QStringLiteral("10.0.0.9:80"));
+        const QString log = Options().DataFolder() + QStringLiteral("/healthy/h.rtf");
+        QVERIFY(QDir().mkpath(QFileInfo(log).absolutePath()));
+        site->Record()->Logging.LogFile = log;
+        site->Record()->Logging.LogSizeLimit = 10240;
+        SetDefaultLogFormat(site, 0);
+        SoftwareLogCycle::of(site)->cmdLogNow_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(log).contains("10.0.0.9:80 "), QarnTest::scaled(1000));
+        for (const QString &line : std::as_const(said))
+            QCOMPARE(fx.eventMessages().count(line), 1);
+    }
+
+    // The end with sixteen hung log folders holding a thread each: the entry of a log in a folder
+    // that answers is written, and only the hung folders' entries are counted as lost.
+    void healthyFolderIsWrittenAtTheEnd()
+    {
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("nobody writes"))).constData(),
+                         0600) == 0);
+        const Run run = runChild(dir, {QStringLiteral("--hung-folders-at-end"), dir.path()}, 60000);
+        QVERIFY2(run.ended, "the program was still there 60 s after it started");
+        const QString healthy = dir.filePath(QStringLiteral("healthy/h.html"));
+        const QList<QByteArray> lines = readAll(healthy).split('\n');
+        QCOMPARE(lines.size(), 3); // the header, the entry and the empty rest
+        QVERIFY(lines[1].startsWith("<tr><td>"));
+        const QString errors = QString::fromLatin1(readAll(run.errorLog));
+        QVERIFY2(!errors.contains(healthy), qPrintable(errors));
+        for (int i = 0; i < HungFolders; ++i) {
+            const QString lost =
+                QStringLiteral("1 software-log entry for \"") +
+                dir.filePath(QStringLiteral("hung %1/s.html").arg(i)) +
+                QStringLiteral("\" could not be written before the program ended (its folder "
+                               "did not answer); it is lost.");
+            QVERIFY2(errors.contains(lost), qPrintable(errors));
         }
     }
 
@@ -355,7 +591,13 @@ int main(int argc, char *argv[])
 {
     // Its home is the test's: the error log stays for the test to read.
     if (argc >= 4 && qstrcmp(argv[1], "--logs-at-end") == 0)
-        return runLogsAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "answers") == 0);
+        return runLogsAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), argv[3]);
+    if (argc >= 4 && qstrcmp(argv[1], "--large-log-at-end") == 0)
+        return runLargeLogAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
+    if (argc >= 3 && qstrcmp(argv[1], "--entry-after") == 0)
+        return runEntryAfter(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && qstrcmp(argv[1], "--hung-folders-at-end") == 0)
+        return runHungFoldersAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]));
     setUpTestHome();
     if (argc >= 3 && qstrcmp(argv[1], "--blocked-at-exit") == 0)
         return runBlockedAtExit(argc, argv, argv[2]);

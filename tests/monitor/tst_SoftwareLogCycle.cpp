@@ -22,9 +22,11 @@
 #include "modHelpers.h"
 #include "modSoftwareLog.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -721,6 +723,168 @@ private slots:
         QCOMPARE(events.size(), 1);
     }
 
+    // The tick's look at the log fails at a daily due time (a folder in the log's place, or a file
+    // in place of its folder): the due time is kept, the event list and the error log say why,
+    // once, and the first tick that can read the log, a minute later, delivers it, once.
+    void failedLookKeepsTheDueTime_data()
+    {
+        QTest::addColumn<bool>("folderInPlace"); // else a file in place of the log's folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in the log's place") << true << "it is not an ordinary file";
+        QTest::newRow("a file in place of its folder")
+            << false << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    }
+    void failedLookKeepsTheDueTime()
+    {
+        QFETCH(bool, folderInPlace);
+        QFETCH(QString, reason);
+        const QString folder = path(QStringLiteral("look"));
+        log().LogFile = folder + QStringLiteral("/s.rtf");
+        log().LogAutoEmail = DeliveryEveryDay;
+        log().LogAutoEmailDetails = {7, 0};
+        const QString file = log().LogFile;
+        auto tidy = qScopeGuard([folder] {
+            QDir(folder).removeRecursively();
+            QFile::remove(folder);
+        });
+        if (folderInPlace) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QFile::remove(ErrorLogFile());
+        const auto tickAt = [&](int h, int m) {
+            g_now = QDateTime(QDate(2026, 3, 10), QTime(h, m, 0, 100));
+            emit cycle()->tmrLogTMR()->timeout();
+            waitForTicks();
+        };
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(6, 59, 0, 100));
+        cycle()->SetLoggingParams(true, 1000); // no entries: the ticks only deliver
+        tickAt(7, 0);
+        const QString msg = "The software log \"" + file + "\" could not be read for its delivery (" +
+                            reason + "); it is delivered when it can be read.";
+        QCOMPARE(events, QStringList{key() + " | " + msg});
+        QVERIFY(errorLogText().contains(key() + ": " + msg));
+        QVERIFY(mailer->sent.isEmpty());
+
+        // Readable again at 07:01: the 07:00 log is mailed and archived, once.
+        if (folderInPlace)
+            QVERIFY(QDir().rmdir(file));
+        else
+            QVERIFY(QFile::remove(folder) && QDir().mkpath(folder));
+        keepALog();
+        tickAt(7, 1);
+        QCOMPARE(mailer->sent.size(), 1);
+        QVERIFY(mailer->sent[0].body.contains(QStringLiteral("Every day at 07:00")));
+        keepALog();
+        tickAt(7, 2);
+        QCOMPARE(mailer->sent.size(), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("* Archived Software Log *")}, QDir::Files).size(),
+                 1);
+        QCOMPARE(events.size(), 1);
+    }
+
+    // Forty daily e-mails, then the clock set back 33 days and run on to the last of them again:
+    // the 32 latest due times are remembered, so only the two older ones go again, once each.
+    void clockSetBackBeyondTheRememberedDueTimes()
+    {
+        log().LogAutoEmail = DeliveryEveryDay;
+        log().LogAutoEmailDetails = {7, 0};
+        const QDate first(2026, 1, 1);
+        const auto dayAt = [&](int day) {
+            for (const QTime &t : {QTime(6, 59, 30), QTime(7, 0, 30)}) {
+                keepALog();
+                g_now = QDateTime(first.addDays(day), t);
+                emit cycle()->tmrLogTMR()->timeout();
+                waitForTicks();
+            }
+        };
+        g_now = QDateTime(first, QTime(6, 58, 30));
+        cycle()->SetLoggingParams(true, 1000);
+        for (int day = 0; day < 40; ++day)
+            dayAt(day);
+        QCOMPARE(mailer->sent.size(), 40);
+
+        for (int day = 39 - 33; day < 40; ++day)
+            dayAt(day);
+        QCOMPARE(mailer->sent.size(), 42);
+        QVERIFY(mailer->sent[40].body.contains(QStringLiteral("Every day at 07:00")));
+        // The day after the last one is delivered as usual.
+        dayAt(40);
+        QCOMPARE(mailer->sent.size(), 43);
+    }
+
+    // A workspace load while a large HTML log is read for its delivery or its archive (its closing
+    // line written): the archive follows the read all the same, before the entries of the site
+    // loaded again with the same log, so no log holds a row after its closing line or two closing
+    // lines. A due e-mail is sent as the tick found it, once.
+    void loadDuringTheReadOfALargeLog_data()
+    {
+        QTest::addColumn<bool>("email"); // else only its size limit is reached
+        QTest::newRow("size limit") << false;
+        QTest::newRow("e-mail due") << true;
+    }
+    void loadDuringTheReadOfALargeLog()
+    {
+        QFETCH(bool, email);
+        useFormat(2, QStringLiteral("large.html"));
+        const QString file = log().LogFile;
+        if (email)
+            log().LogAutoEmail = DeliveryEveryHour;
+        else
+            log().LogSizeLimit = 1024;
+        SoftwareLogCycle::of(site())->LogInterval = 1000; // the tick only delivers
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("<html><head></head><body><table>\r\n") > 0);
+            const QByteArray rows =
+                QByteArray("<tr><td>03/10/26 09:00:00</td><td><b>1.00</b></td></tr>\r\n").repeated(16 * 1024);
+            for (int i = 0; i < 100; ++i) // about 100 MB
+                QVERIFY(f.write(rows) == rows.size());
+        }
+        const qint64 length = QFileInfo(file).size();
+        cycle()->timerTick();
+        // The tick looks at the log, then its closing line is written and the read begins: from
+        // then on nothing else runs on the UI thread until the workspace is loaded again.
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(file).size() == length && waited.elapsed() < QarnTest::scaled(20000)) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        QVERIFY(QFileInfo(file).size() > length);
+        ProgramSiteTable().discardSites();
+        ProgramSiteTable().resetSites();
+        site()->setHostPortIDx(key());
+        useFormat(2, QStringLiteral("large.html"));
+        log().LogSizeLimit = 10240;
+        cycle()->cmdLogNow_Click();
+        waitForTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(!archives().isEmpty(), QarnTest::scaled(20000));
+        QTest::qWait(100);
+
+        const QByteArray closing = "</table></body></html>\r\n";
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+            const QByteArray text = readAll(path(name));
+            QVERIFY2(text.count(closing) <= 1, qPrintable(name));
+            QVERIFY2(!text.contains(closing) || text.endsWith(closing), qPrintable(name));
+        }
+        QCOMPARE(archives().size(), 1);
+        QVERIFY(FileExists(file));
+        const QByteArray archived = readAll(path(archives()[0]));
+        QCOMPARE(archived.size(), length + closing.size());
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        QCOMPARE(lines.size(), 3); // the new log: its header, the entry and the empty rest
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        QVERIFY(lines[1].startsWith("<tr><td>"));
+        QCOMPARE(mailer->sent.size(), int(email));
+        if (email)
+            QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(closing)));
+        QVERIFY(events.isEmpty());
+    }
+
     void sizeLimitSchedule_data()
     {
         QTest::addColumn<int>("bytes");
@@ -827,8 +991,6 @@ private slots:
                 QString(100, QLatin1Char('=')) + "<br/>" + prints[0].text.mid(bodyTag));
         QCOMPARE(SoftwareLogCycle::of(site())->LastPrinted, g_now);
         QCOMPARE(SoftwareLogCycle::of(site())->LastEmailed, g_now);
-        // The delivered log's text is not kept by the cycle.
-        QVERIFY(cycle()->txtLogDump.isEmpty());
 
         // Log Now half a minute later: an entry, no second delivery, no archive.
         g_now = g_now.addSecs(30);
@@ -1102,7 +1264,8 @@ private slots:
     }
 
     // A site let go while its tick waits on a question box (deleted at once, or unloaded as a
-    // workspace load does) ends the tick quietly, and the entry it took is written all the same.
+    // workspace load does) ends the tick quietly, and the entry it took is written all the same,
+    // into the empty ".html" file it was asked about, after the header that begins an empty log.
     void siteGoneDuringTick_data()
     {
         QTest::addColumn<bool>("unload");
@@ -1138,16 +1301,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!readAll(path(QStringLiteral("x.html"))).isEmpty(), QarnTest::scaled(5000));
         QTest::qWait(100);
         const QList<QByteArray> lines = readAll(path(QStringLiteral("x.html"))).split('\n');
-        QCOMPARE(lines.size(), 2); // the entry and the empty rest
-        QVERIFY(lines[0].startsWith("<tr><td>03/10/26 09:05:04</td>"));
+        QCOMPARE(lines.size(), 3); // the header, the entry and the empty rest
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        QVERIFY(lines[1].startsWith("<tr><td>03/10/26 09:05:04</td>"));
         QCOMPARE(readAll(path(QStringLiteral("x.txt"))), QByteArray("old\r\n"));
     }
 
-    // A site let go while its log is read or printed (a workspace load) ends the tick quietly: the
-    // late results reach no one, and nothing is archived for the site that went.
+    // A site let go while its log is printed (a workspace load) ends its tick quietly, but the
+    // delivery it began runs to its end as the tick ordered it: printed and e-mailed once, with the
+    // site's settings of the tick, and archived once.
     void siteGoneWhileItsLogIsDelivered()
     {
         log().LogAutoPrint = 1;
+        log().LogAutoEmail = 1;
         SoftwareLogCycle::of(site())->LogInterval = 1;
         QPointer<SoftwareLogCycle> siteCycle = cycle();
         const QString file = log().LogFile;
@@ -1156,9 +1322,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(prints.size(), 1, QarnTest::scaled(5000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(siteCycle.isNull());
-        QTest::qWait(100);
-        QVERIFY(archives().isEmpty());
-        QVERIFY(FileExists(file));
+        QTRY_COMPARE_WITH_TIMEOUT(archives().size(), 1, QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 1);
+        QCOMPARE(mailer->sent[0].recipient, QStringLiteral("ops@example.invalid"));
+        QCOMPARE(g_order, (QStringList{"print", "mail"}));
+        QVERIFY(!FileExists(file));
+        QVERIFY(events.isEmpty());
     }
 
     // A log folder that stops answering holds back only the logs that live there: another site's

@@ -87,12 +87,9 @@ class tst_modSoftwareLog : public QObject
     // The site's log read for a delivery (closed first when it is an HTML log with HTML templates).
     QString readForDelivery()
     {
-        std::optional<LogFileWork::DeliveryRead> read;
-        ReadLogForDelivery(log().LogFile, IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0)), this,
-                           [&read](const LogFileWork::DeliveryRead &r) { read = r; });
-        if (!QTest::qWaitFor([&read] { return read.has_value(); }, QarnTest::scaled(20000)) || !read->read())
-            return QStringLiteral("<not read>");
-        return read->text;
+        const LogFileWork::DeliveryRead read = LogFileWork::closeAndRead(
+            log().LogFile, IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0)), true, {});
+        return read.read() ? read.text : QStringLiteral("<not read>");
     }
     void archive()
     {

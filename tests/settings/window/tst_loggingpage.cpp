@@ -560,8 +560,8 @@ private slots:
 
     // The log's folder stops answering: Clear Log and Open Log wait for it on its worker while the
     // window goes on with its events; the log is cut once the folder answers, after the entries
-    // taken before the click and before the one taken after it, and a second click while the first
-    // waits adds nothing.
+    // taken before the click and before the one taken after it (which begins the emptied log with
+    // its header, an empty line here), and a second click while the first waits adds nothing.
     void clearLogWaitsForTheLogFolder()
     {
         addSite();
@@ -596,9 +596,63 @@ private slots:
         answer.set_value();
         QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
         QVERIFY(afterLogWork(file));
-        QCOMPARE(readAll(file), QByteArray("unit1:80 entry\r\n"));
+        QCOMPARE(readAll(file), QByteArray("\r\nunit1:80 entry\r\n"));
         QCOMPARE(opened, QStringList{file});
         QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // Clear Log clicked while the log's folder does not answer, and the window closed before it
+    // answers: the cut is still carried out once it does, after the entry taken before the click.
+    void clearLogOutlivesItsWindow()
+    {
+        addSite();
+        const QString file = Options().DataFolder() + QStringLiteral("/unit1_80 log.txt");
+        log().LogFile = file;
+        log().LogFormat = {QString(), QStringLiteral("%sitename entry")};
+        writeFile(file, "before the stall\r\n");
+        LoggingPage *p = open();
+        QVERIFY(p);
+        std::promise<void> answer;
+        Background::start(LogQueue(file), [gate = answer.get_future().share()] { gate.wait(); });
+        auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
+        cycle->cmdLogNow_Click();
+        QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+        closeWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!frmSettings::Current());
+
+        answerAtEnd.dismiss();
+        answer.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        QVERIFY(afterLogWork(file));
+        QVERIFY(FileExists(file));
+        QCOMPARE(readAll(file), QByteArray());
+    }
+
+    // Clear Log on an HTML log, then an entry: the log begins again with its header, then the row.
+    void clearedHtmlLogBeginsWithItsHeader()
+    {
+        addSite();
+        const QString file = log().LogFile;
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
+        cycle->cmdLogNow_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        QVERIFY(readAll(file).startsWith("<html><head>"));
+        LoggingPage *p = open();
+        QVERIFY(p);
+        QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
+        QVERIFY(afterLogWork(file));
+        QCOMPARE(readAll(file), QByteArray());
+        closeWindow();
+
+        cycle->cmdLogNow_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        QCOMPARE(lines.size(), 3); // the header, the row and the empty rest
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        QVERIFY(lines[0].contains("<table border=1>"));
+        QVERIFY(lines[1].startsWith("<tr><td>"));
     }
 
     void defaultFormats()

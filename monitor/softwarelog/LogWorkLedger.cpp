@@ -1,0 +1,182 @@
+#include "LogWorkLedger.h"
+
+#include "Background.h"
+#include "modMain.h"
+
+#include <QHash>
+#include <QMap>
+#include <QStringList>
+
+#include <mutex>
+
+namespace LogWorkLedger {
+
+namespace {
+const QString NoAnswer = QStringLiteral("its folder did not answer");
+
+struct Entries
+{
+    QString file;
+    int count = 0;
+    QString failure; // the write ran and failed for this reason
+};
+
+struct Delivery
+{
+    QString file;
+    bool print = false;
+    bool email = false;
+    bool handedOver = false;
+    QString archive; // where the log went
+    QString failure; // why it could not be read
+};
+
+class Ledger
+{
+public:
+    static Ledger &instance()
+    {
+        static Ledger *l = new Ledger; // the writers may still come back to it as the process goes
+        return *l;
+    }
+
+    template <typename Fn> void change(Fn fn)
+    {
+        const std::lock_guard lk(m_lock);
+        if (!m_reportAtEnd) {
+            m_reportAtEnd = true;
+            Background::whenEnded([this] { report(); });
+        }
+        fn();
+    }
+
+    quint64 m_last = 0;
+    QHash<quint64, Entries> m_entries;
+    QHash<quint64, Delivery> m_deliveries;
+
+private:
+    void report()
+    {
+        QMap<std::pair<QString, QString>, int> lost; // (log, reason) -> entries
+        QStringList lines;
+        {
+            const std::lock_guard lk(m_lock);
+            for (const Entries &e : std::as_const(m_entries))
+                lost[{e.file, e.failure}] += e.count;
+            for (const Delivery &d : std::as_const(m_deliveries))
+                if (!d.handedOver)
+                    lines << undeliveredText(d);
+            m_entries.clear();
+            m_deliveries.clear();
+        }
+        for (auto it = lost.cbegin(); it != lost.cend(); ++it)
+            WriteErrorLog(lostEntriesText(it.key().first, it.value(), it.key().second));
+        for (const QString &line : std::as_const(lines))
+            WriteErrorLog(line);
+    }
+
+    static QString undeliveredText(const Delivery &d)
+    {
+        const QString what = d.print && d.email ? QStringLiteral("printed and e-mailed")
+                             : d.print          ? QStringLiteral("printed")
+                                                : QStringLiteral("e-mailed");
+        const QString head = QStringLiteral("The software log \"") + d.file +
+                             QStringLiteral("\" could not be ") + what +
+                             QStringLiteral(" before the program ended");
+        if (!d.archive.isEmpty())
+            return head + QStringLiteral("; it is archived undelivered as \"") + d.archive +
+                   QStringLiteral("\".");
+        return head + QStringLiteral(" (") + (d.failure.isEmpty() ? NoAnswer : d.failure) +
+               QStringLiteral(").");
+    }
+
+    std::mutex m_lock;
+    bool m_reportAtEnd = false;
+};
+
+Ledger &ledger()
+{
+    return Ledger::instance();
+}
+} // namespace
+
+quint64 entriesHanded(const QString &file, int entries)
+{
+    quint64 id = 0;
+    ledger().change([&] {
+        id = ++ledger().m_last;
+        ledger().m_entries.insert(id, {file, entries, QString()});
+    });
+    return id;
+}
+
+void entriesSettled(quint64 id)
+{
+    ledger().change([&] { ledger().m_entries.remove(id); });
+}
+
+void entriesFailed(quint64 id, const QString &reason)
+{
+    ledger().change([&] {
+        const auto it = ledger().m_entries.find(id);
+        if (it != ledger().m_entries.end())
+            it->failure = reason;
+    });
+}
+
+quint64 deliveryHanded(const QString &file, bool print, bool email)
+{
+    quint64 id = 0;
+    ledger().change([&] {
+        id = ++ledger().m_last;
+        Delivery d;
+        d.file = file;
+        d.print = print;
+        d.email = email;
+        ledger().m_deliveries.insert(id, d);
+    });
+    return id;
+}
+
+namespace {
+template <typename Fn> void changeDelivery(quint64 id, Fn fn)
+{
+    ledger().change([&] {
+        const auto it = ledger().m_deliveries.find(id);
+        if (it != ledger().m_deliveries.end())
+            fn(*it);
+    });
+}
+} // namespace
+
+void deliveryNotRead(quint64 id, const QString &reason)
+{
+    changeDelivery(id, [&](Delivery &d) { d.failure = reason; });
+}
+
+void deliveryHandedOver(quint64 id)
+{
+    changeDelivery(id, [](Delivery &d) { d.handedOver = true; });
+}
+
+void deliveryArchived(quint64 id, const QString &archive)
+{
+    changeDelivery(id, [&](Delivery &d) { d.archive = archive; });
+}
+
+void deliverySettled(quint64 id)
+{
+    ledger().change([&] { ledger().m_deliveries.remove(id); });
+}
+
+QString lostEntriesText(const QString &file, int entries, const QString &reason)
+{
+    return QString::number(entries) +
+           (entries == 1 ? QStringLiteral(" software-log entry") : QStringLiteral(" software-log entries")) +
+           QStringLiteral(" for \"") + file +
+           QStringLiteral("\" could not be written before the program ended (") +
+           (reason.isEmpty() ? NoAnswer : reason) +
+           (entries == 1 ? QStringLiteral("); it is lost.") : QStringLiteral("); they are lost."));
+}
+
+} // namespace LogWorkLedger

@@ -1,0 +1,35 @@
+// The software-log work that has been handed to the folders' writers and has not come to its end:
+// entries not yet on disk, and deliveries not yet handed to the printer and the mail client. The
+// writers note here what became of each piece as it happens, on their own threads; the UI thread
+// notes what it has told the operator. Whatever the end of the program finds here was not done,
+// and the error log says so once the end's wait is over: per log, how many entries were lost and
+// why (the folder did not answer, or the system's reason), and each delivery that was not made,
+// with what became of its log. Safe from any thread.
+#pragma once
+#include <QString>
+
+namespace LogWorkLedger {
+
+// Entries: `entries` entries for the log file were handed to its folder's writer.
+quint64 entriesHanded(const QString &file, int entries);
+// They are on disk, or their failure was told to the operator: nothing is left to say of them.
+void entriesSettled(quint64 id);
+// Their write ran and failed for the reason: said at the end unless settled before.
+void entriesFailed(quint64 id, const QString &reason);
+
+// Deliveries: the log file is read for a delivery that prints (print) and/or e-mails (email) it.
+quint64 deliveryHanded(const QString &file, bool print, bool email);
+// The log could not be closed or read: nothing was delivered or archived, for that reason.
+void deliveryNotRead(quint64 id, const QString &reason);
+// Its text went to the printer and the mail client.
+void deliveryHandedOver(quint64 id);
+// The log was archived under that path (the delivery may or may not have been handed over).
+void deliveryArchived(quint64 id, const QString &archive);
+// The delivery has come to its end and its outcome was told: nothing is left to say of it.
+void deliverySettled(quint64 id);
+
+// What the error log says of entries of a log that were lost at the end (reason empty: its folder
+// did not answer).
+QString lostEntriesText(const QString &file, int entries, const QString &reason);
+
+} // namespace LogWorkLedger
