@@ -606,7 +606,7 @@ void LoggingPage::cmdOpenLog_Click()
         return;
     m_opening = true;
     const QString path = txtLogFile->text();
-    LogFileRequests::look(path, this, [this, path](const LogFileRequests::Look &found) {
+    LogFileRequests::look(path, this, [this, path](const DesktopFile::Look &found) {
         m_opening = false;
         if (found.plain)
             SystemServices::shellOpen(path);
