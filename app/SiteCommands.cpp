@@ -1,5 +1,6 @@
 #include "SiteCommands.h"
 
+#include "DesktopFile.h"
 #include "EventList.h"
 #include "LogFileRequests.h"
 #include "MeterWindows.h"
@@ -7,7 +8,6 @@
 #include "SiteState.h"
 #include "SiteTable.h"
 #include "SoftwareLogCycle.h"
-#include "SystemServices.h"
 #include "WindowFactories.h"
 #include "WorkspaceSaving.h"
 #include "modLifecycle.h"
@@ -113,20 +113,12 @@ void SiteCommands::mnuOpenLog_Click()
     const SiteState *site = SiteOfLine(row);
     if (!site)
         return;
-    // The path comes from the workspace file: only a plain file that is not a program is handed
-    // to the desktop, so a workspace from elsewhere cannot start anything. What is there is looked
-    // at on the worker of the log's folder, after the log work queued there.
-    const QString path = site->Record()->Logging.LogFile;
-    LogFileRequests::look(path, this, [path](const LogFileRequests::Look &found) {
-        if (!found.exists)
-            return;
-        if (!found.plain || found.executable) {
-            PrintMsg(Options().AppTitle(),
-                     QStringLiteral("The log file ") + path +
-                         QStringLiteral(" is not opened: it is not a plain file."),
-                     false);
-            return;
-        }
-        SystemServices::shellOpen(found.absolutePath);
+    // The path comes from the workspace file, so it goes to the desktop only as DesktopFile
+    // allows; a refusal is told in the event list, a missing log says nothing. What is there is
+    // looked at on the worker of the log's folder, after the log work queued there.
+    LogFileRequests::look(site->Record()->Logging.LogFile, this, [](const DesktopFile::Look &found) {
+        const DesktopFile::Opening opening = DesktopFile::open(found);
+        if (opening.outcome == DesktopFile::Opening::Refused)
+            PrintMsg(Options().AppTitle(), opening.refusal, false);
     });
 }

@@ -1,7 +1,7 @@
 #include "CarrierList.h"
 
 #include "Ansi.h"
-#include "SystemServices.h"
+#include "DesktopFile.h"
 #include "modHelpers.h"
 
 #include <QFile>
@@ -86,13 +86,17 @@ QString OpenForEditing(const QString &path)
 {
     if (!QFileInfo::exists(path) && !ClearFile(path))
         return QStringLiteral("The carrier list could not be created: ") + path;
-    const QFileInfo info(path);
-    // The path is handed to the desktop, which would start a program: only a plain file goes.
-    if (!info.isFile() || info.isExecutable())
-        return QStringLiteral("The carrier list is not opened: it is not a plain file: ") + path;
-    if (!SystemServices::shellOpen(info.absoluteFilePath()))
-        return QStringLiteral("The carrier list could not be opened: ") + path;
-    return QString();
+    const DesktopFile::Opening opening = DesktopFile::open(DesktopFile::look(path));
+    switch (opening.outcome) {
+    case DesktopFile::Opening::Opened:
+        return QString();
+    case DesktopFile::Opening::Refused:
+        return opening.refusal;
+    case DesktopFile::Opening::Missing: // gone since it was made
+    case DesktopFile::Opening::NotTaken:
+        break;
+    }
+    return QStringLiteral("The carrier list could not be opened: ") + path;
 }
 
 } // namespace CarrierList

@@ -7,8 +7,6 @@
 #include "modMain.h"
 #include "modSoftwareLog.h"
 
-#include <QFileInfo>
-
 namespace LogFileRequests {
 
 void clear(const QString &file, SoftwareLogCycle *cycle, QObject *listener,
@@ -29,17 +27,10 @@ void clearNow(const QString &file, QObject *listener, std::function<void(const Q
         Background::AtEnd::Finish, file);
 }
 
-void look(const QString &file, QObject *listener, std::function<void(const Look &)> done)
+void look(const QString &file, QObject *listener, std::function<void(const DesktopFile::Look &)> done)
 {
-    Background::run<Look>(
-        listener, LogQueue(file),
-        [file] {
-            const PlainFile::Status status = PlainFile::status(file);
-            const QFileInfo info(file);
-            return Look{status.exists, status.plain, status.exists && info.isExecutable(),
-                        info.absoluteFilePath()};
-        },
-        std::move(done));
+    Background::run<DesktopFile::Look>(
+        listener, LogQueue(file), [file] { return DesktopFile::look(file); }, std::move(done));
 }
 
 void nextFreeName(const QString &path, QObject *listener, std::function<void(const QString &)> done)

@@ -5,6 +5,8 @@
 // between two pieces of the log's own work. The outcome comes back to the UI thread, to the
 // listener while it lives.
 #pragma once
+#include "DesktopFile.h"
+
 #include <QString>
 
 #include <functional>
@@ -25,15 +27,8 @@ void clear(const QString &file, SoftwareLogCycle *cycle, QObject *listener,
 // The same at once, behind the work queued in the log's lane.
 void clearNow(const QString &file, QObject *listener, std::function<void(const QString &error)> done);
 
-// What is at a log's path, as opening it with the desktop needs to know.
-struct Look
-{
-    bool exists = false;     // something is at the path
-    bool plain = false;      // a plain file (links followed)
-    bool executable = false; // a program
-    QString absolutePath;
-};
-void look(const QString &file, QObject *listener, std::function<void(const Look &)> done);
+// What is at the log's path, as handing it to the desktop needs to know (DesktopFile::open).
+void look(const QString &file, QObject *listener, std::function<void(const DesktopFile::Look &)> done);
 
 // The first free name of the path's series (GetNextAvailFile): empty, and the error log says so,
 // when every name is taken.

@@ -1,5 +1,6 @@
 #include "frmSettings_Logging.h"
 
+#include "DesktopFile.h"
 #include "EventList.h"
 #include "LabelledComboBox.h"
 #include "LogFileRequests.h"
@@ -601,17 +602,20 @@ void LoggingPage::browseFrom(const QString &logFile)
 
 void LoggingPage::cmdOpenLog_Click()
 {
-    // The look at the file runs on the worker of its folder; a click while it waits adds nothing.
+    // The log goes to the desktop only as DesktopFile allows, and a refusal or a log not written
+    // yet is told in a box. The look at the file runs on the worker of its folder; a click while it
+    // waits adds nothing.
     if (m_opening)
         return;
     m_opening = true;
     const QString path = txtLogFile->text();
-    LogFileRequests::look(path, this, [this, path](const LogFileRequests::Look &found) {
+    LogFileRequests::look(path, this, [this, path](const DesktopFile::Look &found) {
         m_opening = false;
-        if (found.plain)
-            SystemServices::shellOpen(path);
-        else
+        const DesktopFile::Opening opening = DesktopFile::open(found);
+        if (opening.outcome == DesktopFile::Opening::Missing)
             MsgBox::show(MsgBox::Information, ProgramTitle(), LoggingSettings::MissingLogMessage(path));
+        else if (opening.outcome == DesktopFile::Opening::Refused)
+            MsgBox::show(MsgBox::Information, ProgramTitle(), opening.refusal);
     });
 }
 

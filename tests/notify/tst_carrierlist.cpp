@@ -182,13 +182,18 @@ private slots:
         const QString missingFolder = ProgramFolder() + QStringLiteral("/no such folder/CarrierList.txt");
         QVERIFY(CarrierList::OpenForEditing(missingFolder)
                     .startsWith(QLatin1String("The carrier list could not be created")));
-        // A folder or a program in its place is not handed to the desktop.
+        // A folder or a program in its place is not handed to the desktop, and the refusal says so
+        // in the words View Log and Open Log use.
+        const auto refused = [](const QString &p) {
+            return QStringLiteral("The file ") + p +
+                   QStringLiteral(" is not opened: it is a program or not a plain file.");
+        };
         const QString folder = ProgramFolder() + QStringLiteral("/folder list");
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(CarrierList::OpenForEditing(folder).contains(QLatin1String("not a plain file")));
+        QCOMPARE(CarrierList::OpenForEditing(folder), refused(folder));
         QVERIFY(writeFile(path, "#!/bin/sh\n"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(CarrierList::OpenForEditing(path).contains(QLatin1String("not a plain file")));
+        QCOMPARE(CarrierList::OpenForEditing(path), refused(path));
         QVERIFY(opened.paths.isEmpty());
     }
 

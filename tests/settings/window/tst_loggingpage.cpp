@@ -37,6 +37,10 @@ class tst_LoggingPage : public QObject
     QStringList opened;
     int beeps = 0;
 
+    // What a site's log path names, and what comes of opening it.
+    enum LogKind { PlainLog, Program, LinkToProgram, Folder, Fifo, NoLog };
+    enum Outcome { Opened, Refused, Missing };
+
     SiteState *site() const { return MeterAt(Host2Index(key)); }
     LocationRecord *record() const { return LocationAt(Host2Index(key)); }
     LogSettings &log() const { return record()->Logging; }
@@ -541,7 +545,7 @@ private slots:
         QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(file).size(), 0, QarnTest::scaled(5000));
         // A folder, or a FIFO that nothing reads, is not a log: nothing is cut, the folder's worker
-        // does not wait for a reader, and Open Log says there is no such log.
+        // does not wait for a reader, and Open Log refuses it.
         const QString folder = Options().DataFolder() + QStringLiteral("/a folder.txt");
         QVERIFY(QDir().mkpath(folder));
         const QString fifo = Options().DataFolder() + QStringLiteral("/never read.txt");
@@ -556,6 +560,87 @@ private slots:
         }
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(opened, QStringList{file});
+    }
+
+    // The settings window's Open Log and the main window's View Log judge a site's log alike: only
+    // a plain file that is not a program goes to the desktop, by its absolute path. A program, a
+    // link to one, a folder or a FIFO is refused in the same words by both (View Log in the event
+    // list, Open Log in a box) and nothing is handed over; a missing log is told by Open Log alone.
+    void openLogAndViewLogHandOnlyAPlainFile_data()
+    {
+        QTest::addColumn<QString>("name"); // the log file, in the data folder
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("relative"); // the site names the log relative to the working folder
+        QTest::addColumn<int>("outcome");
+
+        QTest::newRow("plain log") << "site log.txt" << int(PlainLog) << false << int(Opened);
+        QTest::newRow("plain log named relative") << "site log.txt" << int(PlainLog) << true << int(Opened);
+        QTest::newRow("program") << "run me.sh" << int(Program) << false << int(Refused);
+        QTest::newRow("program named relative") << "run me.sh" << int(Program) << true << int(Refused);
+        QTest::newRow("link to a program") << "run me.html" << int(LinkToProgram) << false << int(Refused);
+        QTest::newRow("folder") << "a folder.txt" << int(Folder) << false << int(Refused);
+        QTest::newRow("FIFO") << "never read.txt" << int(Fifo) << false << int(Refused);
+        QTest::newRow("missing") << "no log yet.txt" << int(NoLog) << false << int(Missing);
+    }
+    void openLogAndViewLogHandOnlyAPlainFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(bool, relative);
+        QFETCH(int, outcome);
+        addSite();
+        const QDir folder(Options().DataFolder());
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString file = folder.absoluteFilePath(name);
+        if (kind == PlainLog) {
+            writeFile(file, "entry\r\n");
+        } else if (kind == Program || kind == LinkToProgram) {
+            const QString program = kind == Program ? file : folder.absoluteFilePath("prog.sh");
+            writeFile(program, "#!/bin/sh\n");
+            QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            if (program != file)
+                QVERIFY(QFile::link(program, file));
+        } else if (kind == Folder) {
+            QVERIFY(folder.mkpath(name));
+        } else if (kind == Fifo) {
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        }
+        const QString previous = QDir::currentPath();
+        auto backHome = qScopeGuard([previous] { QDir::setCurrent(previous); });
+        if (relative)
+            QVERIFY(QDir::setCurrent(folder.absolutePath()));
+        const QString named = relative ? name : file;
+        log().LogFile = named;
+        const QString refusal = QStringLiteral("The file ") + named +
+                                QStringLiteral(" is not opened: it is a program or not a plain file.");
+        const QStringList handed = outcome == Opened ? QStringList{file} : QStringList();
+
+        // Open Log, on the settings window's Logging page.
+        LoggingPage *p = open();
+        QVERIFY(p);
+        QCOMPARE(p->txtLogFile->text(), named);
+        QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
+        QVERIFY(afterLogWork(named));
+        QCOMPARE(opened, handed);
+        if (outcome == Opened)
+            QCOMPARE(boxes.texts, QStringList());
+        else if (outcome == Refused)
+            QCOMPARE(boxes.texts, QStringList{refusal});
+        else
+            QCOMPARE(boxes.texts,
+                     QStringList{name + QStringLiteral(" does not exist.  At least one log entry must "
+                                                       "take place since archiving/emailing/printing.")});
+
+        // View Log, from the main window's site menu.
+        closeWindow();
+        opened.clear();
+        const qsizetype eventsBefore = fx.eventMessages().size();
+        fx.main->mnuOpenLog->trigger();
+        QVERIFY(afterLogWork(named));
+        QCOMPARE(opened, handed);
+        QCOMPARE(fx.eventMessages().mid(eventsBefore),
+                 outcome == Refused ? QStringList{Options().AppTitle() + QStringLiteral(" | ") + refusal}
+                                    : QStringList());
     }
 
     // The log's folder stops answering: Clear Log and Open Log wait for it on its worker while the
