@@ -7,6 +7,7 @@
 // that never answers holds are counted in the error log.
 #include "AppTestSupport.h"
 #include "Background.h"
+#include "LargeLog.h"
 #include "RequestLink.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
@@ -471,15 +472,7 @@ private slots:
         QFETCH(bool, email);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("large.html"));
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.write("<html><head></head><body><table>\r\n") > 0);
-            const QByteArray rows =
-                QByteArray("<tr><td>03/10/26 09:00:00</td><td><b>1.00</b></td></tr>\r\n").repeated(16 * 1024);
-            for (int i = 0; i < 200; ++i) // about 200 MB
-                QVERIFY(f.write(rows) == rows.size());
-        }
+        QVERIFY(QarnTest::writeLargeHtmlLog(file, 200));
         const qint64 length = QFileInfo(file).size();
         const Run ended = runChild(dir, {QStringLiteral("--large-log-at-end"), dir.path(),
                                          email ? QStringLiteral("email") : QStringLiteral("size")});

@@ -13,6 +13,7 @@
 #include "Background.h"
 #include "EmailSettings.h"
 #include "InstallMonitor.h"
+#include "LargeLog.h"
 #include "LogBacklog.h"
 #include "LogClock.h"
 #include "MailClient.h"
@@ -835,15 +836,7 @@ private slots:
         else
             log().LogSizeLimit = 1024;
         SoftwareLogCycle::of(site())->LogInterval = 1000; // the tick only delivers
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.write("<html><head></head><body><table>\r\n") > 0);
-            const QByteArray rows =
-                QByteArray("<tr><td>03/10/26 09:00:00</td><td><b>1.00</b></td></tr>\r\n").repeated(16 * 1024);
-            for (int i = 0; i < 100; ++i) // about 100 MB
-                QVERIFY(f.write(rows) == rows.size());
-        }
+        QVERIFY(QarnTest::writeLargeHtmlLog(file, 100));
         const qint64 length = QFileInfo(file).size();
         cycle()->timerTick();
         // The tick looks at the log, then its closing line is written and the read begins: from

@@ -100,6 +100,35 @@ class tst_LoggingPage : public QObject
             fx.main, LogQueue(file), [] { return true; }, [&after](bool) { after = true; });
         return QTest::qWaitFor([&after] { return after; }, QarnTest::scaled(10000));
     }
+    // The site with a text log of one line, its path.
+    QString textLogOfSite()
+    {
+        addSite();
+        const QString file = Options().DataFolder() + QStringLiteral("/unit1_80 log.txt");
+        log().LogFile = file;
+        log().LogFormat = {QString(), QStringLiteral("%sitename entry")};
+        writeFile(file, "before the stall\r\n");
+        return file;
+    }
+    // The folder of a log stops answering until release(), at the latest when the stall goes.
+    class FolderStall
+    {
+    public:
+        explicit FolderStall(const QString &file)
+        {
+            Background::start(LogQueue(file), [gate = m_answer.get_future().share()] { gate.wait(); });
+        }
+        ~FolderStall() { release(); }
+        void release()
+        {
+            if (!std::exchange(m_released, true))
+                m_answer.set_value();
+        }
+
+    private:
+        std::promise<void> m_answer;
+        bool m_released = false;
+    };
     static void typeInto(QPlainTextEdit *b, const QString &text)
     {
         b->setFocus();
@@ -649,16 +678,10 @@ private slots:
     // its header, an empty line here), and a second click while the first waits adds nothing.
     void clearLogWaitsForTheLogFolder()
     {
-        addSite();
-        const QString file = Options().DataFolder() + QStringLiteral("/unit1_80 log.txt");
-        log().LogFile = file;
-        log().LogFormat = {QString(), QStringLiteral("%sitename entry")};
-        writeFile(file, "before the stall\r\n");
+        const QString file = textLogOfSite();
         LoggingPage *p = open();
         QVERIFY(p);
-        std::promise<void> answer;
-        Background::start(LogQueue(file), [gate = answer.get_future().share()] { gate.wait(); });
-        auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+        FolderStall stall(file);
 
         SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
         cycle->cmdLogNow_Click();
@@ -677,8 +700,7 @@ private slots:
         QVERIFY(opened.isEmpty());
         cycle->cmdLogNow_Click();
 
-        answerAtEnd.dismiss();
-        answer.set_value();
+        stall.release();
         QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
         QVERIFY(afterLogWork(file));
         QCOMPARE(readAll(file), QByteArray("\r\nunit1:80 entry\r\n"));
@@ -690,16 +712,10 @@ private slots:
     // answers: the cut is still carried out once it does, after the entry taken before the click.
     void clearLogOutlivesItsWindow()
     {
-        addSite();
-        const QString file = Options().DataFolder() + QStringLiteral("/unit1_80 log.txt");
-        log().LogFile = file;
-        log().LogFormat = {QString(), QStringLiteral("%sitename entry")};
-        writeFile(file, "before the stall\r\n");
+        const QString file = textLogOfSite();
         LoggingPage *p = open();
         QVERIFY(p);
-        std::promise<void> answer;
-        Background::start(LogQueue(file), [gate = answer.get_future().share()] { gate.wait(); });
-        auto answerAtEnd = qScopeGuard([&answer] { answer.set_value(); });
+        FolderStall stall(file);
         SoftwareLogCycle *cycle = SoftwareLogCycle::of(site());
         cycle->cmdLogNow_Click();
         QTest::mouseClick(p->cmdClearLog, Qt::LeftButton);
@@ -707,8 +723,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!frmSettings::Current());
 
-        answerAtEnd.dismiss();
-        answer.set_value();
+        stall.release();
         QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
         QVERIFY(afterLogWork(file));
         QVERIFY(FileExists(file));
