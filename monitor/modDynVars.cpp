@@ -1,11 +1,11 @@
 #include "modDynVars.h"
 
 #include "LogClock.h"
+#include "LogFormats.h"
 #include "SiteState.h"
 #include "modMain.h"
 #include "modNumberFormat.h"
 #include "modRender.h"
-#include "modSoftwareLog.h"
 
 namespace {
 const QString DotOn =
