@@ -102,8 +102,20 @@ DeliveryRead closeAndRead(const QString &file, bool closeHtml, bool keepText,
         }
         return r;
     }
-    if (keepText)
-        r.text = Ansi::toUnicode(bytes);
+    if (!keepText)
+        return r;
+    // Decoded a part at a time (one byte is one character), so that the end of the program
+    // overtakes the decoding of a log of a gigabyte as it does its read.
+    constexpr qsizetype DecodePart = 16 * 1024 * 1024;
+    r.text.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size(); at += DecodePart) {
+        if (stop && stop()) {
+            r.text = QString();
+            r.stopped = true;
+            return r;
+        }
+        r.text += Ansi::toUnicode(QByteArrayView(bytes).sliced(at, qMin(DecodePart, bytes.size() - at)));
+    }
     return r;
 }
 
