@@ -66,9 +66,10 @@ struct Shared
 class Delivery : public QObject
 {
 public:
-    Delivery(const LogDeliveryOrder &order, QObject *listener,
+    Delivery(const LogDeliveryOrder &order, QObject *listener, std::function<void()> handedOver,
              std::function<void(const LogDeliveryOutcome &)> done)
-        : QObject(QCoreApplication::instance()), m_order(order), m_listener(listener), m_done(std::move(done))
+        : QObject(QCoreApplication::instance()), m_order(order), m_listener(listener),
+          m_handedOver(std::move(handedOver)), m_done(std::move(done))
     {}
 
     void start()
@@ -172,6 +173,11 @@ private:
         m_outcome.read.text = QString();
         if (m_ledgerId)
             LogWorkLedger::deliveryHandedOver(m_ledgerId);
+        if (m_handedOver && m_listener) {
+            m_handedOver();
+            if (!self)
+                return;
+        }
         m_gate.open();
     }
 
@@ -205,6 +211,7 @@ private:
 
     LogDeliveryOrder m_order;
     QPointer<QObject> m_listener;
+    std::function<void()> m_handedOver;
     std::function<void(const LogDeliveryOutcome &)> m_done;
     quint64 m_ledgerId = 0;
     Background::Gate m_gate;
@@ -212,8 +219,8 @@ private:
 };
 } // namespace
 
-void DeliverLog(const LogDeliveryOrder &order, QObject *listener,
+void DeliverLog(const LogDeliveryOrder &order, QObject *listener, std::function<void()> handedOver,
                 std::function<void(const LogDeliveryOutcome &)> done)
 {
-    (new Delivery(order, listener, std::move(done)))->start();
+    (new Delivery(order, listener, std::move(handedOver), std::move(done)))->start();
 }

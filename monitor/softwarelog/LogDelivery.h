@@ -53,10 +53,11 @@ struct LogDeliveryOutcome
     LogFileWork::DeliveryRead read;
 };
 
-// Starts the delivery. done runs on the UI thread once the log is archived (or was not read),
-// while listener lives; without a listener left, a log that could not be read is told by the
-// delivery itself (event list under the site key, and the error log).
-void DeliverLog(const LogDeliveryOrder &order, QObject *listener,
+// Starts the delivery. While listener lives, handedOver runs on the UI thread once the log's text
+// has gone to the printer and the mail client (whatever their outcome), before the archive, and
+// done once the log is archived (or was not read). Without a listener left, a log that could not
+// be read is told by the delivery itself (event list under the site key, and the error log).
+void DeliverLog(const LogDeliveryOrder &order, QObject *listener, std::function<void()> handedOver,
                 std::function<void(const LogDeliveryOutcome &)> done);
 
 // What the event list says of a log that could not be closed (its HTML closing line) or read (or

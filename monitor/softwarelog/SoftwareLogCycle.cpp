@@ -304,11 +304,7 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
     order.archiveTime = now;
     // Once handed over, the delivery runs to its end whatever becomes of the site; the tick waits
     // for it while the cycle lives. Nothing else writes the log until it is archived.
-    DeliverLog(order, this, [this, key, file, dueAt, printDue, emailDue](const LogDeliveryOutcome &done) {
-        if (!done.read.read()) {
-            deliveryNotRead(key, file, done.read, printDue || emailDue, dueAt);
-            return;
-        }
+    const auto handedOver = [this, dueAt, printDue, emailDue] {
         m_readFailureTold = false;
         markDelivered(dueAt);
         // Counted whatever the outcome: a failed print or an e-mail the mail client did not take is
@@ -318,8 +314,14 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
             LastPrinted = at;
         if (emailDue)
             LastEmailed = at;
-        tickFinished();
-    });
+    };
+    DeliverLog(order, this, handedOver,
+               [this, key, file, dueAt, printDue, emailDue](const LogDeliveryOutcome &done) {
+                   if (!done.read.read())
+                       deliveryNotRead(key, file, done.read, printDue || emailDue, dueAt);
+                   else
+                       tickFinished();
+               });
 }
 
 void SoftwareLogCycle::deliveryNotRead(const QString &key, const QString &file,
