@@ -145,6 +145,7 @@ QString cutTo(const QString &path, qint64 length)
     const int fd = openPlain(path, O_WRONLY, &error);
     if (fd < 0)
         return error;
+    // Cut only once the descriptor is known to be a plain file.
     if (::ftruncate(fd, off_t(length)) != 0)
         error = systemReason(errno);
     ::close(fd);
@@ -153,15 +154,7 @@ QString cutTo(const QString &path, qint64 length)
 
 QString clear(const QString &path)
 {
-    QString error;
-    const int fd = openPlain(path, O_WRONLY, &error);
-    if (fd < 0)
-        return error;
-    // Cut only once the descriptor is known to be a plain file.
-    if (::ftruncate(fd, 0) != 0)
-        error = systemReason(errno);
-    ::close(fd);
-    return error;
+    return cutTo(path, 0);
 }
 
 } // namespace PlainFile

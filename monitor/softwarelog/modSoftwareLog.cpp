@@ -382,19 +382,6 @@ QString ArchiveName(const QString &logFile, const QDateTime &time)
            (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
 }
 
-void ArchiveLogFile(const QString &file, QObject *listener, std::function<void()> done)
-{
-    const QString target = ArchiveName(file, LogClock::now());
-    Background::run<QStringList>(
-        listener, LogQueue(file), [file, target] { return LogFileWork::archive(file, target).notes; },
-        [done = std::move(done)](const QStringList &notes) {
-            writeNotes(notes);
-            if (done)
-                done();
-        },
-        Background::AtEnd::Drop, file);
-}
-
 namespace {
 // The record of a site the table holds; else the error is logged as the procedure's, done runs at
 // once, and null.
@@ -413,8 +400,19 @@ const LocationRecord *recordFor(const SiteState *site, const QString &procedure,
 
 void DoArchive(const SiteState *site, QObject *listener, std::function<void()> done)
 {
-    if (const LocationRecord *rec = recordFor(site, QStringLiteral("DoArchive"), done))
-        ArchiveLogFile(rec->Logging.LogFile, listener, std::move(done));
+    const LocationRecord *rec = recordFor(site, QStringLiteral("DoArchive"), done);
+    if (!rec)
+        return;
+    const QString file = rec->Logging.LogFile;
+    const QString target = ArchiveName(file, LogClock::now());
+    Background::run<QStringList>(
+        listener, LogQueue(file), [file, target] { return LogFileWork::archive(file, target).notes; },
+        [done = std::move(done)](const QStringList &notes) {
+            writeNotes(notes);
+            if (done)
+                done();
+        },
+        Background::AtEnd::Drop, file);
 }
 
 void DoDeleteOld(const SiteState *site, QObject *listener, std::function<void()> done)
