@@ -152,6 +152,33 @@ QString cutTo(const QString &path, qint64 length)
     return error;
 }
 
+QString cutEnding(const QString &path, const QByteArray &ending, bool *cut)
+{
+    *cut = false;
+    QString error;
+    const int fd = openPlain(path, O_RDWR, &error);
+    if (fd < 0)
+        return error;
+    struct stat st;
+    QByteArray tail(ending.size(), '\0');
+    if (::fstat(fd, &st) != 0) {
+        error = systemReason(errno);
+    } else if (st.st_size >= ending.size()) {
+        const off_t at = st.st_size - ending.size();
+        const ssize_t n = ::pread(fd, tail.data(), size_t(tail.size()), at);
+        if (n < 0)
+            error = systemReason(errno);
+        else if (n == tail.size() && tail == ending) {
+            if (::ftruncate(fd, at) != 0)
+                error = systemReason(errno);
+            else
+                *cut = true;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
 QString clear(const QString &path)
 {
     return cutTo(path, 0);

@@ -48,6 +48,9 @@ QString readStopped();
 // Cuts a plain file back to length (what was appended after it is taken back); the reason on
 // failure, empty on success.
 QString cutTo(const QString &path, qint64 length);
+// Cuts the bytes off the end of a plain file when it ends with them (cut then tells so); the
+// reason on failure, empty on success (also when the file does not end with them).
+QString cutEnding(const QString &path, const QByteArray &ending, bool *cut);
 
 // Cuts an existing plain file to length 0 (a missing file is not made); the reason on failure,
 // empty on success.

@@ -55,6 +55,17 @@ EntryResult writeEntry(const EntryWrite &w)
             r.reason = begun.error;
             return r;
         }
+    } else if (w.closedForArchive && before.plain) {
+        // A log closed for its archive and left so (the program was ended while its folder did not
+        // answer, or killed) is opened again: the entry never follows a closing line, and the next
+        // delivery closes the log once.
+        const QString error =
+            PlainFile::cutEnding(w.file, lineBytes(QString::fromLatin1(HtmlLogClosing)), &r.reopened);
+        if (!error.isEmpty()) {
+            r.outcome = EntryResult::NotWritten;
+            r.reason = error;
+            return r;
+        }
     }
     if (w.htmlUnderOtherName && PlainFile::status(w.file).plain) {
         r.outcome = EntryResult::HtmlName;

@@ -34,6 +34,9 @@ struct EntryWrite
                                      // that is empty, and a log named ".html")
     bool htmlUnderOtherName = false; // HTML entries and a name without an HTML extension
     bool removeFirst = false;        // the file goes first (the operator chose a fresh .html file)
+    bool closedForArchive = false;   // an HTML log that its deliveries close: one that ends with its
+                                     // closing line was left closed without its archive, and is
+                                     // opened again before the entry
 };
 
 struct EntryResult
@@ -48,6 +51,7 @@ struct EntryResult
     QString reason;
     bool htmlFileExists = false; // HtmlName: an ordinary file of the ".html" name exists
     bool begunAsHtml = false;    // the log was begun with the HTML templates (EntryWrite::html)
+    bool reopened = false;       // the log's closing line was taken back (EntryWrite::closedForArchive)
     PlainFile::Status after;     // the log once the work was done
     QStringList notes;           // lines for the error log
 };

@@ -209,6 +209,7 @@ private:
             w.html =
                 LogFileWork::HtmlStart{m_entry->html->header, repeated(m_entry->html->lines, m_entry->count)};
         w.htmlUnderOtherName = m_entry->htmlFormat && !htmlName;
+        w.closedForArchive = m_entry->htmlFormat && htmlName;
         w.removeFirst = m_removeFirst;
         m_removeFirst = false;
         // Until the worker has it on disk, the entry is in the ledger: what the end finds there is
@@ -249,6 +250,14 @@ private:
         switch (r.outcome) {
         case LogFileWork::EntryResult::Written:
             tellWrite(key, file, QString());
+            if (r.reopened) {
+                const QString msg =
+                    QStringLiteral("The software log \"") + file +
+                    QStringLiteral("\" was closed for an archive that did not take place; its "
+                                   "closing line was taken back, and the log goes on.");
+                PrintMsg(key, msg, false);
+                WriteErrorLog(key + QStringLiteral(": ") + msg);
+            }
             if (r.begunAsHtml && siteRecord() && siteRecord()->Logging.LogFormat[0].isEmpty() &&
                 IsLogFileHtml(m_site))
                 SetDefaultLogFormat(m_site, 2); // the log was begun with the HTML templates

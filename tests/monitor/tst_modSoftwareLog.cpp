@@ -257,6 +257,52 @@ private slots:
         QVERIFY(events.isEmpty());
     }
 
+    // A log left closed without its archive (the program was ended while the log's folder did not
+    // answer, or was killed between the closing line and the archive) is opened again by its next
+    // entry: the entry does not follow the closing line, the event list and the error log say so
+    // once, and the log's delivery closes it once. A text or CSV log that happens to end with the
+    // same text is its own content and stays as it is.
+    void logLeftClosedIsOpenedAgain_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("HTML log") << 2 << "closed.html" << true;
+        QTest::newRow("text log ending in the same text") << 0 << "closed.rtf" << false;
+    }
+    void logLeftClosedIsOpenedAgain()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, fileName);
+        QFETCH(bool, reopened);
+        log().LogFile = path(fileName);
+        SetDefaultLogFormat(MeterAt(0), qint16(type));
+        QVERIFY(writeEntry());
+        const QByteArray closing = "</table></body></html>\r\n";
+        {
+            QFile f(log().LogFile);
+            QVERIFY(f.open(QIODevice::Append) && f.write(closing) == closing.size());
+        }
+        QFile::remove(ErrorLogFile());
+        g_now = g_now.addSecs(60);
+        QVERIFY(writeEntry());
+        const QByteArray text = readAll(log().LogFile);
+        QCOMPARE(text.count(closing), reopened ? 0 : 1);
+        QCOMPARE(text.count("09:06:04"), 1);
+        if (!reopened) {
+            QVERIFY(events.isEmpty());
+            return;
+        }
+        const QString msg = "The software log \"" + log().LogFile +
+                            "\" was closed for an archive that did not take place; its closing line was taken "
+                            "back, and the log goes on.";
+        QCOMPARE(events, QStringList{key() + " | " + msg});
+        QVERIFY(errorLogText().contains(key() + ": " + msg));
+        const QString delivered = readForDelivery();
+        QCOMPARE(delivered.count(QString::fromLatin1(closing)), 1);
+        QVERIFY(delivered.endsWith(QString::fromLatin1(closing)));
+    }
+
     void setDefaultLogFormat_data()
     {
         QTest::addColumn<int>("type");
