@@ -75,8 +75,7 @@ public:
     void start()
     {
         const bool delivers = m_order.print || m_order.email;
-        if (delivers)
-            m_ledgerId = LogWorkLedger::deliveryHanded(m_order.file, m_order.print, m_order.email);
+        m_ledgerId = LogWorkLedger::deliveryHanded(m_order.file, m_order.print, m_order.email);
         const QString queue = LogQueue(m_order.file);
         const QString &lane = m_order.file;
         auto shared = std::make_shared<Shared>();
@@ -89,10 +88,10 @@ public:
             this, queue,
             [file, closeHtml, delivers, shared, id] {
                 shared->read = LogFileWork::closeAndRead(file, closeHtml, delivers, Background::ending);
-                if (id && !shared->read.toArchive())
-                    LogWorkLedger::deliveryNotRead(id, shared->read.closeError.isEmpty()
-                                                           ? shared->read.readError
-                                                           : shared->read.closeError);
+                if (!shared->read.toArchive())
+                    LogWorkLedger::deliveryFailed(id, shared->read.closeError.isEmpty()
+                                                          ? shared->read.readError
+                                                          : shared->read.closeError);
                 LogFileWork::DeliveryRead forUi = shared->read;
                 shared->read.text.clear(); // the text goes to the UI thread only
                 return forUi;
@@ -100,9 +99,8 @@ public:
             [this](const LogFileWork::DeliveryRead &read) { logRead(read); }, Background::AtEnd::Finish,
             lane);
         if (!started) {
-            // The program is ending: nothing was touched.
-            if (id)
-                LogWorkLedger::deliveryNotRead(id, QStringLiteral("the program was ending"));
+            // The program is ending (no tick runs then): nothing was touched.
+            LogWorkLedger::deliverySettled(id);
             deleteLater();
             return;
         }
@@ -116,7 +114,9 @@ public:
                 if (!shared->read.toArchive())
                     return LogFileWork::Archived{};
                 LogFileWork::Archived a = LogFileWork::archive(file, archiveName);
-                if (id && !a.archived.isEmpty())
+                if (a.archived.isEmpty())
+                    LogWorkLedger::deliveryFailed(id, QStringLiteral("its archive could not be made"));
+                else
                     LogWorkLedger::deliveryArchived(id, a.archived);
                 return a;
             },
@@ -171,8 +171,7 @@ private:
             return;
         // The log's text served this delivery only.
         m_outcome.read.text = QString();
-        if (m_ledgerId)
-            LogWorkLedger::deliveryHandedOver(m_ledgerId);
+        LogWorkLedger::deliveryHandedOver(m_ledgerId);
         if (m_handedOver && m_listener) {
             m_handedOver();
             if (!self)
@@ -202,8 +201,7 @@ private:
             PrintMsg(m_order.siteKey, msg, false);
             WriteErrorLog(m_order.siteKey + QStringLiteral(": ") + msg);
         }
-        if (m_ledgerId)
-            LogWorkLedger::deliverySettled(m_ledgerId);
+        LogWorkLedger::deliverySettled(m_ledgerId);
         if (m_done && m_listener)
             m_done(m_outcome);
         deleteLater();

@@ -28,7 +28,7 @@ struct Delivery
     bool email = false;
     bool handedOver = false;
     QString archive; // where the log went
-    QString failure; // why it could not be read
+    QString failure; // why it could not be closed, read or archived
 };
 
 class Ledger
@@ -63,9 +63,14 @@ private:
             const std::lock_guard lk(m_lock);
             for (const Entries &e : std::as_const(m_entries))
                 lost[{e.file, e.failure}] += e.count;
-            for (const Delivery &d : std::as_const(m_deliveries))
-                if (!d.handedOver)
-                    lines << undeliveredText(d);
+            for (const Delivery &d : std::as_const(m_deliveries)) {
+                if (d.print || d.email) {
+                    if (!d.handedOver)
+                        lines << undeliveredText(d);
+                } else if (d.archive.isEmpty()) {
+                    lines << unarchivedText(d);
+                }
+            }
             m_entries.clear();
             m_deliveries.clear();
         }
@@ -88,6 +93,14 @@ private:
                    QStringLiteral("\".");
         return head + QStringLiteral(" (") + (d.failure.isEmpty() ? NoAnswer : d.failure) +
                QStringLiteral(").");
+    }
+
+    // A log at its size limit whose archive the end did not see made.
+    static QString unarchivedText(const Delivery &d)
+    {
+        return QStringLiteral("The software log \"") + d.file +
+               QStringLiteral("\" could not be archived at its size limit before the program ended (") +
+               (d.failure.isEmpty() ? NoAnswer : d.failure) + QStringLiteral(").");
     }
 
     std::mutex m_lock;
@@ -149,7 +162,7 @@ template <typename Fn> void changeDelivery(quint64 id, Fn fn)
 }
 } // namespace
 
-void deliveryNotRead(quint64 id, const QString &reason)
+void deliveryFailed(quint64 id, const QString &reason)
 {
     changeDelivery(id, [&](Delivery &d) { d.failure = reason; });
 }

@@ -17,15 +17,17 @@ void entriesSettled(quint64 id);
 // Their write ran and failed for the reason: said at the end unless settled before.
 void entriesFailed(quint64 id, const QString &reason);
 
-// Deliveries: the log file is read for a delivery that prints (print) and/or e-mails (email) it.
+// Deliveries: the log file is read for a delivery that prints (print) and/or e-mails (email) it,
+// or (neither) only archived at its size limit.
 quint64 deliveryHanded(const QString &file, bool print, bool email);
-// The log could not be closed or read: nothing was delivered or archived, for that reason.
-void deliveryNotRead(quint64 id, const QString &reason);
+// The log could not be closed, read or archived, for that reason.
+void deliveryFailed(quint64 id, const QString &reason);
 // Its text went to the printer and the mail client.
 void deliveryHandedOver(quint64 id);
 // The log was archived under that path (the delivery may or may not have been handed over).
 void deliveryArchived(quint64 id, const QString &archive);
-// The delivery has come to its end and its outcome was told: nothing is left to say of it.
+// The delivery has come to its end and its outcome was told: nothing is left to say of it. What
+// the end finds: a delivery not handed over, or an archive at the size limit not made.
 void deliverySettled(quint64 id);
 
 // What the error log says of entries of a log that were lost at the end (reason empty: its folder

@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 #include "Background.h"
 #include "LargeLog.h"
+#include "LogDelivery.h"
 #include "RequestLink.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
@@ -194,6 +195,31 @@ int runLargeLogAtEnd(int argc, char *argv[], const QString &folder, bool email)
     std::printf("%s\n", QFileInfo(file).size() > length ? "read begins" : "no closing line");
     std::fflush(stdout);
     return 0; // the program ends here, its log being read
+}
+
+// The program's parts and a log over its size limit whose folder never answers (a piece on its
+// queue waits for a writer of a FIFO that no one opens): its archive is handed to the folder, and
+// the program ends at once. Prints the error log's path first.
+int runArchiveAtEndHung(int argc, char *argv[], const QString &folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    const QString file = folder + QStringLiteral("/full.html");
+    startSiteWithLog(program, file);
+    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/nobody writes"));
+    Background::start(LogQueue(file), [fifo] {
+        const int fd = ::open(fifo.constData(), O_RDONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    LogDeliveryOrder order;
+    order.siteKey = QStringLiteral("10.0.0.5:80");
+    order.file = file;
+    order.closeHtml = true;
+    order.archiveTime = QDateTime::currentDateTime();
+    DeliverLog(order, nullptr, {}, {});
+    return 0;
 }
 
 // The program's parts and the site of runLargeLogAtEnd, as the next run finds it: one Log Now.
@@ -503,6 +529,26 @@ private slots:
         QCOMPARE(errors.contains(undelivered), email);
     }
 
+    // The end with a log's archive at its size limit handed to a folder that never answers: the
+    // log stays as it was, and the error log says that it could not be archived, and why.
+    void archiveTheEndCouldNotMakeIsSaid()
+    {
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("nobody writes"))).constData(),
+                         0600) == 0);
+        const QString file = dir.filePath(QStringLiteral("full.html"));
+        QVERIFY(QarnTest::writeLargeHtmlLog(file, 1));
+        const QByteArray before = readAll(file);
+        const Run run = runChild(dir, {QStringLiteral("--archive-at-end-hung"), dir.path()});
+        QVERIFY2(run.ended, "the program was still there 20 s after it started");
+        QCOMPARE(readAll(file), before);
+        const QString errors = QString::fromLatin1(readAll(run.errorLog));
+        const QString said = QStringLiteral("The software log \"") + file +
+                             QStringLiteral("\" could not be archived at its size limit before the program "
+                                            "ended (its folder did not answer).");
+        QVERIFY2(errors.contains(said), qPrintable(errors));
+    }
+
     // Sixteen log folders whose file operations never end hold a thread each: a log in a folder
     // that answers is written at once all the same, and each hung folder is said once.
     void healthyFolderIsNotHeldByHungOnes()
@@ -587,6 +633,8 @@ int main(int argc, char *argv[])
         return runLogsAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), argv[3]);
     if (argc >= 4 && qstrcmp(argv[1], "--large-log-at-end") == 0)
         return runLargeLogAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
+    if (argc >= 3 && qstrcmp(argv[1], "--archive-at-end-hung") == 0)
+        return runArchiveAtEndHung(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && qstrcmp(argv[1], "--entry-after") == 0)
         return runEntryAfter(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && qstrcmp(argv[1], "--hung-folders-at-end") == 0)
