@@ -8,6 +8,15 @@
 
 #include <functional>
 
+// What a message concerns, as a line about a message that was not sent names it: the site (empty
+// for none) and, where the subject alone does not say it, what the message carries (for a
+// software log, the log and the archive that holds its rows).
+struct MailOrigin
+{
+    QString site;
+    QString about;
+};
+
 class MailSender : public QObject
 {
     Q_OBJECT
@@ -23,7 +32,8 @@ public:
                                const QString &sSenderName, const QString &sSenderEmail,
                                const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
                                const QString &Authentication = QString(), bool UseOutlook = false,
-                               const QString &sContentType = QStringLiteral("plain"));
+                               const QString &sContentType = QStringLiteral("plain"),
+                               const MailOrigin &origin = {});
 
 signals:
     // ErrCode: 0 progress, -1 error, 1 to 6 a refusal.
@@ -42,4 +52,4 @@ void SetEmailClient(MailSender *client, MailFeedbackWriter writer = {});
 bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                      const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                      const QString &sBody, const QString &Authentication, bool UseOutlook,
-                     const QString &sContentType);
+                     const QString &sContentType, const MailOrigin &origin = {});

@@ -31,10 +31,12 @@ SMTPMailer::~SMTPMailer()
 bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort,
                                const QString &sSenderName, const QString &sSenderEmail,
                                const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
-                               const QString &Authentication, bool UseOutlook, const QString &sContentType)
+                               const QString &Authentication, bool UseOutlook, const QString &sContentType,
+                               const MailOrigin &origin)
 {
     MailQueRecord r;
     r.useOutlook = UseOutlook;
+    r.origin = origin;
     SmtpJob &j = r.job;
     j.ID = ID;
     j.server = sServer.trimmed();

@@ -45,7 +45,8 @@ public:
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication = QString(),
                        bool UseOutlook = false,
-                       const QString &sContentType = QStringLiteral("plain")) override;
+                       const QString &sContentType = QStringLiteral("plain"),
+                       const MailOrigin &origin = {}) override;
 
     // Messages waiting (the one being sent is no longer in the queue).
     int queueLength() const { return int(m_queue.size()); }
@@ -59,6 +60,7 @@ private:
     {
         SmtpJob job;
         bool useOutlook = false;
+        MailOrigin origin;
     };
 
     void tmrQue_Timer();

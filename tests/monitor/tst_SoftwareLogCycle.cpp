@@ -61,7 +61,7 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType) override
+                       const QString &sContentType, const MailOrigin & = {}) override
     {
         g_order << QStringLiteral("mail");
         sent.append({ID, sServer, iPort, sSenderName, sSenderEmail, sRecipientEmail, sSubject, sBody,

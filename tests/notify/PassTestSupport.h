@@ -20,7 +20,7 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType) override
+                       const QString &sContentType, const MailOrigin & = {}) override
     {
         QStringList m{ID, sServer, QString::number(iPort), sSenderName, sSenderEmail, sRecipientEmail};
         m << sSubject << sBody << Authentication << (UseOutlook ? "1" : "0") << sContentType;
