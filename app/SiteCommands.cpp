@@ -3,6 +3,8 @@
 #include "DesktopFile.h"
 #include "EventList.h"
 #include "LogFileRequests.h"
+#include "LogFormats.h"
+#include "LoggingSettings.h"
 #include "MeterWindows.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
@@ -114,11 +116,18 @@ void SiteCommands::mnuOpenLog_Click()
     if (!site)
         return;
     // The path comes from the workspace file, so it goes to the desktop only as DesktopFile
-    // allows; a refusal is told in the event list, a missing log says nothing. What is there is
-    // looked at on the worker of the log's folder, after the log work queued there.
-    LogFileRequests::look(site->Record()->Logging.LogFile, this, [](const DesktopFile::Look &found) {
+    // allows; a refusal, or a log not written yet, is told in the event list under the site. What
+    // is there is looked at on the worker of the log's folder, after the log work queued there. A
+    // blank path stands for the site's default log.
+    const QString siteKey = site->HostPortIDx();
+    QString file = site->Record()->Logging.LogFile;
+    if (file.isEmpty())
+        file = DefaultLogFilePath(siteKey);
+    LogFileRequests::look(file, this, [siteKey, file](const DesktopFile::Look &found) {
         const DesktopFile::Opening opening = DesktopFile::open(found);
         if (opening.outcome == DesktopFile::Opening::Refused)
-            PrintMsg(Options().AppTitle(), opening.refusal, false);
+            PrintMsg(siteKey, opening.refusal, false);
+        else if (opening.outcome == DesktopFile::Opening::Missing)
+            PrintMsg(siteKey, LoggingSettings::MissingLogMessage(file), false);
     });
 }

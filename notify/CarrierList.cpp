@@ -1,11 +1,9 @@
 #include "CarrierList.h"
 
 #include "Ansi.h"
-#include "DesktopFile.h"
-#include "modHelpers.h"
+#include "PlainFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace CarrierList {
@@ -82,11 +80,27 @@ QString PhoneOfAddress(const QString &address, const QString &phoneNow)
     return before;
 }
 
-QString OpenForEditing(const QString &path)
+Prepared PrepareForEditing(const QString &path)
 {
-    if (!QFileInfo::exists(path) && !ClearFile(path))
-        return QStringLiteral("The carrier list could not be created: ") + path;
-    const DesktopFile::Opening opening = DesktopFile::open(DesktopFile::look(path));
+    Prepared prepared{{}, DesktopFile::look(path)};
+    if (prepared.found.verdict != DesktopFile::Look::Missing)
+        return prepared;
+    // Made only where nothing is: a link to nothing in the list's place makes no file where it leads.
+    const PlainFile::AppendResult made = PlainFile::append(path, QByteArray(), true);
+    if (!made.error.isEmpty()) {
+        prepared.error = QStringLiteral("The carrier list could not be created: ") + path + QStringLiteral(" (") +
+                         made.error + QStringLiteral(").");
+        return prepared;
+    }
+    prepared.found = DesktopFile::look(path);
+    return prepared;
+}
+
+QString OpenPrepared(const Prepared &prepared)
+{
+    if (!prepared.error.isEmpty())
+        return prepared.error;
+    const DesktopFile::Opening opening = DesktopFile::open(prepared.found);
     switch (opening.outcome) {
     case DesktopFile::Opening::Opened:
         return QString();
@@ -96,7 +110,12 @@ QString OpenForEditing(const QString &path)
     case DesktopFile::Opening::NotTaken:
         break;
     }
-    return QStringLiteral("The carrier list could not be opened: ") + path;
+    return QStringLiteral("The carrier list could not be opened: ") + prepared.found.path;
+}
+
+QString OpenForEditing(const QString &path)
+{
+    return OpenPrepared(PrepareForEditing(path));
 }
 
 } // namespace CarrierList

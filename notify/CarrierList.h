@@ -5,6 +5,8 @@
 // alarm reaches a phone as an ordinary e-mail to the gateway address: the pattern in the line's
 // last brackets with "phone#" replaced by the digits of the phone number.
 #pragma once
+#include "DesktopFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,9 +38,21 @@ QString SmsAddress(const QString &choice, const QString &phone, const QString &c
 // before the first "@" when it is all digits, else nothing; without one, the box keeps `phoneNow`.
 QString PhoneOfAddress(const QString &address, const QString &phoneNow);
 
-// Opens the carrier list with the desktop's editor, creating it empty first when it is missing.
-// Only a plain file that is not a program is handed over. Returns the empty text when the file was
-// opened, else the message that tells the operator why not.
+// Editing the carrier list: it is made empty when it is missing, then handed to the desktop's
+// editor, only as DesktopFile allows. The file work runs on a worker (PrepareForEditing), the
+// hand-over on the UI thread (OpenPrepared).
+struct Prepared
+{
+    QString error; // the list could not be made: why, in the words the operator is shown
+    DesktopFile::Look found;
+};
+// Makes the list empty when nothing is at its path (never through a link to nothing, which is
+// left as it is), then looks at it. Safe from any thread.
+Prepared PrepareForEditing(const QString &path);
+// Hands the prepared list to the desktop. Returns the empty text when it was opened, else the
+// message that tells the operator why not.
+QString OpenPrepared(const Prepared &prepared);
+// Both in turn, on the calling thread.
 QString OpenForEditing(const QString &path);
 
 } // namespace CarrierList

@@ -1,10 +1,12 @@
 #include "FileSave.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,8 +46,15 @@ QString writeAll(int fd, const QByteArray &bytes)
 namespace FileSave {
 
 Result write(const QString &path, const QByteArray &bytes,
-             std::optional<QFileDevice::Permissions> permissions)
+             std::optional<QFileDevice::Permissions> permissions, AtLink atLink)
 {
+    // The saved file writes through a link to the file it leads to; a link that must not be
+    // followed is taken away first, so the new file is made in its place.
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (atLink == AtLink::Replace && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::unlink(name.constData()) != 0 && errno != ENOENT)
+        return {Result::Open, systemReason(errno)};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {Result::Open, file.errorString()};

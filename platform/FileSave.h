@@ -20,11 +20,17 @@ struct Result
     bool ok() const { return stage == Done; }
 };
 
+// What a write does with a link in the file's place.
+enum class AtLink {
+    Follow,  // the file the link leads to takes the new contents (a workspace kept elsewhere)
+    Replace, // the link goes and a file takes its place; what it led to is left untouched
+};
+
 // Writes bytes as the whole new contents of path. The new file gets `permissions` before any byte
 // goes in (a secret is never readable by others, not even for a moment); without them it keeps
 // those of the old file, or the usual ones of a new file.
 Result write(const QString &path, const QByteArray &bytes,
-             std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+             std::optional<QFileDevice::Permissions> permissions = std::nullopt, AtLink atLink = AtLink::Follow);
 
 // For tests: called with the path of every write once its bytes are in the temporary file; a
 // non-empty answer makes that write fail there with this reason, as a disk that filled up would.

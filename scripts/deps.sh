@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsodium-dev python3 py
           xvfb xauth fonts-dejavu-core fonts-liberation2)
 # The X server connection, through which the program reads the frames of its windows.
 packages+=(libxcb1-dev)
+# The system's MIME database, from which a file is judged before it goes to the desktop.
+packages+=(shared-mime-info)
 # A desktop with a window manager for the test of where the windows stand (tests/app): openbox, and
 # the X tools that find, move and close windows and read their frames.
 packages+=(openbox wmctrl xdotool x11-utils)

@@ -171,15 +171,27 @@ QString TestExpansion(const SiteState *site, const QString &templateText)
     return ProcDynDataReplacements(site, templateText, DynVarTarget::LogDocument);
 }
 
+TestFile TestFileOf(const SiteState *site, const std::array<QString, 2> &templates, int upTo)
+{
+    TestFile file{TestFilePath(site), {}};
+    for (int k = 0; k <= upTo && k < int(templates.size()); ++k)
+        file.bytes += Ansi::fromUnicode(TestExpansion(site, templates[size_t(k)])) + "\r\n";
+    return file;
+}
+
+bool WriteTestFile(const TestFile &file)
+{
+    // The file goes to the desktop next; a link left in its place would hand over, and overwrite,
+    // whatever it leads to.
+    return FileSave::write(file.path, file.bytes, std::nullopt, FileSave::AtLink::Replace).ok();
+}
+
 std::optional<QString> WriteTestFile(const SiteState *site, const std::array<QString, 2> &templates, int upTo)
 {
-    const QString path = TestFilePath(site);
-    QByteArray bytes;
-    for (int k = 0; k <= upTo && k < int(templates.size()); ++k)
-        bytes += Ansi::fromUnicode(TestExpansion(site, templates[size_t(k)])) + "\r\n";
-    if (!FileSave::write(path, bytes).ok())
+    const TestFile file = TestFileOf(site, templates, upTo);
+    if (!WriteTestFile(file))
         return std::nullopt;
-    return path;
+    return file.path;
 }
 
 } // namespace LoggingSettings

@@ -6,6 +6,7 @@
 #pragma once
 #include "LocationRecord.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -85,8 +86,18 @@ QString MissingLogMessage(const QString &boxText);
 // The test file of the templates: "test.htm" in the data folder for a site whose log file is an
 // HTML file, else "test.txt".
 QString TestFilePath(const SiteState *site);
-// Writes the test file: the templates 0 to upTo, each expanded for the site and ended by CR LF.
-// Returns the file written, or nothing when the file cannot be written (nothing is written then).
+// The test file and what it holds: the templates 0 to upTo, each expanded for the site and ended
+// by CR LF.
+struct TestFile
+{
+    QString path;
+    QByteArray bytes;
+};
+TestFile TestFileOf(const SiteState *site, const std::array<QString, 2> &templates, int upTo);
+// Writes the test file whole; a link in its place is replaced by the file, and what it led to is
+// left untouched. False when it cannot be written (nothing is written then). Safe from any thread.
+bool WriteTestFile(const TestFile &file);
+// Both of the above: returns the file written, or nothing when it cannot be written.
 std::optional<QString> WriteTestFile(const SiteState *site, const std::array<QString, 2> &templates,
                                      int upTo);
 // The template expanded for the site as the test file holds it.

@@ -1,6 +1,7 @@
 // The master e-mail list window's mail options frame and SMS frame (see EmailOptionsFrames.h).
 #include "EmailOptionsFrames.h"
 
+#include "Background.h"
 #include "CarrierList.h"
 #include "EmailListControls.h"
 #include "LabelledComboBox.h"
@@ -361,7 +362,17 @@ void EmailOptionsFrames::cmdSMSDone_Click(int index)
 }
 void EmailOptionsFrames::cmdCarrierList_Click()
 {
-    const QString problem = CarrierList::OpenForEditing(Options().CarrierListFile());
-    if (!problem.isEmpty())
-        MsgBox::show(MsgBox::Information, ProgramTitle(), problem);
+    // The list is made and looked at on a worker, so a folder that answers slowly never holds the
+    // window; it goes to the desktop once the worker is done. A click while it waits adds nothing.
+    if (m_editingCarriers)
+        return;
+    const QString path = Options().CarrierListFile();
+    m_editingCarriers = Background::run<CarrierList::Prepared>(
+        this, QStringLiteral("the carrier list"), [path] { return CarrierList::PrepareForEditing(path); },
+        [this](const CarrierList::Prepared &prepared) {
+            m_editingCarriers = false;
+            const QString problem = CarrierList::OpenPrepared(prepared);
+            if (!problem.isEmpty())
+                MsgBox::show(MsgBox::Information, ProgramTitle(), problem);
+        });
 }

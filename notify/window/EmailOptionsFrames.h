@@ -103,4 +103,5 @@ private:
 
     QWidget *m_window;
     SelectedRecipient m_selected;
+    bool m_editingCarriers = false; // the carrier list is being made or looked at
 };

@@ -1,5 +1,6 @@
 #include "frmSettings_Logging.h"
 
+#include "Background.h"
 #include "DesktopFile.h"
 #include "EventList.h"
 #include "LabelledComboBox.h"
@@ -18,6 +19,7 @@
 #include "modDLG.h"
 #include "modHelpers.h"
 #include "modMain.h"
+#include "modSoftwareLog.h"
 
 #include <QCheckBox>
 
@@ -600,6 +602,18 @@ void LoggingPage::browseFrom(const QString &logFile)
     txtLogFile->setCursorPosition(int(txtLogFile->text().size()));
 }
 
+namespace {
+// Hands a file the worker has looked at to the desktop, and tells in a box why it was not.
+void handOver(const DesktopFile::Look &found, const QString &whenMissing)
+{
+    const DesktopFile::Opening opening = DesktopFile::open(found);
+    if (opening.outcome == DesktopFile::Opening::Missing && !whenMissing.isEmpty())
+        MsgBox::show(MsgBox::Information, ProgramTitle(), whenMissing);
+    else if (opening.outcome == DesktopFile::Opening::Refused)
+        MsgBox::show(MsgBox::Information, ProgramTitle(), opening.refusal);
+}
+} // namespace
+
 void LoggingPage::cmdOpenLog_Click()
 {
     // The log goes to the desktop only as DesktopFile allows, and a refusal or a log not written
@@ -611,11 +625,7 @@ void LoggingPage::cmdOpenLog_Click()
     const QString path = txtLogFile->text();
     LogFileRequests::look(path, this, [this, path](const DesktopFile::Look &found) {
         m_opening = false;
-        const DesktopFile::Opening opening = DesktopFile::open(found);
-        if (opening.outcome == DesktopFile::Opening::Missing)
-            MsgBox::show(MsgBox::Information, ProgramTitle(), LoggingSettings::MissingLogMessage(path));
-        else if (opening.outcome == DesktopFile::Opening::Refused)
-            MsgBox::show(MsgBox::Information, ProgramTitle(), opening.refusal);
+        handOver(found, LoggingSettings::MissingLogMessage(path));
     });
 }
 
@@ -655,14 +665,35 @@ void LoggingPage::InsertPicked(int index, const QString &caption)
 void LoggingPage::cmdTestDynLogData_Click(int index)
 {
     const SiteState *site = Site().state();
-    if (!site)
+    if (!site || m_testing)
         return;
+    // The templates are expanded here, from the boxes as they stand, saved or not; the file is
+    // written and looked at on the worker of its folder, and goes to the desktop only as
+    // DesktopFile allows. A click while that waits adds nothing.
     const std::array<QString, 2> templates{txtLogFormat[0]->toPlainText(), txtLogFormat[1]->toPlainText()};
-    if (const auto written = LoggingSettings::WriteTestFile(site, templates, index))
-        SystemServices::shellOpen(*written);
-    else
-        MsgBox::show(MsgBox::NoIcon, LoggingSettings::TestFileLockedTitle,
-                     LoggingSettings::TestExpansion(site, templates[size_t(index)]));
+    const LoggingSettings::TestFile file = LoggingSettings::TestFileOf(site, templates, index);
+    const QString expansion = LoggingSettings::TestExpansion(site, templates[size_t(index)]);
+    struct Written
+    {
+        bool written = false;
+        DesktopFile::Look found;
+    };
+    m_testing = Background::run<Written>(
+        this, LogQueue(file.path),
+        [file] {
+            Written w;
+            w.written = LoggingSettings::WriteTestFile(file);
+            if (w.written)
+                w.found = DesktopFile::look(file.path);
+            return w;
+        },
+        [this, expansion](const Written &w) {
+            m_testing = false;
+            if (w.written)
+                handOver(w.found, QString()); // a test file gone since it was written is not told
+            else
+                MsgBox::show(MsgBox::NoIcon, LoggingSettings::TestFileLockedTitle, expansion);
+        });
 }
 
 void LoggingPage::chkAppendMarkers_Click()

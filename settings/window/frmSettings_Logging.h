@@ -125,8 +125,9 @@ private:
     int m_restingHeight = 0;
     // The page's values as the site's settings gave them, to tell an edit.
     LoggingSettings::PageValues m_loadedValues;
-    // The file work of Browse, Open Log and Clear Log waits for the log's folder.
+    // The file work of Browse, Open Log, Clear Log and Test waits for the log's folder.
     bool m_browsing = false;
     bool m_opening = false;
     bool m_clearing = false;
+    bool m_testing = false;
 };

@@ -182,19 +182,28 @@ private slots:
         const QString missingFolder = ProgramFolder() + QStringLiteral("/no such folder/CarrierList.txt");
         QVERIFY(CarrierList::OpenForEditing(missingFolder)
                     .startsWith(QLatin1String("The carrier list could not be created")));
-        // A folder or a program in its place is not handed to the desktop, and the refusal says so
-        // in the words View Log and Open Log use.
-        const auto refused = [](const QString &p) {
-            return QStringLiteral("The file ") + p +
-                   QStringLiteral(" is not opened: it is a program or not a plain file.");
+        // A folder or a script in its place is not handed to the desktop, and the refusal says what
+        // it is in the words View Log and Open Log use.
+        const auto refused = [](const QString &p, const QString &what) {
+            return QStringLiteral("The file ") + p + QStringLiteral(" is not opened: it is ") + what +
+                   QLatin1Char('.');
         };
         const QString folder = ProgramFolder() + QStringLiteral("/folder list");
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(CarrierList::OpenForEditing(folder), refused(folder));
+        QCOMPARE(CarrierList::OpenForEditing(folder), refused(folder, QStringLiteral("a folder")));
         QVERIFY(writeFile(path, "#!/bin/sh\n"));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QCOMPARE(CarrierList::OpenForEditing(path), refused(path));
+        QCOMPARE(CarrierList::OpenForEditing(path), refused(path, QStringLiteral("a script")));
+        // A link to nothing in the list's place: no file is made where it leads, and the reason is
+        // the system's.
+        QVERIFY(QFile::remove(path));
+        const QString target = ProgramFolder() + QStringLiteral("/made through the link.txt");
+        QVERIFY(QFile::link(target, path));
+        QCOMPARE(CarrierList::OpenForEditing(path), QStringLiteral("The carrier list could not be created: ") +
+                                                        path + QStringLiteral(" (No such file or directory)."));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(path).isSymLink());
         QVERIFY(opened.paths.isEmpty());
+        QVERIFY(QFile::remove(path));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "FileSave.h"
 #include "FullDisk.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -136,6 +137,34 @@ private slots:
         QVERIFY(FileSave::write(key, QByteArray(32, 'k'), own).ok());
         QCOMPARE(QFile::permissions(key) & 0x7077, own);
         QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("protect.key"), QStringLiteral("ws.qvw")}));
+    }
+
+    // A link in the file's place: followed, the file it leads to takes the contents; replaced, the
+    // link goes and a file takes its place, while what it led to (a file, or nothing) stays as it was.
+    void linkInTheFilesPlace_data()
+    {
+        QTest::addColumn<int>("atLink");
+        QTest::addColumn<bool>("targetThere");
+        QTest::newRow("followed") << int(FileSave::AtLink::Follow) << true;
+        QTest::newRow("replaced") << int(FileSave::AtLink::Replace) << true;
+        QTest::newRow("replaced, leading nowhere") << int(FileSave::AtLink::Replace) << false;
+    }
+    void linkInTheFilesPlace()
+    {
+        QFETCH(int, atLink);
+        QFETCH(bool, targetThere);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QString path = dir.filePath(QStringLiteral("test.txt"));
+        if (targetThere)
+            QVERIFY(writeBytes(target, "the target"));
+        QVERIFY(QFile::link(target, path));
+        QVERIFY(FileSave::write(path, "new", std::nullopt, FileSave::AtLink(atLink)).ok());
+        QCOMPARE(readBytes(path), QByteArray("new"));
+        const bool followed = FileSave::AtLink(atLink) == FileSave::AtLink::Follow;
+        QCOMPARE(QFileInfo(path).isSymLink(), followed);
+        QCOMPARE(readBytes(target), followed ? QByteArray("new") : targetThere ? QByteArray("the target")
+                                                                               : QByteArray("(missing)"));
     }
 };
 

@@ -741,14 +741,16 @@ private slots:
         ShellOpenRecorder opened;
         QTest::mouseClick(w->cmdSMSEmail, Qt::LeftButton);
         QTest::mouseClick(w->optionFrames()->cmdCarrierList, Qt::LeftButton);
-        QCOMPARE(opened.paths, QStringList{QFileInfo(Options().CarrierListFile()).absoluteFilePath()});
+        // Made and looked at on a worker, then handed over.
+        QTRY_COMPARE_WITH_TIMEOUT(opened.paths, QStringList{QFileInfo(Options().CarrierListFile()).absoluteFilePath()},
+                                  QarnTest::scaled(5000));
         QCOMPARE(QFileInfo(Options().CarrierListFile()).size(), 0);
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(w->optionFrames()->cmbSMSCarrier->count(), 3); // not reloaded
 
         opened.answer = false;
         QTest::mouseClick(w->optionFrames()->cmdCarrierList, Qt::LeftButton);
-        QCOMPARE(boxes.texts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, QarnTest::scaled(5000));
         QVERIFY(boxes.texts[0].startsWith(QLatin1String("The carrier list could not be opened")));
     }
 

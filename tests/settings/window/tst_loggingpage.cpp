@@ -18,6 +18,7 @@
 #include "modWorkspace.h"
 
 #include <QComboBox>
+#include <QDataStream>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -38,8 +39,7 @@ class tst_LoggingPage : public QObject
     int beeps = 0;
 
     // What a site's log path names, and what comes of opening it.
-    enum LogKind { PlainLog, Program, LinkToProgram, Folder, Fifo, NoLog };
-    enum Outcome { Opened, Refused, Missing };
+    enum LogKind { LogFile, ElfProgram, JavaArchive, LinkToProgram, Folder, Fifo, LinkLoop, NoLog };
 
     SiteState *site() const { return MeterAt(Host2Index(key)); }
     LocationRecord *record() const { return LocationAt(Host2Index(key)); }
@@ -91,6 +91,38 @@ class tst_LoggingPage : public QObject
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(bytes);
+    }
+    // A zip archive holding one file, stored as it is: enough of a Java archive for its kind.
+    static QByteArray storedZip(const QByteArray &name, const QByteArray &data)
+    {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char c : data) {
+            crc ^= quint8(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc = ~crc;
+        QByteArray zip;
+        QDataStream out(&zip, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        const auto entry = [&](quint32 signature, bool central) {
+            out << signature << quint16(20);
+            if (central)
+                out << quint16(20);
+            out << quint16(0) << quint16(0) << quint32(0) << crc << quint32(data.size()) << quint32(data.size())
+                << quint16(name.size()) << quint16(0);
+            if (central)
+                out << quint16(0) << quint16(0) << quint16(0) << quint32(0) << quint32(0);
+            out.writeRawData(name.constData(), int(name.size()));
+        };
+        entry(0x04034b50u, false);
+        out.writeRawData(data.constData(), int(data.size()));
+        const quint32 centralAt = quint32(zip.size());
+        entry(0x02014b50u, true);
+        const quint32 centralSize = quint32(zip.size()) - centralAt;
+        out << quint32(0x06054b50u) << quint16(0) << quint16(0) << quint16(1) << quint16(1) << centralSize
+            << centralAt << quint16(0);
+        return zip;
     }
     // Waits until the work queued on the log's folder so far has run and handed back its outcome.
     bool afterLogWork(const QString &file)
@@ -591,58 +623,137 @@ private slots:
         QCOMPARE(opened, QStringList{file});
     }
 
-    // The settings window's Open Log and the main window's View Log judge a site's log alike: only
-    // a plain file that is not a program goes to the desktop, by its absolute path. A program, a
-    // link to one, a folder or a FIFO is refused in the same words by both (View Log in the event
-    // list, Open Log in a box) and nothing is handed over; a missing log is told by Open Log alone.
+    // The settings window's Open Log, the main window's View Log and the Test buttons judge a file
+    // alike, by what it is (its kind by name and content), not by its mode bits: a text, CSV, HTML
+    // or RTF log goes to the desktop by its absolute path, whatever its mode; a program, a script,
+    // a launcher, a Java archive, a link to a program, a folder or a FIFO is refused with its own
+    // reason (View Log in the event list under the site, Open Log and Test in a box) and nothing is
+    // handed over; a look that fails gives the system's reason; a missing log is said as missing.
+    // Test writes the templates to test.htm or test.txt and hands that file over through the
+    // same judgement: a test header that makes a script or a launcher of it is refused too.
     void openLogAndViewLogHandOnlyAPlainFile_data()
     {
         QTest::addColumn<QString>("name"); // the log file, in the data folder
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("content"); // for a LogFile
+        QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("relative"); // the site names the log relative to the working folder
-        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("refusal"); // what follows "is not opened: "; empty: opened
+        QTest::addColumn<QString>("testHeader"); // the header Test writes; null: no Test
+        QTest::addColumn<QString>("testRefusal");
 
-        QTest::newRow("plain log") << "site log.txt" << int(PlainLog) << false << int(Opened);
-        QTest::newRow("plain log named relative") << "site log.txt" << int(PlainLog) << true << int(Opened);
-        QTest::newRow("program") << "run me.sh" << int(Program) << false << int(Refused);
-        QTest::newRow("program named relative") << "run me.sh" << int(Program) << true << int(Refused);
-        QTest::newRow("link to a program") << "run me.html" << int(LinkToProgram) << false << int(Refused);
-        QTest::newRow("folder") << "a folder.txt" << int(Folder) << false << int(Refused);
-        QTest::newRow("FIFO") << "never read.txt" << int(Fifo) << false << int(Refused);
-        QTest::newRow("missing") << "no log yet.txt" << int(NoLog) << false << int(Missing);
+        const QByteArray htmlLog = "<html><head><title>unit1:80</title></head><body><table border=1>\r\n"
+                                   "<tr><td>12/16/26 10:00:00</td><td>12.5</td></tr>\r\n";
+        const QString htmlHeader = QStringLiteral("<html><body>Log of %sitename");
+        const QString textHeader = QStringLiteral("Log of %sitename");
+        const QString opens;
+        QTest::newRow("HTML log 0644") << "site log.html" << int(LogFile) << htmlLog << 0644 << false << opens
+                                       << htmlHeader << opens;
+        QTest::newRow("HTML log 0755") << "site log.html" << int(LogFile) << htmlLog << 0755 << false << opens
+                                       << htmlHeader << opens;
+        // An HTML log cleared and written again holds rows only, which its content alone tells as text.
+        QTest::newRow("HTML log of rows only") << "site log.htm" << int(LogFile)
+                                               << QByteArray("<tr><td>1</td></tr>\r\n") << 0755 << false
+                                               << opens << htmlHeader << opens;
+        QTest::newRow("empty new HTML log") << "site log.html" << int(LogFile) << QByteArray() << 0644 << false
+                                            << opens << QString() << opens;
+        QTest::newRow("text log 0755") << "site log.txt" << int(LogFile) << QByteArray("\r\nunit1:80 12.5\r\n")
+                                       << 0755 << false << opens << textHeader << opens;
+        QTest::newRow("text log named relative")
+            << "site log.txt" << int(LogFile) << QByteArray("\r\nunit1:80 12.5\r\n") << 0644 << true << opens
+            << QString() << opens;
+        QTest::newRow("CSV log") << "site log.csv" << int(LogFile) << QByteArray("\r\n12/16/26 10:00,12.5,3\r\n")
+                                 << 0644 << false << opens << QStringLiteral("Time,%sitename") << opens;
+        QTest::newRow("RTF log") << "unit1_80 Software Log.rtf" << int(LogFile)
+                                 << QByteArray("\r\nunit1:80 12.5\r\n") << 0755 << false << opens << textHeader
+                                 << opens;
+        QTest::newRow("ELF program") << "true" << int(ElfProgram) << QByteArray() << 0755 << false
+                                     << "it is a program." << QString() << opens;
+        QTest::newRow("ELF program named like a log") << "site log.html" << int(ElfProgram) << QByteArray()
+                                                      << 0644 << false << "it is a program." << QString() << opens;
+        QTest::newRow("shell script 0644") << "run me.sh" << int(LogFile) << QByteArray("#!/bin/sh\necho\n")
+                                           << 0644 << false << "it is a script." << QStringLiteral("#!/bin/sh")
+                                           << "it is a script.";
+        QTest::newRow("shell script named relative")
+            << "run me.sh" << int(LogFile) << QByteArray("#!/bin/sh\necho\n") << 0755 << true << "it is a script."
+            << QString() << opens;
+        QTest::newRow("launcher 0644") << "start.desktop" << int(LogFile)
+                                       << QByteArray("[Desktop Entry]\nType=Application\nExec=true\n") << 0644
+                                       << false << "it is a launcher." << QStringLiteral("[Desktop Entry]")
+                                       << "it is a launcher.";
+        QTest::newRow("Java archive") << "tool.jar" << int(JavaArchive) << QByteArray() << 0644 << false
+                                      << "it is a program." << QString() << opens;
+        QTest::newRow("Windows program 0644") << "setup.exe" << int(LogFile)
+                                              << QByteArray("MZ\x90\x00\x03\x00\x00\x00\x04\x00", 10) << 0644
+                                              << false << "it is a program." << QString() << opens;
+        QTest::newRow("link to a program") << "site log.html" << int(LinkToProgram) << QByteArray() << 0644
+                                           << false << "it is a program." << QString() << opens;
+        QTest::newRow("folder") << "a folder.txt" << int(Folder) << QByteArray() << 0755 << false
+                                << "it is a folder." << QString() << opens;
+        QTest::newRow("FIFO") << "never read.txt" << int(Fifo) << QByteArray() << 0644 << false
+                              << "it is not a plain file." << QString() << opens;
+        QTest::newRow("link loop") << "loop.txt" << int(LinkLoop) << QByteArray() << 0644 << false
+                                   << "it cannot be read (Too many levels of symbolic links)." << QString()
+                                   << opens;
+        QTest::newRow("missing") << "no log yet.txt" << int(NoLog) << QByteArray() << 0644 << false
+                                 << QString() << QString() << opens;
     }
     void openLogAndViewLogHandOnlyAPlainFile()
     {
         QFETCH(QString, name);
         QFETCH(int, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
         QFETCH(bool, relative);
-        QFETCH(int, outcome);
+        QFETCH(QString, refusal);
+        QFETCH(QString, testHeader);
+        QFETCH(QString, testRefusal);
         addSite();
         const QDir folder(Options().DataFolder());
         QVERIFY(folder.mkpath(QStringLiteral(".")));
         const QString file = folder.absoluteFilePath(name);
-        if (kind == PlainLog) {
-            writeFile(file, "entry\r\n");
-        } else if (kind == Program || kind == LinkToProgram) {
-            const QString program = kind == Program ? file : folder.absoluteFilePath("prog.sh");
-            writeFile(program, "#!/bin/sh\n");
-            QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-            if (program != file)
-                QVERIFY(QFile::link(program, file));
-        } else if (kind == Folder) {
+        const QString program = folder.absoluteFilePath(QStringLiteral("prog"));
+        switch (LogKind(kind)) {
+        case LogFile:
+            writeFile(file, content);
+            break;
+        case ElfProgram:
+            QVERIFY(QFile::copy(QStringLiteral("/bin/true"), file));
+            break;
+        case JavaArchive:
+            writeFile(file, storedZip("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: Tool\r\n"));
+            break;
+        case LinkToProgram:
+            QVERIFY(QFile::copy(QStringLiteral("/bin/true"), program));
+            QVERIFY(QFile::link(program, file));
+            break;
+        case Folder:
             QVERIFY(folder.mkpath(name));
-        } else if (kind == Fifo) {
+            break;
+        case Fifo:
             QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+            break;
+        case LinkLoop:
+            QVERIFY(QFile::link(file + QStringLiteral(".other"), file));
+            QVERIFY(QFile::link(file, file + QStringLiteral(".other")));
+            break;
+        case NoLog:
+            break;
         }
+        if (kind == LogFile || kind == ElfProgram || kind == JavaArchive)
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
         const QString previous = QDir::currentPath();
         auto backHome = qScopeGuard([previous] { QDir::setCurrent(previous); });
         if (relative)
             QVERIFY(QDir::setCurrent(folder.absolutePath()));
         const QString named = relative ? name : file;
         log().LogFile = named;
-        const QString refusal = QStringLiteral("The file ") + named +
-                                QStringLiteral(" is not opened: it is a program or not a plain file.");
-        const QStringList handed = outcome == Opened ? QStringList{file} : QStringList();
+        const bool opens = kind != NoLog && refusal.isEmpty();
+        const QString refused = QStringLiteral("The file ") + named + QStringLiteral(" is not opened: ") + refusal;
+        const QString missing =
+            name + QStringLiteral(" does not exist.  At least one log entry must take place since "
+                                  "archiving/emailing/printing.");
+        const QString told = opens ? QString() : kind == NoLog ? missing : refused;
 
         // Open Log, on the settings window's Logging page.
         LoggingPage *p = open();
@@ -650,26 +761,70 @@ private slots:
         QCOMPARE(p->txtLogFile->text(), named);
         QTest::mouseClick(p->cmdOpenLog, Qt::LeftButton);
         QVERIFY(afterLogWork(named));
-        QCOMPARE(opened, handed);
-        if (outcome == Opened)
-            QCOMPARE(boxes.texts, QStringList());
-        else if (outcome == Refused)
-            QCOMPARE(boxes.texts, QStringList{refusal});
-        else
-            QCOMPARE(boxes.texts,
-                     QStringList{name + QStringLiteral(" does not exist.  At least one log entry must "
-                                                       "take place since archiving/emailing/printing.")});
+        QCOMPARE(opened, opens ? QStringList{file} : QStringList());
+        QCOMPARE(boxes.texts, opens ? QStringList() : QStringList{told});
 
-        // View Log, from the main window's site menu.
+        // Test beside the header, for the log's kind: the test file is handed over as the log is.
+        if (!testHeader.isNull()) {
+            const QString testFile = folder.absoluteFilePath(name.endsWith(QLatin1String(".html")) ||
+                                                                     name.endsWith(QLatin1String(".htm"))
+                                                                 ? QStringLiteral("test.htm")
+                                                                 : QStringLiteral("test.txt"));
+            opened.clear();
+            boxes.texts.clear();
+            typeInto(p->txtLogFormat[0], testHeader);
+            QTest::mouseClick(p->cmdTestDynLogData[0], Qt::LeftButton);
+            QVERIFY(afterLogWork(testFile));
+            QVERIFY(readAll(testFile).startsWith(testHeader.section(QLatin1Char('%'), 0, 0).toLatin1()));
+            QCOMPARE(opened, testRefusal.isEmpty() ? QStringList{testFile} : QStringList());
+            QCOMPARE(boxes.texts, testRefusal.isEmpty() ? QStringList()
+                                                        : QStringList{QStringLiteral("The file ") + testFile +
+                                                                      QStringLiteral(" is not opened: ") +
+                                                                      testRefusal});
+        }
+
+        // View Log, from the main window's site menu: told in the event list under the site.
         closeWindow();
         opened.clear();
         const qsizetype eventsBefore = fx.eventMessages().size();
         fx.main->mnuOpenLog->trigger();
         QVERIFY(afterLogWork(named));
-        QCOMPARE(opened, handed);
+        QCOMPARE(opened, opens ? QStringList{file} : QStringList());
         QCOMPARE(fx.eventMessages().mid(eventsBefore),
-                 outcome == Refused ? QStringList{Options().AppTitle() + QStringLiteral(" | ") + refusal}
-                                    : QStringList());
+                 opens ? QStringList() : QStringList{key + QStringLiteral(" | ") + told});
+    }
+
+    // Test with a link in the test file's place: the link is replaced by the test file, which is
+    // handed over; what the link led to (a program, or nothing) is left as it was.
+    void testFileInPlaceOfALink_data()
+    {
+        QTest::addColumn<bool>("toAProgram"); // else a link to nothing
+        QTest::newRow("link to a program") << true;
+        QTest::newRow("link to nothing") << false;
+    }
+    void testFileInPlaceOfALink()
+    {
+        QFETCH(bool, toAProgram);
+        addSite();
+        const QDir folder(Options().DataFolder());
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString target = folder.absoluteFilePath(QStringLiteral("prog"));
+        if (toAProgram)
+            QVERIFY(QFile::copy(QStringLiteral("/bin/true"), target));
+        const QByteArray program = readAll(target);
+        const QString testFile = folder.absoluteFilePath(QStringLiteral("test.htm"));
+        QVERIFY(QFile::link(target, testFile));
+        LoggingPage *p = open();
+        QVERIFY(p);
+        typeInto(p->txtLogFormat[0], QStringLiteral("<html>Log of %sitename"));
+        QTest::mouseClick(p->cmdTestDynLogData[0], Qt::LeftButton);
+        QVERIFY(afterLogWork(testFile));
+        QCOMPARE(readAll(target), program);
+        QCOMPARE(QFileInfo::exists(target), toAProgram);
+        QVERIFY(!QFileInfo(testFile).isSymLink());
+        QCOMPARE(readAll(testFile), QByteArray("<html>Log of unit1:80\r\n"));
+        QCOMPARE(opened, QStringList{testFile});
+        QVERIFY(boxes.texts.isEmpty());
     }
 
     // The log's folder stops answering: Clear Log and Open Log wait for it on its worker while the
@@ -806,6 +961,7 @@ private slots:
         typeInto(p->txtLogFormat[1], QStringLiteral("%sitename entry"));
         QTest::mouseClick(p->cmdTestDynLogData[1], Qt::LeftButton);
         const QString path = Options().DataFolder() + QStringLiteral("/test.htm");
+        QVERIFY(afterLogWork(path));
         QCOMPARE(opened, QStringList{path});
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -822,6 +978,7 @@ private slots:
         QVERIFY(p);
         typeInto(p->txtLogFormat[1], QStringLiteral("%sitename entry"));
         QTest::mouseClick(p->cmdTestDynLogData[1], Qt::LeftButton);
+        QVERIFY(afterLogWork(Options().DataFolder() + QStringLiteral("/test.htm")));
         QVERIFY(opened.isEmpty());
         QCOMPARE(boxes.titles, QStringList{"Unable to save to test file.  File is locked."});
         QCOMPARE(boxes.texts, QStringList{"unit1:80 entry"});
