@@ -1,9 +1,10 @@
 // Every e-mail the mail client does not send leaves one line in the error log, against a real SMTP
 // server (aiosmtpd on loopback) that fails in the ways real servers do: the port closed, a
 // recipient refused, the text refused, the connection broken in the middle of the dialogue, no
-// greeting at all, and the end of the program with messages still queued or being sent. Each line
-// names the sender's ID and site, every recipient, the subject, what the message concerns and why
-// it was not sent; the event list says what it always said, and the server receives nothing.
+// greeting at all, and the end of the program with messages still queued or being sent (a burst
+// of them counted, the first hundred named). Each line names the sender's ID and site, every
+// recipient, the subject, what the message concerns and why it was not sent; the event list says
+// what it always said, and the server receives nothing.
 #include "../core/CoreTestSupport.h"
 #include "AiosmtpdServer.h"
 #include "EventList.h"
@@ -265,6 +266,30 @@ private slots:
         // A message that was not sent went to none of its recipients.
         if (!portClosed)
             QCOMPARE(smtp.received().size(), 0);
+    }
+
+    // A burst of alarms still queued at the end: the first line counts them all, the first hundred
+    // are named in order, and the rest only counted, so that the end stays short and the error log
+    // is not filled.
+    void burstQueuedAtTheEndIsCounted()
+    {
+        QFile::remove(ErrorLogFile());
+        auto *mailer = new SMTPMailer(SMTPMailer::Timing(), nullptr);
+        for (int i = 0; i < 150; ++i)
+            QVERIFY(mailer->DoSendMessage(QStringLiteral("Site %1").arg(i), QStringLiteral("127.0.0.1"), 2525,
+                                          QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                                          QStringLiteral("ops@plant.test"), QStringLiteral("Alarm %1").arg(i),
+                                          QStringLiteral("Level high")));
+        delete mailer;
+        const QStringList logged = errorLogEntries();
+        QCOMPARE(logged.size(), 101);
+        QCOMPARE(logged[0],
+                 QStringLiteral("The program ended with 150 e-mails not sent (150 still queued); the "
+                                "next lines name the first 100; the other 50 are not named."));
+        for (int i = 0; i < 100; ++i)
+            QVERIFY2(logged[i + 1].startsWith(QStringLiteral("E-mail not sent from Site %1; ").arg(i)) &&
+                         logged[i + 1].endsWith(QStringLiteral("queued (%1 of 150)").arg(i + 1)),
+                     qPrintable(logged[i + 1]));
     }
 };
 
