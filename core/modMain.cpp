@@ -73,7 +73,7 @@ void TrapError(int number, const QString &description, const QString &procedure,
     WriteErrorLog(ErrorMessage(number, description, procedure, kind, object, line));
 }
 
-void WriteErrorLog(const QString &text)
+void WriteErrorLog(const QString &text, ErrorLogRepeats repeats)
 {
     // One message is one line of the log, whatever a unit, a server or a file put into it.
     const QString msg = PeerText::printable(text);
@@ -84,9 +84,11 @@ void WriteErrorLog(const QString &text)
             return;
     }
     const QString path = ErrorLogFile();
-    const QString last = lastLogLine(path);
-    if (last.size() > 2 && last.contains(msg))
-        return;
+    if (repeats == ErrorLogRepeats::Dropped) {
+        const QString last = lastLogLine(path);
+        if (last.size() > 2 && last.contains(msg))
+            return;
+    }
 
     QFile f(path);
     if (!f.open(QIODevice::Append))

@@ -238,7 +238,15 @@ void NotificationPass::sendAlarmEmail(const AlarmEmailInfo &info, const QString 
     };
     const QString body = QStringLiteral("http://") + m_site->HostPortIDx() + QStringLiteral("\r\n\r\n") +
                          expand(es.AdditionalMsg);
+    const QString subject = expand(es.Subject);
+    // A message that is not sent is named by its site's key, as the error log names a site, and
+    // by its alarm where the subject does not name it.
+    MailOrigin origin;
+    origin.site = m_site->HostPortIDx();
+    const QString alarm = expand(QStringLiteral("%alarmname"));
+    if (!alarm.isEmpty() && !subject.contains(alarm))
+        origin.about = QStringLiteral("the alarm \"") + alarm + QLatin1Char('"');
     SendMailMessage(m_site->Caption(), es.SMTPServer, es.SMTPPort, es.SendersName, es.SendersEmail,
-                    info.Email, expand(es.Subject), body, EmailAuthentication(es), es.UseOutlook,
-                    QStringLiteral("plain"));
+                    info.Email, subject, body, EmailAuthentication(es), es.UseOutlook, QStringLiteral("plain"),
+                    origin);
 }

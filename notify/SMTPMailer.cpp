@@ -1,9 +1,16 @@
 #include "SMTPMailer.h"
 
 #include "DefaultMailClient.h"
+#include "MailNotSent.h"
 #include "MailText.h"
 #include "TlsPreload.h"
 #include "WinTimer.h"
+#include "modMain.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <optional>
 
 SMTPMailer::SMTPMailer(QObject *parent) : SMTPMailer(Timing(), parent) {}
 
@@ -21,11 +28,40 @@ SMTPMailer::SMTPMailer(const Timing &timing, QObject *parent) : MailSender(paren
 
 SMTPMailer::~SMTPMailer()
 {
-    // Messages still queued are not sent; a dialogue in progress ends without a report.
+    // Messages still queued are not sent; a dialogue in progress ends without a report. The error
+    // log says what was dropped. A hand-off to the default mail client runs on without the client.
+    std::optional<SmtpJob> inFlight;
     if (m_session) {
         m_session->disconnect(this);
+        if (m_session->carriesMessage())
+            inFlight = m_session->job();
         m_session->cancel();
     }
+    sayDroppedAtEnd(inFlight ? &*inFlight : nullptr);
+}
+
+void SMTPMailer::sayNotSent(const SmtpJob &job, const QString &reason)
+{
+    WriteErrorLog(MailNotSent::line(job, reason), ErrorLogRepeats::Kept);
+}
+
+void SMTPMailer::sayDroppedAtEnd(const SmtpJob *inFlight) const
+{
+    const int queued = int(m_queue.size());
+    const int count = queued + (inFlight ? 1 : 0);
+    if (count == 0)
+        return;
+    const int named = std::min(count, MailNotSent::NamedAtEnd);
+    WriteErrorLog(MailNotSent::endSummary(queued, inFlight != nullptr, named), ErrorLogRepeats::Kept);
+    int index = 1;
+    if (inFlight) {
+        sayNotSent(*inFlight,
+                   MailNotSent::cutAtEnd(inFlight->server + QLatin1Char(':') + QString::number(inFlight->port),
+                                         index, count));
+        ++index;
+    }
+    for (auto it = m_queue.cbegin(); it != m_queue.cend() && index <= named; ++it, ++index)
+        sayNotSent(it->job, MailNotSent::queuedAtEnd(index, count));
 }
 
 bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort,
@@ -36,9 +72,10 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
 {
     MailQueRecord r;
     r.useOutlook = UseOutlook;
-    r.origin = origin;
     SmtpJob &j = r.job;
     j.ID = ID;
+    j.origin = origin;
+    j.handedOver = QDateTime::currentDateTime();
     j.server = sServer.trimmed();
     j.port = iPort > 0 ? quint16(iPort) : 0;
     MailText::Message &m = j.message;
@@ -68,6 +105,10 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
         }
         if (code != 0) {
             emit Feedback(ID, refusal, code);
+            // What the caller gave is named where no part of it is an address.
+            if (m.recipients.isEmpty() && !sRecipientEmail.trimmed().isEmpty())
+                m.recipients = QStringList{sRecipientEmail.trimmed()};
+            sayNotSent(j, refusal);
             return false;
         }
     }
@@ -104,6 +145,7 @@ void SMTPMailer::tmrQue_Timer()
     link.hasFollowUp = [this](const SmtpJob &current) { return headMayFollow(current); };
     link.takeFollowUp = [this] { return takeHead().job; };
     link.sendAgain = [this](const SmtpJob &job) { m_queue.push_front(MailQueRecord{job, false}); };
+    link.notSent = [](const SmtpJob &job, const QString &reason) { sayNotSent(job, reason); };
     link.firstNote = [this](const QString &key) {
         if (m_notesGiven.contains(key))
             return false;
@@ -140,6 +182,8 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
                       0);
     else
         emit Feedback(j.ID, QStringLiteral("Email not handed to the default mail client: ") + reason, -1);
+    if (!ok)
+        sayNotSent(j, QStringLiteral("the default mail client did not take it: ") + reason);
     tmrQue->setEnabled(true);
 }
 

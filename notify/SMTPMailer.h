@@ -11,6 +11,12 @@
 // take (a relay's limit of messages per connection) comes back to the head of the queue and goes
 // again over a connection of its own. Each queued message keeps its own ID, server, port and
 // authentication.
+//
+// Every message that is not sent is said in the error log, here and nowhere else, with who sent
+// it, its site, its recipients, its subject, what it concerns and why (MailNotSent): refused
+// before it was queued, refused or cut off by the server, given up by the watchdog, not taken by
+// the default mail client, and at the end of the program each message still queued or being
+// sent. The event list keeps its reports as they were.
 #pragma once
 #include "MailClient.h"
 #include "SmtpSession.h"
@@ -58,15 +64,18 @@ public:
 private:
     struct MailQueRecord
     {
-        SmtpJob job;
+        SmtpJob job; // with what the message concerns and when it was handed over
         bool useOutlook = false;
-        MailOrigin origin;
     };
 
     void tmrQue_Timer();
     void startHandoff(const MailQueRecord &record);
     void handoffEnded(bool ok, const QString &reason);
     void messageEnded();
+    // The one place that writes the error log's line for a message that was not sent.
+    static void sayNotSent(const SmtpJob &job, const QString &reason);
+    // At the end: what was dropped, the message being sent (when the dialogue is cut) first.
+    void sayDroppedAtEnd(const SmtpJob *inFlight) const;
     // Takes the message at the head of the queue (there is one).
     MailQueRecord takeHead();
     // The head of the queue may follow `current` over its connection.

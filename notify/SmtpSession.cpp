@@ -21,6 +21,12 @@ bool offersStartTls(const SmtpReply &reply)
     }
     return false;
 }
+
+// A limit of the watchdog as a reason gives it: "5 s", "0.4 s", "120 s".
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 6) + QStringLiteral(" s");
+}
 } // namespace
 
 SmtpSession::SmtpSession(const SmtpJob &job, const SmtpTiming &timing, const SmtpClientLink &link,
@@ -70,6 +76,7 @@ void SmtpSession::cancel()
 
 void SmtpSession::onConnected()
 {
+    m_connected = true;
     m_watchdog.start(m_timing.timeOut);
     m_helo = MailText::GetHeloName(m_socket->localAddress()).toLatin1();
     report(QStringLiteral("Connecting..."), 0);
@@ -133,10 +140,10 @@ bool SmtpSession::takeOutOfTurn(const SmtpReply &reply)
     if (m_step == Step::Text && unwritten()) {
         // The server answered before it had the whole text: whatever it said, the message did not
         // arrive as written. QUIT cannot follow inside the text; the connection is cut.
-        if (report(QStringLiteral("Email not sent: the server answered before the whole message was sent: ") +
-                       reply.text(),
-                   -1))
-            end();
+        lose(QStringLiteral("Email not sent: the server answered before the whole message was sent: ") +
+                 reply.text(),
+             serverName() + QStringLiteral(" answered before the whole message text was sent: ") + reply.text(),
+             false);
         return true;
     }
     if (reply.refused()) {
@@ -146,11 +153,11 @@ bool SmtpSession::takeOutOfTurn(const SmtpReply &reply)
             sendCommand("HELO " + m_helo);
             return true;
         }
-        fail(reply.text());
+        fail(reply.text(), reply);
         return true;
     }
     if (!expected(reply)) {
-        fail(QStringLiteral("Email not sent: unexpected reply: ") + reply.text());
+        fail(QStringLiteral("Email not sent: unexpected reply: ") + reply.text(), reply);
         return true;
     }
     return false;
@@ -209,12 +216,14 @@ void SmtpSession::advance(const SmtpReply &reply)
     case Step::Text:
         // The server has the whole text and took it.
         ++m_carried;
+        m_open = false;
         if (report(QStringLiteral("Email(s) sent"), 0))
             nextOrQuit();
         break;
     case Step::Reset:
         if (m_link.hasFollowUp && m_link.hasFollowUp(m_job)) {
             m_job = m_link.takeFollowUp();
+            m_open = true;
             sendMailFrom();
         } else {
             sendQuit();
@@ -231,8 +240,9 @@ void SmtpSession::afterEhlo(const SmtpReply &reply)
 {
     if (!m_socket->isEncrypted() && offersStartTls(reply)) {
         if (!QSslSocket::supportsSsl()) {
-            fail(QStringLiteral(
-                "Error: the server offers encryption (STARTTLS), which is not available here"));
+            lose(QStringLiteral("Error: the server offers encryption (STARTTLS), which is not available here"),
+                 serverName() + QStringLiteral(" offers encryption (STARTTLS), which is not available here"),
+                 true);
             return;
         }
         m_step = Step::StartTls;
@@ -375,10 +385,13 @@ void SmtpSession::onError(QAbstractSocket::SocketError error)
     }
     if (handBack(nullptr))
         return;
-    if (report(QStringLiteral("Error: ") + QString::number(int(error)) + QLatin1Char(' ') +
-                   m_socket->errorString() + QStringLiteral(" SMTP"),
-               -1))
-        end();
+    const QString why = m_socket->errorString();
+    lose(QStringLiteral("Error: ") + QString::number(int(error)) + QLatin1Char(' ') + why +
+             QStringLiteral(" SMTP"),
+         m_connected ? QStringLiteral("the connection to ") + serverName() + QStringLiteral(" ended at ") +
+                           awaited() + QStringLiteral(": ") + why
+                     : QStringLiteral("no connection to ") + serverName() + QStringLiteral(": ") + why,
+         false);
 }
 
 void SmtpSession::onBytesWritten(qint64)
@@ -435,8 +448,61 @@ void SmtpSession::onTimeOut()
         end(m_step == Step::Quit);
         return;
     }
-    if (report(QStringLiteral("Timeout"), -1))
-        end();
+    lose(QStringLiteral("Timeout"), timeOutReason(), false);
+}
+
+QString SmtpSession::timeOutReason() const
+{
+    const QString server = serverName();
+    const QString limit = seconds(m_watchdog.interval());
+    QString why;
+    if (!m_connected)
+        why = QStringLiteral("no connection to ") + server + QStringLiteral(" within ") + limit;
+    else if (m_step == Step::Greeting)
+        why = QStringLiteral("no greeting from ") + server + QStringLiteral(" within ") + limit;
+    else if (unwritten())
+        why = QStringLiteral("nothing more left for ") + server + QStringLiteral(" for ") + limit +
+              QStringLiteral(" while ") + awaited() + QStringLiteral(" was being sent");
+    else
+        why = QStringLiteral("no answer from ") + server + QStringLiteral(" to ") + awaited() +
+              QStringLiteral(" within ") + limit;
+    return why + QStringLiteral(" (Timeout)");
+}
+
+QString SmtpSession::awaited() const
+{
+    switch (m_step) {
+    case Step::Greeting:
+        return QStringLiteral("the greeting");
+    case Step::Ehlo:
+        return QStringLiteral("EHLO");
+    case Step::Helo:
+        return QStringLiteral("HELO");
+    case Step::StartTls:
+        return QStringLiteral("STARTTLS");
+    case Step::Handshake:
+        return QStringLiteral("the encryption handshake");
+    case Step::AuthLogin:
+        return QStringLiteral("AUTH LOGIN");
+    case Step::AuthUser:
+        return QStringLiteral("the user name of the log-on");
+    case Step::AuthPass:
+        return QStringLiteral("the password of the log-on");
+    case Step::MailFrom:
+        return QStringLiteral("MAIL FROM <") + m_job.message.senderEmail + QLatin1Char('>');
+    case Step::RcptTo:
+        return QStringLiteral("RCPT TO <") + m_job.message.recipients.value(m_rcpt) + QLatin1Char('>');
+    case Step::Data:
+        return QStringLiteral("DATA");
+    case Step::Text:
+        return QStringLiteral("the message text");
+    case Step::Reset:
+        return QStringLiteral("RSET");
+    case Step::Quit:
+    case Step::Ended:
+        break;
+    }
+    return QStringLiteral("QUIT");
 }
 
 void SmtpSession::send(const QByteArray &bytes)
@@ -470,15 +536,46 @@ bool SmtpSession::handBack(const SmtpReply *refusal)
         again = m_step == Step::MailFrom;
     if (!again)
         return false;
+    m_open = false;
     m_link.sendAgain(m_job);
     leave();
     return true;
 }
 
-void SmtpSession::fail(const QString &msg)
+void SmtpSession::fail(const QString &msg, const SmtpReply &reply)
 {
-    if (report(msg, -1))
-        leave();
+    const QString server = serverName();
+    QString reason;
+    if (!reply.valid)
+        reason = server + QStringLiteral(" sent what is no SMTP reply at ") + awaited() + QStringLiteral(": ") +
+                 reply.text();
+    else if (reply.refused())
+        reason = server + QStringLiteral(" refused ") +
+                 (m_step == Step::Greeting ? QStringLiteral("the connection") : awaited()) +
+                 QStringLiteral(": ") + reply.text();
+    else
+        reason = server + QStringLiteral(" answered ") + awaited() + QStringLiteral(" unexpectedly: ") +
+                 reply.text();
+    lose(msg, reason, true);
+}
+
+void SmtpSession::lose(const QString &msg, const QString &reason, bool orderly)
+{
+    const QPointer<SmtpSession> self(this);
+    const SmtpJob job = m_job;
+    const bool reported = report(msg, -1);
+    if (!self || !m_open)
+        return; // the mail client went meanwhile, and said what it had on its way
+    m_open = false;
+    if (reported) {
+        if (orderly)
+            leave();
+        else
+            end();
+    }
+    // Said once the dialogue has ended, so that nothing said here can turn it.
+    if (m_link.notSent)
+        m_link.notSent(job, reason);
 }
 
 void SmtpSession::leave()

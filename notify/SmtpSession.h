@@ -24,12 +24,15 @@
 // networks), and the mail client says so once per server.
 //
 // Every step, result and failure is reported through feedback(); a failed message ends with
-// exactly one report, and finished() follows exactly once when the connection is given up.
+// exactly one report, and the mail client is told once, with why, of every message given up
+// (notSent of its link). finished() follows exactly once when the connection is given up.
 // Nothing waits inside the dialogue: every pause is a timer of the session, which goes with it.
 #pragma once
+#include "MailClient.h"
 #include "MailText.h"
 #include "SmtpReply.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSslSocket>
@@ -47,6 +50,8 @@ struct SmtpJob
     QString user;              // Base64 user name; empty: no authentication
     QString password;          // Base64 password
     MailText::Message message; // its recipients are cleaned addresses, at least one
+    MailOrigin origin;         // what the message concerns, as a line about its loss names it
+    QDateTime handedOver;      // when the caller handed it to the mail client
 };
 
 // How long the server may stay silent, in milliseconds. The defaults for the replies to DATA and
@@ -61,14 +66,17 @@ struct SmtpTiming
 
 // What a session asks its mail client: whether the next queued message may follow over the open
 // connection (same server, port and log-on), and to hand it over; to take back a message that
-// followed another and was refused, to send it again first over a connection of its own; and
-// whether a note about a server is new in this run.
+// followed another and was refused, to send it again first over a connection of its own; whether
+// a note about a server is new in this run; and to say that a message was given up, and why (the
+// server's reply or the system's error, with what the dialogue was waiting for). The session has
+// ended when it says so.
 struct SmtpClientLink
 {
     std::function<bool(const SmtpJob &current)> hasFollowUp;
     std::function<SmtpJob()> takeFollowUp;
     std::function<void(const SmtpJob &job)> sendAgain;
     std::function<bool(const QString &noteKey)> firstNote;
+    std::function<void(const SmtpJob &job, const QString &reason)> notSent;
 };
 
 class SmtpSession : public QObject
@@ -83,6 +91,11 @@ public:
     void start();
     // Ends the dialogue without a report (the mail client is going away).
     void cancel();
+
+    // The message of the dialogue: the one being sent, or the last one over this connection.
+    const SmtpJob &job() const { return m_job; }
+    // The message is still on its way: not yet accepted by the server, given up or handed back.
+    bool carriesMessage() const { return m_open && m_step != Step::Ended; }
 
 signals:
     void feedback(const QString &ID, const QString &Msg, qint16 ErrCode);
@@ -154,7 +167,15 @@ private:
     // before its DATA was answered: it goes back to the mail client and the connection is left.
     // False when the message fails here as on a connection of its own.
     bool handBack(const SmtpReply *refusal);
-    void fail(const QString &msg);
+    // The message fails: `msg` is its report, `reason` what the mail client is told of it; the
+    // dialogue ends with QUIT where a command may still go (orderly), else the connection is cut.
+    void lose(const QString &msg, const QString &reason, bool orderly);
+    // A reply that ends the message as failed; the reason names what it answered.
+    void fail(const QString &msg, const SmtpReply &reply);
+    // What the current step waits for an answer to, as a reason names it ("RCPT TO <a@x.test>").
+    QString awaited() const;
+    // Why the watchdog gave up, as a reason says it.
+    QString timeOutReason() const;
     // Ends the dialogue after a failure, with QUIT where a command may still go.
     void leave();
     // Ends the dialogue; after QUIT the connection is closed in order, otherwise it is cut.
@@ -171,6 +192,8 @@ private:
     QByteArray m_helo; // the name given in EHLO and HELO
     int m_rcpt = 0;
     int m_carried = 0; // messages this connection delivered
+    bool m_open = true; // the current message is still on its way
+    bool m_connected = false;
     bool m_sendingText = false;
     bool m_dispatching = false;
     QList<QSslError> m_tlsErrors; // why the server's certificate was not verified

@@ -87,6 +87,36 @@ private slots:
         SetEmailClient(program.mailClient());
     }
 
+    // The program's end takes its mail client with it: messages still queued are not sent, and the
+    // error log counts them and names each.
+    void endSaysWhatItDropped()
+    {
+        QFile::remove(ErrorLogFile());
+        {
+            Program ending;
+            ending.startParts();
+            for (const QString &subject : {QStringLiteral("High level"), QStringLiteral("Low level")})
+                QVERIFY(SendMailMessage(QStringLiteral("Pump House [10.0.0.5:80]"), QStringLiteral("127.0.0.1"),
+                                        qint16(server.port()), QStringLiteral("Desk"),
+                                        QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
+                                        subject, QStringLiteral("Level"), QString(), false,
+                                        QStringLiteral("plain"), MailOrigin{QStringLiteral("10.0.0.5:80"), {}}));
+        }
+        SetEmailClient(program.mailClient());
+        const QStringList lines = errorLogText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.filter(QStringLiteral(" The program ended with 2 e-mails not sent (2 still queued)")).size(),
+                 1);
+        const QStringList named = lines.filter(
+            QStringLiteral(" E-mail not sent from Pump House [10.0.0.5:80], site 10.0.0.5:80; to ops@plant.test; "));
+        QCOMPARE(named.size(), 2);
+        QVERIFY2(named[0].contains(QStringLiteral("subject \"High level\"")) &&
+                     named[0].endsWith(QStringLiteral("; reason: the program ended while it was queued (1 of 2)")),
+                 qPrintable(named[0]));
+        QVERIFY2(named[1].contains(QStringLiteral("subject \"Low level\"")) &&
+                     named[1].endsWith(QStringLiteral("; reason: the program ended while it was queued (2 of 2)")),
+                 qPrintable(named[1]));
+    }
+
     void messageWithoutAWayToSendIsRefused_data()
     {
         QTest::addColumn<bool>("installed");

@@ -1,7 +1,8 @@
 // The real SMTP server of the mail tests: aiosmtpd (Debian's python3-aiosmtpd) started by the test
 // on a free 127.0.0.1 port through aiosmtpd_server.py, with AUTH LOGIN for one user, optionally
 // behind STARTTLS and with the limits of real relays (messages per connection, a connection dropped
-// after some messages, a text it stops reading). Each received message comes back as its envelope,
+// after some messages, a text it stops reading) and their failures (no greeting, a connection
+// closed mid-dialogue, a refused recipient or text). Each received message comes back as its envelope,
 // the log-on, whether the connection was encrypted and its bytes. The server ends when the test
 // (or benchmark) lets it go.
 #pragma once
@@ -45,6 +46,10 @@ public:
         QString limitReply; // the answer to the MAIL FROM over the limit (empty: none), then a close
         int dropAfter = 0;  // the connection is closed right after it took this many messages
         int stallData = 0;  // the first message's text: the server reads this many bytes, then nothing
+        bool noGreeting = false; // a connection is taken and never greeted
+        QString dropAt;          // the command ("MAIL", "RCPT", "DATA") at which the connection is closed
+        QString refuseRcpt;      // the recipient refused with 550
+        QString refuseData;      // the refusal that answers the end of every message's text
     };
 
     // Starts the server; with a certificate and key it offers STARTTLS and takes AUTH only after it.
@@ -75,6 +80,14 @@ public:
             args << QStringLiteral("--drop-after") << QString::number(o.dropAfter);
         if (o.stallData > 0)
             args << QStringLiteral("--stall-data") << QString::number(o.stallData);
+        if (o.noGreeting)
+            args << QStringLiteral("--no-greeting");
+        if (!o.dropAt.isEmpty())
+            args << QStringLiteral("--drop-at") << o.dropAt;
+        if (!o.refuseRcpt.isEmpty())
+            args << QStringLiteral("--refuse-rcpt") << o.refuseRcpt;
+        if (!o.refuseData.isEmpty())
+            args << QStringLiteral("--refuse-data") << o.refuseData;
         m_user = user;
         m_password = password;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -17,14 +17,17 @@ public:
     // Each message: ID, server, port, sender name, sender, recipient, subject, body, log-on,
     // default mail client ("1"/"0") and content type.
     QList<QStringList> messages;
+    // What each message concerns: its site, and what the subject does not say.
+    QList<QStringList> origins;
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType, const MailOrigin & = {}) override
+                       const QString &sContentType, const MailOrigin &origin = {}) override
     {
         QStringList m{ID, sServer, QString::number(iPort), sSenderName, sSenderEmail, sRecipientEmail};
         m << sSubject << sBody << Authentication << (UseOutlook ? "1" : "0") << sContentType;
         messages << m;
+        origins << QStringList{origin.site, origin.about};
         return true;
     }
     QStringList recipients() const

@@ -11,6 +11,12 @@ Limits of real relays, for the tests of a connection that carries several messag
 --drop-after N     the server closes a connection right after it took its Nth message
 --stall-data BYTES the first message's text: after BYTES of it the server reads nothing more
 
+Failures of real servers, for the tests of a message that is not sent:
+--no-greeting      a connection is taken and never greeted
+--drop-at VERB     the server closes the connection when the command VERB (MAIL, RCPT, DATA) comes
+--refuse-rcpt ADDR RCPT TO of that address is refused with 550
+--refuse-data TEXT the reply to the end of every message's text (a refusal); nothing is received
+
 It ends when its standard input closes.
 """
 import argparse
@@ -34,8 +40,29 @@ class Relay(SMTP):
         super().__init__(handler, **kwargs)
         self.limits = limits
         self.taken = 0
+        self.greeted = False
+
+    async def push(self, status):
+        if self.limits.no_greeting and not self.greeted:
+            self.greeted = True
+            # The greeting never comes: the connection stays open and silent.
+            await asyncio.Event().wait()
+        await super().push(status)
+
+    def dropped_at(self, verb):
+        if self.limits.drop_at != verb:
+            return False
+        self.transport.close()
+        return True
+
+    async def smtp_RCPT(self, arg):
+        if self.dropped_at("RCPT"):
+            return
+        await super().smtp_RCPT(arg)
 
     async def smtp_MAIL(self, arg):
+        if self.dropped_at("MAIL"):
+            return
         limit = self.limits.limit
         if limit and self.taken >= limit:
             if self.limits.limit_reply:
@@ -45,6 +72,8 @@ class Relay(SMTP):
         await super().smtp_MAIL(arg)
 
     async def smtp_DATA(self, arg):
+        if self.dropped_at("DATA"):
+            return
         if self.limits.stall_data and not self.limits.stalled and self.envelope.rcpt_tos:
             self.limits.stalled = True
             await self.push("354 End data with <CR><LF>.<CR><LF>")
@@ -59,10 +88,21 @@ class Relay(SMTP):
 
 
 class Recorder:
-    def __init__(self, out):
+    def __init__(self, out, refuse_rcpt, refuse_data):
         self.out = out
+        self.refuse_rcpt = refuse_rcpt
+        self.refuse_data = refuse_data
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address == self.refuse_rcpt:
+            return "550 5.1.1 <%s>: Recipient address rejected" % address
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.refuse_data:
+            return self.refuse_data
         record = {
             "helo": session.host_name,
             "tls": session.ssl is not None,
@@ -92,6 +132,10 @@ def main():
     p.add_argument("--limit-reply", default="")
     p.add_argument("--drop-after", type=int, default=0)
     p.add_argument("--stall-data", type=int, default=0)
+    p.add_argument("--no-greeting", action="store_true")
+    p.add_argument("--drop-at", default="")
+    p.add_argument("--refuse-rcpt", default="")
+    p.add_argument("--refuse-data", default="")
     a = p.parse_args()
     a.stalled = False
 
@@ -105,7 +149,7 @@ def main():
               and auth_data.login == a.user.encode() and auth_data.password == a.password.encode())
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
-    handler = Recorder(a.out)
+    handler = Recorder(a.out, a.refuse_rcpt, a.refuse_data)
 
     def factory():
         return Relay(handler, a, hostname="aiosmtpd.test", authenticator=authenticator,

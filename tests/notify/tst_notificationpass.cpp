@@ -478,7 +478,8 @@ private slots:
     // The e-mail: the site's caption as ID, the settings' server and sender, the subject and the
     // additional message with the alarm name put in first and the variables expanded for the
     // site (their HTML forms for a site with an HTML log, but nothing escaped: the mail is plain
-    // text), the site's address in front of the message, the log-on when required.
+    // text), the site's address in front of the message, the log-on when required; a message that
+    // is not sent is named by the site's key, and by its alarm where the subject does not name it.
     void theEmail_data()
     {
         QTest::addColumn<bool>("htmlLog");
@@ -521,16 +522,20 @@ private slots:
         QCOMPARE(m[6], subject);
         QCOMPARE(m[7], QStringLiteral("http://10.0.0.5:80\r\n\r\nCheck Inlet.\r\nCall the %ALARMNAME desk."));
         QCOMPARE(m.mid(8), (QStringList{"ZGVzaw==:c2VjcmV0", "0", "plain"}));
+        QCOMPARE(pf.mail->origins[0], (QStringList{"10.0.0.5:80", ""}));
 
         // Without log-on required, none is passed, whatever the settings hold.
         Options().EmailSettings().ReqAuth = false;
         Options().EmailSettings().UseOutlook = true;
+        Options().EmailSettings().Subject = QStringLiteral("Alarm at %sitename");
         rec().LowerAlarm[0].Active = false;
         tick();
         rec().LowerAlarm[0].Active = true;
         tick();
         QCOMPARE(pf.mail->messages.size(), 2);
         QCOMPARE(pf.mail->messages[1].mid(8), (QStringList{"", "1", "plain"}));
+        QCOMPARE(pf.mail->origins[1],
+                 (QStringList{"10.0.0.5:80", "the alarm \"" + subject.section(QStringLiteral(" at "), 0, 0) + '"'}));
     }
 
     // The site drops after time-outs: "Disconnected" is mailed at once, whatever its delay, to a

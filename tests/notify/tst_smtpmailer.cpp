@@ -4,6 +4,7 @@
 // messages queued during a dialogue, refused arguments, header injection, and the hand-off to the
 // default mail client. Reuse of a connection and STARTTLS have tests of their own
 // (tst_smtpreuse, tst_smtptls).
+#include "../core/CoreTestSupport.h"
 #include "SmtpTestClient.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+// The error log's lines about e-mails that were not sent.
+QStringList notSentLines()
+{
+    return errorLogText().split(QStringLiteral("\r\n")).filter(QStringLiteral(" E-mail not sent from "));
+}
+} // namespace
 
 class tst_SmtpMailer : public QObject
 {
@@ -139,32 +148,51 @@ private slots:
         QCOMPARE(r.lines.last(), QStringLiteral("M|0|Email(s) sent"));
     }
 
-    // Every failure at every step ends the message with exactly one report; no credentials are
-    // ever shown; the next message goes out over a new connection.
+    // Every failure at every step ends the message with exactly one report and one line in the
+    // error log, which names the step and why; no credentials are ever shown; the next message goes
+    // out over a new connection.
     void failureAtEveryStep_data()
     {
         QTest::addColumn<QByteArray>("step");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("reason");
         const int R = FakeSmtpServer::Action::Reply;
         const int S = FakeSmtpServer::Action::Stall;
         const int C = FakeSmtpServer::Action::Close;
-        const QList<QByteArray> steps{"GREETING", "EHLO", "AUTH",  "USER", "PASS",
-                                      "MAIL",     "RCPT", "RCPT2", "DATA", "DOT"};
-        for (const QByteArray &step : steps) {
+        const QList<std::pair<QByteArray, QString>> steps{
+            {"GREETING", "the greeting"},
+            {"EHLO", "EHLO"},
+            {"AUTH", "AUTH LOGIN"},
+            {"USER", "the user name of the log-on"},
+            {"PASS", "the password of the log-on"},
+            {"MAIL", "MAIL FROM <s@x.test>"},
+            {"RCPT", "RCPT TO <a@x.test>"},
+            {"RCPT2", "RCPT TO <b@y.test>"},
+            {"DATA", "DATA"},
+            {"DOT", "the message text"}};
+        for (const auto &[step, at] : steps) {
             const QByteArray refusal = step == "EHLO" ? QByteArray("421 4.3.2 Service shutting down")
                                                       : "554 5.7.1 Refused at " + step;
-            QTest::addRow("%s refused", step.constData()) << step << R << refusal + "\r\n"
-                                                          << QString::fromLatin1(refusal);
-            QTest::addRow("%s stalls", step.constData()) << step << S << QByteArray() << "Timeout";
-            QTest::addRow("%s closes", step.constData()) << step << C << QByteArray() << "Error: ";
+            QTest::addRow("%s refused", step.constData())
+                << step << R << refusal + "\r\n" << QString::fromLatin1(refusal)
+                << " refused " + (step == "GREETING" ? QStringLiteral("the connection") : at) + ": " +
+                       QString::fromLatin1(refusal);
+            QTest::addRow("%s stalls", step.constData())
+                << step << S << QByteArray() << "Timeout"
+                << (step == "GREETING" ? QStringLiteral("no greeting from 127.0.0.1:") : " to " + at + " within ");
+            QTest::addRow("%s closes", step.constData())
+                << step << C << QByteArray() << "Error: "
+                << " ended at " + at + ": The remote host closed the connection";
         }
         QTest::newRow("multi-line refusal")
             << QByteArray("MAIL") << R << QByteArray("452-4.3.1 Insufficient\r\n452 4.3.1 storage\r\n")
-            << "452-4.3.1 Insufficient 452 4.3.1 storage";
+            << "452-4.3.1 Insufficient 452 4.3.1 storage"
+            << " refused MAIL FROM <s@x.test>: 452-4.3.1 Insufficient 452 4.3.1 storage";
         QTest::newRow("garbage instead of a reply")
-            << QByteArray("MAIL") << R << QByteArray("hello there\r\n") << "hello there";
+            << QByteArray("MAIL") << R << QByteArray("hello there\r\n") << "hello there"
+            << " sent what is no SMTP reply at MAIL FROM <s@x.test>: hello there";
     }
     void failureAtEveryStep()
     {
@@ -172,6 +200,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QByteArray, reply);
         QFETCH(QString, report);
+        QFETCH(QString, reason);
+        QFile::remove(ErrorLogFile());
         FakeSmtpServer server;
         server.scriptedConnections = 1;
         server.actions.insert(step, {FakeSmtpServer::Action::Kind(kind), reply});
@@ -198,6 +228,18 @@ private slots:
             const QByteArray wire = server.connections[0]->received;
             QVERIFY(wire.endsWith("\r\nQUIT\r\n"));
         }
+        // The error log has the one line, with all the recipients and why.
+        const QStringList logged = notSentLines();
+        QCOMPARE(logged.size(), 1);
+        const QString entry = logged[0].section(QLatin1Char(' '), 3);
+        const QString head = QStringLiteral(
+            "E-mail not sent from First; to a@x.test, b@y.test; subject \"Alarm\"; handed over at ");
+        QVERIFY2(entry.startsWith(head), qPrintable(entry));
+        const QString why = entry.section(QStringLiteral("; reason: "), 1);
+        QVERIFY2(why.contains(reason), qPrintable(entry));
+        QCOMPARE(why.endsWith(QStringLiteral(" (Timeout)")), kind == FakeSmtpServer::Action::Stall);
+        for (const QString &secret : Secrets)
+            QVERIFY2(!entry.contains(secret), qPrintable(entry));
     }
 
     // The server took the message and does not answer QUIT: the message counts as sent.
@@ -279,7 +321,8 @@ private slots:
         QVERIFY(b.connections[0]->received.contains("RCPT TO: <b@y.test>\r\nDATA"));
     }
 
-    // Arguments refused before anything is queued, in the order of the checks; nothing connects.
+    // Arguments refused before anything is queued, in the order of the checks; nothing connects,
+    // and the error log says that the message was not sent, and why.
     void refusedArguments_data()
     {
         QTest::addColumn<QString>("server");
@@ -319,6 +362,7 @@ private slots:
         QFETCH(QString, sender);
         QFETCH(QString, recipients);
         QFETCH(QString, report);
+        QFile::remove(ErrorLogFile());
         FakeSmtpServer fake;
         QVERIFY(fake.start());
         if (server == QLatin1String("127.0.0.1") && port == 25)
@@ -328,6 +372,11 @@ private slots:
         QVERIFY(!mailer.DoSendMessage(QStringLiteral("Main"), server, qint16(port), QStringLiteral("Ops"),
                                       sender, recipients, QStringLiteral("S"), QStringLiteral("B")));
         QCOMPARE(r.lines, QStringList{"Main|" + report});
+        const QStringList logged = notSentLines();
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].contains(QStringLiteral(" E-mail not sent from Main; to ")) &&
+                     logged[0].endsWith(QStringLiteral("; reason: ") + report.section(QLatin1Char('|'), 1)),
+                 qPrintable(logged[0]));
         QCOMPARE(mailer.queueLength(), 0);
         QTest::qWait(100);
         QCOMPARE(fake.connectionCount(), 0);
@@ -501,7 +550,7 @@ private slots:
     }
 
     // The default mail client: no check runs, and the hand-off is reported once it was made, or as
-    // an error when it failed; the next message follows either way.
+    // an error when it failed, which the error log says too; the next message follows either way.
     void handOffToTheDefaultMailClient_data()
     {
         QTest::addColumn<int>("exitCode");
@@ -515,6 +564,7 @@ private slots:
     {
         QFETCH(int, exitCode);
         QFETCH(QString, report);
+        QFile::remove(ErrorLogFile());
         QTemporaryDir bin;
         const QString argsFile = bin.filePath(QStringLiteral("args"));
         QFile stub(bin.filePath(QStringLiteral("xdg-email")));
@@ -543,6 +593,17 @@ private slots:
         qputenv("PATH", path);
 
         QCOMPARE(r.of(QStringLiteral("M")), QStringList{report});
+        const QStringList logged = notSentLines();
+        if (exitCode == 0) {
+            QVERIFY2(logged.isEmpty(), qPrintable(logged.join('\n')));
+        } else {
+            QCOMPARE(logged.size(), 1);
+            QVERIFY2(logged[0].contains(QStringLiteral(" E-mail not sent from M; to a@x.test, b@y.test; subject "
+                                                       "\"Alarm\"; handed over at ")) &&
+                         logged[0].endsWith(QStringLiteral(
+                             "; reason: the default mail client did not take it: no mail program was found")),
+                     qPrintable(logged[0]));
+        }
         QVERIFY(ranBeforeReport);
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
@@ -552,5 +613,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SmtpMailer)
+// The mail client writes the error log: it goes into a private home.
+QARN_CORE_TEST_MAIN(tst_SmtpMailer)
 #include "tst_smtpmailer.moc"

@@ -3,6 +3,7 @@
 // verify, a burst of messages over one connection, a relay that limits what a connection carries,
 // and one that stops reading a large text. The server must receive exactly the envelope, log-on
 // and message the client was given, each message once.
+#include "../core/CoreTestSupport.h"
 #include "AiosmtpdServer.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
@@ -428,5 +429,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SmtpRealServer)
+// The mail client writes the error log: it goes into a private home.
+QARN_CORE_TEST_MAIN(tst_SmtpRealServer)
 #include "tst_smtprealserver.moc"

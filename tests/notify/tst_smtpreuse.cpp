@@ -1,6 +1,7 @@
 // The mail client's reuse of a connection, against a scripted SMTP server on loopback: a burst for
 // one server and log-on over one connection with RSET between messages, and a message that such a
 // connection refuses or loses going again, once, over a connection of its own.
+#include "../core/CoreTestSupport.h"
 #include "SmtpTestClient.h"
 
 #include <QTest>
@@ -141,5 +142,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SmtpReuse)
+// The mail client writes the error log: it goes into a private home.
+QARN_CORE_TEST_MAIN(tst_SmtpReuse)
 #include "tst_smtpreuse.moc"

@@ -2,6 +2,7 @@
 // certificate verified or, when it cannot be, reported once and the mail sent all the same, the
 // log-on only after the handshake, the progress of a log delivery's text as it leaves, and the
 // orderly close after QUIT.
+#include "../core/CoreTestSupport.h"
 #include "SmtpTestClient.h"
 #include "TestCertificates.h"
 #include "TestTime.h"
@@ -182,5 +183,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SmtpTls)
+// The mail client writes the error log: it goes into a private home.
+QARN_CORE_TEST_MAIN(tst_SmtpTls)
 #include "tst_smtptls.moc"
