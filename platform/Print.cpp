@@ -17,10 +17,13 @@ Print::Handler &handler()
 
 namespace Print {
 
-void printDocument(const QString &text, bool html, const QString &title, QObject *context, Done done)
+void printDocument(const QString &text, bool html, const QString &title, QObject *context, Done done,
+                   Done ended)
 {
     const Background::Return back(context);
-    const Done finished = [back, done = std::move(done)](const Result &result) {
+    const Done finished = [back, done = std::move(done), ended = std::move(ended)](const Result &result) {
+        if (ended)
+            ended(result);
         back.post([done, result] {
             if (done)
                 done(result);

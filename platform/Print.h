@@ -23,8 +23,10 @@ using Done = std::function<void(const Result &result)>;
 // Starts printing the text as one print job on the default printer (as an HTML document when html
 // is set, otherwise as plain text; title names the job) and returns at once. `done` runs later on
 // the UI thread, never inside this call, and not at all once `context` is gone (the job itself
-// still ends on its own).
-void printDocument(const QString &text, bool html, const QString &title, QObject *context, Done done);
+// still ends on its own). `ended`, when given, runs first on the thread where the job ended, also
+// when the UI thread no longer takes results (the program is ending and waits for the job).
+void printDocument(const QString &text, bool html, const QString &title, QObject *context, Done done,
+                   Done ended = {});
 
 // A printer: starts a job and calls `finished` once with its result, from any thread.
 using Printer = std::function<void(const QString &text, bool html, const QString &title, Done finished)>;

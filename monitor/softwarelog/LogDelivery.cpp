@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -54,15 +56,22 @@ QString LogNotReadText(const QString &file, const LogFileWork::DeliveryRead &rea
 }
 
 namespace {
-// The state the delivery's pieces share on the folder's worker: the read tells the archive
-// whether there is a log to archive.
-struct Shared
+int &printWaitMs()
 {
-    LogFileWork::DeliveryRead read;
-};
+    static int ms = 60 * 1000;
+    return ms;
+}
+
+// The logs whose archive failed at their last delivery: said once, until an archive is made.
+QSet<QString> &unarchivedLogs()
+{
+    static QSet<QString> files;
+    return files;
+}
 
 // One delivery under way. It belongs to the application object, not to the site or the listener,
-// and goes once the log is archived (or could not be read).
+// and goes once its outcome was told. Each outcome (archived, printed, e-mailed, failed) is noted
+// in the ledger where it happens, so that the end of the program says only what happened.
 class Delivery : public QObject
 {
 public:
@@ -74,132 +83,161 @@ public:
 
     void start()
     {
-        const bool delivers = m_order.print || m_order.email;
         m_ledgerId = LogWorkLedger::deliveryHanded(m_order.file, m_order.print, m_order.email);
-        const QString queue = LogQueue(m_order.file);
-        const QString &lane = m_order.file;
-        auto shared = std::make_shared<Shared>();
-        const QString file = m_order.file;
-        const bool closeHtml = m_order.closeHtml;
+        LogFileWork::DeliveryFile d;
+        d.file = m_order.file;
+        d.archiveName = ArchiveName(m_order.file, m_order.archiveTime);
+        d.closeHtml = m_order.closeHtml;
+        d.header = m_order.header;
+        d.keepText = m_order.print || m_order.email;
         const quint64 id = m_ledgerId;
-        // A log can be megabytes long: it is closed, read and decoded by the folder's worker, and
-        // the polls of every site go on meanwhile.
+        // A log can be megabytes long: it is archived, closed, read and decoded by the folder's
+        // worker in one piece of the log's lane, and the polls of every site go on meanwhile.
         const bool started = Background::run<LogFileWork::DeliveryRead>(
-            this, queue,
-            [file, closeHtml, delivers, shared, id] {
-                shared->read = LogFileWork::closeAndRead(file, closeHtml, delivers, Background::ending);
-                if (!shared->read.toArchive())
-                    LogWorkLedger::deliveryFailed(id, shared->read.closeError.isEmpty()
-                                                          ? shared->read.readError
-                                                          : shared->read.closeError);
-                LogFileWork::DeliveryRead forUi = shared->read;
-                shared->read.text.clear(); // the text goes to the UI thread only
-                return forUi;
+            this, LogQueue(m_order.file),
+            [d, id] {
+                const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, Background::ending);
+                if (!read.toArchive())
+                    LogWorkLedger::deliveryFailed(id, read.closeError.isEmpty() ? read.readError
+                                                                                 : read.closeError);
+                else if (!read.archived.isEmpty())
+                    LogWorkLedger::deliveryArchived(id, read.archived);
+                else
+                    LogWorkLedger::deliveryNotArchived(id, read.archiveError);
+                return read;
             },
             [this](const LogFileWork::DeliveryRead &read) { logRead(read); }, Background::AtEnd::Finish,
-            lane);
+            m_order.file);
         if (!started) {
             // The program is ending (no tick runs then): nothing was touched.
             LogWorkLedger::deliverySettled(id);
             deleteLater();
-            return;
         }
-        // While the text goes to the printer and the mail client, the log waits for its archive.
-        if (delivers)
-            m_gate = Background::hold(queue, lane);
-        const QString archiveName = ArchiveName(file, m_order.archiveTime);
-        Background::run<LogFileWork::Archived>(
-            this, queue,
-            [file, archiveName, shared, id] {
-                if (!shared->read.toArchive())
-                    return LogFileWork::Archived{};
-                LogFileWork::Archived a = LogFileWork::archive(file, archiveName);
-                if (a.archived.isEmpty())
-                    LogWorkLedger::deliveryFailed(id, QStringLiteral("its archive could not be made"));
-                else
-                    LogWorkLedger::deliveryArchived(id, a.archived);
-                return a;
-            },
-            [this](const LogFileWork::Archived &a) { archived(a); }, Background::AtEnd::Finish, lane);
     }
 
 private:
+    void tell(const QString &msg)
+    {
+        PrintMsg(m_order.siteKey, msg, false);
+        WriteErrorLog(m_order.siteKey + QStringLiteral(": ") + msg);
+    }
+
     void logRead(const LogFileWork::DeliveryRead &read)
     {
         m_outcome.read = read;
+        for (const QString &note : read.notes)
+            WriteErrorLog(note);
+        if (read.reopened)
+            tell(LogFileWork::reopenedText(m_order.file));
         if (!read.read()) {
-            // Nothing to deliver: the log is left as it was, and the archive does nothing.
-            m_gate.open();
+            // Nothing to deliver: the log is left as it was.
+            if (!m_listener) // the site that asked went meanwhile: the delivery says why
+                tell(LogNotReadText(m_order.file, read, m_order.print || m_order.email));
+            finish();
             return;
         }
         if (m_order.print) {
             // The job is laid out and printed away from the UI thread too; the e-mail follows when it
-            // has ended.
-            Print::printDocument(read.text, m_order.printHtml, m_order.printTitle, this,
-                                 [this](const Print::Result &printed) { printFinished(printed); });
+            // has ended. The ledger hears of its end where it ends.
+            const quint64 id = m_ledgerId;
+            QTimer::singleShot(printWaitMs(), this, [this] {
+                if (m_printing)
+                    PrintMsg(m_order.siteKey,
+                             QStringLiteral("Waiting for the printer: the print job of the software log \"") +
+                                 m_order.file +
+                                 QStringLiteral("\" has not ended for more than a minute; the site's "
+                                                "software-log work waits until it does."),
+                             false);
+            });
+            m_printing = true;
+            Print::printDocument(
+                read.text, m_order.printHtml, m_order.printTitle, this,
+                [this](const Print::Result &printed) { printFinished(printed); },
+                [id](const Print::Result &printed) {
+                    if (printed.printed)
+                        LogWorkLedger::deliveryPrinted(id);
+                });
             return;
         }
-        sendAndRelease();
+        sendAndFinish();
     }
 
     void printFinished(const Print::Result &printed)
     {
+        m_printing = false;
+        m_printed = printed.printed;
         if (!printed.printed) {
             const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
-                                QStringLiteral("); it is archived unprinted.");
-            PrintMsg(m_order.siteKey, msg, false);
-            WriteErrorLog(m_order.siteKey + QStringLiteral(": ") + msg);
+                                (m_outcome.read.archived.isEmpty()
+                                     ? QStringLiteral(").")
+                                     : QStringLiteral("); it is archived unprinted."));
+            tell(msg);
         }
-        sendAndRelease();
+        sendAndFinish();
     }
 
-    // The e-mail, then the log goes to its archive.
-    void sendAndRelease()
+    // The e-mail, then what became of the archive is said.
+    void sendAndFinish()
     {
         const QPointer<Delivery> self(this);
-        if (m_order.email && !SendLogInEmail()) {
+        if (m_order.email) {
+            const bool sent = SendLogInEmail();
             if (!self)
                 return;
-            const QString msg =
-                QStringLiteral("The software log of ") + m_order.siteKey +
-                QStringLiteral(
-                    " could not be handed to the mail client; it is archived without being e-mailed.");
-            PrintMsg(QStringLiteral("LogSend"), msg, false);
-            WriteErrorLog(msg);
+            if (sent) {
+                m_emailed = true;
+                LogWorkLedger::deliveryEmailed(m_ledgerId);
+            } else {
+                const QString msg = QStringLiteral("The software log of ") + m_order.siteKey +
+                                    (m_outcome.read.archived.isEmpty()
+                                         ? QStringLiteral(" could not be handed to the mail client.")
+                                         : QStringLiteral(" could not be handed to the mail client; it is "
+                                                          "archived without being e-mailed."));
+                PrintMsg(QStringLiteral("LogSend"), msg, false);
+                WriteErrorLog(msg);
+                if (!self)
+                    return;
+            }
         }
-        if (!self)
-            return;
+        LogFileWork::killPointForTests("handedover");
         // The log's text served this delivery only.
         m_outcome.read.text = QString();
-        LogWorkLedger::deliveryHandedOver(m_ledgerId);
         if (m_handedOver && m_listener) {
             m_handedOver();
             if (!self)
                 return;
         }
-        m_gate.open();
+        finish();
     }
 
     bool SendLogInEmail()
     {
         const EmailSettingsRecord &es = m_order.mailSettings;
         const LogEmailBody mail = ComposeLogEmailBody(m_outcome.read.text, m_order.ext, m_order.intervalText);
+        const QString &archive = m_outcome.read.archived;
+        const QString about =
+            QStringLiteral("the software log \"") + m_order.file +
+            (archive.isEmpty() ? QStringLiteral("\" (its archive could not be made)")
+                               : QStringLiteral("\", archived as \"") + archive + QLatin1Char('"'));
         // The subject is sent as stored: no variables are expanded in it.
         return SendMailMessage(QStringLiteral("LogSend"), es.SMTPServer, es.SMTPPort, es.SendersName,
                                es.SendersEmail, m_order.recipient, m_order.subject, mail.body,
-                               EmailAuthentication(es), es.UseOutlook, mail.contentType);
+                               EmailAuthentication(es), es.UseOutlook, mail.contentType,
+                               MailOrigin{m_order.siteKey, about});
     }
 
-    void archived(const LogFileWork::Archived &a)
+    // The archive's failure is said once until an archive of the log is made; the delivery ends.
+    void finish()
     {
-        for (const QString &note : a.notes)
-            WriteErrorLog(note);
         const LogFileWork::DeliveryRead &read = m_outcome.read;
-        if (!read.read() && !m_listener) {
-            // The site that asked went meanwhile: the delivery says why it was not made.
-            const QString msg = LogNotReadText(m_order.file, read, m_order.print || m_order.email);
-            PrintMsg(m_order.siteKey, msg, false);
-            WriteErrorLog(m_order.siteKey + QStringLiteral(": ") + msg);
+        if (!read.archived.isEmpty()) {
+            unarchivedLogs().remove(m_order.file);
+        } else if (read.toArchive() && !unarchivedLogs().contains(m_order.file)) {
+            unarchivedLogs().insert(m_order.file);
+            const bool delivering = m_order.print || m_order.email;
+            tell(LogWorkLedger::notArchivedText(m_order.file, delivering,
+                                                LogWorkLedger::deliveredWords(m_printed, m_emailed),
+                                                read.archiveError));
         }
         LogWorkLedger::deliverySettled(m_ledgerId);
         if (m_done && m_listener)
@@ -212,10 +250,17 @@ private:
     std::function<void()> m_handedOver;
     std::function<void(const LogDeliveryOutcome &)> m_done;
     quint64 m_ledgerId = 0;
-    Background::Gate m_gate;
     LogDeliveryOutcome m_outcome;
+    bool m_printing = false;
+    bool m_printed = false;
+    bool m_emailed = false;
 };
 } // namespace
+
+void SetPrintWaitForTests(int ms)
+{
+    printWaitMs() = ms > 0 ? ms : 60 * 1000;
+}
 
 void DeliverLog(const LogDeliveryOrder &order, QObject *listener, std::function<void()> handedOver,
                 std::function<void(const LogDeliveryOutcome &)> done)

@@ -1,14 +1,14 @@
-// One delivery of a software log, from the tick that found it due to its end: the log is closed (an
-// HTML log), read, printed and/or e-mailed, and archived, in that order; a log at its size limit
-// alone is closed, read and archived. The log's folder's writer owns the work from start to end:
-// the close, the read and the archive are pieces of the log's own lane on that folder's queue, with
-// a gate between the read and the archive while the UI thread hands the text to the printer and
-// the mail client. Nothing else that is done to the log (an entry, a look, a Clear Log) comes
-// between them, whatever happens on the UI thread meanwhile: the delivery belongs to the program,
-// not to the site, so a workspace load or Remove Location lets it run to its end as the tick
-// ordered it (with the site's settings of that moment). At the end of the program the gate opens
-// and the log is archived within the end's wait; a long read that the end overtakes stops early,
-// and the error log says that the log was not delivered and where it went.
+// One delivery of a software log, from the tick that found it due to its end, archive first: the
+// log is renamed to its archive, an HTML log's archive gets its closing line (the live log never
+// does), the archive is read, then printed and/or e-mailed; a log at its size limit alone is
+// archived and read through. The rename, the closing line and the read are one piece of the log's
+// own lane on its folder's queue, so nothing else done to the log (an entry, a look, a Clear Log)
+// comes between them; the entries after it begin a new log. An archive that cannot be made leaves
+// the live log as it was: it is delivered all the same, closed in the text only, and the failure is
+// said once until an archive is made. The delivery belongs to the program, not to the site, so a
+// workspace load or Remove Location lets it run to its end as the tick ordered it (with the site's
+// settings of that moment). A long read that the end of the program overtakes stops early, and the
+// error log says what was not delivered and where the log went.
 #pragma once
 #include "EmailSettings.h"
 #include "LogFileWork.h"
@@ -34,7 +34,8 @@ struct LogDeliveryOrder
 {
     QString siteKey;
     QString file;
-    bool closeHtml = false; // an HTML log: it receives its closing line first
+    bool closeHtml = false; // an HTML log: its archive receives the closing line
+    QString header;         // an HTML log's header, written first into the archive of an empty one
     bool print = false;
     bool printHtml = false; // printed as an HTML document (the header template is HTML)
     QString printTitle;     // the print job's name: the log's file name
@@ -54,8 +55,8 @@ struct LogDeliveryOutcome
 };
 
 // Starts the delivery. While listener lives, handedOver runs on the UI thread once the log's text
-// has gone to the printer and the mail client (whatever their outcome), before the archive, and
-// done once the log is archived (or was not read). Without a listener left, a log that could not
+// has gone to the printer and the mail client (whatever their outcome), and done once the delivery
+// has ended (or the log was not read). Without a listener left, a log that could not
 // be read is told by the delivery itself (event list under the site key, and the error log).
 void DeliverLog(const LogDeliveryOrder &order, QObject *listener, std::function<void()> handedOver,
                 std::function<void(const LogDeliveryOutcome &)> done);
@@ -63,3 +64,7 @@ void DeliverLog(const LogDeliveryOrder &order, QObject *listener, std::function<
 // What the event list says of a log that could not be closed (its HTML closing line) or read (or
 // looked at) for its delivery, or for its archive when only its size limit was reached.
 QString LogNotReadText(const QString &file, const LogFileWork::DeliveryRead &read, bool delivering);
+
+// Test hook: how long a print job may run before the event list says that the delivery waits
+// for it (0: a minute again).
+void SetPrintWaitForTests(int ms);

@@ -1,6 +1,6 @@
 // The file work of the software logs, as the worker of a log's folder does it: writing an entry
-// (with the header of a new or empty log), the read of a log for its delivery (with the closing
-// line of an HTML log) and the archive that takes the log's place. (The deletion of old archives is
+// (with the header of a new or empty log), a delivery's archive that takes the log's place (with
+// the closing line of an HTML log) and its read, and the archive at the size limit. (The deletion of old archives is
 // ArchiveIndex's, on a queue of its own.) The texts come made from the UI thread, the header of a
 // new log with them, so that an entry is written without the site; the one decision that needs
 // the operator (the move of HTML entries to an ".html" name and its question) goes back to the UI
@@ -58,23 +58,46 @@ struct EntryResult
 
 EntryResult writeEntry(const EntryWrite &w);
 
+// A delivery's file work, archive first: the log is renamed to its archive, an HTML log's closing
+// line goes onto the archive (never onto the live log), and the archive is read for the delivery.
 // A log that could not be closed or read is not delivered yet, nor archived: the reason says why,
-// and the log is left as it was (a closing line already written is taken back).
+// and the log is left as it was (its archive is taken back). An archive that could not be made
+// leaves the live log as it was; the log is delivered all the same, closed in the text only.
 struct DeliveryRead
 {
     QString closeError;   // the closing line could not be written (the log is not read then)
     QString readError;    // the log could not be read
     QString text;         // the whole log (an empty log reads as empty text, without a reason)
     bool stopped = false; // the program ended before the read was done: nothing to deliver, but
-                          // the log, closed, is archived all the same
+                          // the log is archived all the same
+    QString archived;     // the archive the log went to (empty: it was not archived)
+    QString archiveError; // why the archive could not be made (the log goes on as it was)
+    bool reopened = false; // the log was found ending with its closing line, which was taken back
+    QStringList notes;     // lines for the error log
     bool read() const { return closeError.isEmpty() && readError.isEmpty() && !stopped; }
     bool toArchive() const { return closeError.isEmpty() && readError.isEmpty(); }
 };
-// Appends the closing line of an HTML log when closeHtml, then reads the whole log (decoded into
-// text when keepText; otherwise only read through, so that a log that cannot be read is known).
+struct DeliveryFile
+{
+    QString file;
+    QString archiveName;   // the archive's name (or the next free one with a counter)
+    bool closeHtml = false; // an HTML log: its archive ends with the closing line
+    QString header;        // written first into the archive of an empty HTML log, as an entry would
+    bool keepText = false; // the text is decoded (else only read through: a log only archived)
+};
 // stop is asked while the log is read: a read the program's end overtakes ends early.
-DeliveryRead closeAndRead(const QString &file, bool closeHtml, bool keepText,
-                          const std::function<bool()> &stop);
+DeliveryRead archiveAndRead(const DeliveryFile &d, const std::function<bool()> &stop);
+
+// Takes back the closing line of an HTML log found ending with it (an older file, another
+// program's, or one closed by an older version of this program and left so): the reason on
+// failure, and *cut tells whether it was there.
+QString reopen(const QString &file, bool *cut);
+// What the event list and the error log say of such a log.
+QString reopenedText(const QString &file);
+
+// Test-only: when the environment variable QARN_TEST_KILL_AT names this step of a delivery
+// ("read", "renamed", "closed", "handedover"), the process kills itself there, as a kill would.
+void killPointForTests(const char *step);
 
 // Renames the log to the archive name (or the next free one with a counter; an archive is never
 // overwritten). archived: the path it went to (empty when it did not); notes: lines for the error
@@ -83,7 +106,10 @@ struct Archived
 {
     QString archived;
     QStringList notes;
+    QString reason; // why it did not, as the operator is told
 };
 Archived archive(const QString &file, const QString &archiveName);
+// The same without noting the archive among the old archives to delete.
+Archived renameToArchive(const QString &file, const QString &archiveName);
 
 } // namespace LogFileWork

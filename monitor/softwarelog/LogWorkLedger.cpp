@@ -26,9 +26,11 @@ struct Delivery
     QString file;
     bool print = false;
     bool email = false;
-    bool handedOver = false;
-    QString archive; // where the log went
-    QString failure; // why it could not be closed, read or archived
+    bool printed = false;
+    bool emailed = false;
+    QString archive;      // where the log went
+    QString failure;      // why it could not be closed or read
+    QString archiveError; // why its archive could not be made
 };
 
 class Ledger
@@ -65,8 +67,9 @@ private:
                 lost[{e.file, e.failure}] += e.count;
             for (const Delivery &d : std::as_const(m_deliveries)) {
                 if (d.print || d.email) {
-                    if (!d.handedOver)
-                        lines << undeliveredText(d);
+                    const QString line = undeliveredText(d);
+                    if (!line.isEmpty())
+                        lines << line;
                 } else if (d.archive.isEmpty()) {
                     lines << unarchivedText(d);
                 }
@@ -80,17 +83,25 @@ private:
             WriteErrorLog(line);
     }
 
+    // A delivery the end found unfinished: what was not made, and what became of the log.
     static QString undeliveredText(const Delivery &d)
     {
-        const QString what = d.print && d.email ? QStringLiteral("printed and e-mailed")
-                             : d.print          ? QStringLiteral("printed")
-                                                : QStringLiteral("e-mailed");
+        const QString done = deliveredWords(d.print && d.printed, d.email && d.emailed);
+        const QString notDone = deliveredWords(d.print && !d.printed, d.email && !d.emailed);
+        if (notDone.isEmpty())
+            return d.archiveError.isEmpty() ? QString() : notArchivedText(d.file, true, done, d.archiveError);
         const QString head = QStringLiteral("The software log \"") + d.file +
-                             QStringLiteral("\" could not be ") + what +
+                             QStringLiteral("\" could not be ") + notDone +
                              QStringLiteral(" before the program ended");
         if (!d.archive.isEmpty())
-            return head + QStringLiteral("; it is archived undelivered as \"") + d.archive +
-                   QStringLiteral("\".");
+            return head +
+                   (done.isEmpty() ? QStringLiteral("; it is archived undelivered as \"")
+                                   : QStringLiteral("; it was ") + done + QStringLiteral(", and is archived as \"")) +
+                   d.archive + QStringLiteral("\".");
+        if (!d.archiveError.isEmpty())
+            return head + (done.isEmpty() ? QString() : QStringLiteral("; it was ") + done) +
+                   QStringLiteral("; its archive could not be made (") + d.archiveError +
+                   QStringLiteral("), and its next delivery holds these rows again.");
         return head + QStringLiteral(" (") + (d.failure.isEmpty() ? NoAnswer : d.failure) +
                QStringLiteral(").");
     }
@@ -100,7 +111,8 @@ private:
     {
         return QStringLiteral("The software log \"") + d.file +
                QStringLiteral("\" could not be archived at its size limit before the program ended (") +
-               (d.failure.isEmpty() ? NoAnswer : d.failure) + QStringLiteral(").");
+               (!d.failure.isEmpty() ? d.failure : !d.archiveError.isEmpty() ? d.archiveError : NoAnswer) +
+               QStringLiteral(").");
     }
 
     std::mutex m_lock;
@@ -167,19 +179,49 @@ void deliveryFailed(quint64 id, const QString &reason)
     changeDelivery(id, [&](Delivery &d) { d.failure = reason; });
 }
 
-void deliveryHandedOver(quint64 id)
-{
-    changeDelivery(id, [](Delivery &d) { d.handedOver = true; });
-}
-
 void deliveryArchived(quint64 id, const QString &archive)
 {
     changeDelivery(id, [&](Delivery &d) { d.archive = archive; });
 }
 
+void deliveryNotArchived(quint64 id, const QString &reason)
+{
+    changeDelivery(id, [&](Delivery &d) { d.archiveError = reason; });
+}
+
+void deliveryPrinted(quint64 id)
+{
+    changeDelivery(id, [](Delivery &d) { d.printed = true; });
+}
+
+void deliveryEmailed(quint64 id)
+{
+    changeDelivery(id, [](Delivery &d) { d.emailed = true; });
+}
+
 void deliverySettled(quint64 id)
 {
     ledger().change([&] { ledger().m_deliveries.remove(id); });
+}
+
+QString deliveredWords(bool printed, bool emailed)
+{
+    return printed && emailed ? QStringLiteral("printed and e-mailed")
+           : printed          ? QStringLiteral("printed")
+           : emailed          ? QStringLiteral("e-mailed")
+                              : QString();
+}
+
+QString notArchivedText(const QString &file, bool delivering, const QString &delivered, const QString &reason)
+{
+    if (!delivering)
+        return QStringLiteral("The software log \"") + file +
+               QStringLiteral("\" could not be archived at its size limit (") + reason +
+               QStringLiteral("); it goes on, and is archived when it can be.");
+    return QStringLiteral("The software log \"") + file + QStringLiteral("\" ") +
+           (delivered.isEmpty() ? QString() : QStringLiteral("was ") + delivered + QStringLiteral(" but ")) +
+           QStringLiteral("could not be archived (") + reason +
+           QStringLiteral("); it goes on, and its next delivery holds these rows again.");
 }
 
 QString lostEntriesText(const QString &file, int entries, const QString &reason)

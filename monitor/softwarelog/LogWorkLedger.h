@@ -17,18 +17,28 @@ void entriesSettled(quint64 id);
 // Their write ran and failed for the reason: said at the end unless settled before.
 void entriesFailed(quint64 id, const QString &reason);
 
-// Deliveries: the log file is read for a delivery that prints (print) and/or e-mails (email) it,
-// or (neither) only archived at its size limit.
+// Deliveries: the log file is archived and read for a delivery that prints (print) and/or
+// e-mails (email) it, or (neither) only archived at its size limit.
 quint64 deliveryHanded(const QString &file, bool print, bool email);
-// The log could not be closed, read or archived, for that reason.
+// The log could not be closed or read, for that reason: nothing was delivered or archived.
 void deliveryFailed(quint64 id, const QString &reason);
-// Its text went to the printer and the mail client.
-void deliveryHandedOver(quint64 id);
-// The log was archived under that path (the delivery may or may not have been handed over).
+// The log was archived under that path.
 void deliveryArchived(quint64 id, const QString &archive);
+// Its archive could not be made, for that reason: the log goes on, and is delivered all the same.
+void deliveryNotArchived(quint64 id, const QString &reason);
+// The print job printed it (from the job's thread), or the mail client took its e-mail.
+void deliveryPrinted(quint64 id);
+void deliveryEmailed(quint64 id);
 // The delivery has come to its end and its outcome was told: nothing is left to say of it. What
-// the end finds: a delivery not handed over, or an archive at the size limit not made.
+// the end finds: a print or e-mail not made, a log delivered whose archive was not made, or an
+// archive at the size limit not made.
 void deliverySettled(quint64 id);
+
+// "printed", "e-mailed" or "printed and e-mailed" (empty for neither).
+QString deliveredWords(bool printed, bool emailed);
+// What is said of a log whose archive could not be made: delivered (as the words say), or only
+// archived at its size limit (delivering false).
+QString notArchivedText(const QString &file, bool delivering, const QString &delivered, const QString &reason);
 
 // What the error log says of entries of a log that were lost at the end (reason empty: its folder
 // did not answer).

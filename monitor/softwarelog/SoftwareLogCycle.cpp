@@ -292,6 +292,8 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
     order.siteKey = key;
     order.file = log.LogFile;
     order.closeHtml = IsLogFileHtml(m_site) && IsLogFormatHtml(m_site);
+    if (order.closeHtml)
+        order.header = TakeLogHeader(m_site); // an empty log is delivered whole
     order.print = printDue;
     order.printHtml = IsLogFormatHtml(m_site);
     order.printTitle = GetFileNamePart(log.LogFile, 0);

@@ -1,13 +1,13 @@
 // The software-log cycle of one site. Each tick of the site's log timer (once a minute) counts toward the
 // site's log interval and writes an entry when it is reached; every tick then checks the print and e-mail
-// schedules and the size limit, and when one of them is due it closes an HTML log, prints and/or e-mails it
-// and archives it. "Log Now" writes an entry at once.
+// schedules and the size limit, and when one of them is due it archives the log (an HTML archive closed),
+// and prints and/or e-mails the archive. "Log Now" writes an entry at once.
 //
 // A tick never runs inside another tick of the same site: a tick or a "Log Now" that arrives
 // while one runs (a question box lets other events run, the log is read or printed) is carried out
 // right after it. A delivery does not hold up the program: the log is read and printed away from
-// the UI thread, and the tick goes on when that work has ended (LogDelivery: close, read, print,
-// e-mail, archive). The cycle works on its own site, and only while the site's table holds it: a
+// the UI thread, and the tick goes on when that work has ended (LogDelivery: archive, close,
+// read, print, e-mail). The cycle works on its own site, and only while the site's table holds it: a
 // rebuilt site table never sends the entry to another site. The file work of a tick (the entry,
 // the look at the log's size, the delivery) runs on the worker of the log's folder; the tick goes
 // on with its outcome, and an entry that waits meanwhile keeps the time and data of its request.

@@ -251,10 +251,7 @@ private:
         case LogFileWork::EntryResult::Written:
             tellWrite(key, file, QString());
             if (r.reopened) {
-                const QString msg =
-                    QStringLiteral("The software log \"") + file +
-                    QStringLiteral("\" was closed for an archive that did not take place; its "
-                                   "closing line was taken back, and the log goes on.");
+                const QString msg = LogFileWork::reopenedText(file);
                 PrintMsg(key, msg, false);
                 WriteErrorLog(key + QStringLiteral(": ") + msg);
             }
@@ -339,6 +336,25 @@ QString LogEntry::lines() const
     return repeated(line, count);
 }
 
+namespace {
+bool beginsWithHtmlTemplates(SiteState *site, const LogSettings &log)
+{
+    return log.LogFormat[0].isEmpty() && (log.LogFile.isEmpty() || IsLogFileHtml(site));
+}
+} // namespace
+
+QString TakeLogHeader(SiteState *site)
+{
+    const LocationRecord *rec = heldSiteRecord(site);
+    if (!rec)
+        return {};
+    const LogSettings &log = rec->Logging;
+    const QString key = site->HostPortIDx();
+    if (beginsWithHtmlTemplates(site, log))
+        return expand(site, key, DefaultLogHeader(2), Expanded::Header, true);
+    return expand(site, key, log.LogFormat[0], Expanded::Header);
+}
+
 LogEntryPtr TakeLogEntry(SiteState *site, int entries)
 {
     const LocationRecord *rec = heldSiteRecord(site);
@@ -358,7 +374,7 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
     entry->header = expand(site, key, log.LogFormat[0], Expanded::Header);
     // A log named ".html" (the default name is one) whose header template is empty takes the HTML
     // templates when this entry begins it.
-    if (log.LogFormat[0].isEmpty() && (log.LogFile.isEmpty() || IsLogFileHtml(site)))
+    if (beginsWithHtmlTemplates(site, log))
         entry->html = LogFileWork::HtmlStart{expand(site, key, DefaultLogHeader(2), Expanded::Header, true),
                                              expand(site, key, DefaultLogLine(2), Expanded::Header, true)};
     qint64 chars = entry->line.size() + entry->header.size();

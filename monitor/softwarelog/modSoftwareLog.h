@@ -60,6 +60,9 @@ using LogEntryPtr = std::shared_ptr<LogEntry>;
 // it, or when the entries already waiting for its log's folder fill their bound (the entry is
 // dropped and the event list says so).
 LogEntryPtr TakeLogEntry(SiteState *site, int entries = 1);
+// The header, expanded now, that an entry of the site would write first into a new or empty log
+// (empty when the site's table no longer holds it).
+QString TakeLogHeader(SiteState *site);
 
 // The queue of the folder of a log file: its file work runs there, in order, each log's work in
 // the log's own lane (its path).

@@ -7,6 +7,7 @@
 // that never answers holds are counted in the error log.
 #include "AppTestSupport.h"
 #include "Background.h"
+#include "GuiServices.h"
 #include "LargeLog.h"
 #include "LogDelivery.h"
 #include "RequestLink.h"
@@ -167,8 +168,8 @@ int runLogsAtEnd(int argc, char *argv[], const QString &folder, const QByteArray
 }
 
 // The program's parts and one site whose HTML log in folder (about 200 MB) is over its size limit,
-// or due to be e-mailed: a tick is run, and the program ends as soon as the log's closing line is
-// written, while the log is read. Prints the error log's path first, then "read begins".
+// or due to be e-mailed: a tick is run, and the program ends as soon as the log has gone to its
+// archive, while the archive is closed and read. Prints the error log's path first, then "read begins".
 int runLargeLogAtEnd(int argc, char *argv[], const QString &folder, bool email)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -184,15 +185,14 @@ int runLargeLogAtEnd(int argc, char *argv[], const QString &folder, bool email)
         log.LogSizeLimit = 1024;
     }
     SoftwareLogCycle::of(site)->LogInterval = 1000; // the tick only delivers
-    const qint64 length = QFileInfo(file).size();
     SoftwareLogCycle::of(site)->timerTick();
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo(file).size() == length && waited.elapsed() < 60000) {
+    while (QFileInfo::exists(file) && waited.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
-    std::printf("%s\n", QFileInfo(file).size() > length ? "read begins" : "no closing line");
+    std::printf("%s\n", !QFileInfo::exists(file) ? "read begins" : "not archived");
     std::fflush(stdout);
     return 0; // the program ends here, its log being read
 }
@@ -237,6 +237,70 @@ int runEntryAfter(int argc, char *argv[], const QString &folder)
         QThread::msleep(1);
     }
     return 0;
+}
+
+// The program's parts and a site whose HTML log k.html in folder has its e-mail due (the mail
+// client refuses it: no server is set): one Log Now writes an entry and delivers the log. Run with
+// QARN_TEST_KILL_AT naming a step of the delivery, the program is killed there; without it, it
+// ends once the tick is over.
+int runDeliveryKilled(int argc, char *argv[], const QString &folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/k.html"));
+    site->Record()->Logging.LogAutoEmail = DeliveryEveryHour;
+    site->Record()->Logging.LogEmailAddr = QStringLiteral("ops@example.invalid");
+    Options().EmailSettings().SMTPServer.clear();
+    SoftwareLogCycle::of(site)->cmdLogNow_Click();
+    QElapsedTimer waited;
+    waited.start();
+    while (SoftwareLogCycle::of(site)->isTicking() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return 0;
+}
+
+// The program's parts and a site whose HTML log p.html in folder has its print (and, with
+// "email", its e-mail) due; the print goes into a PDF file. The program ends while the print job
+// runs: the job ends as the end waits for it. Prints the error log's path first.
+int runEndDuringPrint(int argc, char *argv[], const QString &folder, bool email)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/p.html"));
+    LogSettings &log = site->Record()->Logging;
+    log.LogAutoPrint = DeliveryEveryHour;
+    if (email) {
+        log.LogAutoEmail = DeliveryEveryHour;
+        log.LogEmailAddr = QStringLiteral("ops@example.invalid");
+        Options().EmailSettings().SMTPServer.clear();
+    }
+    SoftwareLogCycle::of(site)->LogInterval = 1000; // the tick only delivers
+    auto quitting = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [quitting] { *quitting = true; });
+    bool printing = false;
+    Print::setPdfOutput(folder + QStringLiteral("/job.pdf"));
+    Print::setPrinter([&printing, quitting](const QString &text, bool html, const QString &title,
+                                            Print::Done finished) {
+        printing = true;
+        Print::startPrintWithPrinter(text, html, title, [quitting, finished](const Print::Result &r) {
+            while (!*quitting)
+                QThread::msleep(5);
+            finished(r);
+        });
+    });
+    SoftwareLogCycle::of(site)->timerTick();
+    QElapsedTimer waited;
+    waited.start();
+    while (!printing && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
 }
 
 // The program's parts with HungFolders folders whose file operations never end (each waits for a
@@ -296,7 +360,8 @@ class tst_StalledLog : public QObject
     };
     // Runs this program in one of its other modes, with its home in dir, until it ends (killed after
     // timeoutMs): whether it ended on its own, what it printed and its error log's path.
-    static Run runChild(const QTemporaryDir &dir, const QStringList &args, int timeoutMs = 20000)
+    static Run runChild(const QTemporaryDir &dir, const QStringList &args, int timeoutMs = 20000,
+                        const QString &killAt = QString())
     {
         Run run;
         QProcess program;
@@ -309,6 +374,8 @@ class tst_StalledLog : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("HOME"), dir.path());
+        if (!killAt.isEmpty())
+            env.insert(QStringLiteral("QARN_TEST_KILL_AT"), killAt);
         program.setProcessEnvironment(env);
         program.start(QCoreApplication::applicationFilePath(), args);
         if (!program.waitForStarted())
@@ -484,7 +551,7 @@ private slots:
     }
 
     // The program ends while a large HTML log over its size limit, or due to be e-mailed, is read
-    // (its closing line written): the log is archived all the same, closed once, and the next run's
+    // (it has gone to its archive): the archive is closed all the same, once, and the next run's
     // entry begins a new log, so no log holds a row after its closing line, nor two closing lines.
     // A delivery that could not be made is named in the error log with where the log went.
     void largeLogReadWhenTheProgramEnds_data()
@@ -512,11 +579,8 @@ private slots:
             QDir(dir.path()).entryList({QStringLiteral("large Archived Software Log *")}, QDir::Files);
         QCOMPARE(archives.size(), 1);
         const QString archive = dir.filePath(archives[0]);
-        for (const QString &name : {file, archive}) {
-            const QByteArray text = readAll(name);
-            QVERIFY2(text.count(closing) <= 1, qPrintable(name));
-            QVERIFY2(!text.contains(closing) || text.endsWith(closing), qPrintable(name));
-        }
+        for (const QString &name : {file, archive})
+            QVERIFY2(QarnTest::closedAtMostOnce(readAll(name)), qPrintable(name));
         QCOMPARE(QFileInfo(archive).size(), length + closing.size());
         const QList<QByteArray> lines = readAll(file).split('\n');
         QCOMPARE(lines.size(), 3); // the next run's log: its header, the entry and the empty rest
@@ -527,6 +591,97 @@ private slots:
                                                    "archived undelivered as \"") +
                                     archive + QStringLiteral("\".");
         QCOMPARE(errors.contains(undelivered), email);
+    }
+
+    // The HTML logs of the folder: the rows they hold in all (lines of a table row), each checked
+    // to hold no row after a closing line, nor two closing lines.
+    static int rowsInClosedOnceLogs(const QString &folder)
+    {
+        int rows = 0;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            const QByteArray text = readAll(QDir(folder).filePath(name));
+            if (!QarnTest::closedAtMostOnce(text)) {
+                qWarning("%s: %s", qPrintable(name), text.constData());
+                return -1;
+            }
+            for (const QByteArray &line : text.split('\n'))
+                rows += line.startsWith("<tr>") ? 1 : 0;
+        }
+        return rows;
+    }
+
+    // The program killed at each step of a delivery (during the read, after the rename, after the
+    // archive's closing line, after the hand-over to the mail client), then started again for an
+    // entry and a delivery: no log or archive holds a row after its closing line or two closing
+    // lines, and no row is lost.
+    void deliveryKilledAtEachStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("during the read") << "read";
+        QTest::newRow("after the rename") << "renamed";
+        QTest::newRow("after the closing line") << "closed";
+        QTest::newRow("after the hand-over") << "handedover";
+    }
+    void deliveryKilledAtEachStep()
+    {
+        QFETCH(QString, step);
+        QTemporaryDir dir;
+        QVERIFY(!QarnTest::writeHtmlLog(dir.filePath(QStringLiteral("k.html")), 5).isEmpty());
+        const Run killed = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path()}, 20000, step);
+        QVERIFY2(!killed.ended, "the program was not killed at its step");
+        QCOMPARE(rowsInClosedOnceLogs(dir.path()), 6); // the old rows and the entry
+        const Run next = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path()});
+        QVERIFY(next.ended);
+        QCOMPARE(rowsInClosedOnceLogs(dir.path()), 7);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("k.html")))); // delivered again
+    }
+
+    // The program ends while a print job of a log's delivery runs, and the end waits for the job,
+    // which prints: the error log says what happened. With the archive unmade (every archive name
+    // taken), the log goes on without a closing line, printed but not archived; with the e-mail due
+    // as well, only the e-mail was not made.
+    void endDuringAPrintThatPrints_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::newRow("print, archive unmade") << false;
+        QTest::newRow("print and e-mail") << true;
+    }
+    void endDuringAPrintThatPrints()
+    {
+        QFETCH(bool, email);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("p.html"));
+        const QByteArray before = QarnTest::writeHtmlLog(file, 20);
+        QVERIFY(!before.isEmpty());
+        if (!email) {
+            // This minute's and the next one's names, should the minute turn meanwhile.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const QDateTime &t : {now, now.addSecs(60)})
+                QarnTest::takeEveryArchiveName(ArchiveName(file, t));
+        }
+        const Run run = runChild(dir, {QStringLiteral("--end-during-print"), dir.path(),
+                                       email ? QStringLiteral("email") : QStringLiteral("print")});
+        QVERIFY2(run.ended, "the program was still there 20 s after it started");
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("job.pdf"))).size() > 0);
+        const QString errors = QString::fromLatin1(readAll(run.errorLog));
+        QVERIFY2(!errors.contains(QStringLiteral("could not be printed")), qPrintable(errors));
+        QString said;
+        if (email) {
+            const QStringList archives =
+                QDir(dir.path()).entryList({QStringLiteral("p Archived Software Log *")}, QDir::Files);
+            QCOMPARE(archives.size(), 1);
+            said = QStringLiteral("The software log \"") + file +
+                   QStringLiteral("\" could not be e-mailed before the program ended; it was printed, and is "
+                                  "archived as \"") +
+                   dir.filePath(archives[0]) + QStringLiteral("\".");
+        } else {
+            QCOMPARE(readAll(file), before); // no closing line
+            said = QStringLiteral("The software log \"") + file +
+                   QStringLiteral("\" was printed but could not be archived (every archive name of its "
+                                  "minute is taken); it goes on, and its next delivery holds these rows "
+                                  "again.");
+        }
+        QVERIFY2(errors.contains(said), qPrintable(errors));
     }
 
     // The end with a log's archive at its size limit handed to a folder that never answers: the
@@ -635,6 +790,10 @@ int main(int argc, char *argv[])
         return runLargeLogAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
     if (argc >= 3 && qstrcmp(argv[1], "--archive-at-end-hung") == 0)
         return runArchiveAtEndHung(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && qstrcmp(argv[1], "--delivery-killed") == 0)
+        return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 4 && qstrcmp(argv[1], "--end-during-print") == 0)
+        return runEndDuringPrint(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
     if (argc >= 3 && qstrcmp(argv[1], "--entry-after") == 0)
         return runEntryAfter(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && qstrcmp(argv[1], "--hung-folders-at-end") == 0)

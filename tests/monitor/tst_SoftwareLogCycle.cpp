@@ -51,6 +51,7 @@ struct Mail
     QString senderName, senderEmail, recipient, subject, body, auth;
     bool useOutlook = false;
     QString contentType;
+    MailOrigin origin;
 };
 
 class RecordingMailer : public MailSender
@@ -61,11 +62,11 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType, const MailOrigin & = {}) override
+                       const QString &sContentType, const MailOrigin &origin = {}) override
     {
         g_order << QStringLiteral("mail");
         sent.append({ID, sServer, iPort, sSenderName, sSenderEmail, sRecipientEmail, sSubject, sBody,
-                     Authentication, UseOutlook, sContentType});
+                     Authentication, UseOutlook, sContentType, origin});
         if (!accept)
             emit Feedback(ID, QStringLiteral("SMTP server is blank"), 1);
         return accept;
@@ -129,6 +130,15 @@ class tst_SoftwareLogCycle : public QObject
         log().LogFile = path(fileName);
         SetDefaultLogFormat(MeterAt(0), qint16(type));
     }
+
+    // An HTML log of 40 rows (over 1 KB) as the site's log, as a site with the HTML templates
+    // writes it.
+    QByteArray writeHtmlLog(bool closed)
+    {
+        useFormat(2, QStringLiteral("s.html"));
+        return QarnTest::writeHtmlLog(log().LogFile, 40, closed);
+    }
+    static constexpr const char *Closing = QarnTest::HtmlClosing;
 
 private slots:
     void initTestCase()
@@ -839,15 +849,15 @@ private slots:
         QVERIFY(QarnTest::writeLargeHtmlLog(file, 100));
         const qint64 length = QFileInfo(file).size();
         cycle()->timerTick();
-        // The tick looks at the log, then its closing line is written and the read begins: from
-        // then on nothing else runs on the UI thread until the workspace is loaded again.
+        // The tick looks at the log, then it goes to its archive and the read begins: from then on
+        // nothing else runs on the UI thread until the workspace is loaded again.
         QElapsedTimer waited;
         waited.start();
-        while (QFileInfo(file).size() == length && waited.elapsed() < QarnTest::scaled(20000)) {
+        while (QFileInfo::exists(file) && waited.elapsed() < QarnTest::scaled(20000)) {
             QCoreApplication::processEvents();
             QThread::msleep(1);
         }
-        QVERIFY(QFileInfo(file).size() > length);
+        QVERIFY(!QFileInfo::exists(file));
         ProgramSiteTable().discardSites();
         ProgramSiteTable().resetSites();
         site()->setHostPortIDx(key());
@@ -938,17 +948,20 @@ private slots:
         log().LogAutoEmail = 1;
         Options().EmailSettings().ReqAuth = true;
         SoftwareLogCycle::of(site())->LogInterval = 1;
-        // The log is read and printed meanwhile; the e-mail and the archive wait for the job's end.
+        // The log is archived first, and its archive printed; the e-mail waits for the job's end.
         bool tickingAtPrint = false;
-        bool logAtPrint = false;
+        bool logAtPrint = true;
+        QStringList archivesAtPrint;
         onPrint = [&] {
             tickingAtPrint = cycle()->isTicking();
             logAtPrint = FileExists(log().LogFile);
+            archivesAtPrint = archives();
         };
         cycle()->timerTick();
         waitForTicks();
         QVERIFY(tickingAtPrint);
-        QVERIFY(logAtPrint);
+        QVERIFY(!logAtPrint);
+        QCOMPARE(archivesAtPrint, archives());
 
         QCOMPARE(g_order, (QStringList{"print", "mail"}));
         QCOMPARE(prints.size(), 1);
@@ -971,6 +984,10 @@ private slots:
         QCOMPARE(m.auth, QStringLiteral("dW4=:cHc="));
         QVERIFY(!m.useOutlook);
         QCOMPARE(m.contentType, QStringLiteral("html"));
+        // A message that is not sent is named by its site, its log and the archive that holds it.
+        QCOMPARE(m.origin.site, key());
+        QCOMPARE(m.origin.about,
+                 "the software log \"" + log().LogFile + "\", archived as \"" + path(archives()[0]) + "\"");
         const qsizetype bodyTag = prints[0].text.indexOf(QStringLiteral("<body>")) + 6;
         const QString head = prints[0].text.left(bodyTag);
         QCOMPARE(
@@ -996,7 +1013,7 @@ private slots:
     }
 
     // A Log Now and a timer tick that arrive while a print job runs are carried out after the job's
-    // tick has archived the log, never inside it.
+    // tick, never inside it; the log printed is its archive.
     void requestsDuringAPrintFollowIt()
     {
         log().LogAutoPrint = 1;
@@ -1008,10 +1025,11 @@ private slots:
         onPrint = [&] {
             if (doneDuringJob >= 0)
                 return; // the first job only
-            printed = readAll(log().LogFile);
+            printed = readAll(path(archives().value(0)));
             SoftwareLogCycle::of(site())->cmdLogNow_Click();
             cycle()->timerTick();
-            afterRequests = readAll(log().LogFile);
+            afterRequests = readAll(path(archives().value(0)));
+            QVERIFY(!FileExists(log().LogFile));
             doneDuringJob = int(done.count());
         };
         cycle()->timerTick();
@@ -1020,6 +1038,7 @@ private slots:
         QCOMPARE(doneDuringJob, 0);
         QCOMPARE(done.count(), 3);
         QCOMPARE(archives().size(), 1);
+        QVERIFY(!printed.isEmpty());
         QCOMPARE(readAll(path(archives()[0])), printed);
         QCOMPARE(textEntries(log().LogFile), 2); // the Log Now entry and the tick's, in the new log
         QCOMPARE(prints.size(), 1);
@@ -1035,7 +1054,7 @@ private slots:
         const QString other = path(QStringLiteral("other.rtf"));
         QByteArray printed;
         onPrint = [&] {
-            printed = readAll(printedFile);
+            printed = readAll(path(archives().value(0)));
             QFile f(other);
             if (f.open(QIODevice::WriteOnly))
                 f.write("another log\r\n");
@@ -1046,6 +1065,7 @@ private slots:
         QCOMPARE(prints.size(), 1);
         QVERIFY(!FileExists(printedFile));
         QCOMPARE(archives().size(), 1);
+        QVERIFY(!printed.isEmpty());
         QCOMPARE(readAll(path(archives()[0])), printed);
         QCOMPARE(readAll(other), QByteArray("another log\r\n"));
     }
@@ -1214,6 +1234,166 @@ private slots:
         QCOMPARE(SoftwareLogCycle::of(site())->LastEmailed,
                  g_now); // the e-mail is not repeated at the next tick
         QCOMPARE(archives().size(), 1);
+    }
+
+    // A log found ending with its closing line (an older file, another program's) is opened again
+    // by its next delivery, when that comes before any entry: its archive and its e-mail hold one
+    // closing line, at the end, and the taking back is said once.
+    void logLeftClosedIsDeliveredClosedOnce_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::newRow("size limit") << false;
+        QTest::newRow("e-mail due") << true;
+    }
+    void logLeftClosedIsDeliveredClosedOnce()
+    {
+        QFETCH(bool, email);
+        const QByteArray text = writeHtmlLog(true);
+        QVERIFY(!text.isEmpty());
+        if (email)
+            log().LogAutoEmail = DeliveryEveryHour;
+        else
+            log().LogSizeLimit = 1;
+        SoftwareLogCycle::of(site())->LogInterval = 1000; // the tick only delivers
+        QFile::remove(ErrorLogFile());
+        tick();
+        QCOMPARE(archives().size(), 1);
+        QCOMPARE(readAll(path(archives()[0])), text);
+        QVERIFY(!FileExists(log().LogFile));
+        QCOMPARE(mailer->sent.size(), int(email));
+        if (email)
+            QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(text.mid(text.indexOf("<body>") + 6))));
+        const QString msg = "The software log \"" + log().LogFile +
+                            "\" ended with its closing line; the closing line was taken back, and the log "
+                            "goes on.";
+        QCOMPARE(events, QStringList{key() + " | " + msg});
+        QVERIFY(errorLogText().contains(key() + ": " + msg));
+    }
+
+    // An archive refused at three ticks in a row (every archive name of the minute is taken), with
+    // an entry among them: the live log never gets a closing line and takes the entry; the failure
+    // is said once. Delivered at its size limit, the e-mail holds the log closed in its text only,
+    // and names the log as not archived. The next minute's archive holds every row, closed once.
+    void refusedArchiveLeavesTheLogOpen_data()
+    {
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("size limit")
+            << false << "\" could not be archived at its size limit (every archive name of its minute is "
+                        "taken); it goes on, and is archived when it can be.";
+        QTest::newRow("e-mailed at its size limit")
+            << true << "\" was e-mailed but could not be archived (every archive name of its minute is "
+                       "taken); it goes on, and its next delivery holds these rows again.";
+    }
+    void refusedArchiveLeavesTheLogOpen()
+    {
+        QFETCH(bool, email);
+        QFETCH(QString, said);
+        const QByteArray text = writeHtmlLog(false);
+        QVERIFY(!text.isEmpty());
+        log().LogSizeLimit = 1;
+        if (email)
+            log().LogAutoEmail = DeliveryAtSizeLimit;
+        SoftwareLogCycle::of(site())->LogInterval = 1000;
+        const QString file = log().LogFile;
+        QarnTest::takeEveryArchiveName(ArchiveName(file, g_now));
+        QFile::remove(ErrorLogFile());
+        const QStringList taken = archives();
+        for (int t = 0; t < 3; ++t) {
+            g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 5, 4 + 20 * t));
+            if (t == 1)
+                cycle()->cmdLogNow_Click();
+            else
+                cycle()->timerTick();
+            waitForTicks();
+            const QByteArray now = readAll(file);
+            QVERIFY2(!now.contains("</table>"), qPrintable(QStringLiteral("tick %1").arg(t)));
+            QVERIFY(now.startsWith(text));
+            QCOMPARE(archives(), taken);
+        }
+        QCOMPARE(readAll(file).count("<tr><td>"), 41); // the rows and the entry
+        const QString msg = "The software log \"" + file + said;
+        QCOMPARE(events.filter(QStringLiteral("could not be archived")), QStringList{key() + " | " + msg});
+        QVERIFY(errorLogText().contains(key() + ": " + msg));
+        if (email) {
+            QCOMPARE(mailer->sent.size(), 1);
+            QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(text.mid(text.indexOf("<body>") + 6)) +
+                                                  QString::fromLatin1(Closing)));
+            QCOMPARE(mailer->sent[0].origin.about,
+                     "the software log \"" + file + "\" (its archive could not be made)");
+        }
+
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 6, 30));
+        tick();
+        const QString made = ArchiveName(file, g_now);
+        QVERIFY(FileExists(made));
+        QVERIFY(!FileExists(file));
+        const QByteArray archived = readAll(made);
+        QVERIFY(archived.startsWith(text));
+        QCOMPARE(archived.count("<tr><td>"), 41);
+        QVERIFY(QarnTest::closedAtMostOnce(archived));
+        QVERIFY(archived.endsWith(Closing));
+        QCOMPARE(mailer->sent.size(), email ? 2 : 0);
+        if (email)
+            QVERIFY(mailer->sent[1].body.endsWith(QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
+        QCOMPARE(events.filter(QStringLiteral("could not be archived")).size(), 1);
+    }
+
+    // A cleared HTML log (empty) whose e-mail is due before any entry is delivered whole: its
+    // archive and the e-mail are one document, the header first, as an entry would write it.
+    void clearedHtmlLogIsMailedWhole()
+    {
+        useFormat(2, QStringLiteral("s.html"));
+        QFile(log().LogFile).open(QIODevice::WriteOnly);
+        log().LogAutoEmail = DeliveryEveryHour;
+        SoftwareLogCycle::of(site())->LogInterval = 1000;
+        tick();
+        QCOMPARE(archives().size(), 1);
+        const QByteArray archived = readAll(path(archives()[0]));
+        const QList<QByteArray> lines = archived.split('\n');
+        QCOMPARE(lines.size(), 3); // the header, the closing line, the empty rest
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        QVERIFY(lines[0].contains("<body>"));
+        QVERIFY(archived.endsWith(Closing));
+        QCOMPARE(mailer->sent.size(), 1);
+        const QString body = mailer->sent[0].body;
+        const qsizetype bodyTag = archived.indexOf("<body>") + 6;
+        QVERIFY(body.startsWith(QString::fromLatin1(archived.left(bodyTag)) + "Your Vorrindesk software"));
+        QVERIFY(body.endsWith("<br/>" + QString::fromLatin1(archived.mid(bodyTag))));
+    }
+
+    // A print job that has not ended within its wait is said once in the event list, under the
+    // site, naming the log; the site's log work waits for it and goes on once it ends.
+    void printThatDoesNotAnswerIsSaid()
+    {
+        log().LogAutoPrint = DeliveryEveryHour;
+        SoftwareLogCycle::of(site())->LogInterval = 1;
+        Print::Done held;
+        Print::setHandler({});
+        Print::setPrinter([&held](const QString &, bool, const QString &, Print::Done finished) {
+            held = std::move(finished);
+        });
+        SetPrintWaitForTests(50);
+        const auto restore = qScopeGuard([] {
+            Print::setPrinter({});
+            SetPrintWaitForTests(0);
+        });
+        cycle()->timerTick();
+        QTRY_VERIFY_WITH_TIMEOUT(bool(held), QarnTest::scaled(5000));
+        const QString msg = key() + " | Waiting for the printer: the print job of the software log \"" +
+                            log().LogFile +
+                            "\" has not ended for more than a minute; the site's software-log work waits "
+                            "until it does.";
+        QTRY_COMPARE_WITH_TIMEOUT(events.count(msg), 1, QarnTest::scaled(5000));
+        cycle()->cmdLogNow_Click(); // waits for the print
+        QTest::qWait(200);
+        QCOMPARE(events.count(msg), 1);
+        QVERIFY(cycle()->isTicking());
+        QVERIFY(!FileExists(log().LogFile));
+        held({true, QString()});
+        waitForTicks();
+        QCOMPARE(textEntries(log().LogFile), 1); // the Log Now entry, in the new log
+        QCOMPARE(events.count(msg), 1);
     }
 
     // A Log Now and a timer tick that arrive while a tick waits on a question box run after it,

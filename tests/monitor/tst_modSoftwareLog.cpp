@@ -84,13 +84,19 @@ class tst_modSoftwareLog : public QObject
         start([&done] { done = true; });
         return QTest::qWaitFor([&done] { return done; }, QarnTest::scaled(20000));
     }
-    // The site's log read for a delivery (closed first when it is an HTML log with HTML templates).
+    // The site's log read for a delivery: archived first (as deliveredArchive()), the archive
+    // closed when it is an HTML log with HTML templates.
     QString readForDelivery()
     {
-        const LogFileWork::DeliveryRead read = LogFileWork::closeAndRead(
-            log().LogFile, IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0)), true, {});
-        return read.read() ? read.text : QStringLiteral("<not read>");
+        LogFileWork::DeliveryFile d;
+        d.file = log().LogFile;
+        d.archiveName = deliveredArchive();
+        d.closeHtml = IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0));
+        d.keepText = true;
+        const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, {});
+        return read.read() && read.archived == d.archiveName ? read.text : QStringLiteral("<not read>");
     }
+    QString deliveredArchive() const { return path(QStringLiteral("delivered.") + GetFileNamePart(log().LogFile, 2)); }
     void archive()
     {
         QVERIFY(awaitWork([this](std::function<void()> done) { DoArchive(MeterAt(0), this, done); }));
@@ -253,14 +259,14 @@ private slots:
         QVERIFY(writeEntry());
         // The log as its delivery reads it, closed first when it is HTML.
         QCOMPARE(readForDelivery(), QString::fromLatin1(expected));
-        QCOMPARE(readAll(path(fileName)), expected);
+        QCOMPARE(readAll(deliveredArchive()), expected);
+        QVERIFY(!QFile::exists(path(fileName)));
         QVERIFY(events.isEmpty());
     }
 
-    // A log left closed without its archive (the program was ended while the log's folder did not
-    // answer, or was killed between the closing line and the archive) is opened again by its next
-    // entry: the entry does not follow the closing line, the event list and the error log say so
-    // once, and the log's delivery closes it once. A text or CSV log that happens to end with the
+    // A log found ending with its closing line (an older file, another program's) is opened again
+    // by its next entry: the entry does not follow the closing line, the event list and the error
+    // log say so once, and the log's delivery closes its archive once. A text or CSV log that happens to end with the
     // same text is its own content and stays as it is.
     void logLeftClosedIsOpenedAgain_data()
     {
@@ -294,8 +300,8 @@ private slots:
             return;
         }
         const QString msg = "The software log \"" + log().LogFile +
-                            "\" was closed for an archive that did not take place; its closing line was taken "
-                            "back, and the log goes on.";
+                            "\" ended with its closing line; the closing line was taken back, and the log "
+                            "goes on.";
         QCOMPARE(events, QStringList{key() + " | " + msg});
         QVERIFY(errorLogText().contains(key() + ": " + msg));
         const QString delivered = readForDelivery();
@@ -342,33 +348,44 @@ private slots:
         QCOMPARE(formatRefreshSite, MeterAt(0));
     }
 
-    // An HTML log under another extension moves to the ".html" name; the old file stays.
+    // An HTML log under another extension moves to the ".html" name; the old file stays. Entries
+    // appended to an existing complete HTML file take its closing line back, and that is what is
+    // said.
     void extensionRepair_data()
     {
         QTest::addColumn<bool>("htmlExists");
         QTest::addColumn<int>("reply");
         QTest::addColumn<bool>("keepsOldHtml");
-        QTest::newRow("no html file yet") << false << int(MsgBox::No) << false;
-        QTest::newRow("html file exists, yes: fresh file") << true << int(MsgBox::Yes) << false;
-        QTest::newRow("html file exists, no: appended") << true << int(MsgBox::No) << true;
+        QTest::addColumn<bool>("complete"); // the existing HTML file ends with its closing line
+        QTest::newRow("no html file yet") << false << int(MsgBox::No) << false << false;
+        QTest::newRow("html file exists, yes: fresh file") << true << int(MsgBox::Yes) << false << false;
+        QTest::newRow("html file exists, no: appended") << true << int(MsgBox::No) << true << false;
+        QTest::newRow("complete html file exists, no: appended") << true << int(MsgBox::No) << true << true;
     }
     void extensionRepair()
     {
         QFETCH(bool, htmlExists);
         QFETCH(int, reply);
         QFETCH(bool, keepsOldHtml);
+        QFETCH(bool, complete);
         answer = MsgBox::StandardButton(reply);
         log().LogFormat = {DefaultLogHeader(2), DefaultLogLine(2)};
         log().LogFile = path(QStringLiteral("x.txt"));
         writeFile(path(QStringLiteral("x.txt")), "old text log\r\n");
         if (htmlExists)
-            writeFile(path(QStringLiteral("x.html")), "old html log\r\n");
+            writeFile(path(QStringLiteral("x.html")),
+                      complete ? "old html log\r\n</table></body></html>\r\n" : "old html log\r\n");
         QVERIFY(writeEntry());
 
         QCOMPARE(log().LogFile, path(QStringLiteral("x.html")));
         QCOMPARE(readAll(path(QStringLiteral("x.txt"))), QByteArray("old text log\r\n"));
-        QCOMPARE(events, QStringList{key() + " | HTML tags found, however, current log file has a non-html "
-                                             "extension txt.  Extension fixed."});
+        QStringList said{key() + " | HTML tags found, however, current log file has a non-html "
+                                 "extension txt.  Extension fixed."};
+        if (complete)
+            said << key() + " | The software log \"" + path(QStringLiteral("x.html")) +
+                        "\" ended with its closing line; the closing line was taken back, and the log "
+                        "goes on.";
+        QCOMPARE(events, said);
         QCOMPARE(questions.size(), htmlExists ? 1 : 0);
         if (htmlExists)
             QVERIFY(questions[0].startsWith(Options().AppTitle() +
@@ -556,7 +573,8 @@ private slots:
         writeFile(log().LogFile, "entry\r\n");
         const QByteArray expected = closed ? QByteArray("entry\r\n</table></body></html>\r\n") : "entry\r\n";
         QCOMPARE(readForDelivery(), QString::fromLatin1(expected));
-        QCOMPARE(readAll(log().LogFile), expected);
+        QCOMPARE(readAll(deliveredArchive()), expected);
+        QVERIFY(!QFile::exists(log().LogFile));
     }
 
     void archiveNames()

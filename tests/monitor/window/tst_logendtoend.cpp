@@ -157,13 +157,14 @@ private slots:
         QVERIFY(log.contains("<td><b>12.50 V</b></td>"));
         QVERIFY(log.contains("<span style=\"color: #0F0;\">n</span><span style=\"color: #CCC;\">n</span>"));
 
-        // A print due at the next tick: into a PDF, then the log is closed and archived.
+        // A print due at the next tick: the log is archived and its archive closed, then printed
+        // into a PDF.
         const QString pdf = out.filePath(QStringLiteral("log.pdf"));
         Print::setPdfOutput(pdf);
         LocationAt(Host2Index(key))->Logging.LogAutoPrint = 1;
         const QStringList archiveName{QStringLiteral("127.0.0.1_") + port +
                                       QStringLiteral(" Software Log Archived Software Log *.html")};
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(Options().DataFolder()).entryList(archiveName, QDir::Files).isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(SoftwareLogCycle::of(MeterAt(Host2Index(key)))->LastPrinted.isValid(),
                                  QarnTest::scaled(10000));
         QVERIFY(readAll(pdf).startsWith("%PDF-"));
         const QStringList archived = QDir(Options().DataFolder()).entryList(archiveName, QDir::Files);
