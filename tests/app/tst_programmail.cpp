@@ -1,7 +1,8 @@
 // The program's mail client as the program runs it: the program installs its one SMTPMailer, and a
 // software-log delivery or an alarm notification of a site goes out through it to a real SMTP
 // server (aiosmtpd on loopback, with log-on), its reports landing in the event list under
-// "LogSend" or under the site's caption, with the main window open or without one. A log that
+// "LogSend" or under the site's caption, with the main window open or without one; a delivery
+// e-mail that the server refuses is named in the error log with its site, log and archive. A log that
 // cannot be read for its delivery is mailed only once it can be read, and a clock corrected
 // forward mails each due time's log once.
 #include "../notify/AiosmtpdServer.h"
@@ -22,6 +23,8 @@
 #include "modSoftwareLog.h"
 
 #include <QScopeGuard>
+
+Q_DECLARE_METATYPE(AiosmtpdServer::Options)
 
 class tst_ProgramMail : public QObject
 {
@@ -179,6 +182,73 @@ private slots:
             QVERIFY2(!l.contains(QLatin1String("pump-secret")) &&
                          !l.contains(Options().EmailSettings().AuthPW),
                      qPrintable(l));
+    }
+
+    void softwareLogDeliveryRefusedIsSaidWhereItLasts_data()
+    {
+        QTest::addColumn<AiosmtpdServer::Options>("refusing");
+        QTest::addColumn<QString>("reason");
+        AiosmtpdServer::Options rcpt;
+        rcpt.refuseRcpt = QStringLiteral("ops@plant.test");
+        QTest::newRow("recipient refused") << rcpt << QStringLiteral(" refused RCPT TO <ops@plant.test>: 550");
+        AiosmtpdServer::Options text;
+        text.refuseData = QStringLiteral("554 5.6.0 Message refused");
+        QTest::newRow("text refused") << text << QStringLiteral(" refused the message text: 554 5.6.0 Message refused");
+    }
+    // A delivery e-mail that the server refuses leaves, besides the event list's line under
+    // "LogSend", one line in the error log naming the site, the log and the archive that holds its
+    // rows. The log is archived once all the same, and the e-mail is not sent again.
+    void softwareLogDeliveryRefusedIsSaidWhereItLasts()
+    {
+        QFETCH(AiosmtpdServer::Options, refusing);
+        QFETCH(QString, reason);
+        AiosmtpdServer refuser;
+        QVERIFY2(refuser.start(QStringLiteral("desk"), QStringLiteral("pump-secret"), refusing),
+                 "aiosmtpd did not start");
+        Options().setEmailSettings(refuser.programSettings(QStringLiteral("desk@plant.test")));
+        QFile::remove(ErrorLogFile());
+
+        SiteState *site = MeterAt(0);
+        site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        LogSettings &log = LocationAt(0)->Logging;
+        const QString folder = Options().DataFolder() + QStringLiteral("/refused");
+        QVERIFY(QDir().mkpath(folder));
+        log.LogFile = folder + QStringLiteral("/pump.rtf");
+        SetDefaultLogFormat(site, 0);
+        log.LogInt = 1;
+        log.LogAutoEmail = 1; // every hour: the first delivery is due at once
+        log.LogEmailAddr = QStringLiteral("ops@plant.test");
+        log.LogEmailSubj = QStringLiteral("Pump House log");
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site);
+        cycle->cmdLogNow_Click();
+
+        const auto notSent = [] {
+            return errorLogText().split(QStringLiteral("\r\n")).filter(QStringLiteral(" E-mail not sent from LogSend"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(notSent().size(), 1, QarnTest::scaled(30000));
+        const QStringList archives =
+            QDir(folder).entryList({QStringLiteral("pump Archived Software Log *.rtf")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        const QString line = notSent().constFirst();
+        const QString about = QStringLiteral("; concerning the software log \"") + log.LogFile +
+                              QStringLiteral("\", archived as \"") + folder + QLatin1Char('/') + archives[0] +
+                              QStringLiteral("\";");
+        QVERIFY2(line.contains(QStringLiteral(", site 10.0.0.5:80; to ops@plant.test; subject \"Pump House log\"")),
+                 qPrintable(line));
+        QVERIFY2(line.contains(about), qPrintable(line + QLatin1Char('\n') + about));
+        QVERIFY2(line.contains(reason), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("pump-secret")), qPrintable(line));
+        QVERIFY(events().filter(QStringLiteral("LogSend | ")).size() >= 1);
+        QVERIFY(refuser.received().isEmpty());
+
+        // The next Log Now writes an entry into a new log and delivers nothing again.
+        cycle->cmdLogNow_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log.LogFile), QarnTest::scaled(10000));
+        QTest::qWait(QarnTest::scaled(500));
+        QCOMPARE(notSent().size(), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("pump Archived Software Log *.rtf")}, QDir::Files).size(),
+                 1);
     }
 
     // A software log that cannot be read when its delivery reads it (a folder took its place after
