@@ -429,11 +429,14 @@ void start(std::function<void()> fn)
     start(QString(), std::move(fn));
 }
 
-bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+namespace {
+// Puts the piece at the end of the queue's lane. During the end's wait, a piece handed on that must
+// be carried out is still taken; everything else is refused once the end has begun.
+bool enqueue(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane, bool handedOn)
 {
     Pool &p = pool();
     std::unique_lock lk(p.lock);
-    if (p.closing)
+    if (p.over || (p.closing && !(handedOn && atEnd == AtEnd::Finish)))
         return false;
     Queue &q = p.queues[queue];
     q.pieces.push_back({std::move(fn), atEnd, lane, nullptr});
@@ -443,6 +446,17 @@ bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QS
     // A piece that turns out stuck is said, and the work behind it gets a thread.
     scheduleRecheck(p);
     return true;
+}
+} // namespace
+
+bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+{
+    return enqueue(queue, std::move(fn), atEnd, lane, false);
+}
+
+bool handOn(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+{
+    return enqueue(queue, std::move(fn), atEnd, lane, true);
 }
 
 void setStuckReporter(std::function<void(const QString &)> report)

@@ -2,6 +2,7 @@
 
 #include "Background.h"
 #include "EventList.h"
+#include "LogIdentity.h"
 #include "LogWorkLedger.h"
 #include "MailClient.h"
 #include "Print.h"
@@ -76,16 +77,14 @@ public:
     {
         const bool delivers = m_order.print || m_order.email;
         m_ledgerId = LogWorkLedger::deliveryHanded(m_order.file, m_order.print, m_order.email);
-        const QString queue = LogQueue(m_order.file);
-        const QString &lane = m_order.file;
         auto shared = std::make_shared<Shared>();
         const QString file = m_order.file;
         const bool closeHtml = m_order.closeHtml;
         const quint64 id = m_ledgerId;
         // A log can be megabytes long: it is closed, read and decoded by the folder's worker, and
         // the polls of every site go on meanwhile.
-        const bool started = Background::run<LogFileWork::DeliveryRead>(
-            this, queue,
+        const bool started = LogIdentity::run<LogFileWork::DeliveryRead>(
+            this, file,
             [file, closeHtml, delivers, shared, id] {
                 shared->read = LogFileWork::closeAndRead(file, closeHtml, delivers, Background::ending);
                 if (!shared->read.toArchive())
@@ -96,8 +95,7 @@ public:
                 shared->read.text.clear(); // the text goes to the UI thread only
                 return forUi;
             },
-            [this](const LogFileWork::DeliveryRead &read) { logRead(read); }, Background::AtEnd::Finish,
-            lane);
+            [this](const LogFileWork::DeliveryRead &read) { logRead(read); }, Background::AtEnd::Finish);
         if (!started) {
             // The program is ending (no tick runs then): nothing was touched.
             LogWorkLedger::deliverySettled(id);
@@ -106,10 +104,10 @@ public:
         }
         // While the text goes to the printer and the mail client, the log waits for its archive.
         if (delivers)
-            m_gate = Background::hold(queue, lane);
+            m_gate = LogIdentity::hold(file);
         const QString archiveName = ArchiveName(file, m_order.archiveTime);
-        Background::run<LogFileWork::Archived>(
-            this, queue,
+        LogIdentity::run<LogFileWork::Archived>(
+            this, file,
             [file, archiveName, shared, id] {
                 if (!shared->read.toArchive())
                     return LogFileWork::Archived{};
@@ -120,7 +118,7 @@ public:
                     LogWorkLedger::deliveryArchived(id, a.archived);
                 return a;
             },
-            [this](const LogFileWork::Archived &a) { archived(a); }, Background::AtEnd::Finish, lane);
+            [this](const LogFileWork::Archived &a) { archived(a); }, Background::AtEnd::Finish);
     }
 
 private:
@@ -212,7 +210,7 @@ private:
     std::function<void()> m_handedOver;
     std::function<void(const LogDeliveryOutcome &)> m_done;
     quint64 m_ledgerId = 0;
-    Background::Gate m_gate;
+    LogIdentity::Gate m_gate;
     LogDeliveryOutcome m_outcome;
 };
 } // namespace

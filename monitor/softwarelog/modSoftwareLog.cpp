@@ -5,6 +5,7 @@
 #include "EventList.h"
 #include "LogBacklog.h"
 #include "LogClock.h"
+#include "LogIdentity.h"
 #include "LogWorkLedger.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
@@ -115,7 +116,7 @@ template <typename Site> auto heldSiteRecord(Site *site) -> decltype(site->Recor
 // that an entry never waits for a look at the archives.
 QString cleanUpQueue(const QString &file)
 {
-    return QStringLiteral("old software-log archives in ") + ArchiveIndex::folderOf(file);
+    return QStringLiteral("old software-log archives in ") + LogIdentity::known(file).folder;
 }
 
 // The logs whose clean-up waits in its queue: an entry while one waits asks for no other.
@@ -215,8 +216,8 @@ private:
         // Until the worker has it on disk, the entry is in the ledger: what the end finds there is
         // counted as lost, with the reason its write failed or with none when it never ran.
         const quint64 id = LogWorkLedger::entriesHanded(file, m_entry->count);
-        const bool started = Background::run<LogFileWork::EntryResult>(
-            this, LogQueue(file),
+        const bool started = LogIdentity::run<LogFileWork::EntryResult>(
+            this, file,
             [w, id] {
                 LogFileWork::EntryResult r = LogFileWork::writeEntry(w);
                 switch (r.outcome) {
@@ -232,8 +233,7 @@ private:
                 }
                 return r;
             },
-            [this, id](const LogFileWork::EntryResult &r) { handle(id, r); }, Background::AtEnd::Finish,
-            file);
+            [this, id](const LogFileWork::EntryResult &r) { handle(id, r); }, Background::AtEnd::Finish);
         if (!started) {
             LogWorkLedger::entriesSettled(id);
             WriteErrorLog(m_entry->siteKey + QStringLiteral(": ") +
@@ -365,8 +365,8 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
     if (entry->html)
         chars += entry->html->header.size() + entry->html->lines.size();
     // A blank log file name becomes the default one in the data folder when the entry is written.
-    const QString file = log.LogFile.isEmpty() ? Options().DataFolder() + QLatin1Char('/') : log.LogFile;
-    entry->waiting = LogBacklog::take(ArchiveIndex::folderOf(file), chars, key);
+    const QString file = log.LogFile.isEmpty() ? DefaultLogFilePath(key) : log.LogFile;
+    entry->waiting = LogBacklog::take(LogIdentity::known(file).folder, chars, key);
     if (!entry->waiting)
         return nullptr;
     return entry;
@@ -374,7 +374,7 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
 
 QString LogQueue(const QString &file)
 {
-    return QStringLiteral("software logs in ") + ArchiveIndex::folderOf(file);
+    return LogIdentity::queueOf(LogIdentity::known(file));
 }
 
 void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
@@ -414,14 +414,14 @@ void DoArchive(const SiteState *site, QObject *listener, std::function<void()> d
         return;
     const QString file = rec->Logging.LogFile;
     const QString target = ArchiveName(file, LogClock::now());
-    Background::run<QStringList>(
-        listener, LogQueue(file), [file, target] { return LogFileWork::archive(file, target).notes; },
+    LogIdentity::run<QStringList>(
+        listener, file, [file, target] { return LogFileWork::archive(file, target).notes; },
         [done = std::move(done)](const QStringList &notes) {
             writeNotes(notes);
             if (done)
                 done();
         },
-        Background::AtEnd::Drop, file);
+        Background::AtEnd::Drop);
 }
 
 void DoDeleteOld(const SiteState *site, QObject *listener, std::function<void()> done)
@@ -443,9 +443,8 @@ void AfterArchiveCleanUps(const QString &file, QObject *listener, std::function<
 void ReadLogStatus(const QString &file, QObject *listener,
                    std::function<void(const PlainFile::Status &)> done)
 {
-    Background::run<PlainFile::Status>(
-        listener, LogQueue(file), [file] { return PlainFile::status(file); }, std::move(done),
-        Background::AtEnd::Drop, file);
+    LogIdentity::run<PlainFile::Status>(
+        listener, file, [file] { return PlainFile::status(file); }, std::move(done));
 }
 
 void SetArchiveTimeReader(std::function<QDateTime(const QString &)> reader)

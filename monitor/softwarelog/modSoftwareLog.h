@@ -61,8 +61,8 @@ using LogEntryPtr = std::shared_ptr<LogEntry>;
 // dropped and the event list says so).
 LogEntryPtr TakeLogEntry(SiteState *site, int entries = 1);
 
-// The queue of the folder of a log file: its file work runs there, in order, each log's work in
-// the log's own lane (its path).
+// The queue of the folder of a log file, as far as the file is known now (LogIdentity::known): its
+// file work runs there, in order, each log's work in the log's own lane (its file, however named).
 QString LogQueue(const QString &file);
 
 // Writes a taken entry into the site's log: a missing file is created first with its header; an
