@@ -70,6 +70,7 @@ struct Pool
     int maxThreads = 0; // a test's bound, else MaxThreads
     bool recheckPending = false;
     std::atomic<bool> closing{false}; // the program ends: no new work, no result handed back
+    QSet<QString> answeredAtEnd;      // queues that ended a piece during the end's wait
     bool over = false;                // the end's wait is over: the threads take nothing more
     std::function<void(const QString &)> stuckReporter;
     std::function<void(const QString &, const QStringList &)> waitReporter;
@@ -157,6 +158,8 @@ void runWorker(Worker *self)
         lk.lock();
         self->busy = false;
         ++p.idle;
+        if (p.closing)
+            p.answeredAtEnd.insert(name);
         const auto it = p.queues.find(name);
         it->second.running = false;
         settle(p, it);
@@ -404,6 +407,13 @@ Gate hold(const QString &queue, const QString &lane)
 bool ending()
 {
     return pool().closing;
+}
+
+bool answeredAtEnd(const QString &queue)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    return p.answeredAtEnd.contains(queue);
 }
 
 void Return::post(std::function<void()> fn) const

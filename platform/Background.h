@@ -99,6 +99,10 @@ Gate hold(const QString &queue, const QString &lane);
 // can no longer be handed back. Safe from any thread.
 bool ending();
 
+// Whether a piece of the queue ended while the end's wait lasted: the queue's work went on then, and
+// what it did not reach was left behind by the end's bound, not by a queue that had stopped.
+bool answeredAtEnd(const QString &queue);
+
 // Who is told, on the UI thread, of a queue whose piece has run longer than StuckAfterMs (the
 // work behind it waits): once for the queue, and again only after it has emptied. Named once at
 // start-up; none by default.

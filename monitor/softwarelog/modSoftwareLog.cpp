@@ -229,7 +229,9 @@ private:
                     LogWorkLedger::entriesFailed(id, r.reason);
                     break;
                 case LogFileWork::EntryResult::HtmlName:
-                    break; // still to be written, once the operator has answered
+                    // Still to be written, once the operator has answered.
+                    LogWorkLedger::entriesAwaitAnswer(id);
+                    break;
                 }
                 return r;
             },
@@ -278,14 +280,14 @@ private:
             finish({});
             return;
         case LogFileWork::EntryResult::HtmlName:
-            LogWorkLedger::entriesSettled(id);
-            moveToHtmlName(r.htmlFileExists);
+            moveToHtmlName(id, r.htmlFileExists);
             return;
         }
     }
 
-    // HTML entries under another extension: the log moves to the ".html" name.
-    void moveToHtmlName(bool htmlFileExists)
+    // HTML entries under another extension: the log moves to the ".html" name. Until they go to
+    // it, the entries stay in the ledger as waiting for the operator's answer.
+    void moveToHtmlName(quint64 id, bool htmlFileExists)
     {
         QString &file = m_entry->file;
         PrintMsg(m_entry->siteKey,
@@ -296,6 +298,7 @@ private:
         if (LocationRecord *rec = siteRecord())
             rec->Logging.LogFile = file;
         if (!htmlFileExists) {
+            LogWorkLedger::entriesSettled(id);
             submit();
             return;
         }
@@ -309,6 +312,8 @@ private:
             MsgBox::Yes | MsgBox::No);
         if (!self)
             return; // the program ended meanwhile
+        // Handed to the folder again, under the ".html" name.
+        LogWorkLedger::entriesSettled(id);
         m_removeFirst = answer == MsgBox::Yes;
         // The box let other events run: a site let go meanwhile no longer names the log, and the
         // entry goes into the file the operator was asked about.
