@@ -70,6 +70,7 @@ struct Pool
     int maxThreads = 0; // a test's bound, else MaxThreads
     bool recheckPending = false;
     std::atomic<bool> closing{false}; // the program ends: no new work, no result handed back
+    QSet<QString> answeredAtEnd;      // queues that ended a piece during the end's wait
     bool over = false;                // the end's wait is over: the threads take nothing more
     std::function<void(const QString &)> stuckReporter;
     std::function<void(const QString &, const QStringList &)> waitReporter;
@@ -157,6 +158,8 @@ void runWorker(Worker *self)
         lk.lock();
         self->busy = false;
         ++p.idle;
+        if (p.closing)
+            p.answeredAtEnd.insert(name);
         const auto it = p.queues.find(name);
         it->second.running = false;
         settle(p, it);
@@ -406,6 +409,13 @@ bool ending()
     return pool().closing;
 }
 
+bool answeredAtEnd(const QString &queue)
+{
+    Pool &p = pool();
+    const std::lock_guard lk(p.lock);
+    return p.answeredAtEnd.contains(queue);
+}
+
 void Return::post(std::function<void()> fn) const
 {
     // Through the application object, which outlives every piece of work; the listener is asked
@@ -429,11 +439,14 @@ void start(std::function<void()> fn)
     start(QString(), std::move(fn));
 }
 
-bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+namespace {
+// Puts the piece at the end of the queue's lane. During the end's wait, a piece handed on that must
+// be carried out is still taken; everything else is refused once the end has begun.
+bool enqueue(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane, bool handedOn)
 {
     Pool &p = pool();
     std::unique_lock lk(p.lock);
-    if (p.closing)
+    if (p.over || (p.closing && !(handedOn && atEnd == AtEnd::Finish)))
         return false;
     Queue &q = p.queues[queue];
     q.pieces.push_back({std::move(fn), atEnd, lane, nullptr});
@@ -443,6 +456,17 @@ bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QS
     // A piece that turns out stuck is said, and the work behind it gets a thread.
     scheduleRecheck(p);
     return true;
+}
+} // namespace
+
+bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+{
+    return enqueue(queue, std::move(fn), atEnd, lane, false);
+}
+
+bool handOn(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+{
+    return enqueue(queue, std::move(fn), atEnd, lane, true);
 }
 
 void setStuckReporter(std::function<void(const QString &)> report)

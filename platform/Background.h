@@ -70,6 +70,11 @@ void start(std::function<void()> fn);
 // the program is ending: the piece is dropped.
 bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop,
            const QString &lane = QString());
+// The same from a piece that runs, for work it passes on to another queue or lane (a piece that
+// finds out where its work belongs): as long as the end's wait lasts, a piece handed on that must
+// be carried out is taken and carried out within that wait.
+bool handOn(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop,
+            const QString &lane = QString());
 
 // A gate in a lane of a queue: the pieces started in that lane after it wait until it is opened;
 // those before it and those of the queue's other lanes run as usual. It opens when open() is
@@ -94,6 +99,10 @@ Gate hold(const QString &queue, const QString &lane);
 // can no longer be handed back. Safe from any thread.
 bool ending();
 
+// Whether a piece of the queue ended while the end's wait lasted: the queue's work went on then, and
+// what it did not reach was left behind by the end's bound, not by a queue that had stopped.
+bool answeredAtEnd(const QString &queue);
+
 // Who is told, on the UI thread, of a queue whose piece has run longer than StuckAfterMs (the
 // work behind it waits): once for the queue, and again only after it has emptied. Named once at
 // start-up; none by default.
@@ -111,20 +120,24 @@ void setThreadMakerForTests(std::function<void(std::function<void()> fn)> make);
 // Test hook: the bound on threads in place of MaxThreads (0: MaxThreads again).
 void setMaxThreadsForTests(int threads);
 
+// A piece that runs work and hands its result to done on the UI thread, while the listener lives.
+template <typename T>
+std::function<void()> handingBack(QObject *listener, std::function<T()> work, std::function<void(T)> done)
+{
+    const Return back(listener);
+    return [back, work = std::move(work), done = std::move(done)] {
+        auto result = std::make_shared<T>(work());
+        back.post([done, result] { done(std::move(*result)); });
+    };
+}
+
 // Runs work on a queue and hands its result to done on the UI thread, while the listener lives.
 // False when the program is ending: nothing runs.
 template <typename T>
 bool run(QObject *listener, const QString &queue, std::function<T()> work, std::function<void(T)> done,
          AtEnd atEnd = AtEnd::Drop, const QString &lane = QString())
 {
-    const Return back(listener);
-    return start(
-        queue,
-        [back, work = std::move(work), done = std::move(done)] {
-            auto result = std::make_shared<T>(work());
-            back.post([done, result] { done(std::move(*result)); });
-        },
-        atEnd, lane);
+    return start(queue, handingBack(listener, std::move(work), std::move(done)), atEnd, lane);
 }
 // The same on the shared queue.
 template <typename T> void run(QObject *listener, std::function<T()> work, std::function<void(T)> done)

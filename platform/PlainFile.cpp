@@ -30,8 +30,15 @@ int openPlain(const QString &path, int flags, QString *error, bool *created = nu
         if (fd < 0 && errno == ENOENT) {
             fd = ::open(name.constData(), flags | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
             *created = fd >= 0;
-            if (fd < 0 && errno == EEXIST) // made by someone else meanwhile
+            if (fd < 0 && errno == EEXIST) { // made by someone else meanwhile
                 fd = ::open(name.constData(), (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0 && errno == ENOENT) {
+                    // A link whose file is gone (archived under another of its names): the file is
+                    // made where the link leads.
+                    fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+                    *created = fd >= 0;
+                }
+            }
         }
     } else {
         fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);

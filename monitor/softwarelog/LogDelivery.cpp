@@ -2,6 +2,7 @@
 
 #include "Background.h"
 #include "EventList.h"
+#include "LogIdentity.h"
 #include "LogWorkLedger.h"
 #include "MailClient.h"
 #include "Print.h"
@@ -86,16 +87,21 @@ public:
         m_ledgerId = LogWorkLedger::deliveryHanded(m_order.file, m_order.print, m_order.email);
         LogFileWork::DeliveryFile d;
         d.file = m_order.file;
-        d.archiveName = ArchiveName(m_order.file, m_order.archiveTime);
         d.closeHtml = m_order.closeHtml;
         d.header = m_order.header;
         d.keepText = m_order.print || m_order.email;
         const quint64 id = m_ledgerId;
         // A log can be megabytes long: it is archived, closed, read and decoded by the folder's
         // worker in one piece of the log's lane, and the polls of every site go on meanwhile.
-        const bool started = Background::run<LogFileWork::DeliveryRead>(
-            this, LogQueue(m_order.file),
-            [d, id] {
+        const QDateTime archiveTime = m_order.archiveTime;
+        const bool started = LogIdentity::run<LogFileWork::DeliveryRead>(
+            this, m_order.file,
+            [d, archiveTime, id]() mutable {
+                // The file the log's name means is archived: through a link to the file, the file it
+                // leads to goes to its archive (beside it), not the link, which would leave the live
+                // log to take the archive's closing line.
+                d.file = LogIdentity::resolve(d.file).file;
+                d.archiveName = ArchiveName(d.file, archiveTime);
                 const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, Background::ending);
                 if (!read.toArchive())
                     LogWorkLedger::deliveryFailed(id, read.closeError.isEmpty() ? read.readError
@@ -106,8 +112,7 @@ public:
                     LogWorkLedger::deliveryNotArchived(id, read.archiveError);
                 return read;
             },
-            [this](const LogFileWork::DeliveryRead &read) { logRead(read); }, Background::AtEnd::Finish,
-            m_order.file);
+            [this](const LogFileWork::DeliveryRead &read) { logRead(read); }, Background::AtEnd::Finish);
         if (!started) {
             // The program is ending (no tick runs then): nothing was touched.
             LogWorkLedger::deliverySettled(id);

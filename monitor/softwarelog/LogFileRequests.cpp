@@ -1,6 +1,6 @@
 #include "LogFileRequests.h"
 
-#include "Background.h"
+#include "LogIdentity.h"
 #include "PlainFile.h"
 #include "SoftwareLogCycle.h"
 #include "modHelpers.h"
@@ -22,15 +22,16 @@ void clearNow(const QString &file, QObject *listener, std::function<void(const Q
 {
     // In the log's lane: never between a delivery's read and its archive. Carried out at the end
     // like an entry, whoever waits for it.
-    Background::run<QString>(
-        listener, LogQueue(file), [file] { return PlainFile::clear(file); }, std::move(done),
-        Background::AtEnd::Finish, file);
+    LogIdentity::run<QString>(
+        listener, file, [file] { return PlainFile::clear(file); }, std::move(done),
+        Background::AtEnd::Finish);
 }
 
 void look(const QString &file, QObject *listener, std::function<void(const DesktopFile::Look &)> done)
 {
-    Background::run<DesktopFile::Look>(
-        listener, LogQueue(file), [file] { return DesktopFile::look(file); }, std::move(done));
+    LogIdentity::run<DesktopFile::Look>(
+        listener, file, [file] { return DesktopFile::look(file); }, std::move(done), Background::AtEnd::Drop,
+        LogIdentity::Lane::Folder);
 }
 
 void nextFreeName(const QString &path, QObject *listener, std::function<void(const QString &)> done)
@@ -40,8 +41,8 @@ void nextFreeName(const QString &path, QObject *listener, std::function<void(con
         QString name;
         QString trapText; // every name of the series is taken
     };
-    Background::run<Found>(
-        listener, LogQueue(path),
+    LogIdentity::run<Found>(
+        listener, path,
         [path] {
             Found found;
             found.name = GetNextAvailFile(path, false, &found.trapText);
@@ -51,7 +52,8 @@ void nextFreeName(const QString &path, QObject *listener, std::function<void(con
             if (!found.trapText.isEmpty())
                 WriteErrorLog(found.trapText);
             done(found.name);
-        });
+        },
+        Background::AtEnd::Drop, LogIdentity::Lane::Folder);
 }
 
 } // namespace LogFileRequests

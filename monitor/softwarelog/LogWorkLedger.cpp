@@ -1,6 +1,7 @@
 #include "LogWorkLedger.h"
 
 #include "Background.h"
+#include "LogIdentity.h"
 #include "modMain.h"
 
 #include <QHash>
@@ -13,13 +14,30 @@ namespace LogWorkLedger {
 
 namespace {
 const QString NoAnswer = QStringLiteral("its folder did not answer");
+const QString AnswerAwaited =
+    QStringLiteral("the operator's answer on moving the log to \".html\" was still awaited");
+const QString WaitRanOut = QStringLiteral("the end's wait ran out while its folder was writing");
 
 struct Entries
 {
     QString file;
     int count = 0;
-    QString failure; // the write ran and failed for this reason
+    QString failure;             // the write ran and failed for this reason
+    bool awaitingAnswer = false; // they wait for the operator's answer on the ".html" name
 };
+
+// Why entries were not written by the end: the reason their write failed; the operator's answer
+// they waited for; or, when their write never ran, whether their folder went on working during the
+// end's wait (the wait ran out) or not (it did not answer).
+QString lostReason(const Entries &e)
+{
+    if (!e.failure.isEmpty())
+        return e.failure;
+    if (e.awaitingAnswer)
+        return AnswerAwaited;
+    return Background::answeredAtEnd(LogIdentity::queueOf(LogIdentity::known(e.file))) ? WaitRanOut
+                                                                                       : NoAnswer;
+}
 
 struct Delivery
 {
@@ -64,7 +82,7 @@ private:
         {
             const std::lock_guard lk(m_lock);
             for (const Entries &e : std::as_const(m_entries))
-                lost[{e.file, e.failure}] += e.count;
+                lost[{e.file, lostReason(e)}] += e.count;
             for (const Delivery &d : std::as_const(m_deliveries)) {
                 if (d.print || d.email) {
                     const QString line = undeliveredText(d);
@@ -130,7 +148,7 @@ quint64 entriesHanded(const QString &file, int entries)
     quint64 id = 0;
     ledger().change([&] {
         id = ++ledger().m_last;
-        ledger().m_entries.insert(id, {file, entries, QString()});
+        ledger().m_entries.insert(id, {file, entries, QString(), false});
     });
     return id;
 }
@@ -146,6 +164,15 @@ void entriesFailed(quint64 id, const QString &reason)
         const auto it = ledger().m_entries.find(id);
         if (it != ledger().m_entries.end())
             it->failure = reason;
+    });
+}
+
+void entriesAwaitAnswer(quint64 id)
+{
+    ledger().change([&] {
+        const auto it = ledger().m_entries.find(id);
+        if (it != ledger().m_entries.end())
+            it->awaitingAnswer = true;
     });
 }
 

@@ -3,7 +3,8 @@
 // writers note here what became of each piece as it happens, on their own threads; the UI thread
 // notes what it has told the operator. Whatever the end of the program finds here was not done,
 // and the error log says so once the end's wait is over: per log, how many entries were lost and
-// why (the folder did not answer, or the system's reason), and each delivery that was not made,
+// why (the system's reason, the operator's answer on the ".html" name still awaited, the end's wait
+// run out while the folder was writing, or the folder did not answer), and each delivery that was not made,
 // with what became of its log. Safe from any thread.
 #pragma once
 #include <QString>
@@ -16,6 +17,8 @@ quint64 entriesHanded(const QString &file, int entries);
 void entriesSettled(quint64 id);
 // Their write ran and failed for the reason: said at the end unless settled before.
 void entriesFailed(quint64 id, const QString &reason);
+// Their log is to move to its ".html" name first, and they wait for the operator's answer on it.
+void entriesAwaitAnswer(quint64 id);
 
 // Deliveries: the log file is archived and read for a delivery that prints (print) and/or
 // e-mails (email) it, or (neither) only archived at its size limit.

@@ -5,6 +5,7 @@
 #include "EventList.h"
 #include "LogBacklog.h"
 #include "LogClock.h"
+#include "LogIdentity.h"
 #include "LogWorkLedger.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
@@ -115,7 +116,7 @@ template <typename Site> auto heldSiteRecord(Site *site) -> decltype(site->Recor
 // that an entry never waits for a look at the archives.
 QString cleanUpQueue(const QString &file)
 {
-    return QStringLiteral("old software-log archives in ") + ArchiveIndex::folderOf(file);
+    return QStringLiteral("old software-log archives in ") + LogIdentity::known(file).folder;
 }
 
 // The logs whose clean-up waits in its queue: an entry while one waits asks for no other.
@@ -215,8 +216,8 @@ private:
         // Until the worker has it on disk, the entry is in the ledger: what the end finds there is
         // counted as lost, with the reason its write failed or with none when it never ran.
         const quint64 id = LogWorkLedger::entriesHanded(file, m_entry->count);
-        const bool started = Background::run<LogFileWork::EntryResult>(
-            this, LogQueue(file),
+        const bool started = LogIdentity::run<LogFileWork::EntryResult>(
+            this, file,
             [w, id] {
                 LogFileWork::EntryResult r = LogFileWork::writeEntry(w);
                 switch (r.outcome) {
@@ -228,12 +229,13 @@ private:
                     LogWorkLedger::entriesFailed(id, r.reason);
                     break;
                 case LogFileWork::EntryResult::HtmlName:
-                    break; // still to be written, once the operator has answered
+                    // Still to be written, once the operator has answered.
+                    LogWorkLedger::entriesAwaitAnswer(id);
+                    break;
                 }
                 return r;
             },
-            [this, id](const LogFileWork::EntryResult &r) { handle(id, r); }, Background::AtEnd::Finish,
-            file);
+            [this, id](const LogFileWork::EntryResult &r) { handle(id, r); }, Background::AtEnd::Finish);
         if (!started) {
             LogWorkLedger::entriesSettled(id);
             WriteErrorLog(m_entry->siteKey + QStringLiteral(": ") +
@@ -275,14 +277,14 @@ private:
             finish({});
             return;
         case LogFileWork::EntryResult::HtmlName:
-            LogWorkLedger::entriesSettled(id);
-            moveToHtmlName(r.htmlFileExists);
+            moveToHtmlName(id, r.htmlFileExists);
             return;
         }
     }
 
-    // HTML entries under another extension: the log moves to the ".html" name.
-    void moveToHtmlName(bool htmlFileExists)
+    // HTML entries under another extension: the log moves to the ".html" name. Until they go to
+    // it, the entries stay in the ledger as waiting for the operator's answer.
+    void moveToHtmlName(quint64 id, bool htmlFileExists)
     {
         QString &file = m_entry->file;
         PrintMsg(m_entry->siteKey,
@@ -293,6 +295,7 @@ private:
         if (LocationRecord *rec = siteRecord())
             rec->Logging.LogFile = file;
         if (!htmlFileExists) {
+            LogWorkLedger::entriesSettled(id);
             submit();
             return;
         }
@@ -306,6 +309,8 @@ private:
             MsgBox::Yes | MsgBox::No);
         if (!self)
             return; // the program ended meanwhile
+        // Handed to the folder again, under the ".html" name.
+        LogWorkLedger::entriesSettled(id);
         m_removeFirst = answer == MsgBox::Yes;
         // The box let other events run: a site let go meanwhile no longer names the log, and the
         // entry goes into the file the operator was asked about.
@@ -381,8 +386,8 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
     if (entry->html)
         chars += entry->html->header.size() + entry->html->lines.size();
     // A blank log file name becomes the default one in the data folder when the entry is written.
-    const QString file = log.LogFile.isEmpty() ? Options().DataFolder() + QLatin1Char('/') : log.LogFile;
-    entry->waiting = LogBacklog::take(ArchiveIndex::folderOf(file), chars, key);
+    const QString file = log.LogFile.isEmpty() ? DefaultLogFilePath(key) : log.LogFile;
+    entry->waiting = LogBacklog::take(LogIdentity::known(file).folder, chars, key);
     if (!entry->waiting)
         return nullptr;
     return entry;
@@ -390,7 +395,7 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries)
 
 QString LogQueue(const QString &file)
 {
-    return QStringLiteral("software logs in ") + ArchiveIndex::folderOf(file);
+    return LogIdentity::queueOf(LogIdentity::known(file));
 }
 
 void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
@@ -430,14 +435,14 @@ void DoArchive(const SiteState *site, QObject *listener, std::function<void()> d
         return;
     const QString file = rec->Logging.LogFile;
     const QString target = ArchiveName(file, LogClock::now());
-    Background::run<QStringList>(
-        listener, LogQueue(file), [file, target] { return LogFileWork::archive(file, target).notes; },
+    LogIdentity::run<QStringList>(
+        listener, file, [file, target] { return LogFileWork::archive(file, target).notes; },
         [done = std::move(done)](const QStringList &notes) {
             writeNotes(notes);
             if (done)
                 done();
         },
-        Background::AtEnd::Drop, file);
+        Background::AtEnd::Drop);
 }
 
 void DoDeleteOld(const SiteState *site, QObject *listener, std::function<void()> done)
@@ -459,9 +464,8 @@ void AfterArchiveCleanUps(const QString &file, QObject *listener, std::function<
 void ReadLogStatus(const QString &file, QObject *listener,
                    std::function<void(const PlainFile::Status &)> done)
 {
-    Background::run<PlainFile::Status>(
-        listener, LogQueue(file), [file] { return PlainFile::status(file); }, std::move(done),
-        Background::AtEnd::Drop, file);
+    LogIdentity::run<PlainFile::Status>(
+        listener, file, [file] { return PlainFile::status(file); }, std::move(done));
 }
 
 void SetArchiveTimeReader(std::function<QDateTime(const QString &)> reader)

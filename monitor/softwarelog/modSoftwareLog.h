@@ -64,8 +64,8 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries = 1);
 // (empty when the site's table no longer holds it).
 QString TakeLogHeader(SiteState *site);
 
-// The queue of the folder of a log file: its file work runs there, in order, each log's work in
-// the log's own lane (its path).
+// The queue of the folder of a log file, as far as the file is known now (LogIdentity::known): its
+// file work runs there, in order, each log's work in the log's own lane (its file, however named).
 QString LogQueue(const QString &file);
 
 // Writes a taken entry into the site's log: a missing file is created first with its header; an

@@ -211,11 +211,12 @@ private slots:
         SiteState *site = MeterAt(0);
         site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
         LogSettings &log = LocationAt(0)->Logging;
-        const QString folder = Options().DataFolder() + QStringLiteral("/refused");
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = Options().DataFolder() + QStringLiteral("/refused ") + QTest::currentDataTag();
+        QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
         log.LogFile = folder + QStringLiteral("/pump.rtf");
         SetDefaultLogFormat(site, 0);
         log.LogInt = 1;
+        log.LogSizeLimit = 10240;
         log.LogAutoEmail = 1; // every hour: the first delivery is due at once
         log.LogEmailAddr = QStringLiteral("ops@plant.test");
         log.LogEmailSubj = QStringLiteral("Pump House log");

@@ -133,11 +133,79 @@ SiteState *startSiteWithLog(Program &program, const QString &file)
     return site;
 }
 
+// A piece on the log's folder queue that waits for a writer of a FIFO that no one opens: it never
+// ends, and the end does not drop it.
+void blockTheFolder(const QString &log, const QString &folder)
+{
+    Background::start(
+        LogQueue(log),
+        [fifo = QFile::encodeName(folder + QStringLiteral("/nobody writes"))] {
+            const int fd = ::open(fifo.constData(), O_RDONLY);
+            if (fd >= 0)
+                ::close(fd);
+        },
+        Background::AtEnd::Finish);
+}
+
+// The sites are let go as the main window's close does, without running any other event: the
+// entries that wait for their tick go to their log's folder.
+void letSitesGo()
+{
+    ProgramSiteTable().discardSites();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The end while the entries of the site's HTML log "end.txt" wait for the operator's answer on
+// moving it to ".html": three Log Now entries are taken, and once the first one's write has found
+// the log under its other name (the question is to come), the sites are let go and the program
+// ends before its events run again.
+int runHtmlQuestionAtEnd(SiteState *site, const QString &folder)
+{
+    const QString log = folder + QStringLiteral("/end.txt");
+    site->Record()->Logging.LogFile = log;
+    for (int i = 0; i < 3; ++i)
+        SoftwareLogCycle::of(site)->cmdLogNow_Click();
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(log).size() == 0 && waited.elapsed() < 60000)
+        QThread::msleep(5);
+    letSitesGo();
+    return 0;
+}
+
+// The end while the log's folder is writing: after one entry, the folder's queue holds a piece that
+// ends once the end has begun, an entry, a piece that never ends and two entries. The end's wait
+// sees the first entry written, and runs out before the other two.
+int runWritingAtEnd(SiteState *site, const QString &folder)
+{
+    const QString log = site->Record()->Logging.LogFile;
+    SoftwareLogCycle *cycle = SoftwareLogCycle::of(site);
+    cycle->cmdLogNow_Click();
+    QElapsedTimer waited;
+    waited.start();
+    while (cycle->isTicking() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    Background::start(LogQueue(log), [] {
+        while (!Background::ending())
+            QThread::msleep(5);
+    });
+    cycle->cmdLogNow_Click();
+    blockTheFolder(log, folder);
+    cycle->cmdLogNow_Click();
+    cycle->cmdLogNow_Click();
+    letSitesGo();
+    return 0;
+}
+
 // The program's parts and one site whose HTML log lives in folder, behind a piece on the folder's
 // queue that answers after 500 ms ("answers"), or never (it waits for a writer of a FIFO that no
 // one opens), or in a folder that is not there ("gone"). Three Log Now entries are taken (one goes
 // to the folder, two wait for their tick); the sites are let go as the main window's close does,
-// and the event loop ends at once. Prints the error log's path first.
+// and the event loop ends at once. Or the end comes while the entries wait for the operator's
+// answer on the ".html" name ("question"), or while the folder is writing ("writing"). Prints the
+// error log's path first.
 int runLogsAtEnd(int argc, char *argv[], const QString &folder, const QByteArray &mode)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -146,18 +214,14 @@ int runLogsAtEnd(int argc, char *argv[], const QString &folder, const QByteArray
     const bool gone = mode == "gone";
     SiteState *site = startSiteWithLog(
         program, folder + (gone ? QStringLiteral("/gone/end.html") : QStringLiteral("/end.html")));
-    const bool answers = mode == "answers";
-    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/nobody writes"));
-    if (!gone)
-        Background::start(LogQueue(site->Record()->Logging.LogFile), [answers, fifo] {
-            if (answers) {
-                QThread::msleep(500);
-                return;
-            }
-            const int fd = ::open(fifo.constData(), O_RDONLY);
-            if (fd >= 0)
-                ::close(fd);
-        });
+    if (mode == "question")
+        return runHtmlQuestionAtEnd(site, folder);
+    if (mode == "writing")
+        return runWritingAtEnd(site, folder);
+    if (mode == "answers")
+        Background::start(LogQueue(site->Record()->Logging.LogFile), [] { QThread::msleep(500); });
+    else if (!gone)
+        blockTheFolder(site->Record()->Logging.LogFile, folder);
     QTimer::singleShot(0, &app, [&app, site] {
         for (int i = 0; i < 3; ++i)
             SoftwareLogCycle::of(site)->cmdLogNow_Click();
@@ -512,42 +576,63 @@ private slots:
 
     // The end right after three entries were taken for a folder: one that answers has them all
     // written, and the program ends soon after; one that never answers holds them, and one that is
-    // gone refuses them: the error log names how many entries of which log were lost, and why.
+    // gone refuses them. Entries that wait for the operator's answer on the ".html" name, and those
+    // the end's wait did not reach while the folder was writing, are lost for that reason. The error
+    // log names how many entries of which log were lost, and why, and nothing else of the log.
     void entriesAtTheEnd_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("reason"); // empty: all written
-        QTest::newRow("folder answers") << "answers" << QString();
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("written"); // entry rows in the log (-1: no log)
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder answers") << "answers"
+                                        << "end.html" << 3 << 0 << QString();
         QTest::newRow("folder never answers") << "never"
-                                              << "its folder did not answer";
-        QTest::newRow("folder gone") << "gone" << QString::fromLocal8Bit(std::strerror(ENOENT));
+                                              << "end.html" << -1 << 3 << "its folder did not answer";
+        QTest::newRow("folder gone") << "gone"
+                                     << "gone/end.html" << -1 << 3
+                                     << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("answer on the .html name awaited")
+            << "question"
+            << "end.txt" << 0 << 3
+            << "the operator's answer on moving the log to \".html\" was still awaited";
+        QTest::newRow("folder writing when the wait ran out")
+            << "writing"
+            << "end.html" << 2 << 2 << "the end's wait ran out while its folder was writing";
     }
     void entriesAtTheEnd()
     {
         QFETCH(QString, mode);
+        QFETCH(QString, name);
+        QFETCH(int, written);
+        QFETCH(int, lost);
         QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("nobody writes"))).constData(),
                          0600) == 0);
-        const QString log =
-            dir.filePath(mode == "gone" ? QStringLiteral("gone/end.html") : QStringLiteral("end.html"));
+        const QString log = dir.filePath(name);
         const Run run = runChild(dir, {QStringLiteral("--logs-at-end"), dir.path(), mode});
         QVERIFY2(run.ended, "the program was still there 20 s after it started");
-        const QString lost = QStringLiteral("3 software-log entries for \"") + log +
+        const QString errors = QString::fromLatin1(readAll(run.errorLog));
+        if (written < 0) {
+            QVERIFY(!QFile::exists(log));
+        } else {
+            const QList<QByteArray> lines = readAll(log).split('\n');
+            QCOMPARE(lines.size(), written + 2); // the header, the entries and the empty rest
+            QVERIFY(lines[0].startsWith("<html><head>"));
+            for (int i = 1; i <= written; ++i)
+                QVERIFY(lines[i].startsWith("<tr><td>"));
+        }
+        if (lost == 0) {
+            QVERIFY(!errors.contains(log));
+            return;
+        }
+        const QString said = QStringLiteral("%1 software-log entries for \"").arg(lost) + log +
                              QStringLiteral("\" could not be written before the program ended (") + reason +
                              QStringLiteral("); they are lost.");
-        const QString errors = QString::fromLatin1(readAll(run.errorLog));
-        if (reason.isEmpty()) {
-            const QList<QByteArray> lines = readAll(log).split('\n');
-            QCOMPARE(lines.size(), 5); // the header, three entries and the empty rest
-            QVERIFY(lines[0].startsWith("<html><head>"));
-            for (int i = 1; i <= 3; ++i)
-                QVERIFY(lines[i].startsWith("<tr><td>"));
-            QVERIFY(!errors.contains(log));
-        } else {
-            QVERIFY(!QFile::exists(log));
-            QVERIFY2(errors.contains(lost), qPrintable(errors));
-        }
+        QVERIFY2(errors.contains(said), qPrintable(errors));
+        QCOMPARE(int(errors.count(log)), 1);
     }
 
     // The program ends while a large HTML log over its size limit, or due to be e-mailed, is read

@@ -1,0 +1,187 @@
+// Which log a name means: every way of naming one file (relative, absolute, "./", "..", doubled
+// slashes, a linked folder, a link to the file, a link to a link, a link whose file is gone, a file
+// or folder not made yet) gives one log and so one queue and lane; different files give different
+// ones, also where the names look alike as written. A name is learned on its first work, which then
+// runs in the lane of its file, behind a gate held there under another name.
+#include "Background.h"
+#include "LogIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+class tst_LogIdentity : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString startFolder;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    static void link(const QString &target, const QString &name)
+    {
+        QVERIFY2(QFile::link(target, name), qPrintable(name));
+    }
+    // Runs fn under the name on its log's queue and waits until it has run.
+    static void runUnder(const QString &name)
+    {
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        QVERIFY(LogIdentity::start(name, [ran] { *ran = true; }));
+        QTRY_VERIFY(*ran);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        startFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path())); // relative names start here
+        // logs/site.html and logs/x/; "linked" leads to logs, "jump" to logs/x, "link.html" to the
+        // log (relative), "abs.html" to it (absolute), "link2.html" to link.html, "gone.html" to
+        // logs/gone.html that does not exist.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("logs/x"))));
+        QFile log(path(QStringLiteral("logs/site.html")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        link(QStringLiteral("logs"), path(QStringLiteral("linked")));
+        link(QStringLiteral("logs/x"), path(QStringLiteral("jump")));
+        link(QStringLiteral("logs/site.html"), path(QStringLiteral("link.html")));
+        link(path(QStringLiteral("logs/site.html")), path(QStringLiteral("abs.html")));
+        link(QStringLiteral("link.html"), path(QStringLiteral("link2.html")));
+        link(QStringLiteral("logs/gone.html"), path(QStringLiteral("gone.html")));
+        link(QStringLiteral("loop2.html"), path(QStringLiteral("loop1.html")));
+        link(QStringLiteral("loop1.html"), path(QStringLiteral("loop2.html")));
+    }
+    void cleanupTestCase() { QDir::setCurrent(startFolder); }
+
+    void oneFileOneLog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("same");
+        const QString site = QStringLiteral("logs/site.html");
+        QTest::newRow("relative and ./") << site << "./logs/site.html" << true;
+        QTest::newRow("relative and absolute") << site << path(site) << true;
+        QTest::newRow("..") << site << "logs/x/../site.html" << true;
+        QTest::newRow("doubled slashes") << site << "logs//site.html" << true;
+        QTest::newRow("linked folder") << site << "linked/site.html" << true;
+        QTest::newRow("link to the file") << site << "link.html" << true;
+        QTest::newRow("link with an absolute target") << site << "abs.html" << true;
+        QTest::newRow("link to a link") << site << "link2.html" << true;
+        QTest::newRow(".. after a linked folder") << site << "jump/../site.html" << true;
+        QTest::newRow("link whose file is gone") << "logs/gone.html"
+                                                 << "gone.html" << true;
+        QTest::newRow("new log in a linked folder") << "logs/new.html"
+                                                    << "linked/new.html" << true;
+        QTest::newRow("new folder in a linked folder") << "logs/new/a.html"
+                                                       << "linked/new/a.html" << true;
+        QTest::newRow("new folder and ..") << "logs/new/a.html"
+                                           << "logs/new/b/../a.html" << true;
+        QTest::newRow("two files") << site << "logs/other.html" << false;
+        QTest::newRow("letter case") << site << "logs/Site.html" << false;
+        QTest::newRow("same name, other folder") << site << "logs/x/site.html" << false;
+        // As written, "jump/../site.html" is "site.html"; jump leads to logs/x, so it is logs/site.html.
+        QTest::newRow("alike as written, .. after a link") << "site.html"
+                                                           << "jump/../site.html" << false;
+        QTest::newRow("loop of links") << "loop1.html"
+                                       << "loop2.html" << false;
+    }
+    void oneFileOneLog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, other);
+        QFETCH(bool, same);
+        const LogIdentity::Id a = LogIdentity::resolve(name);
+        const LogIdentity::Id b = LogIdentity::resolve(other);
+        QVERIFY2(QDir::isAbsolutePath(a.file) && a.file.startsWith(a.folder + QLatin1Char('/')),
+                 qPrintable(a.file));
+        QCOMPARE(a == b, same);
+        QCOMPARE(LogIdentity::queueOf(a) == LogIdentity::queueOf(b), same || a.folder == b.folder);
+        if (same)
+            QCOMPARE(a.file, path(QDir::cleanPath(name)));
+    }
+
+    // Without a look at the file system a name is known as written, absolute and cleaned; once its
+    // first work has run, as the file it names.
+    void learnedOnItsFirstWork_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("asWritten");
+        QTest::newRow("./") << "./logs/./site.html"
+                            << "logs/site.html";
+        QTest::newRow("linked folder") << "linked/learned.html"
+                                       << "linked/learned.html";
+        QTest::newRow("link to the file") << "link2.html"
+                                          << "link2.html";
+    }
+    void learnedOnItsFirstWork()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, asWritten);
+        QCOMPARE(LogIdentity::known(name).file, path(asWritten));
+        runUnder(name);
+        QCOMPARE(LogIdentity::known(name), LogIdentity::resolve(name));
+    }
+
+    // A gate held under one name holds the work of every other name of the file, in the order it
+    // came; the folder's own lane and other files go on meanwhile.
+    void gateHoldsEveryNameOfTheFile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("./") << "./logs/site.html";
+        QTest::newRow("linked folder") << "linked/site.html";
+        QTest::newRow("link to the file") << "abs.html";
+        QTest::newRow("link whose folder is linked") << "linked/../link.html";
+    }
+    void gateHoldsEveryNameOfTheFile()
+    {
+        QFETCH(QString, other);
+        const QString name = QStringLiteral("logs/site.html");
+        runUnder(name);
+        runUnder(other);
+        LogIdentity::Gate gate = LogIdentity::hold(name);
+        auto held = std::make_shared<std::atomic<int>>(0);
+        QVERIFY(LogIdentity::start(other, [held] { *held = *held == 0 ? 1 : -1; }));
+        QVERIFY(LogIdentity::start(name, [held] { *held = *held == 1 ? 2 : -1; }));
+        runUnder(QStringLiteral("logs/another.html"));
+        auto passed = std::make_shared<std::atomic<bool>>(false);
+        QVERIFY(LogIdentity::start(
+            other, [passed] { *passed = true; }, Background::AtEnd::Drop, LogIdentity::Lane::Folder));
+        QTRY_VERIFY(*passed);
+        QCOMPARE(int(*held), 0);
+        gate.open();
+        QTRY_COMPARE(int(*held), 2);
+    }
+
+    // The first work of a name not learned yet waits behind a gate held under another name of the
+    // file, and runs once it opens; so does the look that learns it when the name means the file as
+    // written.
+    void firstWorkOfANameWaitsBehindTheGate_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("./") << "./logs/./site.html";
+        QTest::newRow("linked folder") << "linked/./site.html";
+        QTest::newRow("link to the file") << "./link2.html";
+    }
+    void firstWorkOfANameWaitsBehindTheGate()
+    {
+        QFETCH(QString, other);
+        const QString name = QStringLiteral("logs/site.html");
+        runUnder(name);
+        LogIdentity::Gate gate = LogIdentity::hold(name);
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        QVERIFY(LogIdentity::start(other, [ran] { *ran = true; }));
+        // The queues of the folders as written and as they are have gone past it meanwhile.
+        runUnder(QStringLiteral("logs/another.html"));
+        runUnder(QDir::cleanPath(other) + QStringLiteral(".other"));
+        QVERIFY(!*ran);
+        gate.open();
+        QTRY_VERIFY(*ran);
+        QCOMPARE(LogIdentity::known(other), LogIdentity::known(name));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LogIdentity)
+#include "tst_LogIdentity.moc"
