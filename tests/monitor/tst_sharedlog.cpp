@@ -1,8 +1,9 @@
 // One log file shared by two sites that name it in different ways (relative and "./", "..", a
 // linked folder, a link to the file): the file has one writer. An entry of the second site that
-// comes while the first site's delivery is printed waits for the archive: it never lands between
-// the closing line and the archive, the archive ends with its one closing line and holds exactly
-// the entries taken before the delivery, in their order, and the entry begins the next log.
+// comes while the first site's delivery is printed begins the next log: the archive ends with its
+// one closing line and holds exactly the entries taken before the delivery, in their order, and
+// the live log never holds a closing line. A site that names the log by a link to it archives the
+// file, not the link.
 // Headless, with a clock of the test's own; printing goes to the test's handler.
 #include "../core/CoreTestSupport.h"
 #include "Background.h"
@@ -97,14 +98,18 @@ private slots:
     // while A's log is printed (after its closing line, before its archive) B takes entry b2.
     void entryOfAnotherNameWaitsForTheArchive_data()
     {
+        QTest::addColumn<QString>("nameA");
         QTest::addColumn<QString>("nameB");
-        QTest::newRow("relative and ./") << "./logs/site.html";
-        QTest::newRow("..") << "logs/x/../site.html";
-        QTest::newRow("linked folder") << "linked/site.html";
-        QTest::newRow("link to the file") << "link.html";
+        const QString log = QStringLiteral("logs/site.html");
+        QTest::newRow("relative and ./") << log << "./logs/site.html";
+        QTest::newRow("..") << log << "logs/x/../site.html";
+        QTest::newRow("linked folder") << log << "linked/site.html";
+        QTest::newRow("link to the file") << log << "link.html";
+        QTest::newRow("delivered through the link") << "link.html" << log;
     }
     void entryOfAnotherNameWaitsForTheArchive()
     {
+        QFETCH(QString, nameA);
         QFETCH(QString, nameB);
         const QString log = path(QStringLiteral("logs/site.html"));
         ProgramSiteTable().resetSites();
@@ -117,7 +122,7 @@ private slots:
             EventList::instance()->clearRows();
             prints.clear();
         });
-        SiteState *a = addSite(siteA(), QStringLiteral("10.0.0.5:80"), QStringLiteral("logs/site.html"));
+        SiteState *a = addSite(siteA(), QStringLiteral("10.0.0.5:80"), nameA);
         SiteState *b = addSite(ProgramSiteTable().appendSite(), QStringLiteral("10.0.0.6:80"), nameB);
 
         nextRow(b, QStringLiteral("b1"));
@@ -146,9 +151,9 @@ private slots:
             QDir(path(QStringLiteral("logs"))).entryList({QStringLiteral("site Archived Software Log *")});
         QCOMPARE(archives, QStringList{QStringLiteral("site Archived Software Log 03102026 0905.html")});
         const QByteArray archived = readAll(path(QStringLiteral("logs/") + archives[0]));
-        // Nothing was written into the log between its closing line and its archive.
-        QVERIFY2(duringPrint.endsWith(Closing), duringPrint.constData());
-        QCOMPARE(archived, duringPrint);
+        // The live log held no closing line while the archive was printed, and the link is a link.
+        QVERIFY2(!duringPrint.contains("</table>"), duringPrint.constData());
+        QVERIFY(QFileInfo(path(QStringLiteral("link.html"))).isSymLink());
         QCOMPARE(QString::fromLatin1(archived), prints[0]);
         const QList<QByteArray> rows = archived.split('\n');
         QCOMPARE(rows.size(), 5); // the header, b1, a1, the closing line and the empty rest
