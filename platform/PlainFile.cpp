@@ -20,7 +20,7 @@ QString systemReason(int error)
 
 // Opens the path without blocking (a FIFO without a reader, a device) and keeps the descriptor
 // only when it is a plain file. -1 with the reason otherwise.
-int openPlain(const QString &path, int flags, QString *error, bool *created = nullptr)
+int openPlain(const QString &path, int flags, QString *error, bool *created = nullptr, bool throughLink = false)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
@@ -32,7 +32,7 @@ int openPlain(const QString &path, int flags, QString *error, bool *created = nu
             *created = fd >= 0;
             if (fd < 0 && errno == EEXIST) { // made by someone else meanwhile
                 fd = ::open(name.constData(), (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0 && errno == ENOENT) {
+                if (fd < 0 && errno == ENOENT && throughLink) {
                     // A link whose file is gone (archived under another of its names): the file is
                     // made where the link leads.
                     fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -82,10 +82,11 @@ Status status(const QString &path)
     return {true, true, qint64(st.st_size), QString()};
 }
 
-AppendResult append(const QString &path, const QByteArray &bytes, bool create)
+AppendResult append(const QString &path, const QByteArray &bytes, bool create, bool throughLink)
 {
     AppendResult r;
-    const int fd = openPlain(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &r.error, &r.created);
+    const int fd =
+        openPlain(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &r.error, &r.created, throughLink);
     if (fd < 0)
         return r;
     r.opened = true;

@@ -28,7 +28,9 @@ struct Status
 // What is at the path, without opening it.
 Status status(const QString &path);
 
-// Appends the bytes. With create, a missing file is made first (created then tells so). The bytes
+// Appends the bytes. With create, a missing file is made first (created then tells so), in the
+// path's own place: a link there that leads nowhere makes no file, unless throughLink asks for the
+// file where the link leads (a log named by a link to it, whose file went to its archive). The bytes
 // go straight to the file, so a full disk shows here, and a part that got in is cut off again: the
 // file keeps its old length. Returns the reason on failure, empty when every byte was written.
 struct AppendResult
@@ -38,7 +40,7 @@ struct AppendResult
     bool created = false;   // the call made the file
     qint64 sizeBefore = -1; // the file's length before the bytes went in (-1: not known)
 };
-AppendResult append(const QString &path, const QByteArray &bytes, bool create = false);
+AppendResult append(const QString &path, const QByteArray &bytes, bool create = false, bool throughLink = false);
 
 // Reads the whole file into *bytes; the reason on failure, empty on success. stop, when given, is
 // asked between blocks: when it says so the read ends early with the reason readStopped().

@@ -43,7 +43,9 @@ EntryResult writeEntry(const EntryWrite &w)
             lines = w.html->lines;
             r.begunAsHtml = true;
         }
-        const PlainFile::AppendResult begun = PlainFile::append(w.file, lineBytes(header), !before.exists);
+        // A log named by a link to its file is made again where the link leads.
+        const PlainFile::AppendResult begun =
+            PlainFile::append(w.file, lineBytes(header), !before.exists, /*throughLink=*/true);
         if (!begun.opened && begun.error != PlainFile::notAPlainFile()) {
             r.outcome = EntryResult::NotCreated;
             r.reason = begun.error;

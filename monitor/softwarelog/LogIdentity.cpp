@@ -35,13 +35,12 @@ QString laneOf(const Id &log, Lane lane)
     return lane == Lane::File ? log.file : QString();
 }
 
-// The log's work that came before its name was known, in order: pieces, and gates.
+// The log's work that came before its name was known, in order.
 struct Waiting
 {
     std::function<void()> fn;
     Background::AtEnd atEnd = Background::AtEnd::Drop;
     Lane lane = Lane::File;
-    std::shared_ptr<Gate::State> gate; // set: a gate, not work
 };
 
 struct Name
@@ -66,51 +65,17 @@ Names &names()
 }
 } // namespace
 
-struct Gate::State
-{
-    bool opened = false;
-    Background::Gate gate; // placed once the log is known
-};
-
-struct Gate::Holder
-{
-    std::shared_ptr<State> state;
-    ~Holder() { open(); }
-    void open()
-    {
-        Background::Gate placed;
-        {
-            const std::lock_guard lk(names().lock);
-            state->opened = true;
-            placed = std::move(state->gate);
-        }
-        placed.open();
-    }
-};
-
 namespace {
-// Places the gate in the log's lane, unless it was opened before it could be. Under the lock.
-void place(Gate::State &gate, const Id &log)
-{
-    if (!gate.opened)
-        gate.gate = Background::hold(queueOf(log), log.file);
-}
-
 // Takes the work that waited for the name, now that it means log. When the look's own piece may run
-// it (the name means the file as written, and no gate is among it: the work behind a gate stays
-// behind it), it goes to *here, in order; otherwise it is handed on to the log's lane, in order.
-// Under the lock.
+// it (the name means the file as written), it goes to *here, in order; otherwise it is handed on to
+// the log's lane, in order. Under the lock.
 void learn(Name &n, const Id &log, bool asWritten, std::vector<Waiting> *here)
 {
     n.log = log;
     n.lookingUp = false;
-    const bool inPlace = asWritten && std::none_of(n.waiting.cbegin(), n.waiting.cend(),
-                                                   [](const Waiting &w) { return w.gate; });
     for (Waiting &w : n.waiting) {
-        if (inPlace)
+        if (asWritten)
             here->push_back(std::move(w));
-        else if (w.gate)
-            place(*w.gate, log);
         else
             Background::handOn(queueOf(log), std::move(w.fn), w.atEnd, laneOf(log, w.lane));
     }
@@ -172,34 +137,10 @@ bool start(const QString &name, std::function<void()> fn, Background::AtEnd atEn
     Name &n = names().names[absolute];
     if (n.log && n.waiting.empty())
         return Background::start(queueOf(*n.log), std::move(fn), atEnd, laneOf(*n.log, lane));
-    n.waiting.push_back({std::move(fn), atEnd, lane, nullptr});
+    n.waiting.push_back({std::move(fn), atEnd, lane});
     if (!n.lookingUp)
         lookUp(absolute);
     return n.lookingUp;
-}
-
-void Gate::open()
-{
-    if (m_holder)
-        m_holder->open();
-}
-
-Gate hold(const QString &name)
-{
-    Gate gate;
-    gate.m_holder = std::make_shared<Gate::Holder>();
-    gate.m_holder->state = std::make_shared<Gate::State>();
-    const QString absolute = absoluteAsWritten(name);
-    const std::lock_guard lk(names().lock);
-    Name &n = names().names[absolute];
-    if (n.log && n.waiting.empty()) {
-        place(*gate.m_holder->state, *n.log);
-        return gate;
-    }
-    n.waiting.push_back({nullptr, Background::AtEnd::Drop, Lane::File, gate.m_holder->state});
-    if (!n.lookingUp)
-        lookUp(absolute);
-    return gate;
 }
 
 } // namespace LogIdentity

@@ -2,7 +2,7 @@
 // a site spells it: "logs/site.html", "./logs/site.html", "logs/x/../site.html", the same file
 // through a linked folder or a link to the file are one log, with one writer: the lane of that file
 // on the queue of its folder (Background). So the entries of every site that shares a log keep their
-// order, and none lands between a delivery's read and its archive.
+// order, and none lands inside a delivery.
 //
 // What a name means is the file system's to say (links), and the UI thread never looks at the file
 // system (a share that stops answering would hold every site's polling). So a name is looked up on
@@ -37,29 +37,14 @@ Id known(const QString &name);
 // The queue of a log folder's file work.
 QString queueOf(const Id &log);
 
-// The log's file work is held by a delivery of the log (File) or is not (Folder: a look that only
-// reads).
+// The log's file work runs in the log's own lane (File), or in the folder's (Folder: a look that
+// only reads).
 enum class Lane { File, Folder };
 
 // Starts fn on the log's queue, in its lane or the folder's, after the work of the log started
 // before it. False when the program is ending: nothing runs.
 bool start(const QString &name, std::function<void()> fn, Background::AtEnd atEnd = Background::AtEnd::Drop,
            Lane lane = Lane::File);
-
-// A gate at the end of the log's lane (Background::hold): the log's later work waits until it is
-// opened, or its last copy goes, or the program ends.
-class Gate
-{
-public:
-    void open();
-    struct State;
-
-private:
-    friend Gate hold(const QString &name);
-    struct Holder;
-    std::shared_ptr<Holder> m_holder;
-};
-Gate hold(const QString &name);
 
 // Runs work on the log's queue and hands its result to done on the UI thread while the listener
 // lives (Background::run). False when the program is ending: nothing runs.

@@ -26,6 +26,12 @@ class tst_LogIdentity : public QObject
         QVERIFY2(QFile::link(target, name), qPrintable(name));
     }
     // Runs fn under the name on its log's queue and waits until it has run.
+    // Holds the lane of the file that the name (already used) means.
+    static Background::Gate holdLane(const QString &name)
+    {
+        const LogIdentity::Id log = LogIdentity::known(name);
+        return Background::hold(LogIdentity::queueOf(log), log.file);
+    }
     static void runUnder(const QString &name)
     {
         auto ran = std::make_shared<std::atomic<bool>>(false);
@@ -125,7 +131,7 @@ private slots:
         QCOMPARE(LogIdentity::known(name), LogIdentity::resolve(name));
     }
 
-    // A gate held under one name holds the work of every other name of the file, in the order it
+    // A gate held in the lane of the file one name means holds the work of every other name of the file, in the order it
     // came; the folder's own lane and other files go on meanwhile.
     void gateHoldsEveryNameOfTheFile_data()
     {
@@ -141,7 +147,7 @@ private slots:
         const QString name = QStringLiteral("logs/site.html");
         runUnder(name);
         runUnder(other);
-        LogIdentity::Gate gate = LogIdentity::hold(name);
+        Background::Gate gate = holdLane(name);
         auto held = std::make_shared<std::atomic<int>>(0);
         QVERIFY(LogIdentity::start(other, [held] { *held = *held == 0 ? 1 : -1; }));
         QVERIFY(LogIdentity::start(name, [held] { *held = *held == 1 ? 2 : -1; }));
@@ -155,8 +161,8 @@ private slots:
         QTRY_COMPARE(int(*held), 2);
     }
 
-    // The first work of a name not learned yet waits behind a gate held under another name of the
-    // file, and runs once it opens; so does the look that learns it when the name means the file as
+    // The first work of a name not learned yet waits behind a gate held in the lane of the file
+    // another name means, and runs once it opens; so does the look that learns it when the name means the file as
     // written.
     void firstWorkOfANameWaitsBehindTheGate_data()
     {
@@ -170,7 +176,7 @@ private slots:
         QFETCH(QString, other);
         const QString name = QStringLiteral("logs/site.html");
         runUnder(name);
-        LogIdentity::Gate gate = LogIdentity::hold(name);
+        Background::Gate gate = holdLane(name);
         auto ran = std::make_shared<std::atomic<bool>>(false);
         QVERIFY(LogIdentity::start(other, [ran] { *ran = true; }));
         // The queues of the folders as written and as they are have gone past it meanwhile.
