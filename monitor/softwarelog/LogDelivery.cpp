@@ -17,7 +17,8 @@
 #include <memory>
 #include <optional>
 
-LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText)
+LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText,
+                                 bool archived)
 {
     QString head;
     QString rest = logText;
@@ -40,7 +41,10 @@ LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, con
             "If you would like to change the interval or disable auto-emailing, go to Vorrindesk's "
             "configuration window, select 'Logs' tab in the 'Site' tab option, click 'Local Logs', and "
             "click 'Delivery Options'.") +
-        br + br + QStringLiteral("This log file is now archived.") + br + br +
+        br + br +
+        (archived ? QStringLiteral("This log file is now archived.")
+                  : QStringLiteral("This log file could not be archived; its next delivery holds these rows again.")) +
+        br + br +
         QString(100, QLatin1Char('=')) + br + rest;
     return {text, html ? QStringLiteral("html") : QStringLiteral("plain")};
 }
@@ -218,7 +222,8 @@ private:
     bool SendLogInEmail()
     {
         const EmailSettingsRecord &es = m_order.mailSettings;
-        const LogEmailBody mail = ComposeLogEmailBody(m_outcome.read.text, m_order.ext, m_order.intervalText);
+        const LogEmailBody mail = ComposeLogEmailBody(m_outcome.read.text, m_order.ext, m_order.intervalText,
+                                                      !m_outcome.read.archived.isEmpty());
         const QString &archive = m_outcome.read.archived;
         const QString about =
             QStringLiteral("the software log \"") + m_order.file +

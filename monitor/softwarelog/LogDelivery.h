@@ -21,13 +21,15 @@
 class QObject;
 
 // The delivery e-mail's body and content type for a log's text and extension (lower case): an
-// HTML log keeps its head up to "<body>" in front of the notice.
+// HTML log keeps its head up to "<body>" in front of the notice. The notice says whether the log was
+// archived.
 struct LogEmailBody
 {
     QString body;
     QString contentType;
 };
-LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText);
+LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText,
+                                 bool archived = true);
 
 // What a tick found due, with everything the delivery needs as the site stood at the tick.
 struct LogDeliveryOrder

@@ -1334,8 +1334,15 @@ private slots:
         QVERIFY(QarnTest::closedAtMostOnce(archived));
         QVERIFY(archived.endsWith(Closing));
         QCOMPARE(mailer->sent.size(), email ? 2 : 0);
-        if (email)
+        if (email) {
             QVERIFY(mailer->sent[1].body.endsWith(QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
+            // Each e-mail's notice says what became of the log.
+            const QString refused = QStringLiteral(
+                "This log file could not be archived; its next delivery holds these rows again.");
+            QVERIFY(mailer->sent[0].body.contains(refused));
+            QVERIFY(!mailer->sent[0].body.contains(QStringLiteral("This log file is now archived.")));
+            QVERIFY(mailer->sent[1].body.contains(QStringLiteral("This log file is now archived.")));
+        }
         QCOMPARE(events.filter(QStringLiteral("could not be archived")).size(), 1);
     }
 
