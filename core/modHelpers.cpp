@@ -96,9 +96,10 @@ QString GetNextAvailFile(const QString &path, bool nameOnly, QString *trapText)
         path, nameOnly, [](const QString &candidate) { return !FileExists(candidate); }, trapText);
 }
 
-QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake)
+QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake,
+                         QString *trapText)
 {
-    return nextName(path, false, mayTake);
+    return nextName(path, false, mayTake, trapText);
 }
 
 bool ClearFile(const QString &path, QString *reason)

@@ -21,8 +21,9 @@ QString GetNextAvailFile(const QString &path, bool nameOnly = false);
 // (for the caller to write on the UI thread) instead of the error log.
 QString GetNextAvailFile(const QString &path, bool nameOnly, QString *trapText);
 // The same series of names, taking the first one that `mayTake` accepts (a full path) instead of
-// the first that no file has.
-QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake);
+// the first that no file has; with trapText, as above away from the UI thread.
+QString GetNextAvailFile(const QString &path, const std::function<bool(const QString &)> &mayTake,
+                         QString *trapText = nullptr);
 // Creates the file or cuts it to length 0; when it cannot, the system's reason goes to *reason.
 bool ClearFile(const QString &path, QString *reason = nullptr);
 // Last-write time in local time, to the second; the zero date (30 Dec 1899) when unreadable.

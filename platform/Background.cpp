@@ -27,18 +27,10 @@ constexpr int AnsweringThreads = 4;
 // How often the end of the program looks whether a thread must be made for what it waits for.
 constexpr int EndLookMs = 50;
 
-// A gate in a lane: open or not, under the pool's lock.
-struct GateState
-{
-    bool open = false;
-};
-
 struct Piece
 {
     std::function<void()> fn;
     AtEnd atEnd = AtEnd::Drop;
-    QString lane;
-    std::shared_ptr<GateState> gate; // set: a gate in the lane, not work
 };
 
 struct Queue
@@ -88,27 +80,6 @@ int threadBound(const Pool &p)
     return p.maxThreads > 0 ? p.maxThreads : MaxThreads;
 }
 
-// The first piece of the queue that may run: a piece waits behind a gate of its own lane that is
-// not open yet. Open gates met on the way are taken out. end() when none may run. Called under the
-// lock.
-std::deque<Piece>::iterator firstRunnable(Queue &q)
-{
-    QSet<QString> held;
-    for (auto it = q.pieces.begin(); it != q.pieces.end();) {
-        if (it->gate) {
-            if (it->gate->open) {
-                it = q.pieces.erase(it);
-                continue;
-            }
-            held.insert(it->lane);
-        } else if (held.isEmpty() || !held.contains(it->lane)) {
-            return it;
-        }
-        ++it;
-    }
-    return q.pieces.end();
-}
-
 void markReady(Pool &p, const QString &name, Queue &q)
 {
     q.ready = true;
@@ -117,14 +88,14 @@ void markReady(Pool &p, const QString &name, Queue &q)
     p.work.notify_one();
 }
 
-// After a piece ended or a gate opened: the queue waits for a thread again when it has a piece
-// that may run, and goes when it holds nothing. Called under the lock.
+// After a piece ended: the queue waits for a thread again when it has a piece to run, and goes
+// when it holds nothing. Called under the lock.
 void settle(Pool &p, std::unordered_map<QString, Queue>::iterator it)
 {
     Queue &q = it->second;
     if (q.running || q.ready)
         return;
-    if (!p.over && firstRunnable(q) != q.pieces.end())
+    if (!p.over && !q.pieces.empty())
         markReady(p, it->first, q);
     else if (q.pieces.empty())
         p.queues.erase(it);
@@ -142,12 +113,11 @@ void runWorker(Worker *self)
         p.ready.pop_front();
         Queue &q = p.queues[name];
         q.ready = false;
-        const auto next = firstRunnable(q);
-        if (next == q.pieces.end()) // (a gate never closes again: not met)
+        if (q.pieces.empty())
             continue;
         q.running = true;
-        Piece piece = std::move(*next);
-        q.pieces.erase(next);
+        Piece piece = std::move(q.pieces.front());
+        q.pieces.pop_front();
         --p.idle;
         self->busy = true;
         self->since = p.clock.elapsed();
@@ -342,16 +312,15 @@ bool noneRunning(const Pool &p)
     return true;
 }
 
-// Takes the queued pieces out of the queues, those to be dropped only or all of them, with every
-// gate (all open by then); the queues left with work wait for a thread. Called under the lock.
+// Takes the queued pieces out of the queues, those to be dropped only or all of them; the queues
+// left with work wait for a thread. Called under the lock.
 void takeQueued(Pool &p, bool all, std::deque<Piece> *out)
 {
     p.ready.clear();
     for (auto &[name, q] : p.queues) {
         std::deque<Piece> kept;
         for (Piece &piece : q.pieces)
-            if (!piece.gate)
-                (all || piece.atEnd == AtEnd::Drop ? *out : kept).push_back(std::move(piece));
+            (all || piece.atEnd == AtEnd::Drop ? *out : kept).push_back(std::move(piece));
         q.pieces = std::move(kept);
         q.ready = !q.running && !q.pieces.empty();
         if (q.ready) {
@@ -362,47 +331,6 @@ void takeQueued(Pool &p, bool all, std::deque<Piece> *out)
     p.work.notify_all();
 }
 } // namespace
-
-struct Gate::Holder
-{
-    std::shared_ptr<GateState> state;
-    QString queue;
-    ~Holder() { open(); }
-    void open()
-    {
-        if (!state)
-            return;
-        Pool &p = pool();
-        const std::lock_guard lk(p.lock);
-        if (state->open)
-            return;
-        state->open = true;
-        const auto it = p.queues.find(queue);
-        if (it != p.queues.end() && !p.closing)
-            settle(p, it);
-        ensureThreads(p);
-    }
-};
-
-void Gate::open()
-{
-    if (m_holder)
-        m_holder->open();
-}
-
-Gate hold(const QString &queue, const QString &lane)
-{
-    Pool &p = pool();
-    const std::lock_guard lk(p.lock);
-    if (p.closing)
-        return Gate(); // nothing is started behind it any more
-    auto state = std::make_shared<GateState>();
-    p.queues[queue].pieces.push_back({nullptr, AtEnd::Drop, lane, state});
-    auto holder = std::make_shared<Gate::Holder>();
-    holder->state = std::move(state);
-    holder->queue = queue;
-    return Gate(std::move(holder));
-}
 
 bool ending()
 {
@@ -440,17 +368,17 @@ void start(std::function<void()> fn)
 }
 
 namespace {
-// Puts the piece at the end of the queue's lane. During the end's wait, a piece handed on that must
-// be carried out is still taken; everything else is refused once the end has begun.
-bool enqueue(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane, bool handedOn)
+// Puts the piece at the end of the queue. During the end's wait, a piece handed on that must be
+// carried out is still taken; everything else is refused once the end has begun.
+bool enqueue(const QString &queue, std::function<void()> fn, AtEnd atEnd, bool handedOn)
 {
     Pool &p = pool();
     std::unique_lock lk(p.lock);
     if (p.over || (p.closing && !(handedOn && atEnd == AtEnd::Finish)))
         return false;
     Queue &q = p.queues[queue];
-    q.pieces.push_back({std::move(fn), atEnd, lane, nullptr});
-    if (!q.running && !q.ready && firstRunnable(q) != q.pieces.end())
+    q.pieces.push_back({std::move(fn), atEnd});
+    if (!q.running && !q.ready)
         markReady(p, queue, q);
     ensureThreads(p);
     // A piece that turns out stuck is said, and the work behind it gets a thread.
@@ -459,14 +387,14 @@ bool enqueue(const QString &queue, std::function<void()> fn, AtEnd atEnd, const 
 }
 } // namespace
 
-bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd)
 {
-    return enqueue(queue, std::move(fn), atEnd, lane, false);
+    return enqueue(queue, std::move(fn), atEnd, false);
 }
 
-bool handOn(const QString &queue, std::function<void()> fn, AtEnd atEnd, const QString &lane)
+bool handOn(const QString &queue, std::function<void()> fn, AtEnd atEnd)
 {
-    return enqueue(queue, std::move(fn), atEnd, lane, true);
+    return enqueue(queue, std::move(fn), atEnd, true);
 }
 
 void setStuckReporter(std::function<void(const QString &)> report)
@@ -513,11 +441,6 @@ bool shutDown(int waitMs)
     if (p.closing)
         return noneRunning(p) && p.ready.empty();
     p.closing = true;
-    // Every gate opens: what waited behind one is carried out or dropped like the rest.
-    for (auto &[name, q] : p.queues)
-        for (Piece &piece : q.pieces)
-            if (piece.gate)
-                piece.gate->open = true;
     takeQueued(p, false, &dropped);
     // What must be finished runs on, within the bound; a thread is made for it where the others
     // are stuck.

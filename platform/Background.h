@@ -4,9 +4,7 @@
 //
 // Work goes into queues. The pieces of one queue run one after another in the order they came; the
 // queues run side by side, so a piece that blocks (a log folder on a share that stopped answering)
-// holds back only the pieces of its own queue. Within a queue, a piece may belong to a lane (a
-// file of the folder): a gate held in a lane (hold) keeps the lane's later pieces waiting while
-// the queue's other pieces run on, so that work begun on one file is not cut by other work on it.
+// holds back only the pieces of its own queue.
 // The threads that run them last as long as the program: work comes in bursts (every site's log
 // in the same minute), and threads that came for each burst and went after it would each take an
 // allocator arena of their own, spreading what a burst leaves behind over ever more heaps. A few
@@ -65,35 +63,13 @@ private:
 
 // Starts fn on the program's shared queue, after the work started there before it.
 void start(std::function<void()> fn);
-// Starts fn on the named queue (for example a folder), after the work started there before it,
-// in the lane named (for example a file of that folder; none: the queue's own lane). False when
-// the program is ending: the piece is dropped.
-bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop,
-           const QString &lane = QString());
-// The same from a piece that runs, for work it passes on to another queue or lane (a piece that
-// finds out where its work belongs): as long as the end's wait lasts, a piece handed on that must
-// be carried out is taken and carried out within that wait.
-bool handOn(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop,
-            const QString &lane = QString());
-
-// A gate in a lane of a queue: the pieces started in that lane after it wait until it is opened;
-// those before it and those of the queue's other lanes run as usual. It opens when open() is
-// called, when the last copy of it goes, and when the program ends (what waits behind it is then
-// carried out or dropped as its AtEnd says).
-class Gate
-{
-public:
-    Gate() = default;
-    void open();
-
-private:
-    friend Gate hold(const QString &queue, const QString &lane);
-    struct Holder; // opens the gate as the last copy goes
-    explicit Gate(std::shared_ptr<Holder> holder) : m_holder(std::move(holder)) {}
-    std::shared_ptr<Holder> m_holder;
-};
-// Puts a gate at the end of the lane, now.
-Gate hold(const QString &queue, const QString &lane);
+// Starts fn on the named queue (for example a folder), after the work started there before it.
+// False when the program is ending: the piece is dropped.
+bool start(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop);
+// The same from a piece that runs, for work it passes on to another queue (a piece that finds out
+// where its work belongs): as long as the end's wait lasts, a piece handed on that must be carried
+// out is taken and carried out within that wait.
+bool handOn(const QString &queue, std::function<void()> fn, AtEnd atEnd = AtEnd::Drop);
 
 // Whether the program is ending: a long piece (a large file read) may stop early, since its result
 // can no longer be handed back. Safe from any thread.
@@ -135,9 +111,9 @@ std::function<void()> handingBack(QObject *listener, std::function<T()> work, st
 // False when the program is ending: nothing runs.
 template <typename T>
 bool run(QObject *listener, const QString &queue, std::function<T()> work, std::function<void(T)> done,
-         AtEnd atEnd = AtEnd::Drop, const QString &lane = QString())
+         AtEnd atEnd = AtEnd::Drop)
 {
-    return start(queue, handingBack(listener, std::move(work), std::move(done)), atEnd, lane);
+    return start(queue, handingBack(listener, std::move(work), std::move(done)), atEnd);
 }
 // The same on the shared queue.
 template <typename T> void run(QObject *listener, std::function<T()> work, std::function<void(T)> done)

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -20,7 +21,7 @@ QString systemReason(int error)
 
 // Opens the path without blocking (a FIFO without a reader, a device) and keeps the descriptor
 // only when it is a plain file. -1 with the reason otherwise.
-int openPlain(const QString &path, int flags, QString *error, bool *created = nullptr, bool throughLink = false)
+int openPlain(const QString &path, int flags, QString *error, bool *created = nullptr)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
@@ -30,15 +31,8 @@ int openPlain(const QString &path, int flags, QString *error, bool *created = nu
         if (fd < 0 && errno == ENOENT) {
             fd = ::open(name.constData(), flags | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
             *created = fd >= 0;
-            if (fd < 0 && errno == EEXIST) { // made by someone else meanwhile
+            if (fd < 0 && errno == EEXIST) // made by someone else meanwhile
                 fd = ::open(name.constData(), (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0 && errno == ENOENT && throughLink) {
-                    // A link whose file is gone (archived under another of its names): the file is
-                    // made where the link leads.
-                    fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-                    *created = fd >= 0;
-                }
-            }
         }
     } else {
         fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -82,11 +76,11 @@ Status status(const QString &path)
     return {true, true, qint64(st.st_size), QString()};
 }
 
-AppendResult append(const QString &path, const QByteArray &bytes, bool create, bool throughLink)
+AppendResult append(const QString &path, const QByteArray &bytes, bool create)
 {
     AppendResult r;
     const int fd =
-        openPlain(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &r.error, &r.created, throughLink);
+        openPlain(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &r.error, &r.created);
     if (fd < 0)
         return r;
     r.opened = true;
@@ -160,31 +154,118 @@ QString cutTo(const QString &path, qint64 length)
     return error;
 }
 
-QString cutEnding(const QString &path, const QByteArray &ending, bool *cut)
+QString tail(const QString &path, QByteArray *bytes, qint64 *size)
 {
-    *cut = false;
     QString error;
-    const int fd = openPlain(path, O_RDWR, &error);
+    const int fd = openPlain(path, O_RDONLY, &error);
     if (fd < 0)
         return error;
     struct stat st;
-    QByteArray tail(ending.size(), '\0');
     if (::fstat(fd, &st) != 0) {
         error = systemReason(errno);
-    } else if (st.st_size >= ending.size()) {
-        const off_t at = st.st_size - ending.size();
-        const ssize_t n = ::pread(fd, tail.data(), size_t(tail.size()), at);
-        if (n < 0)
-            error = systemReason(errno);
-        else if (n == tail.size() && tail == ending) {
-            if (::ftruncate(fd, at) != 0)
-                error = systemReason(errno);
-            else
-                *cut = true;
+    } else {
+        *size = qint64(st.st_size);
+        const qint64 length = qMin<qint64>(*size, TailBytes);
+        bytes->resize(qsizetype(length));
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(fd, bytes->data() + done, size_t(length - done), off_t(*size - length + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? systemReason(errno) : QStringLiteral("the file changed while it was read");
+                break;
+            }
+            done += n;
         }
     }
     ::close(fd);
     return error;
+}
+
+QString cutEnding(const QString &path, const EndingFinder &find, bool *cut)
+{
+    *cut = false;
+    QByteArray last;
+    qint64 size = 0;
+    QString error = tail(path, &last, &size);
+    if (!error.isEmpty())
+        return error;
+    const qint64 at = find(last, size);
+    if (at < 0)
+        return {};
+    // Opened for writing only now that there is something to cut.
+    const int fd = openPlain(path, O_WRONLY, &error);
+    if (fd < 0)
+        return error;
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        error = systemReason(errno);
+    else if (qint64(now.st_size) != size)
+        error = QStringLiteral("the file changed while it was looked at");
+    else if (::ftruncate(fd, off_t(at)) != 0)
+        error = systemReason(errno);
+    else
+        *cut = true;
+    ::close(fd);
+    return error;
+}
+
+namespace {
+bool &renameWithoutNoReplace()
+{
+    static bool on = false;
+    return on;
+}
+} // namespace
+
+QString rename(const QString &from, const QString &to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (!renameWithoutNoReplace()) {
+        if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return systemReason(errno);
+    }
+    // The file system has no rename that never replaces: a second name, then the first one goes.
+    // A link never replaces an existing name either.
+    if (::link(a.constData(), b.constData()) != 0)
+        return systemReason(errno);
+    if (::unlink(a.constData()) != 0) {
+        const int unlinkError = errno;
+        ::unlink(b.constData()); // the file keeps its one name
+        return systemReason(unlinkError);
+    }
+    return {};
+}
+
+QString link(const QString &from, const QString &to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return systemReason(errno);
+    return {};
+}
+
+QString remove(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        return systemReason(errno);
+    return {};
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void setRenameWithoutNoReplaceForTests(bool on)
+{
+    renameWithoutNoReplace() = on;
 }
 
 QString clear(const QString &path)

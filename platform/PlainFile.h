@@ -29,9 +29,7 @@ struct Status
 Status status(const QString &path);
 
 // Appends the bytes. With create, a missing file is made first (created then tells so), in the
-// path's own place: a link there that leads nowhere makes no file, unless throughLink asks for the
-// file where the link leads (a log named by a link to it, whose file went to its archive). The bytes
-// go straight to the file, so a full disk shows here, and a part that got in is cut off again: the
+// path's own place: a link there that leads nowhere makes no file. The bytes go straight to the file, so a full disk shows here, and a part that got in is cut off again: the
 // file keeps its old length. Returns the reason on failure, empty when every byte was written.
 struct AppendResult
 {
@@ -40,7 +38,7 @@ struct AppendResult
     bool created = false;   // the call made the file
     qint64 sizeBefore = -1; // the file's length before the bytes went in (-1: not known)
 };
-AppendResult append(const QString &path, const QByteArray &bytes, bool create = false, bool throughLink = false);
+AppendResult append(const QString &path, const QByteArray &bytes, bool create = false);
 
 // Reads the whole file into *bytes; the reason on failure, empty on success. stop, when given, is
 // asked between blocks: when it says so the read ends early with the reason readStopped().
@@ -50,9 +48,34 @@ QString readStopped();
 // Cuts a plain file back to length (what was appended after it is taken back); the reason on
 // failure, empty on success.
 QString cutTo(const QString &path, qint64 length);
-// Cuts the bytes off the end of a plain file when it ends with them (cut then tells so); the
-// reason on failure, empty on success (also when the file does not end with them).
-QString cutEnding(const QString &path, const QByteArray &ending, bool *cut);
+// The last bytes of a plain file (up to TailBytes), read through a descriptor opened for reading
+// only; *size receives the file's length. The reason on failure.
+inline constexpr qint64 TailBytes = 64 * 1024;
+QString tail(const QString &path, QByteArray *bytes, qint64 *size);
+
+// Cuts an ending off a plain file. The file's last bytes (up to TailBytes) are read, through a
+// descriptor opened for reading only, and `find` is asked where the ending begins (-1: there is
+// none); only then is the file opened for writing and cut there, provided it has not grown
+// meanwhile. So a file that takes appends only (an append-only file) is looked at without a
+// refusal, and refuses only a cut. cut tells whether it was cut; the reason on failure, empty on
+// success (also when there was nothing to cut).
+using EndingFinder = std::function<qint64(const QByteArray &tail, qint64 fileSize)>;
+QString cutEnding(const QString &path, const EndingFinder &find, bool *cut);
+
+// Gives the file a new name, never replacing a file that has that name: the system's rename with
+// no replacement, or, where the file system does not offer it, a second name (a link) and the old
+// one removed. Never a copy. The system's reason on failure, empty on success.
+QString rename(const QString &from, const QString &to);
+// Gives the file a second name, never replacing a file that has that name; the reason on failure.
+QString link(const QString &from, const QString &to);
+// Removes the name (the file goes with its last name); the reason on failure.
+QString remove(const QString &path);
+// Whether both names name the same file.
+bool sameFile(const QString &a, const QString &b);
+
+// Test hook: rename as on a file system without a rename that never replaces (a link and an
+// unlink).
+void setRenameWithoutNoReplaceForTests(bool on);
 
 // Cuts an existing plain file to length 0 (a missing file is not made); the reason on failure,
 // empty on success.

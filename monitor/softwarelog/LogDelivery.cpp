@@ -8,6 +8,7 @@
 #include "Print.h"
 #include "modMain.h"
 #include "modSoftwareLog.h"
+#include "OwedArchives.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText,
@@ -74,6 +76,48 @@ QSet<QString> &unarchivedLogs()
     return files;
 }
 
+// Where a delivery's archive lies while it is delivered, shared by the pieces of work that rename
+// it (on the log's folder's queue) and the UI thread.
+struct ArchiveState
+{
+    std::mutex lock;
+    QString pending;         // its pending name (empty: it has its own name, or none was made)
+    QString archived;        // its own name
+    OwedArchives::Owed owed; // what it still owes
+};
+
+// Renames the archive to what it owes now (a pending name, or its own one once it owes nothing):
+// on the log's folder's queue, from any thread, and carried out within the end's wait.
+void settleOnQueue(const std::shared_ptr<ArchiveState> &state, quint64 ledgerId, std::function<void()> done = {},
+                   QObject *listener = nullptr)
+{
+    QString queueFile;
+    {
+        const std::lock_guard lk(state->lock);
+        queueFile = state->pending;
+    }
+    const Background::Return back(listener);
+    const auto piece = [state, ledgerId, back, done = std::move(done)] {
+        {
+            const std::lock_guard lk(state->lock);
+            if (!state->pending.isEmpty()) {
+                const LogFileWork::Settled s = LogFileWork::settle(state->pending, state->archived, state->owed);
+                state->pending = s.pending;
+                if (s.pending.isEmpty()) {
+                    state->archived = s.archived;
+                    LogWorkLedger::deliveryArchived(ledgerId, s.archived);
+                } else {
+                    LogWorkLedger::deliveryPending(ledgerId, s.pending);
+                }
+            }
+        }
+        if (done)
+            back.post(done);
+    };
+    if (queueFile.isEmpty() || !LogIdentity::startOnFileQueue(queueFile, piece))
+        piece(); // nothing to rename, or the end's wait is over: told at once
+}
+
 // One delivery under way. It belongs to the application object, not to the site or the listener,
 // and goes once its outcome was told. Each outcome (archived, printed, e-mailed, failed) is noted
 // in the ledger where it happens, so that the end of the program says only what happened.
@@ -83,36 +127,37 @@ public:
     Delivery(const LogDeliveryOrder &order, QObject *listener, std::function<void()> handedOver,
              std::function<void(const LogDeliveryOutcome &)> done)
         : QObject(QCoreApplication::instance()), m_order(order), m_listener(listener),
-          m_handedOver(std::move(handedOver)), m_done(std::move(done))
+          m_handedOver(std::move(handedOver)), m_done(std::move(done)),
+          m_state(std::make_shared<ArchiveState>())
     {}
 
     void start()
     {
         m_ledgerId = LogWorkLedger::deliveryHanded(m_order.file, m_order.print, m_order.email);
         LogFileWork::DeliveryFile d;
-        d.file = m_order.file;
         d.closeHtml = m_order.closeHtml;
         d.header = m_order.header;
-        d.keepText = m_order.print || m_order.email;
+        d.owed = {m_order.print, m_order.email};
+        d.onlyWithArchive = m_order.onlyWithArchive;
+        d.resume = m_order.resumeArchive;
         const quint64 id = m_ledgerId;
         // A log can be megabytes long: it is archived, closed, read and decoded by the folder's
-        // worker in one piece of the log's lane, and the polls of every site go on meanwhile.
+        // worker in one piece, and the polls of every site go on meanwhile. The piece is given the
+        // file the log's name means (through a link, the file it leads to, archived beside it).
         const QDateTime archiveTime = m_order.archiveTime;
         const bool started = LogIdentity::run<LogFileWork::DeliveryRead>(
             this, m_order.file,
-            [d, archiveTime, id]() mutable {
-                // The file the log's name means is archived: through a link to the file, the file it
-                // leads to goes to its archive (beside it), not the link, which would leave the live
-                // log to take the archive's closing line.
-                d.file = LogIdentity::resolve(d.file).file;
-                d.archiveName = ArchiveName(d.file, archiveTime);
+            [d, archiveTime, id](const QString &file) mutable {
+                d.file = file;
+                d.archiveName = ArchiveName(file, archiveTime);
                 const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, Background::ending);
                 if (!read.toArchive())
-                    LogWorkLedger::deliveryFailed(id, read.closeError.isEmpty() ? read.readError
-                                                                                 : read.closeError);
+                    LogWorkLedger::deliveryFailed(id, read.closeError.isEmpty() ? read.readError : read.closeError);
+                if (!read.pending.isEmpty())
+                    LogWorkLedger::deliveryPending(id, read.pending);
                 else if (!read.archived.isEmpty())
                     LogWorkLedger::deliveryArchived(id, read.archived);
-                else
+                else if (!read.archiveError.isEmpty())
                     LogWorkLedger::deliveryNotArchived(id, read.archiveError);
                 return read;
             },
@@ -131,44 +176,70 @@ private:
         WriteErrorLog(m_order.siteKey + QStringLiteral(": ") + msg);
     }
 
+    QString archived() const
+    {
+        const std::lock_guard lk(m_state->lock);
+        return m_state->archived;
+    }
+
     void logRead(const LogFileWork::DeliveryRead &read)
     {
         m_outcome.read = read;
+        {
+            const std::lock_guard lk(m_state->lock);
+            m_state->pending = read.pending;
+            m_state->archived = read.archived;
+            m_state->owed = {m_order.print, m_order.email};
+        }
         for (const QString &note : read.notes)
             WriteErrorLog(note);
         if (read.reopened)
             tell(LogFileWork::reopenedText(m_order.file));
         if (!read.read()) {
-            // Nothing to deliver: the log is left as it was.
-            if (!m_listener) // the site that asked went meanwhile: the delivery says why
+            // Nothing to deliver. An archive that stays pending (it could not be taken back, or it
+            // was left before and cannot be closed or read) is delivered when it can be.
+            if (!read.pending.isEmpty() && !read.stopped)
+                OwedArchives::leave(read.pending);
+            if (!m_listener && !read.skipped) // the site that asked went meanwhile: the delivery says why
                 tell(LogNotReadText(m_order.file, read, m_order.print || m_order.email));
             finish();
             return;
         }
-        if (m_order.print) {
-            // The job is laid out and printed away from the UI thread too; the e-mail follows when it
-            // has ended. The ledger hears of its end where it ends.
-            const quint64 id = m_ledgerId;
-            QTimer::singleShot(printWaitMs(), this, [this] {
-                if (m_printing)
-                    PrintMsg(m_order.siteKey,
-                             QStringLiteral("Waiting for the printer: the print job of the software log \"") +
-                                 m_order.file +
-                                 QStringLiteral("\" has not ended for more than a minute; the site's "
-                                                "software-log work waits until it does."),
-                             false);
+        if (m_order.print)
+            print();
+        else
+            sendAndFinish();
+    }
+
+    void print()
+    {
+        // The job is laid out and printed away from the UI thread too; the e-mail follows when it
+        // has ended. Where the job ends, the ledger hears of it, and the archive no longer owes its
+        // print (so that the end, which waits for the job, leaves it owing only its e-mail).
+        const quint64 id = m_ledgerId;
+        QTimer::singleShot(printWaitMs(), this, [this] {
+            if (m_printing)
+                PrintMsg(m_order.siteKey,
+                         QStringLiteral("Waiting for the printer: the print job of the software log \"") +
+                             m_order.file +
+                             QStringLiteral("\" has not ended for more than a minute; the site's "
+                                            "software-log work waits until it does."),
+                         false);
+        });
+        m_printing = true;
+        const std::shared_ptr<ArchiveState> state = m_state;
+        Print::printDocument(
+            m_outcome.read.text, m_order.printHtml, m_order.printTitle, this,
+            [this](const Print::Result &printed) { printFinished(printed); },
+            [id, state](const Print::Result &printed) {
+                if (printed.printed)
+                    LogWorkLedger::deliveryPrinted(id);
+                {
+                    const std::lock_guard lk(state->lock);
+                    state->owed.print = false;
+                }
+                settleOnQueue(state, id);
             });
-            m_printing = true;
-            Print::printDocument(
-                read.text, m_order.printHtml, m_order.printTitle, this,
-                [this](const Print::Result &printed) { printFinished(printed); },
-                [id](const Print::Result &printed) {
-                    if (printed.printed)
-                        LogWorkLedger::deliveryPrinted(id);
-                });
-            return;
-        }
-        sendAndFinish();
     }
 
     void printFinished(const Print::Result &printed)
@@ -177,54 +248,103 @@ private:
         m_printed = printed.printed;
         if (!printed.printed) {
             const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
-                                (m_outcome.read.archived.isEmpty()
-                                     ? QStringLiteral(").")
-                                     : QStringLiteral("); it is archived unprinted."));
+                                (archived().isEmpty() ? QStringLiteral(").")
+                                                      : QStringLiteral("); it is archived unprinted."));
             tell(msg);
         }
         sendAndFinish();
     }
 
-    // The e-mail, then what became of the archive is said.
+    // The e-mail (handed over under the archive's own name when the desktop's mail client may be
+    // given the archive as a file), then the archive takes its own name.
     void sendAndFinish()
     {
+        if (!m_order.email) {
+            handedOver();
+            return;
+        }
+        QString pending;
+        {
+            const std::lock_guard lk(m_state->lock);
+            pending = m_state->pending;
+        }
+        if (m_order.mailSettings.UseOutlook && !pending.isEmpty()) {
+            const std::shared_ptr<ArchiveState> state = m_state;
+            const bool started = LogIdentity::run<QStringList>(
+                this, m_order.file,
+                [state](const QString &) {
+                    QStringList notes;
+                    const std::lock_guard lk(state->lock);
+                    const QString name = LogFileWork::secondName(state->pending, state->archived, &notes);
+                    if (!name.isEmpty())
+                        state->archived = name;
+                    return notes;
+                },
+                [this](const QStringList &notes) {
+                    for (const QString &note : notes)
+                        WriteErrorLog(note);
+                    email();
+                });
+            if (started)
+                return;
+        }
+        email();
+    }
+
+    void email()
+    {
         const QPointer<Delivery> self(this);
-        if (m_order.email) {
-            const bool sent = SendLogInEmail();
+        const bool sent = SendLogInEmail();
+        if (!self)
+            return;
+        {
+            const std::lock_guard lk(m_state->lock);
+            m_state->owed.email = false;
+        }
+        if (sent) {
+            m_emailed = true;
+            LogWorkLedger::deliveryEmailed(m_ledgerId);
+        } else {
+            // The mail client has said why in the event list and the error log; this says what
+            // became of the log.
+            PrintMsg(QStringLiteral("LogSend"),
+                     QStringLiteral("The software log of ") + m_order.siteKey +
+                         (m_outcome.read.archived.isEmpty()
+                              ? QStringLiteral(" could not be handed to the mail client.")
+                              : QStringLiteral(" could not be handed to the mail client; it is archived "
+                                               "without being e-mailed.")),
+                     false);
             if (!self)
                 return;
-            if (sent) {
-                m_emailed = true;
-                LogWorkLedger::deliveryEmailed(m_ledgerId);
-            } else {
-                const QString msg = QStringLiteral("The software log of ") + m_order.siteKey +
-                                    (m_outcome.read.archived.isEmpty()
-                                         ? QStringLiteral(" could not be handed to the mail client.")
-                                         : QStringLiteral(" could not be handed to the mail client; it is "
-                                                          "archived without being e-mailed."));
-                PrintMsg(QStringLiteral("LogSend"), msg, false);
-                WriteErrorLog(msg);
-                if (!self)
-                    return;
-            }
         }
+        handedOver();
+    }
+
+    // Everything was handed over: the archive takes its own name, and the delivery ends.
+    void handedOver()
+    {
         LogFileWork::killPointForTests("handedover");
         // The log's text served this delivery only.
         m_outcome.read.text = QString();
+        const QPointer<Delivery> self(this);
         if (m_handedOver && m_listener) {
             m_handedOver();
             if (!self)
                 return;
         }
-        finish();
+        {
+            const std::lock_guard lk(m_state->lock);
+            m_state->owed = {};
+        }
+        settleOnQueue(m_state, m_ledgerId, [this] { finish(); }, this);
     }
 
     bool SendLogInEmail()
     {
         const EmailSettingsRecord &es = m_order.mailSettings;
-        const LogEmailBody mail = ComposeLogEmailBody(m_outcome.read.text, m_order.ext, m_order.intervalText,
-                                                      !m_outcome.read.archived.isEmpty());
-        const QString &archive = m_outcome.read.archived;
+        const QString archive = archived();
+        const LogEmailBody mail =
+            ComposeLogEmailBody(m_outcome.read.text, m_order.ext, m_order.intervalText, !archive.isEmpty());
         const QString about =
             QStringLiteral("the software log \"") + m_order.file +
             (archive.isEmpty() ? QStringLiteral("\" (its archive could not be made)")
@@ -239,14 +359,29 @@ private:
     // The archive's failure is said once until an archive of the log is made; the delivery ends.
     void finish()
     {
-        const LogFileWork::DeliveryRead &read = m_outcome.read;
+        LogFileWork::DeliveryRead &read = m_outcome.read;
+        {
+            const std::lock_guard lk(m_state->lock);
+            if (read.read()) {
+                read.pending = m_state->pending;
+                read.archived = m_state->archived;
+            }
+        }
+        if (!read.pending.isEmpty() && read.read()) {
+            // Delivered, but the archive could not take its own name: it stays pending, and the
+            // next start delivers it again.
+            tell(QStringLiteral("The archive \"") + read.pending + QStringLiteral("\" of the software log \"") +
+                 m_order.file +
+                 QStringLiteral("\" was delivered but could not take its own name; it is delivered again "
+                                "at the next start."));
+        }
         if (!read.archived.isEmpty()) {
             unarchivedLogs().remove(m_order.file);
-        } else if (read.toArchive() && !unarchivedLogs().contains(m_order.file)) {
+        } else if (read.toArchive() && !read.skipped && !unarchivedLogs().contains(m_order.file)) {
             unarchivedLogs().insert(m_order.file);
             const bool delivering = m_order.print || m_order.email;
             tell(LogWorkLedger::notArchivedText(m_order.file, delivering,
-                                                LogWorkLedger::deliveredWords(m_printed, m_emailed),
+                                                LogWorkLedger::handedWords(m_printed, m_emailed),
                                                 read.archiveError));
         }
         LogWorkLedger::deliverySettled(m_ledgerId);
@@ -261,6 +396,7 @@ private:
     std::function<void(const LogDeliveryOutcome &)> m_done;
     quint64 m_ledgerId = 0;
     LogDeliveryOutcome m_outcome;
+    std::shared_ptr<ArchiveState> m_state;
     bool m_printing = false;
     bool m_printed = false;
     bool m_emailed = false;

@@ -1,14 +1,18 @@
 // One delivery of a software log, from the tick that found it due to its end, archive first: the
-// log is renamed to its archive, an HTML log's archive gets its closing line (the live log never
-// does), the archive is read, then printed and/or e-mailed; a log at its size limit alone is
-// archived and read through. The rename, the closing line and the read are one piece of the log's
-// own lane on its folder's queue, so nothing else done to the log (an entry, a look, a Clear Log)
-// comes between them; the entries after it begin a new log. An archive that cannot be made leaves
-// the live log as it was: it is delivered all the same, closed in the text only, and the failure is
-// said once until an archive is made. The delivery belongs to the program, not to the site, so a
-// workspace load or Remove Location lets it run to its end as the tick ordered it (with the site's
-// settings of that moment). A long read that the end of the program overtakes stops early, and the
-// error log says what was not delivered and where the log went.
+// log is renamed to its archive under a pending name that records what it owes (OwedArchives), an
+// HTML log's archive gets its closing line (the live log never does), the archive is read, then
+// printed and/or e-mailed, and it takes its own name once each has been handed over; a log at its
+// size limit alone is archived without a read. The rename, the closing line and the read are one
+// piece of work on the log's folder's queue, so nothing else done to the log (an entry, a look, a
+// Clear Log) comes between them; the entries after it begin a new log. An archive that cannot be
+// made leaves the live log as it was: it is delivered all the same, closed in the text only (or,
+// when the delivery waits for its archive, not at all), and the failure is said once until an
+// archive is made. The delivery belongs to the program, not to the site, so a workspace load or
+// Remove Location lets it run to its end as the tick ordered it (with the site's settings of that
+// moment). A long read that the end of the program overtakes stops early; the archive stays
+// pending, the error log says so, and the next start delivers it. An archive left pending (by a
+// kill, the end, or a log that could not be taken back) is delivered the same way, in place of the
+// log.
 #pragma once
 #include "EmailSettings.h"
 #include "LogFileWork.h"
@@ -48,6 +52,9 @@ struct LogDeliveryOrder
     QString subject;
     EmailSettingsRecord mailSettings;
     QDateTime archiveTime; // the time the archive is named for
+    bool onlyWithArchive = false; // delivered only when its archive is made now (a delivery at the
+                                  // size limit already made while its archive was refused)
+    QString resumeArchive;        // an archive left pending: delivered in place of the log
 };
 
 // How a delivery ended. Not read: nothing was printed, e-mailed or archived (read says why).

@@ -23,15 +23,14 @@ void clearNow(const QString &file, QObject *listener, std::function<void(const Q
     // In the log's lane: never between a delivery's read and its archive. Carried out at the end
     // like an entry, whoever waits for it.
     LogIdentity::run<QString>(
-        listener, file, [file] { return PlainFile::clear(file); }, std::move(done),
+        listener, file, [](const QString &physical) { return PlainFile::clear(physical); }, std::move(done),
         Background::AtEnd::Finish);
 }
 
 void look(const QString &file, QObject *listener, std::function<void(const DesktopFile::Look &)> done)
 {
     LogIdentity::run<DesktopFile::Look>(
-        listener, file, [file] { return DesktopFile::look(file); }, std::move(done), Background::AtEnd::Drop,
-        LogIdentity::Lane::Folder);
+        listener, file, [file](const QString &) { return DesktopFile::look(file); }, std::move(done));
 }
 
 void nextFreeName(const QString &path, QObject *listener, std::function<void(const QString &)> done)
@@ -43,7 +42,7 @@ void nextFreeName(const QString &path, QObject *listener, std::function<void(con
     };
     LogIdentity::run<Found>(
         listener, path,
-        [path] {
+        [path](const QString &) {
             Found found;
             found.name = GetNextAvailFile(path, false, &found.trapText);
             return found;
@@ -53,7 +52,7 @@ void nextFreeName(const QString &path, QObject *listener, std::function<void(con
                 WriteErrorLog(found.trapText);
             done(found.name);
         },
-        Background::AtEnd::Drop, LogIdentity::Lane::Folder);
+        Background::AtEnd::Drop);
 }
 
 } // namespace LogFileRequests

@@ -30,6 +30,7 @@ QByteArray lineBytes(const QString &text)
 EntryResult writeEntry(const EntryWrite &w)
 {
     EntryResult r;
+    r.file = w.file;
     if (w.removeFirst && !QFile::remove(w.file)) // kept: the entry goes into the existing file
         r.notes << trapText(70, QStringLiteral("Permission denied"), QStringLiteral("WriteLogEntry"),
                             __LINE__);
@@ -43,9 +44,7 @@ EntryResult writeEntry(const EntryWrite &w)
             lines = w.html->lines;
             r.begunAsHtml = true;
         }
-        // A log named by a link to its file is made again where the link leads.
-        const PlainFile::AppendResult begun =
-            PlainFile::append(w.file, lineBytes(header), !before.exists, /*throughLink=*/true);
+        const PlainFile::AppendResult begun = PlainFile::append(w.file, lineBytes(header), !before.exists);
         if (!begun.opened && begun.error != PlainFile::notAPlainFile()) {
             r.outcome = EntryResult::NotCreated;
             r.reason = begun.error;
@@ -73,7 +72,7 @@ EntryResult writeEntry(const EntryWrite &w)
     }
     if (w.htmlUnderOtherName && PlainFile::status(w.file).plain) {
         r.outcome = EntryResult::HtmlName;
-        r.htmlFileExists = PlainFile::status(ReplaceExtension(w.file, QStringLiteral(".html"))).plain;
+        r.htmlFileExists = PlainFile::status(ReplaceExtension(w.name, QStringLiteral(".html"))).plain;
         return r;
     }
     const PlainFile::AppendResult written = PlainFile::append(w.file, lineBytes(lines));
@@ -86,9 +85,54 @@ EntryResult writeEntry(const EntryWrite &w)
     return r;
 }
 
+QByteArray closingLine()
+{
+    return lineBytes(QString::fromLatin1(HtmlLogClosing));
+}
+
+qint64 closingAt(const QByteArray &tail, qint64 fileSize)
+{
+    qsizetype end = tail.size();
+    const auto skip = [&tail, &end](const char *blanks) {
+        while (end > 0 && std::strchr(blanks, tail[end - 1]) && tail[end - 1] != '\0')
+            --end;
+    };
+    const auto tag = [&tail, &end](QByteArrayView name) {
+        if (end < name.size() || tail.sliced(end - name.size(), name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            return false;
+        end -= name.size();
+        return true;
+    };
+    const char *white = " \t\r\n\f\v";
+    skip(white);
+    if (!tag("</html>"))
+        return -1;
+    skip(white);
+    if (!tag("</body>"))
+        return -1;
+    skip(white);
+    if (!tag("</table>"))
+        return -1;
+    skip(" \t"); // blanks in front of it on its own line go with it
+    return fileSize - tail.size() + end;
+}
+
 QString reopen(const QString &file, bool *cut)
 {
-    return PlainFile::cutEnding(file, lineBytes(QString::fromLatin1(HtmlLogClosing)), cut);
+    bool newLine = false; // the cut leaves a line that has no line break yet
+    const QString error = PlainFile::cutEnding(
+        file,
+        [&newLine](const QByteArray &tail, qint64 size) {
+            const qint64 at = closingAt(tail, size);
+            const qint64 inTail = at - (size - tail.size());
+            newLine = at > 0 && inTail > 0 && tail[inTail - 1] != '\n';
+            return at;
+        },
+        cut);
+    if (!error.isEmpty() || !*cut || !newLine)
+        return error;
+    // The closing line stood on the same line as the last row: the next row begins a line of its own.
+    return PlainFile::append(file, "\r\n").error;
 }
 
 QString reopenedText(const QString &file)
@@ -114,13 +158,16 @@ QString notReadable(const PlainFile::Status &st)
     return st.exists ? PlainFile::notAPlainFile() : QString::fromLocal8Bit(std::strerror(ENOENT));
 }
 
-// The archive goes back to the log's name (nothing was delivered): the reason when it cannot.
-QString takeBackArchive(const QString &archive, qint64 length, const QString &file)
+// The first free name of the archive's series, in none of its forms (its own and the pending
+// ones): empty when every name of the minute is taken (notes say so).
+QString freeArchiveName(const QString &archiveName, QStringList *notes)
 {
-    QString error = PlainFile::cutTo(archive, length);
-    if (error.isEmpty() && !QFile::rename(archive, file))
-        error = QStringLiteral("it stays as \"") + archive + QLatin1Char('"');
-    return error;
+    QString exhausted;
+    const QString name =
+        GetNextAvailFile(archiveName, std::function<bool(const QString &)>(OwedArchives::isFree), &exhausted);
+    if (name.isEmpty())
+        *notes << exhausted;
+    return name;
 }
 
 QString decode(const QByteArray &bytes, const std::function<bool()> &stop, bool *stopped)
@@ -139,21 +186,102 @@ QString decode(const QByteArray &bytes, const std::function<bool()> &stop, bool 
     }
     return text;
 }
-} // namespace
 
-DeliveryRead archiveAndRead(const DeliveryFile &d, const std::function<bool()> &stop)
+// The archive goes back to the log's name (nothing was delivered): cut back to the log's length
+// and renamed, never over a log made under the name meanwhile. The reason when it cannot: the
+// archive then stays pending, owed, and is delivered when it can be.
+QString takeBack(DeliveryRead &r, const QString pending, qint64 length, const QString &file)
 {
-    DeliveryRead r;
+    QString error = PlainFile::cutTo(pending, length);
+    if (error.isEmpty())
+        error = PlainFile::rename(pending, file);
+    if (error.isEmpty()) {
+        OwedArchives::settled(pending);
+        r.pending.clear();
+        r.archived.clear();
+        return {};
+    }
+    return error;
+}
+
+// An archive found pending: closed if it must be (its header first when it is empty), as a
+// delivery would have closed it. The reason on failure.
+QString closePending(const DeliveryFile &d, const QString &pending)
+{
+    QByteArray last;
+    qint64 size = 0;
+    QString error = PlainFile::tail(pending, &last, &size);
+    if (!error.isEmpty() || closingAt(last, size) >= 0)
+        return error;
+    QByteArray ending;
+    if (size == 0 && !d.header.isNull())
+        ending = lineBytes(d.header);
+    return PlainFile::append(pending, ending + closingLine()).error;
+}
+
+// Reads the archive (or the live log) for the delivery into r.text, with ending after it. False
+// when nothing is to be delivered: the read failed (r.readError) or the end overtook it.
+bool readForDelivery(DeliveryRead &r, const QString &from, const QByteArray &ending,
+                     const std::function<bool()> &stop)
+{
+    QByteArray bytes;
+    const QString error = PlainFile::read(from, &bytes, [&stop] {
+        killPointForTests("read");
+        return stop && stop();
+    });
+    if (error == PlainFile::readStopped())
+        r.stopped = true; // a pending archive stays so: the next start delivers it
+    else if (!error.isEmpty())
+        r.readError = error;
+    else
+        r.text = decode(bytes.append(ending), stop, &r.stopped);
+    return r.read();
+}
+
+bool delivering(const DeliveryFile &d)
+{
+    return d.owed.print || d.owed.email;
+}
+
+// The live log goes to its archive under the pending name; the reason when it cannot (the log
+// goes on as it was).
+QString toArchive(DeliveryRead &r, const DeliveryFile &d)
+{
+    const QString archive = freeArchiveName(d.archiveName, &r.notes);
+    if (archive.isEmpty())
+        return QStringLiteral("every archive name of its minute is taken");
+    // The pending name holds what the archive owes from this moment on.
+    const QString pending = OwedArchives::pendingName(archive, d.owed);
+    const QString error = PlainFile::rename(d.file, pending);
+    if (!error.isEmpty()) {
+        r.notes << trapText(75, QStringLiteral("Path/File access error"), QStringLiteral("DoArchive"), __LINE__);
+        return error;
+    }
+    OwedArchives::begun(pending);
+    r.pending = pending;
+    r.archived = archive;
+    return {};
+}
+
+// Said of an archive that could not go back to the log's name.
+QString notTakenBack(const QString &pending, const QString &reason)
+{
+    return QStringLiteral("; it could not be taken back from its archive \"") + pending + QStringLiteral("\" (") +
+           reason + QLatin1Char(')');
+}
+
+// The live log of the delivery: archived, closed and read.
+void archiveLive(DeliveryRead &r, const DeliveryFile &d, const std::function<bool()> &stop)
+{
     const PlainFile::Status st = PlainFile::status(d.file);
-    QString &notPlain = d.closeHtml ? r.closeError : r.readError;
     if (!st.plain) {
-        notPlain = notReadable(st);
-        return r;
+        (d.closeHtml ? r.closeError : r.readError) = notReadable(st);
+        return;
     }
     if (d.closeHtml) {
         r.closeError = reopen(d.file, &r.reopened);
         if (!r.closeError.isEmpty())
-            return r;
+            return;
     }
     const qint64 openLength = PlainFile::status(d.file).size;
     // An empty HTML log is delivered whole: its header first, as an entry would write it.
@@ -161,85 +289,121 @@ DeliveryRead archiveAndRead(const DeliveryFile &d, const std::function<bool()> &
     if (d.closeHtml) {
         if (openLength == 0 && !d.header.isNull())
             ending = lineBytes(d.header);
-        ending += lineBytes(QString::fromLatin1(HtmlLogClosing));
+        ending += closingLine();
     }
-    const Archived a = renameToArchive(d.file, d.archiveName);
-    r.archived = a.archived;
-    r.notes = a.notes;
-    const QString readFrom = r.archived.isEmpty() ? d.file : r.archived;
-    if (r.archived.isEmpty()) {
-        // The live log goes on as it was; it is delivered closed in the text only.
-        r.archiveError = a.reason;
-    } else {
-        killPointForTests("renamed");
-        if (!ending.isEmpty()) {
-            const PlainFile::AppendResult closed = PlainFile::append(r.archived, ending);
-            if (!closed.error.isEmpty()) {
-                r.closeError = closed.error;
-                const QString back = takeBackArchive(r.archived, openLength, d.file);
-                if (!back.isEmpty())
-                    r.closeError += QStringLiteral("; the log could not be taken back (") + back + QLatin1Char(')');
-                return r;
-            }
-            killPointForTests("closed");
-        }
+    r.archiveError = toArchive(r, d);
+    if (!r.archiveError.isEmpty()) {
+        // The live log goes on as it was; it is delivered closed in the text only, unless the
+        // delivery waits for its archive.
+        r.skipped = d.onlyWithArchive;
+        if (!r.skipped && delivering(d))
+            readForDelivery(r, d.file, ending, stop);
+        return;
     }
-    QByteArray bytes;
-    const QString error = PlainFile::read(readFrom, &bytes, [&stop] {
-        killPointForTests("read");
-        return stop && stop();
-    });
-    if (error == PlainFile::readStopped()) {
-        r.stopped = true;
-    } else if (!error.isEmpty()) {
-        // Not delivered: the log goes on as it was, without a closing line.
-        r.readError = error;
-        if (!r.archived.isEmpty()) {
-            const QString back = takeBackArchive(r.archived, openLength, d.file);
+    killPointForTests("renamed");
+    if (!ending.isEmpty()) {
+        const QString error = PlainFile::append(r.pending, ending).error;
+        if (!error.isEmpty()) {
+            r.closeError = error;
+            const QString back = takeBack(r, r.pending, openLength, d.file);
             if (!back.isEmpty())
-                r.readError += QStringLiteral("; the log could not be taken back (") + back + QLatin1Char(')');
-            r.archived.clear();
+                r.closeError += notTakenBack(r.pending, back);
+            return;
         }
-        return r;
+        killPointForTests("closed");
     }
-    if (!r.archived.isEmpty())
-        ArchiveIndex::added(r.archived);
-    if (r.stopped || !d.keepText)
-        return r;
-    if (r.archived.isEmpty())
-        bytes += ending;
-    r.text = decode(bytes, stop, &r.stopped);
+    if (delivering(d) && !readForDelivery(r, r.pending, {}, stop) && !r.readError.isEmpty()) {
+        // Not delivered: the log goes on as it was, without a closing line.
+        const QString back = takeBack(r, r.pending, openLength, d.file);
+        if (!back.isEmpty())
+            r.readError += notTakenBack(r.pending, back);
+    }
+}
+
+// An archive left pending: closed if it must be, then read.
+void resumePending(DeliveryRead &r, const DeliveryFile &d, const std::function<bool()> &stop)
+{
+    r.pending = d.resume;
+    r.archived = OwedArchives::parse(d.resume)->archive;
+    const PlainFile::Status st = PlainFile::status(d.resume);
+    if (!st.plain) {
+        r.readError = notReadable(st);
+        return;
+    }
+    if (d.closeHtml) {
+        r.closeError = closePending(d, d.resume);
+        if (!r.closeError.isEmpty())
+            return;
+    }
+    if (delivering(d))
+        readForDelivery(r, r.pending, {}, stop);
+}
+} // namespace
+
+DeliveryRead archiveAndRead(const DeliveryFile &d, const std::function<bool()> &stop)
+{
+    DeliveryRead r;
+    if (d.resume.isEmpty())
+        archiveLive(r, d, stop);
+    else
+        resumePending(r, d, stop);
+    if (!delivering(d) && r.toArchive() && !r.pending.isEmpty()) {
+        // Archived at the size limit alone: nothing to hand over, so it takes its own name now.
+        const Settled s = settle(r.pending, r.archived, {});
+        r.pending = s.pending;
+        r.archived = s.archived;
+        if (!s.error.isEmpty())
+            r.archiveError = s.error;
+    }
     return r;
 }
 
-Archived renameToArchive(const QString &file, const QString &archiveName)
+Settled settle(const QString &pending, const QString &archived, OwedArchives::Owed left)
 {
-    const QString proc = QStringLiteral("DoArchive");
-    QString target = archiveName;
-    if (FileExists(target)) {
-        QString exhausted;
-        const QString name = GetNextAvailFile(target, true, &exhausted);
-        if (name.isEmpty()) // every counted name is taken
-            return {QString(), {exhausted}, QStringLiteral("every archive name of its minute is taken")};
-        target = GetFolderPart(target) + name;
+    Settled s{pending, QString(), QString()};
+    if (left.print || left.email) {
+        const QString next = OwedArchives::pendingName(archived, left);
+        if (next == pending)
+            return s;
+        s.error = PlainFile::rename(pending, next);
+        if (s.error.isEmpty()) {
+            OwedArchives::renamed(pending, next);
+            s.pending = next;
+        }
+        return s;
     }
-    if (!FileExists(file))
-        return {QString(), {trapText(53, QStringLiteral("File not found"), proc, __LINE__)},
-                QString::fromLocal8Bit(std::strerror(ENOENT))};
-    // A rename never replaces an existing file: an archive is never overwritten.
-    QFile log(file);
-    if (!log.rename(target))
-        return {QString(), {trapText(75, QStringLiteral("Path/File access error"), proc, __LINE__)},
-                log.errorString()};
-    return {target, {}, {}};
+    QString name = archived;
+    if (PlainFile::sameFile(pending, archived)) {
+        // It has its own name already (handed over under it): the pending one goes.
+        s.error = PlainFile::remove(pending);
+    } else {
+        QStringList notes;
+        if (PlainFile::status(archived).exists)
+            name = freeArchiveName(archived, &notes);
+        s.error = name.isEmpty() ? QStringLiteral("every archive name of its minute is taken")
+                                 : PlainFile::rename(pending, name);
+    }
+    if (s.error.isEmpty()) {
+        OwedArchives::settled(pending);
+        s.pending.clear();
+        s.archived = name;
+        ArchiveIndex::added(name);
+    }
+    return s;
 }
 
-Archived archive(const QString &file, const QString &archiveName)
+QString secondName(const QString &pending, const QString &archived, QStringList *notes)
 {
-    Archived a = renameToArchive(file, archiveName);
-    if (!a.archived.isEmpty())
-        ArchiveIndex::added(a.archived);
-    return a;
+    const QString name = PlainFile::status(archived).exists ? freeArchiveName(archived, notes) : archived;
+    if (name.isEmpty())
+        return {};
+    const QString error = PlainFile::link(pending, name);
+    if (!error.isEmpty()) {
+        *notes << QStringLiteral("The archive \"") + pending + QStringLiteral("\" could not be given its name \"") +
+                      name + QStringLiteral("\" (") + error + QStringLiteral(").");
+        return {};
+    }
+    return name;
 }
 
 } // namespace LogFileWork

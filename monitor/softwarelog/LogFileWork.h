@@ -1,12 +1,16 @@
 // The file work of the software logs, as the worker of a log's folder does it: writing an entry
-// (with the header of a new or empty log), a delivery's archive that takes the log's place (with
-// the closing line of an HTML log) and its read, and the archive at the size limit. (The deletion of old archives is
-// ArchiveIndex's, on a queue of its own.) The texts come made from the UI thread, the header of a
-// new log with them, so that an entry is written without the site; the one decision that needs
-// the operator (the move of HTML entries to an ".html" name and its question) goes back to the UI
-// thread as an outcome; lines for the error log come back as notes. Only ordinary files are
-// written or read: a path that names a FIFO, a device or a folder is refused without waiting.
+// (with the header of a new or empty log), and a delivery's archive that takes the log's place
+// (with the closing line of an HTML log), its read, and the archive's own name once its print and
+// e-mail have been handed over. (The deletion of old archives is ArchiveIndex's, on a queue of its
+// own.) The texts come made from the UI thread, the header of a new log with them, so that an entry
+// is written without the site; the one decision that needs the operator (the move of HTML entries
+// to an ".html" name and its question) goes back to the UI thread as an outcome; lines for the
+// error log come back as notes. Only ordinary files are written or read: a path that names a FIFO,
+// a device or a folder is refused without waiting. Every piece works on the log's file (every link
+// followed), as its queue was chosen for it. Names are changed by the system's rename that never
+// replaces a file (PlainFile::rename): an archive is never overwritten, and nothing is copied.
 #pragma once
+#include "OwedArchives.h"
 #include "PlainFile.h"
 
 #include <QString>
@@ -27,7 +31,8 @@ struct HtmlStart
 
 struct EntryWrite
 {
-    QString file;
+    QString name;                    // the log as the site names it
+    QString file;                    // the log's file (every link followed)
     QString header;                  // the expanded header, written first into a missing or empty log
     QString lines;                   // the entry's lines, joined by CR LF
     std::optional<HtmlStart> html;   // a new log begins with these instead (a header template
@@ -35,7 +40,7 @@ struct EntryWrite
     bool htmlUnderOtherName = false; // HTML entries and a name without an HTML extension
     bool removeFirst = false;        // the file goes first (the operator chose a fresh .html file)
     bool closedForArchive = false;   // an HTML log that its deliveries close: one that ends with its
-                                     // closing line was left closed without its archive, and is
+                                     // closing line (another program's, or an older one's) is
                                      // opened again before the entry
 };
 
@@ -49,6 +54,7 @@ struct EntryResult
     };
     Outcome outcome = Written;
     QString reason;
+    QString file;                // the file written (every link followed)
     bool htmlFileExists = false; // HtmlName: an ordinary file of the ".html" name exists
     bool begunAsHtml = false;    // the log was begun with the HTML templates (EntryWrite::html)
     bool reopened = false;       // the log's closing line was taken back (EntryWrite::closedForArchive)
@@ -58,58 +64,82 @@ struct EntryResult
 
 EntryResult writeEntry(const EntryWrite &w);
 
-// A delivery's file work, archive first: the log is renamed to its archive, an HTML log's closing
-// line goes onto the archive (never onto the live log), and the archive is read for the delivery.
-// A log that could not be closed or read is not delivered yet, nor archived: the reason says why,
-// and the log is left as it was (its archive is taken back). An archive that could not be made
-// leaves the live log as it was; the log is delivered all the same, closed in the text only.
+// The line that closes an HTML log, as the program writes it.
+QByteArray closingLine();
+// Where the closing line begins at the end of a file whose last bytes are tail (fileSize long in
+// all), in whichever form it ends the file: followed by CR LF, LF, nothing, or blank lines and
+// spaces, its three tags in any letter case and with white space between them. -1: the file does
+// not end with it.
+qint64 closingAt(const QByteArray &tail, qint64 fileSize);
+
+// Takes back the closing line of an HTML log found ending with it, in any form (an older file,
+// another program's, or one closed by an older version of this program and left so): the reason
+// on failure, and *cut tells whether it was there. The log is looked at through a descriptor that
+// only reads, so an append-only log takes its entries; it is opened for writing only to cut.
+QString reopen(const QString &file, bool *cut);
+// What the event list and the error log say of such a log.
+QString reopenedText(const QString &file);
+
+// A delivery's file work, archive first: the log is renamed to its archive under the archive's
+// pending name (OwedArchives), an HTML log's closing line goes onto the archive (never onto the
+// live log), and the archive is read for the delivery; the archive takes its own name once its
+// print and e-mail have been handed over (settle). A log that could not be closed or read is
+// not delivered yet, nor archived: the reason says why, and the log is left as it was (its
+// archive is taken back, unless a new log has been made under its name meanwhile: the archive then
+// stays pending, and is delivered when it can be). An archive that could not be made leaves the
+// live log as it was; the log is delivered all the same, closed in the text only (unless the
+// delivery waits for its archive).
+struct DeliveryFile
+{
+    QString file;            // the log's file (every link followed)
+    QString archiveName;     // the archive's name (or the next free one with a counter)
+    bool closeHtml = false;  // an HTML log: its archive ends with the closing line
+    QString header;          // written first into the archive of an empty HTML log, as an entry would
+    OwedArchives::Owed owed; // what the delivery hands over (neither: an archive at the size limit)
+    bool onlyWithArchive = false; // nothing is delivered unless the archive is made now
+    QString resume;          // an archive left pending (by an earlier run, or by this one): it is
+                             // closed if it must be and delivered in place of the log
+};
 struct DeliveryRead
 {
     QString closeError;   // the closing line could not be written (the log is not read then)
     QString readError;    // the log could not be read
     QString text;         // the whole log (an empty log reads as empty text, without a reason)
-    bool stopped = false; // the program ended before the read was done: nothing to deliver, but
-                          // the log is archived all the same
-    QString archived;     // the archive the log went to (empty: it was not archived)
+    bool stopped = false; // the program ended before the read was done: nothing to deliver now; the
+                          // archive stays pending, and is delivered at the next start
+    QString pending;      // where the archive lies until its hand-over (empty: it was not made, or
+                          // it has its own name already)
+    QString archived;     // the archive's own name (empty: it was not archived)
     QString archiveError; // why the archive could not be made (the log goes on as it was)
     bool reopened = false; // the log was found ending with its closing line, which was taken back
+    bool skipped = false;  // the delivery waits for its archive, which could not be made: nothing
+                           // was read, nothing is delivered
     QStringList notes;     // lines for the error log
-    bool read() const { return closeError.isEmpty() && readError.isEmpty() && !stopped; }
+    bool read() const { return closeError.isEmpty() && readError.isEmpty() && !stopped && !skipped; }
     bool toArchive() const { return closeError.isEmpty() && readError.isEmpty(); }
-};
-struct DeliveryFile
-{
-    QString file;
-    QString archiveName;   // the archive's name (or the next free one with a counter)
-    bool closeHtml = false; // an HTML log: its archive ends with the closing line
-    QString header;        // written first into the archive of an empty HTML log, as an entry would
-    bool keepText = false; // the text is decoded (else only read through: a log only archived)
 };
 // stop is asked while the log is read: a read the program's end overtakes ends early.
 DeliveryRead archiveAndRead(const DeliveryFile &d, const std::function<bool()> &stop);
 
-// Takes back the closing line of an HTML log found ending with it (an older file, another
-// program's, or one closed by an older version of this program and left so): the reason on
-// failure, and *cut tells whether it was there.
-QString reopen(const QString &file, bool *cut);
-// What the event list and the error log say of such a log.
-QString reopenedText(const QString &file);
+// What became of a pending archive after a hand-over.
+struct Settled
+{
+    QString pending;  // where it lies now (empty: it has its own name)
+    QString archived; // its own name, once it has it
+    QString error;    // why it could not be renamed
+};
+// After a hand-over: an archive that still owes something (left) takes the pending name that says
+// so; one that owes nothing more takes its own name (the next free one with a counter when that
+// is taken meanwhile). With the archive's own name given to it already (a second name for the
+// desktop mail client's attachment), only the pending name goes.
+Settled settle(const QString &pending, const QString &archived, OwedArchives::Owed left);
+// Gives a pending archive its own name beside the pending one (a second name of the same file), so
+// that a file handed over by name stays where it was handed; the name it took, or empty (notes say
+// why).
+QString secondName(const QString &pending, const QString &archived, QStringList *notes);
 
 // Test-only: when the environment variable QARN_TEST_KILL_AT names this step of a delivery
 // ("read", "renamed", "closed", "handedover"), the process kills itself there, as a kill would.
 void killPointForTests(const char *step);
-
-// Renames the log to the archive name (or the next free one with a counter; an archive is never
-// overwritten). archived: the path it went to (empty when it did not); notes: lines for the error
-// log.
-struct Archived
-{
-    QString archived;
-    QStringList notes;
-    QString reason; // why it did not, as the operator is told
-};
-Archived archive(const QString &file, const QString &archiveName);
-// The same without noting the archive among the old archives to delete.
-Archived renameToArchive(const QString &file, const QString &archiveName);
 
 } // namespace LogFileWork

@@ -46,7 +46,8 @@ struct Delivery
     bool email = false;
     bool printed = false;
     bool emailed = false;
-    QString archive;      // where the log went
+    QString pending;      // where the log went, until the hand-over
+    QString archive;      // the archive's own name, once it has it
     QString failure;      // why it could not be closed or read
     QString archiveError; // why its archive could not be made
 };
@@ -104,21 +105,29 @@ private:
     // A delivery the end found unfinished: what was not made, and what became of the log.
     static QString undeliveredText(const Delivery &d)
     {
-        const QString done = deliveredWords(d.print && d.printed, d.email && d.emailed);
-        const QString notDone = deliveredWords(d.print && !d.printed, d.email && !d.emailed);
-        if (notDone.isEmpty())
-            return d.archiveError.isEmpty() ? QString() : notArchivedText(d.file, true, done, d.archiveError);
+        const QString done = handedWords(d.print && d.printed, d.email && d.emailed);
+        const QString notDone = undoneWords(d.print && !d.printed, d.email && !d.emailed);
+        if (notDone.isEmpty()) {
+            if (!d.archiveError.isEmpty())
+                return notArchivedText(d.file, true, done, d.archiveError);
+            if (!d.pending.isEmpty() && d.archive.isEmpty())
+                return QStringLiteral("The software log \"") + d.file + QStringLiteral("\" was ") + done +
+                       QStringLiteral(", but its archive \"") + d.pending +
+                       QStringLiteral("\" did not take its own name before the program ended; it is "
+                                      "delivered again at the next start.");
+            return {};
+        }
         const QString head = QStringLiteral("The software log \"") + d.file +
                              QStringLiteral("\" could not be ") + notDone +
                              QStringLiteral(" before the program ended");
+        const QString was = done.isEmpty() ? QString() : QStringLiteral("; it was ") + done;
+        if (!d.pending.isEmpty())
+            return head + was + QStringLiteral("; its archive \"") + d.pending +
+                   QStringLiteral("\" is ") + notDone + QStringLiteral(" at the next start.");
         if (!d.archive.isEmpty())
-            return head +
-                   (done.isEmpty() ? QStringLiteral("; it is archived undelivered as \"")
-                                   : QStringLiteral("; it was ") + done + QStringLiteral(", and is archived as \"")) +
-                   d.archive + QStringLiteral("\".");
+            return head + was + QStringLiteral("; it is archived as \"") + d.archive + QStringLiteral("\".");
         if (!d.archiveError.isEmpty())
-            return head + (done.isEmpty() ? QString() : QStringLiteral("; it was ") + done) +
-                   QStringLiteral("; its archive could not be made (") + d.archiveError +
+            return head + was + QStringLiteral("; its archive could not be made (") + d.archiveError +
                    QStringLiteral("), and its next delivery holds these rows again.");
         return head + QStringLiteral(" (") + (d.failure.isEmpty() ? NoAnswer : d.failure) +
                QStringLiteral(").");
@@ -206,9 +215,17 @@ void deliveryFailed(quint64 id, const QString &reason)
     changeDelivery(id, [&](Delivery &d) { d.failure = reason; });
 }
 
+void deliveryPending(quint64 id, const QString &pending)
+{
+    changeDelivery(id, [&](Delivery &d) { d.pending = pending; });
+}
+
 void deliveryArchived(quint64 id, const QString &archive)
 {
-    changeDelivery(id, [&](Delivery &d) { d.archive = archive; });
+    changeDelivery(id, [&](Delivery &d) {
+        d.pending.clear();
+        d.archive = archive;
+    });
 }
 
 void deliveryNotArchived(quint64 id, const QString &reason)
@@ -231,7 +248,15 @@ void deliverySettled(quint64 id)
     ledger().change([&] { ledger().m_deliveries.remove(id); });
 }
 
-QString deliveredWords(bool printed, bool emailed)
+QString handedWords(bool printed, bool emailed)
+{
+    return printed && emailed ? QStringLiteral("printed and handed to the mail client")
+           : printed          ? QStringLiteral("printed")
+           : emailed          ? QStringLiteral("handed to the mail client")
+                              : QString();
+}
+
+QString undoneWords(bool printed, bool emailed)
 {
     return printed && emailed ? QStringLiteral("printed and e-mailed")
            : printed          ? QStringLiteral("printed")

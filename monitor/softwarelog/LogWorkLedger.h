@@ -25,7 +25,10 @@ void entriesAwaitAnswer(quint64 id);
 quint64 deliveryHanded(const QString &file, bool print, bool email);
 // The log could not be closed or read, for that reason: nothing was delivered or archived.
 void deliveryFailed(quint64 id, const QString &reason);
-// The log was archived under that path.
+// The log went to its archive, which keeps the pending name until its print and e-mail have been
+// handed over (what the end finds there is delivered at the next start).
+void deliveryPending(quint64 id, const QString &pending);
+// The archive has its own name: nothing is owed any more.
 void deliveryArchived(quint64 id, const QString &archive);
 // Its archive could not be made, for that reason: the log goes on, and is delivered all the same.
 void deliveryNotArchived(quint64 id, const QString &reason);
@@ -37,10 +40,13 @@ void deliveryEmailed(quint64 id);
 // archive at the size limit not made.
 void deliverySettled(quint64 id);
 
-// "printed", "e-mailed" or "printed and e-mailed" (empty for neither).
-QString deliveredWords(bool printed, bool emailed);
-// What is said of a log whose archive could not be made: delivered (as the words say), or only
-// archived at its size limit (delivering false).
+// What a delivery did: "printed", "handed to the mail client" or "printed and handed to the mail
+// client" (empty for neither). An e-mail handed to the mail client is not sent yet.
+QString handedWords(bool printed, bool emailed);
+// What a delivery could not do: "printed", "e-mailed" or "printed and e-mailed".
+QString undoneWords(bool printed, bool emailed);
+// What is said of a log whose archive could not be made: delivered (as the handed words say), or
+// only archived at its size limit (delivering false).
 QString notArchivedText(const QString &file, bool delivering, const QString &delivered, const QString &reason);
 
 // What the error log says of entries of a log that were lost at the end (reason empty: its folder

@@ -3,6 +3,7 @@
 #include "EventList.h"
 #include "LogClock.h"
 #include "LogFileRequests.h"
+#include "LogIdentity.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
 #include "WinTimer.h"
@@ -115,6 +116,9 @@ SoftwareLogCycle::~SoftwareLogCycle()
     // The site is going: nothing of it is asked any more, and what it took on goes to the folders.
     for (const Request &r : std::as_const(m_pending))
         handOver(r);
+    // Archives it was to deliver are found again by the next work of their log.
+    for (const OwedArchives::Found &owed : std::as_const(m_owed))
+        OwedArchives::leave(owed.pending);
 }
 
 void SoftwareLogCycle::handOver(const Request &r)
@@ -253,10 +257,86 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
         tickFinished();
         return;
     }
+    const LogSettings &log = m_site->Record()->Logging;
+    if (log.LogFile != file) {
+        readStatus(log.LogFile); // the log was named anew meanwhile: that one is looked at
+        return;
+    }
+    if (!m_owed.isEmpty()) {
+        deliverOwed(m_site->HostPortIDx(), m_owed.takeFirst());
+        return;
+    }
+    // The log's first work in this run looks for archives an earlier run left owing (the folder is
+    // read once); later ticks look again only when this run left one.
+    if (OwedArchives::mayHave(LogIdentity::known(file).file)) {
+        const bool started = LogIdentity::run<QList<OwedArchives::Found>>(
+            this, file, [](const QString &physical) { return OwedArchives::take(physical); },
+            [this, file, state](const QList<OwedArchives::Found> &owed) {
+                m_owed = owed;
+                if (!m_owed.isEmpty() && SiteInTable(m_site))
+                    deliverOwed(m_site->HostPortIDx(), m_owed.takeFirst());
+                else
+                    checkSchedules(file, state);
+            });
+        if (started)
+            return;
+    }
+    checkSchedules(file, state);
+}
+
+LogDeliveryOrder SoftwareLogCycle::deliveryOrder(const QString &key, const LogSettings &log, const QDateTime &now)
+{
+    LogDeliveryOrder order;
+    order.siteKey = key;
+    order.file = log.LogFile;
+    order.closeHtml = IsLogFileHtml(m_site) && IsLogFormatHtml(m_site);
+    if (order.closeHtml)
+        order.header = TakeLogHeader(m_site); // an empty log is delivered whole
+    order.printHtml = IsLogFormatHtml(m_site);
+    order.printTitle = GetFileNamePart(log.LogFile, 0);
+    order.ext = GetFileNamePart(log.LogFile, 2).toLower();
+    order.intervalText = DeliveryIntervalText(log.LogAutoEmail, log.LogAutoEmailDetails, log.LogSizeLimit);
+    order.recipient = log.LogEmailAddr;
+    order.subject = log.LogEmailSubj;
+    order.mailSettings = Options().EmailSettings();
+    order.archiveTime = now;
+    return order;
+}
+
+void SoftwareLogCycle::deliverOwed(const QString &key, const OwedArchives::Found &found)
+{
+    const LogSettings &log = m_site->Record()->Logging;
+    const std::optional<OwedArchives::Pending> pending = OwedArchives::parse(found.pending);
+    LogDeliveryOrder order = deliveryOrder(key, log, LogClock::now());
+    order.print = pending->owed.print;
+    order.email = pending->owed.email;
+    order.resumeArchive = found.pending;
+    const bool delivering = order.print || order.email;
+    const QString now = delivering ? QStringLiteral("it is delivered now.") : QStringLiteral("it is finished now.");
+    const QString msg =
+        found.earlierRun
+            ? QStringLiteral("The software log \"") + log.LogFile + QStringLiteral("\" went to its archive \"") +
+                  found.pending + QStringLiteral("\" when the program last ran, but the program ended before ") +
+                  (delivering ? QStringLiteral("it was delivered; ") : QStringLiteral("the archive was finished; ")) +
+                  now
+            : QStringLiteral("The archive \"") + found.pending + QStringLiteral("\" of the software log \"") +
+                  log.LogFile + QStringLiteral("\" is ") + (delivering ? QStringLiteral("delivered") : QStringLiteral("finished")) +
+                  QStringLiteral(" now.");
+    PrintMsg(key, msg, false);
+    WriteErrorLog(key + QStringLiteral(": ") + msg);
+    DeliverLog(order, this, {}, [this](const LogDeliveryOutcome &) { tickFinished(); });
+}
+
+void SoftwareLogCycle::checkSchedules(const QString &file, const PlainFile::Status &state)
+{
+    if (!SiteInTable(m_site)) {
+        tickFinished();
+        return;
+    }
     const QString key = m_site->HostPortIDx();
     const LogSettings log = m_site->Record()->Logging;
     if (log.LogFile != file) {
-        readStatus(log.LogFile); // the log was named anew meanwhile: that one is looked at
+        readStatus(log.LogFile);
         return;
     }
     const QDateTime now = LogClock::now();
@@ -288,22 +368,30 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
         tickFinished();
         return;
     }
-    LogDeliveryOrder order;
-    order.siteKey = key;
-    order.file = log.LogFile;
-    order.closeHtml = IsLogFileHtml(m_site) && IsLogFormatHtml(m_site);
-    if (order.closeHtml)
-        order.header = TakeLogHeader(m_site); // an empty log is delivered whole
+    // At the size limit with "On reaching size limit", a log is archived only together with the
+    // delivery that schedule asks for: while its 60-second gate holds that delivery, the archive
+    // waits for the next tick (unless another schedule delivers the log now). A size-limit delivery
+    // made while the archive was refused is not made again until the archive can be made, and then
+    // goes with it.
+    const std::array<bool, 2> due{printDue, emailDue};
+    const std::array<bool, 2> atSizeLimit{log.LogAutoPrint == DeliveryAtSizeLimit,
+                                          log.LogAutoEmail == DeliveryAtSizeLimit};
+    bool otherDue = false;
+    bool gateHolds = false;
+    for (int kind = 0; kind < 2; ++kind) {
+        if (!atSizeLimit[kind])
+            m_sizeDeliveryUnarchived[kind] = false;
+        otherDue = otherDue || (due[kind] && !(atSizeLimit[kind] && m_sizeDeliveryUnarchived[kind]));
+        gateHolds = gateHolds || (atSizeLimit[kind] && sizeDue && !due[kind]);
+    }
+    if (gateHolds && !printDue && !emailDue) {
+        tickFinished();
+        return;
+    }
+    LogDeliveryOrder order = deliveryOrder(key, log, now);
     order.print = printDue;
-    order.printHtml = IsLogFormatHtml(m_site);
-    order.printTitle = GetFileNamePart(log.LogFile, 0);
     order.email = emailDue;
-    order.ext = GetFileNamePart(log.LogFile, 2).toLower();
-    order.intervalText = DeliveryIntervalText(log.LogAutoEmail, log.LogAutoEmailDetails, log.LogSizeLimit);
-    order.recipient = log.LogEmailAddr;
-    order.subject = log.LogEmailSubj;
-    order.mailSettings = Options().EmailSettings();
-    order.archiveTime = now;
+    order.onlyWithArchive = (printDue || emailDue) && !otherDue;
     // Once handed over, the delivery runs to its end whatever becomes of the site; the tick waits
     // for it while the cycle lives. Nothing else writes the log until it is archived.
     const auto handedOver = [this, dueAt, printDue, emailDue] {
@@ -318,9 +406,16 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
             LastEmailed = at;
     };
     DeliverLog(order, this, handedOver,
-               [this, key, file, dueAt, printDue, emailDue](const LogDeliveryOutcome &done) {
-                   if (!done.read.read())
-                       deliveryNotRead(key, file, done.read, printDue || emailDue, dueAt);
+               [this, key, file, dueAt, due, atSizeLimit](const LogDeliveryOutcome &done) {
+                   if (!done.read.archived.isEmpty()) {
+                       m_sizeDeliveryUnarchived = {};
+                   } else if (done.read.read()) {
+                       for (int kind = 0; kind < 2; ++kind)
+                           if (due[kind] && atSizeLimit[kind])
+                               m_sizeDeliveryUnarchived[kind] = true;
+                   }
+                   if (!done.read.read() && !done.read.skipped)
+                       deliveryNotRead(key, file, done.read, due[0] || due[1], dueAt);
                    else
                        tickFinished();
                });

@@ -18,6 +18,7 @@
 #include "LogDelivery.h"
 #include "PlainFile.h"
 #include "SiteParts.h"
+#include "OwedArchives.h"
 #include "modSoftwareLog.h"
 
 #include <QDateTime>
@@ -133,7 +134,13 @@ private:
     // The rest of the tick once the log's state is known: the schedules and the size limit, and a
     // delivery when one is due.
     void readStatus(const QString &file);
+    // The archives the log was left owing (a kill, the end, a log that could not be taken back)
+    // are delivered first, one a tick; then the schedules and the size limit are checked.
     void checkDeliveries(const QString &file, const PlainFile::Status &state);
+    void checkSchedules(const QString &file, const PlainFile::Status &state);
+    // The order of a delivery of the site's log as its settings stand now.
+    LogDeliveryOrder deliveryOrder(const QString &key, const LogSettings &log, const QDateTime &now);
+    void deliverOwed(const QString &key, const OwedArchives::Found &owed);
     // The end of a tick that waited: the next waiting request runs.
     void tickFinished();
     // dueAt (when given) receives the due time of a schedule at a fixed time that is due.
@@ -171,4 +178,10 @@ private:
     DueTimes m_owedDue;
     // The event list has said that the log could not be read; said again once a log was read.
     bool m_readFailureTold = false;
+    // Archives of the log left owing their delivery, to be delivered one a tick.
+    QList<OwedArchives::Found> m_owed;
+    // Of each kind (print, e-mail): a delivery at the size limit was made while the archive was
+    // refused. It is not made again for the size limit until the archive is made; then it goes
+    // with that archive.
+    std::array<bool, 2> m_sizeDeliveryUnarchived{};
 };

@@ -201,7 +201,7 @@ private:
             m_entry->file = rec->Logging.LogFile;
         const QString &file = m_entry->file;
         LogFileWork::EntryWrite w;
-        w.file = file;
+        w.name = file;
         w.header = m_entry->header;
         w.lines = m_entry->lines();
         const QString ext = GetFileNamePart(file, 2).toLower();
@@ -218,7 +218,8 @@ private:
         const quint64 id = LogWorkLedger::entriesHanded(file, m_entry->count);
         const bool started = LogIdentity::run<LogFileWork::EntryResult>(
             this, file,
-            [w, id] {
+            [w, id](const QString &physical) mutable {
+                w.file = physical; // the file the name means: the one this queue writes
                 LogFileWork::EntryResult r = LogFileWork::writeEntry(w);
                 switch (r.outcome) {
                 case LogFileWork::EntryResult::Written:
@@ -260,8 +261,9 @@ private:
             if (r.begunAsHtml && siteRecord() && siteRecord()->Logging.LogFormat[0].isEmpty() &&
                 IsLogFileHtml(m_site))
                 SetDefaultLogFormat(m_site, 2); // the log was begun with the HTML templates
-            // Old archives go once an entry could be written (never on a full disk).
-            cleanUpAfterEntry(file, m_entry->deleteAfterDays);
+            // Old archives go once an entry could be written (never on a full disk), from the folder
+            // where the log's archives are made: beside its file.
+            cleanUpAfterEntry(r.file, m_entry->deleteAfterDays);
             finish({true, file, r.after});
             return;
         case LogFileWork::EntryResult::NotCreated:
@@ -428,27 +430,11 @@ const LocationRecord *recordFor(const SiteState *site, const QString &procedure,
 }
 } // namespace
 
-void DoArchive(const SiteState *site, QObject *listener, std::function<void()> done)
-{
-    const LocationRecord *rec = recordFor(site, QStringLiteral("DoArchive"), done);
-    if (!rec)
-        return;
-    const QString file = rec->Logging.LogFile;
-    const QString target = ArchiveName(file, LogClock::now());
-    LogIdentity::run<QStringList>(
-        listener, file, [file, target] { return LogFileWork::archive(file, target).notes; },
-        [done = std::move(done)](const QStringList &notes) {
-            writeNotes(notes);
-            if (done)
-                done();
-        },
-        Background::AtEnd::Drop);
-}
-
 void DoDeleteOld(const SiteState *site, QObject *listener, std::function<void()> done)
 {
     if (const LocationRecord *rec = recordFor(site, QStringLiteral("DoDeleteOld"), done))
-        runCleanUp(rec->Logging.LogFile, rec->Logging.LogDelInt, listener, std::move(done));
+        runCleanUp(LogIdentity::known(rec->Logging.LogFile).file, rec->Logging.LogDelInt, listener,
+                   std::move(done));
 }
 
 void AfterArchiveCleanUps(const QString &file, QObject *listener, std::function<void()> done)
@@ -465,7 +451,7 @@ void ReadLogStatus(const QString &file, QObject *listener,
                    std::function<void(const PlainFile::Status &)> done)
 {
     LogIdentity::run<PlainFile::Status>(
-        listener, file, [file] { return PlainFile::status(file); }, std::move(done));
+        listener, file, [](const QString &physical) { return PlainFile::status(physical); }, std::move(done));
 }
 
 void SetArchiveTimeReader(std::function<QDateTime(const QString &)> reader)

@@ -89,10 +89,8 @@ void WriteLogEntry(SiteState *site, LogEntryPtr entry, QObject *listener,
 // The archive name of a log file at a time, without the counter that keeps it unique:
 // "<name> Archived Software Log MMDDYYYY HHNN.<ext>" in the log's folder.
 QString ArchiveName(const QString &logFile, const QDateTime &time);
-// Renames the site's log file, as named now, to its archive name (the next free one); the site's
-// LogFile keeps its value, so the next entry starts a new log. done runs once the rename was tried.
-void DoArchive(const SiteState *site, QObject *listener, std::function<void()> done);
-// Deletes the site's archives last written more than LogDelInt days ago. LogDelInt of 0 or below
+// Deletes the site's archives last written more than LogDelInt days ago, in the folder where they
+// are made (beside the file the log's name means, once that is known). LogDelInt of 0 or below
 // deletes nothing, and an archive whose time cannot be read is kept. An entry that was written
 // asks for the same (one request at a time per log); it runs on a queue of its own beside the
 // folder's log work, so that no entry waits for it.

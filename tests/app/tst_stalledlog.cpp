@@ -5,12 +5,15 @@
 // ends soon after its event loop even while a background piece blocks and others wait behind it;
 // and at the end the entries taken for a folder that answers are written, while those a folder
 // that never answers holds are counted in the error log.
+#include "../notify/AiosmtpdServer.h"
 #include "AppTestSupport.h"
 #include "Background.h"
+#include "Base64.h"
 #include "GuiServices.h"
 #include "LargeLog.h"
 #include "LogDelivery.h"
 #include "RequestLink.h"
+#include "SMTPMailer.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
 #include "UnitSim.h"
@@ -303,23 +306,33 @@ int runEntryAfter(int argc, char *argv[], const QString &folder)
     return 0;
 }
 
-// The program's parts and a site whose HTML log k.html in folder has its e-mail due (the mail
-// client refuses it: no server is set): one Log Now writes an entry and delivers the log. Run with
+// The program's parts and a site whose HTML log k.html in folder has its e-mail due, sent to the
+// test's SMTP server on port: one Log Now writes an entry and delivers the log. Run with
 // QARN_TEST_KILL_AT naming a step of the delivery, the program is killed there; without it, it
-// ends once the tick is over.
-int runDeliveryKilled(int argc, char *argv[], const QString &folder)
+// ends once the tick is over and the mail client has sent what it was given.
+int runDeliveryKilled(int argc, char *argv[], const QString &folder, quint16 port)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Program program;
     SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/k.html"));
     site->Record()->Logging.LogAutoEmail = DeliveryEveryHour;
-    site->Record()->Logging.LogEmailAddr = QStringLiteral("ops@example.invalid");
-    Options().EmailSettings().SMTPServer.clear();
+    site->Record()->Logging.LogEmailAddr = QStringLiteral("ops@example.com");
+    EmailSettingsRecord &mail = Options().EmailSettings();
+    mail.SMTPServer = QStringLiteral("127.0.0.1");
+    mail.SMTPPort = qint16(port);
+    mail.SendersEmail = QStringLiteral("qarn@example.com");
+    mail.ReqAuth = true;
+    mail.AuthUN = Base64Encode(QStringLiteral("ops"));
+    mail.AuthPW = Base64Encode(QStringLiteral("secret"));
     SoftwareLogCycle::of(site)->cmdLogNow_Click();
     QElapsedTimer waited;
     waited.start();
-    while (SoftwareLogCycle::of(site)->isTicking() && waited.elapsed() < 60000) {
+    const auto busy = [&program, site] {
+        return SoftwareLogCycle::of(site)->isTicking() || program.mailClient()->queueLength() > 0 ||
+               program.mailClient()->isBusy();
+    };
+    while (busy() && waited.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
@@ -672,10 +685,18 @@ private slots:
         QVERIFY(lines[0].startsWith("<html><head>"));
         const QString errors = QString::fromLatin1(readAll(ended.errorLog));
         const QString undelivered = QStringLiteral("The software log \"") + file +
-                                    QStringLiteral("\" could not be e-mailed before the program ended; it is "
-                                                   "archived undelivered as \"") +
-                                    archive + QStringLiteral("\".");
+                                    QStringLiteral("\" could not be e-mailed before the program ended; its archive \"") +
+                                    archive + QStringLiteral(".pending-email\" is e-mailed at the next start.");
         QCOMPARE(errors.contains(undelivered), email);
+    }
+
+    // The rows of a log (lines of a table row).
+    static int rowsIn(const QByteArray &text)
+    {
+        int rows = 0;
+        for (const QByteArray &line : text.split('\n'))
+            rows += line.startsWith("<tr>") ? 1 : 0;
+        return rows;
     }
 
     // The HTML logs of the folder: the rows they hold in all (lines of a table row), each checked
@@ -683,22 +704,24 @@ private slots:
     static int rowsInClosedOnceLogs(const QString &folder)
     {
         int rows = 0;
-        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        for (const QString &name :
+             QDir(folder).entryList({QStringLiteral("*.html"), QStringLiteral("*.html.pending*")}, QDir::Files)) {
             const QByteArray text = readAll(QDir(folder).filePath(name));
             if (!QarnTest::closedAtMostOnce(text)) {
                 qWarning("%s: %s", qPrintable(name), text.constData());
                 return -1;
             }
-            for (const QByteArray &line : text.split('\n'))
-                rows += line.startsWith("<tr>") ? 1 : 0;
+            rows += rowsIn(text);
         }
         return rows;
     }
 
     // The program killed at each step of a delivery (during the read, after the rename, after the
     // archive's closing line, after the hand-over to the mail client), then started again for an
-    // entry and a delivery: no log or archive holds a row after its closing line or two closing
-    // lines, and no row is lost.
+    // entry: the archive left owing its e-mail is closed once and e-mailed at the start, once, and
+    // takes its own name; the error log names it; no log or archive holds a row after its closing
+    // line or two closing lines, and no row is lost. (An e-mail queued when the program is killed is
+    // lost, as every queued e-mail is: the archive still owes it, and the start sends it.)
     void deliveryKilledAtEachStep_data()
     {
         QTest::addColumn<QString>("step");
@@ -711,14 +734,35 @@ private slots:
     {
         QFETCH(QString, step);
         QTemporaryDir dir;
+        AiosmtpdServer server;
+        QVERIFY(server.start(QStringLiteral("ops"), QStringLiteral("secret")));
+        const QString port = QString::number(server.port());
         QVERIFY(!QarnTest::writeHtmlLog(dir.filePath(QStringLiteral("k.html")), 5).isEmpty());
-        const Run killed = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path()}, 20000, step);
+        const Run killed = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path(), port}, 20000, step);
         QVERIFY2(!killed.ended, "the program was not killed at its step");
         QCOMPARE(rowsInClosedOnceLogs(dir.path()), 6); // the old rows and the entry
-        const Run next = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path()});
+        const QStringList pending = QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *.pending-email")});
+        QCOMPARE(pending.size(), 1);
+        QVERIFY(server.received().isEmpty());
+
+        const Run next = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path(), port});
         QVERIFY(next.ended);
         QCOMPARE(rowsInClosedOnceLogs(dir.path()), 7);
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("k.html")))); // delivered again
+        const QStringList archives = QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *")});
+        QCOMPARE(archives.size(), 1);
+        QCOMPARE(archives[0] + QStringLiteral(".pending-email"), pending[0]);
+        const QByteArray archived = readAll(dir.filePath(archives[0]));
+        QVERIFY(archived.endsWith("</table></body></html>\r\n"));
+        QCOMPARE(rowsInClosedOnceLogs(dir.path()) - rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))), 6);
+        // The start delivers the archive first: the live log holds the second run's entry.
+        QCOMPARE(rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, QarnTest::scaled(10000));
+        const QString errors = QString::fromLatin1(readAll(next.errorLog));
+        const QString said = QStringLiteral("10.0.0.5:80: The software log \"") + dir.filePath(QStringLiteral("k.html")) +
+                             QStringLiteral("\" went to its archive \"") + dir.filePath(pending[0]) +
+                             QStringLiteral("\" when the program last ran, but the program ended before it was "
+                                            "delivered; it is delivered now.");
+        QVERIFY2(errors.contains(said), qPrintable(errors));
     }
 
     // The program ends while a print job of a log's delivery runs, and the end waits for the job,
@@ -755,10 +799,12 @@ private slots:
             const QStringList archives =
                 QDir(dir.path()).entryList({QStringLiteral("p Archived Software Log *")}, QDir::Files);
             QCOMPARE(archives.size(), 1);
+            // The print ended as the program ended: the archive owes only its e-mail.
+            QVERIFY2(archives[0].endsWith(QStringLiteral(".pending-email")), qPrintable(archives[0]));
             said = QStringLiteral("The software log \"") + file +
-                   QStringLiteral("\" could not be e-mailed before the program ended; it was printed, and is "
-                                  "archived as \"") +
-                   dir.filePath(archives[0]) + QStringLiteral("\".");
+                   QStringLiteral("\" could not be e-mailed before the program ended; it was printed; its "
+                                  "archive \"") +
+                   dir.filePath(archives[0]) + QStringLiteral("\" is e-mailed at the next start.");
         } else {
             QCOMPARE(readAll(file), before); // no closing line
             said = QStringLiteral("The software log \"") + file +
@@ -875,8 +921,8 @@ int main(int argc, char *argv[])
         return runLargeLogAtEnd(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
     if (argc >= 3 && qstrcmp(argv[1], "--archive-at-end-hung") == 0)
         return runArchiveAtEndHung(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (argc >= 3 && qstrcmp(argv[1], "--delivery-killed") == 0)
-        return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 4 && qstrcmp(argv[1], "--delivery-killed") == 0)
+        return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]), quint16(QByteArray(argv[3]).toUInt()));
     if (argc >= 4 && qstrcmp(argv[1], "--end-during-print") == 0)
         return runEndDuringPrint(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
     if (argc >= 3 && qstrcmp(argv[1], "--entry-after") == 0)

@@ -1,8 +1,9 @@
 // Which log a name means: every way of naming one file (relative, absolute, "./", "..", doubled
 // slashes, a linked folder, a link to the file, a link to a link, a link whose file is gone, a file
-// or folder not made yet) gives one log and so one queue and lane; different files give different
-// ones, also where the names look alike as written. A name is learned on its first work, which then
-// runs in the lane of its file, behind a gate held there under another name.
+// or folder not made yet) gives one log and so one queue; different files give different ones,
+// also where the names look alike as written. A name is learned on its first work, which then runs
+// on the queue of its file's folder, behind work held there under another name; a link that leads
+// elsewhere later is learned again, and its work follows it in order.
 #include "Background.h"
 #include "LogIdentity.h"
 
@@ -12,7 +13,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 
 class tst_LogIdentity : public QObject
 {
@@ -25,18 +28,37 @@ class tst_LogIdentity : public QObject
     {
         QVERIFY2(QFile::link(target, name), qPrintable(name));
     }
-    // Runs fn under the name on its log's queue and waits until it has run.
-    // Holds the lane of the file that the name (already used) means.
-    static Background::Gate holdLane(const QString &name)
+    // Holds the queue of the folder of the file that the name (already used) means, until the
+    // holder goes.
+    struct Held
     {
-        const LogIdentity::Id log = LogIdentity::known(name);
-        return Background::hold(LogIdentity::queueOf(log), log.file);
+        std::promise<void> open;
+        ~Held() { open.set_value(); }
+    };
+    static std::unique_ptr<Held> holdQueue(const QString &name)
+    {
+        auto held = std::make_unique<Held>();
+        const std::shared_future<void> gate = held->open.get_future().share();
+        auto waiting = std::make_shared<std::atomic<bool>>(false);
+        Background::start(LogIdentity::queueOf(LogIdentity::known(name)), [gate, waiting] {
+            *waiting = true;
+            gate.wait();
+        });
+        [waiting] { QTRY_VERIFY(*waiting); }();
+        return held;
     }
-    static void runUnder(const QString &name)
+    // Runs a piece under the name on its log's queue and waits until it has run: the file it was
+    // given.
+    static QString runUnder(const QString &name)
     {
+        auto file = std::make_shared<QString>();
         auto ran = std::make_shared<std::atomic<bool>>(false);
-        QVERIFY(LogIdentity::start(name, [ran] { *ran = true; }));
-        QTRY_VERIFY(*ran);
+        [&] { QVERIFY(LogIdentity::start(name, [file, ran](const QString &f) {
+            *file = f;
+            *ran = true;
+        })); }();
+        [ran] { QTRY_VERIFY(*ran); }();
+        return *file;
     }
 
 private slots:
@@ -131,9 +153,9 @@ private slots:
         QCOMPARE(LogIdentity::known(name), LogIdentity::resolve(name));
     }
 
-    // A gate held in the lane of the file one name means holds the work of every other name of the file, in the order it
-    // came; the folder's own lane and other files go on meanwhile.
-    void gateHoldsEveryNameOfTheFile_data()
+    // Work held on the queue of the file one name means holds the work of every other name of the
+    // file, in the order it came; other folders go on meanwhile. Each piece is given the file.
+    void heldQueueHoldsEveryNameOfTheFile_data()
     {
         QTest::addColumn<QString>("other");
         QTest::newRow("./") << "./logs/site.html";
@@ -141,51 +163,89 @@ private slots:
         QTest::newRow("link to the file") << "abs.html";
         QTest::newRow("link whose folder is linked") << "linked/../link.html";
     }
-    void gateHoldsEveryNameOfTheFile()
+    void heldQueueHoldsEveryNameOfTheFile()
     {
         QFETCH(QString, other);
         const QString name = QStringLiteral("logs/site.html");
         runUnder(name);
         runUnder(other);
-        Background::Gate gate = holdLane(name);
         auto held = std::make_shared<std::atomic<int>>(0);
-        QVERIFY(LogIdentity::start(other, [held] { *held = *held == 0 ? 1 : -1; }));
-        QVERIFY(LogIdentity::start(name, [held] { *held = *held == 1 ? 2 : -1; }));
-        runUnder(QStringLiteral("logs/another.html"));
-        auto passed = std::make_shared<std::atomic<bool>>(false);
-        QVERIFY(LogIdentity::start(
-            other, [passed] { *passed = true; }, Background::AtEnd::Drop, LogIdentity::Lane::Folder));
-        QTRY_VERIFY(*passed);
-        QCOMPARE(int(*held), 0);
-        gate.open();
+        auto files = std::make_shared<QStringList>();
+        {
+            const auto hold = holdQueue(name);
+            QVERIFY(LogIdentity::start(other, [held, files](const QString &f) {
+                *held = *held == 0 ? 1 : -1;
+                *files << f;
+            }));
+            QVERIFY(LogIdentity::start(name, [held, files](const QString &f) {
+                *held = *held == 1 ? 2 : -1;
+                *files << f;
+            }));
+            runUnder(QStringLiteral("logs/x/another.html"));
+            QCOMPARE(int(*held), 0);
+        }
         QTRY_COMPARE(int(*held), 2);
+        QCOMPARE(*files, QStringList(2, path(name)));
     }
 
-    // The first work of a name not learned yet waits behind a gate held in the lane of the file
-    // another name means, and runs once it opens; so does the look that learns it when the name means the file as
-    // written.
-    void firstWorkOfANameWaitsBehindTheGate_data()
+    // The first work of a name not learned yet waits behind work held on the queue of the file
+    // another name means, and runs once it goes on; so does the look that learns it when the name
+    // means the file as written.
+    void firstWorkOfANameWaitsBehindHeldWork_data()
     {
         QTest::addColumn<QString>("other");
         QTest::newRow("./") << "./logs/./site.html";
         QTest::newRow("linked folder") << "linked/./site.html";
         QTest::newRow("link to the file") << "./link2.html";
     }
-    void firstWorkOfANameWaitsBehindTheGate()
+    void firstWorkOfANameWaitsBehindHeldWork()
     {
         QFETCH(QString, other);
         const QString name = QStringLiteral("logs/site.html");
         runUnder(name);
-        Background::Gate gate = holdLane(name);
         auto ran = std::make_shared<std::atomic<bool>>(false);
-        QVERIFY(LogIdentity::start(other, [ran] { *ran = true; }));
-        // The queues of the folders as written and as they are have gone past it meanwhile.
-        runUnder(QStringLiteral("logs/another.html"));
-        runUnder(QDir::cleanPath(other) + QStringLiteral(".other"));
-        QVERIFY(!*ran);
-        gate.open();
+        {
+            const auto hold = holdQueue(name);
+            QVERIFY(LogIdentity::start(other, [ran](const QString &) { *ran = true; }));
+            // The queue of an unrelated folder goes past it meanwhile.
+            runUnder(QStringLiteral("logs/x/another.html"));
+            QVERIFY(!*ran);
+        }
         QTRY_VERIFY(*ran);
         QCOMPARE(LogIdentity::known(other), LogIdentity::known(name));
+    }
+
+    // A link changed while the program runs: the name is learned anew before its next piece, which
+    // runs on the queue of the file the link leads to now and is given that file, behind the work
+    // held there; the pieces of the name keep their order, and none touches the old file.
+    void linkChangedIsLearnedAgain()
+    {
+        const QString name = QStringLiteral("moving.html");
+        const QString first = path(QStringLiteral("logs/first.html"));
+        const QString second = path(QStringLiteral("logs/x/second.html"));
+        QVERIFY(QFile::link(first, path(name)));
+        QCOMPARE(runUnder(name), first);
+        QVERIFY(QFile::remove(path(name)));
+        QVERIFY(QFile::link(second, path(name)));
+        runUnder(second); // the new file's queue is known
+        auto order = std::make_shared<QStringList>();
+        auto lock = std::make_shared<std::mutex>();
+        {
+            const auto hold = holdQueue(second);
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(LogIdentity::start(name, [i, order, lock](const QString &f) {
+                    const std::lock_guard lk(*lock);
+                    *order << QString::number(i) + QLatin1Char(' ') + f;
+                }));
+            QTest::qWait(200);
+            const std::lock_guard lk(*lock);
+            QVERIFY2(order->isEmpty(), qPrintable(order->join(QLatin1Char(','))));
+        }
+        QTRY_COMPARE(order->size(), 3);
+        QCOMPARE(*order, (QStringList{"0 " + second, "1 " + second, "2 " + second}));
+        QCOMPARE(LogIdentity::known(name).file, second);
+        // Started now, a piece goes to the new file's queue at once.
+        QCOMPARE(runUnder(name), second);
     }
 };
 

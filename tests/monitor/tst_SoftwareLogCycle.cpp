@@ -940,7 +940,8 @@ private slots:
     }
 
     // One tick with both schedules due: one print, one e-mail, one archive, in that order; the
-    // archive and both deliveries end with the closing line of the HTML log.
+    // archive and both deliveries end with the closing line of the HTML log. The archive owes both
+    // until they are handed over, and takes its own name then.
     void printAndMailDueTogether()
     {
         useFormat(2, QStringLiteral("s.html"));
@@ -961,7 +962,8 @@ private slots:
         waitForTicks();
         QVERIFY(tickingAtPrint);
         QVERIFY(!logAtPrint);
-        QCOMPARE(archivesAtPrint, archives());
+        // While it is printed, the archive's name says that it owes its print and its e-mail.
+        QCOMPARE(archivesAtPrint, QStringList{"s Archived Software Log 03102026 0905.html.pending-print-email"});
 
         QCOMPARE(g_order, (QStringList{"print", "mail"}));
         QCOMPARE(prints.size(), 1);
@@ -1282,8 +1284,8 @@ private slots:
             << false << "\" could not be archived at its size limit (every archive name of its minute is "
                         "taken); it goes on, and is archived when it can be.";
         QTest::newRow("e-mailed at its size limit")
-            << true << "\" was e-mailed but could not be archived (every archive name of its minute is "
-                       "taken); it goes on, and its next delivery holds these rows again.";
+            << true << "\" was handed to the mail client but could not be archived (every archive name of its "
+                       "minute is taken); it goes on, and its next delivery holds these rows again.";
     }
     void refusedArchiveLeavesTheLogOpen()
     {

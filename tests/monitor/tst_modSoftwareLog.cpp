@@ -5,6 +5,7 @@
 #include "../core/CoreTestSupport.h"
 #include "../platform/FullDisk.h"
 #include "LogClock.h"
+#include "LogDelivery.h"
 #include "TestTime.h"
 #include "modHelpers.h"
 #include "modSoftwareLog.h"
@@ -92,14 +93,27 @@ class tst_modSoftwareLog : public QObject
         d.file = log().LogFile;
         d.archiveName = deliveredArchive();
         d.closeHtml = IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0));
-        d.keepText = true;
+        d.owed.email = true;
         const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, {});
-        return read.read() && read.archived == d.archiveName ? read.text : QStringLiteral("<not read>");
+        if (!read.read() || read.archived != d.archiveName)
+            return QStringLiteral("<not read: %1 %2 %3 %4 %5>").arg(read.closeError, read.readError, read.archiveError, read.archived, read.pending);
+        // Handed over: the archive takes its own name.
+        const LogFileWork::Settled settled = LogFileWork::settle(read.pending, read.archived, {});
+        return settled.archived == d.archiveName ? read.text : QStringLiteral("<not named>");
     }
     QString deliveredArchive() const { return path(QStringLiteral("delivered.") + GetFileNamePart(log().LogFile, 2)); }
-    void archive()
+    // The site's log archived at its size limit, as its cycle archives it; how the delivery ended.
+    LogFileWork::DeliveryRead archive()
     {
-        QVERIFY(awaitWork([this](std::function<void()> done) { DoArchive(MeterAt(0), this, done); }));
+        LogDeliveryOrder order;
+        order.siteKey = key();
+        order.file = log().LogFile;
+        order.closeHtml = IsLogFileHtml(MeterAt(0)) && IsLogFormatHtml(MeterAt(0));
+        order.archiveTime = g_now;
+        std::optional<LogFileWork::DeliveryRead> read;
+        DeliverLog(order, this, {}, [&read](const LogDeliveryOutcome &done) { read = done.read; });
+        [&read] { QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), QarnTest::scaled(20000)); }();
+        return read.value_or(LogFileWork::DeliveryRead{});
     }
     // Waits until the deletions of old archives asked for so far in the site's log folder have run.
     void waitForCleanUps()
@@ -599,12 +613,12 @@ private slots:
                  QByteArray("third\r\n"));
     }
 
-    void archiveOfMissingLogIsLogged()
+    void archiveOfMissingLogIsRefused()
     {
         log().LogFile = path(QStringLiteral("gone.html"));
-        const QString before = errorLogText();
-        archive();
-        QVERIFY(errorLogText().size() > before.size());
+        const LogFileWork::DeliveryRead read = archive();
+        QVERIFY(!read.readError.isEmpty() || !read.closeError.isEmpty());
+        QVERIFY(read.archived.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 

@@ -134,40 +134,6 @@ private slots:
         }
     }
 
-    // A gate holds only the later pieces of its own lane: the queue's other lanes run on, in
-    // order, and the lane follows once the gate opens; a gate whose last copy goes opens too.
-    void gateHoldsOnlyItsLane()
-    {
-        const QString queue = QStringLiteral("gated");
-        QStringList done;
-        const auto piece = [this, &done, &queue](const QString &lane, const QString &name) {
-            Background::run<QString>(
-                this, queue, [name] { return name; }, [&done](const QString &n) { done << n; },
-                Background::AtEnd::Drop, lane);
-        };
-        piece(QStringLiteral("a"), QStringLiteral("a1"));
-        Background::Gate gate = Background::hold(queue, QStringLiteral("a"));
-        piece(QStringLiteral("a"), QStringLiteral("a2"));
-        piece(QStringLiteral("b"), QStringLiteral("b1"));
-        piece(QString(), QStringLiteral("queue"));
-        piece(QStringLiteral("a"), QStringLiteral("a3"));
-        QTRY_COMPARE_WITH_TIMEOUT(done, (QStringList{"a1", "b1", "queue"}), QarnTest::scaled(5000));
-        QTest::qWait(200);
-        QCOMPARE(done.size(), 3);
-        gate.open();
-        QTRY_COMPARE_WITH_TIMEOUT(done, (QStringList{"a1", "b1", "queue", "a2", "a3"}),
-                                  QarnTest::scaled(5000));
-
-        {
-            const Background::Gate dropped = Background::hold(queue, QStringLiteral("c"));
-            piece(QStringLiteral("c"), QStringLiteral("c1"));
-            QTest::qWait(200);
-            QCOMPARE(done.size(), 5);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 6, QarnTest::scaled(5000));
-        QCOMPARE(done.last(), QStringLiteral("c1"));
-    }
-
     // Sixteen queues whose pieces never end hold a thread each: a queue that answers gets a thread
     // of its own at once.
     void answeringQueueIsNotHeldByStuckOnes()
@@ -292,15 +258,6 @@ private slots:
             Background::start(
                 QStringLiteral("answering"), [&finished] { ++finished; }, Background::AtEnd::Finish);
         Background::start(QStringLiteral("answering"), [&droppedRan] { droppedRan = true; });
-        // A piece behind a gate that no one opens: the end opens it, and the piece, to be finished,
-        // runs within the wait and sees the program ending.
-        const Background::Gate held =
-            Background::hold(QStringLiteral("gated at the end"), QStringLiteral("log"));
-        std::atomic<bool> behindGateSawEnd{false};
-        Background::start(
-            QStringLiteral("gated at the end"),
-            [&behindGateSawEnd] { behindGateSawEnd = Background::ending(); }, Background::AtEnd::Finish,
-            QStringLiteral("log"));
         QTRY_VERIFY_WITH_TIMEOUT(running.load(), QarnTest::scaled(5000));
         QVERIFY(!Background::ending());
         const Background::Return back(this);
@@ -317,7 +274,6 @@ private slots:
         const qint64 waited = clock.elapsed();
         QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
         QCOMPARE(finished.load(), 3);
-        QVERIFY(behindGateSawEnd);
         QCOMPARE(reports, 1);
         QCOMPARE(finishedAtReport, 3);
         QVERIFY(!Background::start(QStringLiteral("later"), [&droppedRan] { droppedRan = true; }));
