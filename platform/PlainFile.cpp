@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -212,15 +214,22 @@ QString cutEnding(const QString &path, const EndingFinder &find, bool *cut)
 }
 
 namespace {
-bool &renameWithoutNoReplace()
+std::atomic<bool> &renameWithoutNoReplace()
 {
-    static bool on = false;
+    static std::atomic<bool> on{false};
     return on;
+}
+std::atomic<int> &renameRefusal()
+{
+    static std::atomic<int> error{0};
+    return error;
 }
 } // namespace
 
 QString rename(const QString &from, const QString &to)
 {
+    if (const int refused = renameRefusal())
+        return systemReason(refused);
     const QByteArray a = QFile::encodeName(from);
     const QByteArray b = QFile::encodeName(to);
     if (!renameWithoutNoReplace()) {
@@ -234,9 +243,10 @@ QString rename(const QString &from, const QString &to)
     if (::link(a.constData(), b.constData()) != 0)
         return systemReason(errno);
     if (::unlink(a.constData()) != 0) {
-        const int unlinkError = errno;
-        ::unlink(b.constData()); // the file keeps its one name
-        return systemReason(unlinkError);
+        QString error = systemReason(errno);
+        if (::unlink(b.constData()) != 0) // the file keeps its one name, where it can
+            error += QStringLiteral("; the file keeps the second name \"") + to + QLatin1Char('"');
+        return error;
     }
     return {};
 }
@@ -266,6 +276,11 @@ bool sameFile(const QString &a, const QString &b)
 void setRenameWithoutNoReplaceForTests(bool on)
 {
     renameWithoutNoReplace() = on;
+}
+
+void setRenameRefusalForTests(int error)
+{
+    renameRefusal() = error;
 }
 
 QString clear(const QString &path)

@@ -73,9 +73,11 @@ QString remove(const QString &path);
 // Whether both names name the same file.
 bool sameFile(const QString &a, const QString &b);
 
-// Test hook: rename as on a file system without a rename that never replaces (a link and an
-// unlink).
+// Test hooks: rename as on a file system without a rename that never replaces (a link and an
+// unlink); and refuse every rename with the system error given (0: none), as a folder that lets
+// files be made but not renamed refuses, where a test cannot make such a folder.
 void setRenameWithoutNoReplaceForTests(bool on);
+void setRenameRefusalForTests(int error);
 
 // Cuts an existing plain file to length 0 (a missing file is not made); the reason on failure,
 // empty on success.

@@ -1,6 +1,7 @@
 #include "ArchiveIndex.h"
 
 #include "FolderNames.h"
+#include "OwedArchives.h"
 #include "SystemServices.h"
 #include "modHelpers.h"
 #include "modMain.h"
@@ -106,6 +107,8 @@ bool archiveTail(QStringView t)
 QStringList basesOf(const QString &name)
 {
     QStringList bases;
+    if (OwedArchives::isPending(name))
+        return bases; // still owes its delivery: never aged away
     for (qsizetype at = name.indexOf(Marker, 0, Qt::CaseInsensitive); at >= 0;
          at = name.indexOf(Marker, at + 1, Qt::CaseInsensitive))
         if (archiveTail(QStringView(name).mid(at + Marker.size())))

@@ -323,7 +323,7 @@ private:
     // Everything was handed over: the archive takes its own name, and the delivery ends.
     void handedOver()
     {
-        LogFileWork::killPointForTests("handedover");
+        LogFileWork::stepForTests("handedover");
         // The log's text served this delivery only.
         m_outcome.read.text = QString();
         const QPointer<Delivery> self(this);

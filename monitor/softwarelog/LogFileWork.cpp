@@ -142,11 +142,26 @@ QString reopenedText(const QString &file)
                           "goes on.");
 }
 
-void killPointForTests(const char *step)
+namespace {
+std::function<void(const char *)> &stepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+} // namespace
+
+void stepForTests(const char *step)
 {
     static const QByteArray at = qgetenv("QARN_TEST_KILL_AT");
     if (!at.isEmpty() && at == step)
         ::raise(SIGKILL);
+    if (stepHook())
+        stepHook()(step);
+}
+
+void setStepHookForTests(std::function<void(const char *step)> hook)
+{
+    stepHook() = std::move(hook);
 }
 
 namespace {
@@ -226,7 +241,7 @@ bool readForDelivery(DeliveryRead &r, const QString &from, const QByteArray &end
 {
     QByteArray bytes;
     const QString error = PlainFile::read(from, &bytes, [&stop] {
-        killPointForTests("read");
+        stepForTests("read");
         return stop && stop();
     });
     if (error == PlainFile::readStopped())
@@ -300,7 +315,7 @@ void archiveLive(DeliveryRead &r, const DeliveryFile &d, const std::function<boo
             readForDelivery(r, d.file, ending, stop);
         return;
     }
-    killPointForTests("renamed");
+    stepForTests("renamed");
     if (!ending.isEmpty()) {
         const QString error = PlainFile::append(r.pending, ending).error;
         if (!error.isEmpty()) {
@@ -310,7 +325,7 @@ void archiveLive(DeliveryRead &r, const DeliveryFile &d, const std::function<boo
                 r.closeError += notTakenBack(r.pending, back);
             return;
         }
-        killPointForTests("closed");
+        stepForTests("closed");
     }
     if (delivering(d) && !readForDelivery(r, r.pending, {}, stop) && !r.readError.isEmpty()) {
         // Not delivered: the log goes on as it was, without a closing line.

@@ -138,8 +138,10 @@ Settled settle(const QString &pending, const QString &archived, OwedArchives::Ow
 // why).
 QString secondName(const QString &pending, const QString &archived, QStringList *notes);
 
-// Test-only: when the environment variable QARN_TEST_KILL_AT names this step of a delivery
-// ("read", "renamed", "closed", "handedover"), the process kills itself there, as a kill would.
-void killPointForTests(const char *step);
+// Test-only: a step of a delivery ("read", "renamed", "closed", "handedover"). When the
+// environment variable QARN_TEST_KILL_AT names it, the process kills itself there, as a kill
+// would; a hook set by a test runs there (on the thread of the step), as another program would.
+void stepForTests(const char *step);
+void setStepHookForTests(std::function<void(const char *step)> hook);
 
 } // namespace LogFileWork

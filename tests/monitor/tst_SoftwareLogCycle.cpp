@@ -9,6 +9,7 @@
 // Printing goes to the test's handler; the real printer is tested with the whole program in
 // window/tst_logendtoend.
 #include "../core/CoreTestSupport.h"
+#include "../platform/AppendOnly.h"
 #include "../platform/FullDisk.h"
 #include "Background.h"
 #include "EmailSettings.h"
@@ -17,6 +18,8 @@
 #include "LogBacklog.h"
 #include "LogClock.h"
 #include "MailClient.h"
+#include "OwedArchives.h"
+#include "PlainFile.h"
 #include "Print.h"
 #include "SoftwareLogCycle.h"
 #include "TestTime.h"
@@ -29,6 +32,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -1346,6 +1350,166 @@ private slots:
             QVERIFY(mailer->sent[1].body.contains(QStringLiteral("This log file is now archived.")));
         }
         QCOMPARE(events.filter(QStringLiteral("could not be archived")).size(), 1);
+    }
+
+    // "On reaching size limit" in a folder that lets files be made but not renamed (append-only):
+    // the log is delivered once at its limit, closed in the text only, and the refusal is said once
+    // with the system's reason; the ticks that follow try the archive again without delivering the
+    // growing log again, and nothing besides the live log appears in the folder (nothing is copied).
+    // At the first tick that allows it, the archive is made and delivered with every row.
+    void sizeLimitDeliveredOnceWhileTheArchiveIsRefused_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<bool>("email");
+        QTest::newRow("e-mail") << false << true;
+        QTest::newRow("print") << true << false;
+        QTest::newRow("print and e-mail") << true << true;
+    }
+    void sizeLimitDeliveredOnceWhileTheArchiveIsRefused()
+    {
+        QFETCH(bool, print);
+        QFETCH(bool, email);
+        const QString folder = path(QStringLiteral("protected"));
+        QVERIFY(QDir().mkpath(folder));
+        useFormat(2, QStringLiteral("protected/s.html"));
+        const QByteArray text = QarnTest::writeHtmlLog(log().LogFile, 40);
+        log().LogSizeLimit = 1;
+        if (print)
+            log().LogAutoPrint = DeliveryAtSizeLimit;
+        if (email)
+            log().LogAutoEmail = DeliveryAtSizeLimit;
+        cycle()->LogInterval = 1000;
+        QFile::remove(ErrorLogFile());
+        AppendOnly refusing;
+        QString why;
+        if (!refusing.mark(folder, &why)) {
+            qInfo("%s: the refusal is injected", qPrintable(why));
+            PlainFile::setRenameRefusalForTests(EPERM);
+        }
+        const auto cleanUp = qScopeGuard([&refusing, folder] {
+            PlainFile::setRenameRefusalForTests(0);
+            refusing.release();
+            QDir(folder).removeRecursively();
+        });
+        for (int t = 0; t < 6; ++t) {
+            g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 5 + t, 4));
+            if (t == 2)
+                cycle()->cmdLogNow_Click(); // the log grows meanwhile
+            else
+                cycle()->timerTick();
+            waitForTicks();
+        }
+        QCOMPARE(mailer->sent.size(), int(email));
+        QCOMPARE(prints.size(), int(print));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"s.html"});
+        QVERIFY(readAll(log().LogFile).startsWith(text));
+        const QString reason = QString::fromLocal8Bit(std::strerror(EPERM));
+        const QStringList said = events.filter(QStringLiteral("could not be archived"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains(QStringLiteral("could not be archived (") + reason + QStringLiteral(")")),
+                 qPrintable(said[0]));
+        QVERIFY(errorLogText().contains(reason));
+
+        refusing.release();
+        PlainFile::setRenameRefusalForTests(0);
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 11, 4));
+        tick();
+        QCOMPARE(mailer->sent.size(), email ? 2 : 0);
+        QCOMPARE(prints.size(), print ? 2 : 0);
+        const QStringList archived = QDir(folder).entryList({QStringLiteral("s Archived Software Log *")});
+        QCOMPARE(archived, QStringList{"s Archived Software Log 03102026 0911.html"});
+        const QByteArray archive = readAll(folder + QLatin1Char('/') + archived[0]);
+        QCOMPARE(archive.count("<tr><td>"), 41); // the rows and the entry
+        QVERIFY(QarnTest::closedAtMostOnce(archive) && archive.endsWith(Closing));
+        if (email) {
+            QVERIFY(mailer->sent[1].body.endsWith(QString::fromLatin1(archive.mid(archive.indexOf("<body>") + 6))));
+            QVERIFY(mailer->sent[1].body.contains(QStringLiteral("This log file is now archived.")));
+        }
+        if (print)
+            QCOMPARE(prints[1].text, QString::fromLatin1(archive));
+        QCOMPARE(events.filter(QStringLiteral("could not be archived")).size(), 1);
+    }
+
+    // "On reaching size limit" for e-mail, with the limit crossed again within the minute of the
+    // last e-mail (Log Now, alarms that each write an entry): the archive waits for the tick that
+    // may e-mail it, so every archived row is in an e-mail.
+    void limitCrossedTwiceWithinAMinute()
+    {
+        const QByteArray text = writeHtmlLog(false);
+        log().LogSizeLimit = 1;
+        log().LogAutoEmail = DeliveryAtSizeLimit;
+        cycle()->LogInterval = 1000;
+        tick(); // 09:05:04: e-mailed and archived
+        QCOMPARE(mailer->sent.size(), 1);
+        for (const QTime &at : {QTime(9, 5, 20), QTime(9, 5, 40), QTime(9, 6, 2)}) {
+            g_now = QDateTime(QDate(2026, 3, 10), at);
+            cycle()->TakeLogEntries(5); // over the limit again
+            waitForTicks();
+        }
+        QCOMPARE(mailer->sent.size(), 1);
+        QCOMPARE(archives().size(), 1);
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 6, 10));
+        tick();
+        QCOMPARE(mailer->sent.size(), 2);
+        const QStringList made = archives();
+        QCOMPARE(made.size(), 2);
+        for (const QString &name : made) {
+            const QByteArray archive = readAll(path(name));
+            const QString rows = QString::fromLatin1(archive.mid(archive.indexOf("<body>") + 6));
+            const bool mailed = std::any_of(mailer->sent.cbegin(), mailer->sent.cend(),
+                                            [&rows](const Mail &m) { return m.body.endsWith(rows); });
+            QVERIFY2(mailed, qPrintable(name));
+        }
+        QCOMPARE(readAll(path(made[1])).count("<tr><td>"), 16); // the header's row and 15 entries
+    }
+
+    // An archive that an earlier run left owing its delivery (killed after the rename, during the
+    // read, or ended before the hand-over) is found by the log's first work: closed if it must be,
+    // delivered once as it was to be, given its own name, and said in the event list and the error
+    // log, naming it.
+    void owedArchiveIsDeliveredAtTheLogsFirstWork_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("e-mail owed, not closed") << ".pending-email" << false;
+        QTest::newRow("print and e-mail owed, closed") << ".pending-print-email" << true;
+        QTest::newRow("only its closing line") << ".pending" << false;
+    }
+    void owedArchiveIsDeliveredAtTheLogsFirstWork()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, closed);
+        OwedArchives::forgetForTests(); // as a new run
+        useFormat(2, QStringLiteral("s.html"));
+        const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0800.html"));
+        const QByteArray text = QarnTest::writeHtmlLog(archive + suffix, 12, closed);
+        cycle()->LogInterval = 1000;
+        QFile::remove(ErrorLogFile());
+        tick();
+        const bool email = suffix.contains(QStringLiteral("email"));
+        const bool print = suffix.contains(QStringLiteral("print"));
+        QCOMPARE(archives(), QStringList{GetFileNamePart(archive, 0)});
+        const QByteArray archived = readAll(archive);
+        QCOMPARE(archived, closed ? text : text + Closing);
+        QCOMPARE(mailer->sent.size(), int(email));
+        QCOMPARE(prints.size(), int(print));
+        if (email) {
+            QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
+            QCOMPARE(mailer->sent[0].origin.about,
+                     "the software log \"" + log().LogFile + "\", archived as \"" + archive + "\"");
+        }
+        if (print)
+            QCOMPARE(prints[0].text, QString::fromLatin1(archived));
+        const QString msg = "The software log \"" + log().LogFile + "\" went to its archive \"" + archive + suffix +
+                            "\" when the program last ran, but the program ended before " +
+                            (email || print ? "it was delivered; it is delivered now."
+                                            : "the archive was finished; it is finished now.");
+        QCOMPARE(events.filter(QStringLiteral("went to its archive")), QStringList{key() + " | " + msg});
+        QVERIFY(errorLogText().contains(key() + ": " + msg));
+        g_now = g_now.addSecs(3600);
+        tick();
+        QCOMPARE(mailer->sent.size(), int(email));
+        QCOMPARE(prints.size(), int(print));
     }
 
     // A cleared HTML log (empty) whose e-mail is due before any entry is delivered whole: its

@@ -3,9 +3,11 @@
 // extension, the closing line, archive names, the ageing of archives (also between two reads of
 // the folder), the cut of an entry that is too long, and a log path that is not an ordinary file.
 #include "../core/CoreTestSupport.h"
+#include "../platform/AppendOnly.h"
 #include "../platform/FullDisk.h"
 #include "LogClock.h"
 #include "LogDelivery.h"
+#include "OwedArchives.h"
 #include "TestTime.h"
 #include "modHelpers.h"
 #include "modSoftwareLog.h"
@@ -278,49 +280,70 @@ private slots:
         QVERIFY(events.isEmpty());
     }
 
-    // A log found ending with its closing line (an older file, another program's) is opened again
-    // by its next entry: the entry does not follow the closing line, the event list and the error
-    // log say so once, and the log's delivery closes its archive once. A text or CSV log that happens to end with the
-    // same text is its own content and stays as it is.
+    // A log found ending with its closing line (an older file, another program's, one edited and
+    // saved by another program) is opened again by its next entry, in whichever form the closing
+    // line ends it: the entry does not follow the closing line and begins a line of its own, the
+    // event list and the error log say so once, and the log's delivery closes its archive once. A
+    // text or CSV log that happens to end with the same text is its own content and stays as it is.
     void logLeftClosedIsOpenedAgain_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("closing");
+        QTest::addColumn<bool>("sameLine"); // the closing line follows the last row on its line
         QTest::addColumn<bool>("reopened");
-        QTest::newRow("HTML log") << 2 << "closed.html" << true;
-        QTest::newRow("text log ending in the same text") << 0 << "closed.rtf" << false;
+        const QByteArray line = "</table></body></html>";
+        QTest::newRow("HTML log, CR LF") << 2 << "closed.html" << line + "\r\n" << false << true;
+        QTest::newRow("LF") << 2 << "closed.html" << line + "\n" << false << true;
+        QTest::newRow("no line break") << 2 << "closed.html" << line << false << true;
+        QTest::newRow("blank lines after it") << 2 << "closed.html" << line + "\r\n\r\n\n\r\n" << false << true;
+        QTest::newRow("spaces and tabs after it") << 2 << "closed.html" << line + " \t\r\n  " << false << true;
+        QTest::newRow("indented") << 2 << "closed.html" << "  \t" + line + "\r\n" << false << true;
+        QTest::newRow("tags on lines of their own")
+            << 2 << "closed.html" << QByteArray("</table>\r\n</body>\n  </html>\r\n") << false << true;
+        QTest::newRow("upper case") << 2 << "closed.html" << QByteArray("</TABLE></Body></HTML>\r\n") << false << true;
+        QTest::newRow("on the last row's line") << 2 << "closed.html" << line + "\r\n" << true << true;
+        QTest::newRow("text log ending in the same text") << 0 << "closed.rtf" << line + "\r\n" << false << false;
     }
     void logLeftClosedIsOpenedAgain()
     {
         QFETCH(int, type);
         QFETCH(QString, fileName);
+        QFETCH(QByteArray, closing);
+        QFETCH(bool, sameLine);
         QFETCH(bool, reopened);
         log().LogFile = path(fileName);
         SetDefaultLogFormat(MeterAt(0), qint16(type));
         QVERIFY(writeEntry());
-        const QByteArray closing = "</table></body></html>\r\n";
-        {
-            QFile f(log().LogFile);
-            QVERIFY(f.open(QIODevice::Append) && f.write(closing) == closing.size());
-        }
+        QByteArray before = readAll(log().LogFile);
+        if (sameLine)
+            before.chop(2);
+        writeFile(log().LogFile, before + closing);
         QFile::remove(ErrorLogFile());
         g_now = g_now.addSecs(60);
         QVERIFY(writeEntry());
         const QByteArray text = readAll(log().LogFile);
-        QCOMPARE(text.count(closing), reopened ? 0 : 1);
+        QCOMPARE(text.toLower().count("</table>"), reopened ? 0 : 1);
         QCOMPARE(text.count("09:06:04"), 1);
         if (!reopened) {
+            QVERIFY(text.startsWith(before + closing));
             QVERIFY(events.isEmpty());
             return;
         }
+        // Every row stands on a line of its own, the new one last.
+        const QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.size(), 4); // the header, two rows and the empty rest
+        QVERIFY(lines[1].startsWith("<tr>") && lines[1].endsWith("</tr>\r"));
+        QVERIFY(lines[2].startsWith("<tr>") && lines[2].contains("09:06:04"));
         const QString msg = "The software log \"" + log().LogFile +
                             "\" ended with its closing line; the closing line was taken back, and the log "
                             "goes on.";
         QCOMPARE(events, QStringList{key() + " | " + msg});
         QVERIFY(errorLogText().contains(key() + ": " + msg));
         const QString delivered = readForDelivery();
-        QCOMPARE(delivered.count(QString::fromLatin1(closing)), 1);
-        QVERIFY(delivered.endsWith(QString::fromLatin1(closing)));
+        const QString closed = QStringLiteral("</table></body></html>\r\n");
+        QCOMPARE(delivered.toLower().count(QStringLiteral("</table>")), 1);
+        QVERIFY(delivered.endsWith(QStringLiteral("</tr>\r\n") + closed));
     }
 
     void setDefaultLogFormat_data()
@@ -632,7 +655,8 @@ private slots:
         const QStringList never{
             "a Archived Software Log notes.html",         "a.html",
             "b Archived Software Log 01012020 0000.html", "a Archived Software Log 03052026 0800 (x).html",
-            "a Archived Software Log 0305202 0800.html",  "a Archived Software Log 03052026 0800.tar.gz"};
+            "a Archived Software Log 0305202 0800.html",  "a Archived Software Log 03052026 0800.tar.gz",
+            "a Archived Software Log 03052026 0700.html.pending-email", "a Archived Software Log 03052026 0700.pending"};
         QTest::newRow("1 day") << 1
                                << never + QStringList{"a Archived Software Log 03062026 1000.html",
                                                       "A ARCHIVED SOFTWARE LOG 03062026 0905.HTML"};
@@ -668,7 +692,10 @@ private slots:
             {"b Archived Software Log 01012020 0000.html", 400 * 24 * 3600},
             {"a Archived Software Log 03052026 0800 (x).html", 400 * 24 * 3600},
             {"a Archived Software Log 0305202 0800.html", 400 * 24 * 3600},
-            {"a Archived Software Log 03052026 0800.tar.gz", 400 * 24 * 3600}};
+            {"a Archived Software Log 03052026 0800.tar.gz", 400 * 24 * 3600},
+            // Archives that still owe their delivery are never aged away.
+            {"a Archived Software Log 03052026 0700.html.pending-email", 400 * 24 * 3600},
+            {"a Archived Software Log 03052026 0700.pending", 400 * 24 * 3600}};
         for (const auto &[name, age] : files) {
             writeFile(path(name), "x");
             setModified(path(name), g_now.addSecs(-age));
@@ -742,18 +769,126 @@ private slots:
     }
 
     // Every entry prunes old archives.
+    // An entry deletes the log's old archives where they are made: beside the log's file, also
+    // when the site names the log by a link to it or through a linked folder.
+    void entryDeletesOldArchives_data()
+    {
+        QTest::addColumn<QString>("name"); // as the site names the log ("" : its own name)
+        QTest::newRow("the log's own name") << "";
+        QTest::newRow("a link to the file") << "link.rtf";
+        QTest::newRow("a linked folder") << "linked/a.rtf";
+    }
     void entryDeletesOldArchives()
     {
-        log().LogFile = path(QStringLiteral("a.rtf"));
+        QFETCH(QString, name);
+        const QString folder = path(QStringLiteral("real"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto cleanUp = qScopeGuard([this, folder] {
+            QDir(folder).removeRecursively();
+            QFile::remove(path(QStringLiteral("link.rtf")));
+            QFile::remove(path(QStringLiteral("linked")));
+        });
+        const QString file = folder + QStringLiteral("/a.rtf");
+        QVERIFY(QFile::link(file, path(QStringLiteral("link.rtf"))));
+        QVERIFY(QFile::link(folder, path(QStringLiteral("linked"))));
+        log().LogFile = name.isEmpty() ? file : path(name);
         log().LogFormat = {QString(), DefaultLogLine(0)};
         log().LogDelInt = 1;
-        const QString old = path(QStringLiteral("a Archived Software Log 03052026 0800.rtf"));
+        const QString old = folder + QStringLiteral("/a Archived Software Log 03052026 0800.rtf");
+        const QString young = folder + QStringLiteral("/a Archived Software Log 03062026 1000.rtf");
         writeFile(old, "x");
+        writeFile(young, "x");
         setModified(old, g_now.addSecs(-25 * 3600));
+        setModified(young, g_now.addSecs(-23 * 3600));
         QVERIFY(writeEntry());
         waitForCleanUps();
         QVERIFY(!QFile::exists(old));
-        QVERIFY(QFile::exists(log().LogFile));
+        QVERIFY(QFile::exists(young));
+        QVERIFY(readAll(file).contains("10.0.0.5:80"));
+    }
+
+    // A log file made append-only (as administrators protect logs) takes its entries: the look for
+    // a closing line only reads it. Its archive is refused with the system's reason, and it is
+    // delivered closed in the text only.
+    void appendOnlyLogTakesItsEntries()
+    {
+        log().LogFile = path(QStringLiteral("protected.html"));
+        SetDefaultLogFormat(MeterAt(0), 2);
+        QVERIFY(writeEntry());
+        AppendOnly mark;
+        QString why;
+        if (!mark.mark(log().LogFile, &why))
+            QSKIP(qPrintable(why));
+        for (int i = 1; i <= 2; ++i) {
+            g_now = g_now.addSecs(60);
+            QVERIFY2(writeEntry(), qPrintable(events.join(QLatin1Char('\n'))));
+        }
+        const QByteArray text = readAll(log().LogFile);
+        QCOMPARE(text.count("<tr><td>"), 4); // the header's row and three entries
+        QVERIFY(events.isEmpty());
+        LogFileWork::DeliveryFile d;
+        d.file = log().LogFile;
+        d.archiveName = deliveredArchive();
+        d.closeHtml = true;
+        d.owed.email = true;
+        const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, {});
+        QVERIFY(read.read());
+        QCOMPARE(read.archiveError, QString::fromLocal8Bit(std::strerror(EPERM)));
+        QCOMPARE(read.text, QString::fromLatin1(text + "</table></body></html>\r\n"));
+        QCOMPARE(readAll(log().LogFile), text);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"protected.html"});
+    }
+
+    // A closing line that cannot be written (the disk is full) takes the archive back under the
+    // log's name, as it was. A file another program made under that name meanwhile is never
+    // replaced: it stays as it is, and the archive stays pending with every row, owed, and says so.
+    void takeBackNeverReplaces_data()
+    {
+        QTest::addColumn<bool>("madeMeanwhile");
+        QTest::newRow("nothing made meanwhile") << false;
+        QTest::newRow("a file made under the log's name meanwhile") << true;
+    }
+    void takeBackNeverReplaces()
+    {
+        QFETCH(bool, madeMeanwhile);
+        log().LogFile = path(QStringLiteral("t.html"));
+        SetDefaultLogFormat(MeterAt(0), 2);
+        QVERIFY(writeEntry());
+        const QByteArray rows = readAll(log().LogFile);
+        const QByteArray other = "made meanwhile\r\n";
+        const QString file = log().LogFile;
+        LogFileWork::setStepHookForTests([madeMeanwhile, file, other](const char *step) {
+            // Another program makes a file under the log's name (on the log's worker).
+            QFile made(file);
+            if (madeMeanwhile && qstrcmp(step, "renamed") == 0 && made.open(QIODevice::NewOnly))
+                made.write(other);
+        });
+        const auto unhook = qScopeGuard([] { LogFileWork::setStepHookForTests({}); });
+        LogFileWork::DeliveryFile d;
+        d.file = file;
+        d.archiveName = deliveredArchive();
+        d.closeHtml = true;
+        d.owed.email = true;
+        LogFileWork::DeliveryRead read;
+        {
+            const FileSizeLimit noRoom(rows.size() + 10); // the closing line does not fit
+            read = LogFileWork::archiveAndRead(d, {});
+        }
+        QVERIFY(!read.closeError.isEmpty());
+        QVERIFY(!read.read());
+        if (!madeMeanwhile) {
+            QCOMPARE(readAll(file), rows);
+            QVERIFY(read.pending.isEmpty());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.html"});
+            return;
+        }
+        QCOMPARE(readAll(file), other);
+        QCOMPARE(read.pending, OwedArchives::pendingName(deliveredArchive(), {false, true}));
+        QCOMPARE(readAll(read.pending), rows);
+        QVERIFY2(read.closeError.contains(QStringLiteral("could not be taken back from its archive \"") +
+                                          read.pending + QStringLiteral("\" (") +
+                                          QString::fromLocal8Bit(std::strerror(EEXIST))),
+                 qPrintable(read.closeError));
     }
 
     // An entry or a header longer than MaxLogEntryChars is cut to that length; the event list says
