@@ -113,9 +113,4 @@ QString OpenPrepared(const Prepared &prepared)
     return QStringLiteral("The carrier list could not be opened: ") + prepared.found.path;
 }
 
-QString OpenForEditing(const QString &path)
-{
-    return OpenPrepared(PrepareForEditing(path));
-}
-
 } // namespace CarrierList

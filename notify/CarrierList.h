@@ -52,7 +52,5 @@ Prepared PrepareForEditing(const QString &path);
 // Hands the prepared list to the desktop. Returns the empty text when it was opened, else the
 // message that tells the operator why not.
 QString OpenPrepared(const Prepared &prepared);
-// Both in turn, on the calling thread.
-QString OpenForEditing(const QString &path);
 
 } // namespace CarrierList

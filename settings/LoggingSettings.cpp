@@ -186,12 +186,4 @@ bool WriteTestFile(const TestFile &file)
     return FileSave::write(file.path, file.bytes, std::nullopt, FileSave::AtLink::Replace).ok();
 }
 
-std::optional<QString> WriteTestFile(const SiteState *site, const std::array<QString, 2> &templates, int upTo)
-{
-    const TestFile file = TestFileOf(site, templates, upTo);
-    if (!WriteTestFile(file))
-        return std::nullopt;
-    return file.path;
-}
-
 } // namespace LoggingSettings

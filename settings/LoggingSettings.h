@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
 
 class SiteState;
 
@@ -97,9 +96,6 @@ TestFile TestFileOf(const SiteState *site, const std::array<QString, 2> &templat
 // Writes the test file whole; a link in its place is replaced by the file, and what it led to is
 // left untouched. False when it cannot be written (nothing is written then). Safe from any thread.
 bool WriteTestFile(const TestFile &file);
-// Both of the above: returns the file written, or nothing when it cannot be written.
-std::optional<QString> WriteTestFile(const SiteState *site, const std::array<QString, 2> &templates,
-                                     int upTo);
 // The template expanded for the site as the test file holds it.
 QString TestExpansion(const SiteState *site, const QString &templateText);
 // The title of the message that shows the expansion when the test file cannot be written.

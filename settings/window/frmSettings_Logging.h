@@ -7,15 +7,20 @@
 //
 // The page shows the site's settings when the window loads and stores them when it closes; the
 // details panel's OK, Browse and the default formats write their fields at once.
+//
+// This file pair holds the page's rows and their layout, the load and store, the whole-number boxes,
+// the templates' Insert and default formats, and the alarm markers; the delivery schedules with
+// their details panel are LogDeliverySchedules, the work of Browse, Open Log, Clear Log and Test is
+// LogFileActions.
 #pragma once
+#include "LogDeliverySchedules.h"
 #include "LoggingSettings.h"
 #include "SettingsPage.h"
 
 #include <array>
 
+class LogFileActions;
 class QCheckBox;
-class QComboBox;
-class QFrame;
 class QGroupBox;
 class QPlainTextEdit;
 
@@ -42,17 +47,8 @@ public:
     QLineEdit *txtLogInt = nullptr;
     QLineEdit *txtLogDays = nullptr;
     QLineEdit *txtSizeLimit = nullptr;
-    QComboBox *cmbLogAutoPrintOption = nullptr;
-    QComboBox *cmbLogAutoEmailOption = nullptr;
-    QLabel *lblLogAutoPrintOption = nullptr;
-    QLabel *lblLogAutoEmailOption = nullptr;
     QLineEdit *txtLogAutoEmailAddr = nullptr;
     QLineEdit *txtLogAutoEmailSubject = nullptr;
-    QFrame *fraDeliveryDetails = nullptr;
-    std::array<QLabel *, 2> lblDeliveryDetails{};
-    QComboBox *cmbDeliveryWhichHour = nullptr;
-    QComboBox *cmbDeliveryWhichDay = nullptr;
-    QPushButton *cmdDeliveryDetailsOK = nullptr;
     std::array<QPlainTextEdit *, 2> txtLogFormat{}; // 0 the log header, 1 the entry line
     std::array<QPushButton *, 3> cmdLogFormatDefault{};
     std::array<QPushButton *, 2> cmdDynVarInsert{};
@@ -63,22 +59,16 @@ public:
     QGroupBox *fraLogAlarmAppend = nullptr;
     std::array<QLineEdit *, 2> txtLogAlarmSymbol{};
 
-    // The schedule the details panel edits.
-    enum class DetailsOf { Print, Email };
-    DetailsOf DetailsTag() const { return m_detailsTag; }
+    // The print and e-mail schedules with their details panel, and the work of Browse, Open Log,
+    // Clear Log and Test.
+    LogDeliverySchedules *schedules() const { return m_schedules; }
+    LogFileActions *fileActions() const { return m_fileActions; }
 
     // Handlers.
-    void cmbLogAutoPrintOption_Click();
-    void cmbLogAutoEmailOption_Click();
-    void cmdDeliveryDetailsOK_Click();
-    void cmdLogBrowse_Click();
-    void cmdOpenLog_Click();
-    void cmdClearLog_Click();
     void cmdLogFormatDefault_Click(int index);
     void cmdDynVarInsert_Click(int index);
     // Puts the variable of a caption picked from the pick menu into template box `index`.
     void InsertPicked(int index, const QString &caption);
-    void cmdTestDynLogData_Click(int index);
     void chkAppendMarkers_Click();
 
 protected:
@@ -86,15 +76,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // LogDeliverySchedules builds its rows and its details panel on the page, measures them in
+    // the page's font and resizes the page for the open panel.
+    friend class LogDeliverySchedules;
+
     // The page's controls by group, top to bottom; a builder that returns a number returns the
     // right edge its rows need (twips).
     int buildFileRows();
-    // The auto-print and auto-email schedules; listLeft is where their lists start.
-    int buildSchedules(int &listLeft);
     void buildMailRows();
     void buildFormatBoxes();
     void buildAlarmMarkers();
-    int buildDeliveryDetails(int listLeft);
     void connectControls();
     // A whole-number box between a label before it and one after it; the labels are as wide as
     // their texts need. Returns the row's right edge in twips.
@@ -107,27 +98,9 @@ private:
                   int width, const QString &tip, const QString &accessibleName);
     // The page as its controls hold it.
     LoggingSettings::PageValues pageValues() const;
-    // The details panel opens below the schedule it edits and the rows below move down to make
-    // room for it, so that it covers no field; closing it puts them back.
-    void openDetailsBelow(const QWidget *scheduleList);
-    void closeDetails();
-    void intervalClick(DetailsOf which);
-    void DeliveryDetails_PopulateList(int mode, const std::array<quint8, 2> &details);
-    void DeliveryDetails_Display(DetailsOf which);
-    void linkLook(QLabel *label, bool link);
-    // The save dialog of the log file, starting from that file.
-    void browseFrom(const QString &logFile);
 
-    DetailsOf m_detailsTag = DetailsOf::Print;
-    // Where each control of the page stands while the details panel is closed (pixels), and the
-    // page's height then (twips).
-    QList<QPair<QWidget *, QPoint>> m_restingPlaces;
-    int m_restingHeight = 0;
+    LogDeliverySchedules *m_schedules = nullptr;
+    LogFileActions *m_fileActions = nullptr;
     // The page's values as the site's settings gave them, to tell an edit.
     LoggingSettings::PageValues m_loadedValues;
-    // The file work of Browse, Open Log, Clear Log and Test waits for the log's folder.
-    bool m_browsing = false;
-    bool m_opening = false;
-    bool m_clearing = false;
-    bool m_testing = false;
 };

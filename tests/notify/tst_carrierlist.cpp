@@ -153,17 +153,23 @@ private slots:
                  (QStringList{"A [phone#@a.example]", "B [phone#@b.example]"}));
     }
 
+    // Editing the list as the SMS frame's button does: made and looked at first (on a worker in the
+    // window), then handed to the desktop.
     void editingAMissingListCreatesItEmpty()
     {
         ShellOpenRecorder opened;
-        QCOMPARE(CarrierList::OpenForEditing(path), QString());
-        QCOMPARE(opened.paths, QStringList{QFileInfo(path).absoluteFilePath()});
+        const CarrierList::Prepared made = CarrierList::PrepareForEditing(path);
+        QCOMPARE(made.error, QString());
+        QCOMPARE(made.found.verdict, DesktopFile::Look::Fit);
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(QFileInfo(path).size(), 0);
+        QVERIFY(opened.paths.isEmpty()); // the preparation hands nothing over
+        QCOMPARE(CarrierList::OpenPrepared(made), QString());
+        QCOMPARE(opened.paths, QStringList{QFileInfo(path).absoluteFilePath()});
 
         // An existing list is opened as it is.
         QVERIFY(writeFile(path, "A [phone#@a.example]\n"));
-        QCOMPARE(CarrierList::OpenForEditing(path), QString());
+        QCOMPARE(CarrierList::OpenPrepared(CarrierList::PrepareForEditing(path)), QString());
         QCOMPARE(opened.paths.size(), 2);
         QCOMPARE(QFileInfo(path).size(), qint64(21));
     }
@@ -171,17 +177,20 @@ private slots:
     void editingFailuresAreReported()
     {
         ShellOpenRecorder opened;
+        const auto edit = [](const QString &p) {
+            return CarrierList::OpenPrepared(CarrierList::PrepareForEditing(p));
+        };
         // The desktop finds no editor.
         opened.answer = false;
-        QVERIFY(CarrierList::OpenForEditing(path).startsWith(
-            QLatin1String("The carrier list could not be opened")));
+        QVERIFY(edit(path).startsWith(QLatin1String("The carrier list could not be opened")));
         opened.answer = true;
         opened.paths.clear();
 
-        // The file cannot be created.
+        // The file cannot be created: the preparation says why, and nothing is handed over.
         const QString missingFolder = ProgramFolder() + QStringLiteral("/no such folder/CarrierList.txt");
-        QVERIFY(CarrierList::OpenForEditing(missingFolder)
-                    .startsWith(QLatin1String("The carrier list could not be created")));
+        const CarrierList::Prepared notMade = CarrierList::PrepareForEditing(missingFolder);
+        QVERIFY(notMade.error.startsWith(QLatin1String("The carrier list could not be created")));
+        QCOMPARE(CarrierList::OpenPrepared(notMade), notMade.error);
         // A folder or a script in its place is not handed to the desktop, and the refusal says what
         // it is in the words View Log and Open Log use.
         const auto refused = [](const QString &p, const QString &what) {
@@ -190,16 +199,16 @@ private slots:
         };
         const QString folder = ProgramFolder() + QStringLiteral("/folder list");
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(CarrierList::OpenForEditing(folder), refused(folder, QStringLiteral("a folder")));
+        QCOMPARE(edit(folder), refused(folder, QStringLiteral("a folder")));
         QVERIFY(writeFile(path, "#!/bin/sh\n"));
-        QCOMPARE(CarrierList::OpenForEditing(path), refused(path, QStringLiteral("a script")));
+        QCOMPARE(edit(path), refused(path, QStringLiteral("a script")));
         // A link to nothing in the list's place: no file is made where it leads, and the reason is
         // the system's.
         QVERIFY(QFile::remove(path));
         const QString target = ProgramFolder() + QStringLiteral("/made through the link.txt");
         QVERIFY(QFile::link(target, path));
-        QCOMPARE(CarrierList::OpenForEditing(path), QStringLiteral("The carrier list could not be created: ") +
-                                                        path + QStringLiteral(" (No such file or directory)."));
+        QCOMPARE(edit(path), QStringLiteral("The carrier list could not be created: ") + path +
+                                 QStringLiteral(" (No such file or directory)."));
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QFileInfo(path).isSymLink());
         QVERIFY(opened.paths.isEmpty());

@@ -2,10 +2,12 @@
 // (English weekday names), the page's values stored into a site's settings (the whole-number boxes
 // held to 0-32767, so nothing negative is stored; a schedule without a choice keeps the stored
 // one), the log file the save dialog starts with and its filter, and the test file written from
-// the templates for a site (test.htm or test.txt, a file that cannot be written).
+// the templates for a site (test.htm or test.txt, its content, a file that cannot be written).
 #include "../core/CoreTestSupport.h"
 #include "LoggingSettings.h"
 #include "modLifecycle.h"
+
+#include <QFileInfo>
 
 class tst_LoggingSettings : public QObject
 {
@@ -184,9 +186,12 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older, longer test file\r\n");
         old.close();
-        const auto written = LoggingSettings::WriteTestFile(
+        // The file as Test makes it on the UI thread, then writes it on the worker of its folder.
+        const LoggingSettings::TestFile file = LoggingSettings::TestFileOf(
             MeterAt(Host2Index(key)), {QStringLiteral("H %sitename"), QStringLiteral("L %mtrname1")}, upTo);
-        QCOMPARE(written.value_or(QString()), path);
+        QCOMPARE(file.path, path);
+        QCOMPARE(file.bytes, content);
+        QVERIFY(LoggingSettings::WriteTestFile(file));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
@@ -198,8 +203,11 @@ private slots:
         record()->Logging.LogFile = Options().DataFolder() + QStringLiteral("/x.html");
         // A folder stands where the test file would go.
         QVERIFY(QDir().mkpath(Options().DataFolder() + QStringLiteral("/test.htm")));
-        QVERIFY(!LoggingSettings::WriteTestFile(MeterAt(Host2Index(key)),
-                                                {QStringLiteral("H %sitename"), QString()}, 1));
+        const LoggingSettings::TestFile file = LoggingSettings::TestFileOf(
+            MeterAt(Host2Index(key)), {QStringLiteral("H %sitename"), QString()}, 1);
+        QCOMPARE(file.path, Options().DataFolder() + QStringLiteral("/test.htm"));
+        QVERIFY(!LoggingSettings::WriteTestFile(file));
+        QVERIFY(QFileInfo(file.path).isDir());
         QCOMPARE(LoggingSettings::TestExpansion(MeterAt(Host2Index(key)), QStringLiteral("H %sitename")),
                  QStringLiteral("H unit1:80"));
         QVERIFY(!QFile::exists(Options().DataFolder() + QStringLiteral("/test.txt")));

@@ -219,23 +219,23 @@ private slots:
         QCOMPARE(p->txtLogInt->text(), QStringLiteral("15"));
         QCOMPARE(p->txtLogDays->text(), QStringLiteral("30"));
         QCOMPARE(p->txtSizeLimit->text(), QStringLiteral("512"));
-        QCOMPARE(p->cmbLogAutoPrintOption->currentText(), QStringLiteral("Every month"));
-        QCOMPARE(p->cmbLogAutoEmailOption->currentText(), QStringLiteral("Every week"));
-        QCOMPARE(p->lblLogAutoEmailOption->text(), QStringLiteral("at 08:00 every Monday"));
-        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 00:00 every 15 day"));
+        QCOMPARE(p->schedules()->cmbLogAutoPrintOption->currentText(), QStringLiteral("Every month"));
+        QCOMPARE(p->schedules()->cmbLogAutoEmailOption->currentText(), QStringLiteral("Every week"));
+        QCOMPARE(p->schedules()->lblLogAutoEmailOption->text(), QStringLiteral("at 08:00 every Monday"));
+        QCOMPARE(p->schedules()->lblLogAutoPrintOption->text(), QStringLiteral("at 00:00 every 15 day"));
         // The panel is left open for the e-mail schedule; below admin it stays usable.
-        QVERIFY(!p->fraDeliveryDetails->isHidden());
-        QCOMPARE(p->DetailsTag(), LoggingPage::DetailsOf::Email);
-        QCOMPARE(p->cmbDeliveryWhichHour->count(), 24);
-        QCOMPARE(p->cmbDeliveryWhichHour->currentText(), QStringLiteral("08:00"));
-        QCOMPARE(p->cmbDeliveryWhichDay->currentText(), QStringLiteral("Monday"));
-        QVERIFY(p->cmdDeliveryDetailsOK->isEnabled());
-        QVERIFY(p->cmbDeliveryWhichDay->isEnabled());
+        QVERIFY(!p->schedules()->fraDeliveryDetails->isHidden());
+        QCOMPARE(p->schedules()->DetailsTag(), LogDeliverySchedules::DetailsOf::Email);
+        QCOMPARE(p->schedules()->cmbDeliveryWhichHour->count(), 24);
+        QCOMPARE(p->schedules()->cmbDeliveryWhichHour->currentText(), QStringLiteral("08:00"));
+        QCOMPARE(p->schedules()->cmbDeliveryWhichDay->currentText(), QStringLiteral("Monday"));
+        QVERIFY(p->schedules()->cmdDeliveryDetailsOK->isEnabled());
+        QVERIFY(p->schedules()->cmbDeliveryWhichDay->isEnabled());
         QCOMPARE(p->txtLogAutoEmailAddr->text(), QStringLiteral("ops@example.net"));
         QCOMPARE(p->txtLogAlarmSymbol[1]->text(), QStringLiteral("^"));
         QVERIFY(p->fraLogAlarmAppend->isHidden());
         QVERIFY(p->cmdLogBrowse->isEnabled());
-        QVERIFY(p->cmbLogAutoPrintOption->isEnabled());
+        QVERIFY(p->schedules()->cmbLogAutoPrintOption->isEnabled());
     }
 
     void schedulesAndTheirDetails()
@@ -245,38 +245,38 @@ private slots:
         log().LogAutoPrintDetails = {7, 6};
         LoggingPage *p = open();
         QVERIFY(p);
-        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 07:00 every Saturday"));
+        QCOMPARE(p->schedules()->lblLogAutoPrintOption->text(), QStringLiteral("at 07:00 every Saturday"));
         // "Every month" after "Every week" keeps the day byte: Saturday (6) presets day 7.
-        chooseMode(p->cmbLogAutoPrintOption, 6);
-        QVERIFY(!p->fraDeliveryDetails->isHidden());
-        QCOMPARE(p->cmbDeliveryWhichDay->count(), 28);
-        QCOMPARE(p->cmbDeliveryWhichDay->currentText(), QStringLiteral("7"));
-        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 07:00 every 7 day"));
+        chooseMode(p->schedules()->cmbLogAutoPrintOption, 6);
+        QVERIFY(!p->schedules()->fraDeliveryDetails->isHidden());
+        QCOMPARE(p->schedules()->cmbDeliveryWhichDay->count(), 28);
+        QCOMPARE(p->schedules()->cmbDeliveryWhichDay->currentText(), QStringLiteral("7"));
+        QCOMPARE(p->schedules()->lblLogAutoPrintOption->text(), QStringLiteral("at 07:00 every 7 day"));
         // OK writes the details at once.
-        p->cmbDeliveryWhichHour->setCurrentIndex(9);
-        p->cmbDeliveryWhichDay->setCurrentIndex(14);
-        QTest::mouseClick(p->cmdDeliveryDetailsOK, Qt::LeftButton);
-        QVERIFY(p->fraDeliveryDetails->isHidden());
+        p->schedules()->cmbDeliveryWhichHour->setCurrentIndex(9);
+        p->schedules()->cmbDeliveryWhichDay->setCurrentIndex(14);
+        QTest::mouseClick(p->schedules()->cmdDeliveryDetailsOK, Qt::LeftButton);
+        QVERIFY(p->schedules()->fraDeliveryDetails->isHidden());
         QCOMPARE(log().LogAutoPrintDetails, (std::array<quint8, 2>{9, 14}));
-        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 09:00 every 15 day"));
+        QCOMPARE(p->schedules()->lblLogAutoPrintOption->text(), QStringLiteral("at 09:00 every 15 day"));
         // "Every day" hides the day; its OK writes the hidden day list too.
-        chooseMode(p->cmbLogAutoPrintOption, 4);
-        QVERIFY(p->cmbDeliveryWhichDay->isHidden());
-        QCOMPARE(p->cmbDeliveryWhichDay->currentText(), QStringLiteral("15"));
-        p->cmbDeliveryWhichDay->setCurrentIndex(2);
-        QTest::mouseClick(p->cmdDeliveryDetailsOK, Qt::LeftButton);
+        chooseMode(p->schedules()->cmbLogAutoPrintOption, 4);
+        QVERIFY(p->schedules()->cmbDeliveryWhichDay->isHidden());
+        QCOMPARE(p->schedules()->cmbDeliveryWhichDay->currentText(), QStringLiteral("15"));
+        p->schedules()->cmbDeliveryWhichDay->setCurrentIndex(2);
+        QTest::mouseClick(p->schedules()->cmdDeliveryDetailsOK, Qt::LeftButton);
         QCOMPARE(log().LogAutoPrintDetails, (std::array<quint8, 2>{9, 2}));
-        QCOMPARE(p->lblLogAutoPrintOption->text(), QStringLiteral("at 09:00"));
+        QCOMPARE(p->schedules()->lblLogAutoPrintOption->text(), QStringLiteral("at 09:00"));
         // A mode without details closes the panel and empties the summary.
-        chooseMode(p->cmbLogAutoPrintOption, 5);
-        QVERIFY(!p->fraDeliveryDetails->isHidden());
-        chooseMode(p->cmbLogAutoPrintOption, 7);
-        QVERIFY(p->fraDeliveryDetails->isHidden());
-        QCOMPARE(p->lblLogAutoPrintOption->text(), QString());
+        chooseMode(p->schedules()->cmbLogAutoPrintOption, 5);
+        QVERIFY(!p->schedules()->fraDeliveryDetails->isHidden());
+        chooseMode(p->schedules()->cmbLogAutoPrintOption, 7);
+        QVERIFY(p->schedules()->fraDeliveryDetails->isHidden());
+        QCOMPARE(p->schedules()->lblLogAutoPrintOption->text(), QString());
         // The e-mail schedule: a new mode without OK keeps the old details with the new mode.
-        chooseMode(p->cmbLogAutoEmailOption, 6);
-        QCOMPARE(p->DetailsTag(), LoggingPage::DetailsOf::Email);
-        QCOMPARE(p->lblLogAutoEmailOption->text(), QStringLiteral("at 00:00 every 1 day"));
+        chooseMode(p->schedules()->cmbLogAutoEmailOption, 6);
+        QCOMPARE(p->schedules()->DetailsTag(), LogDeliverySchedules::DetailsOf::Email);
+        QCOMPARE(p->schedules()->lblLogAutoEmailOption->text(), QStringLiteral("at 00:00 every 1 day"));
         closeWindow();
         QCOMPARE(int(log().LogAutoPrint), 7);
         QCOMPARE(int(log().LogAutoEmail), 6);
@@ -334,10 +334,10 @@ private slots:
         ::typeInto(p->txtLogInt, QStringLiteral("10"));
         ::typeInto(p->txtLogDays, QStringLiteral("7"));
         ::typeInto(p->txtSizeLimit, QStringLiteral("256"));
-        chooseMode(p->cmbLogAutoPrintOption, 1);
-        chooseMode(p->cmbLogAutoEmailOption, 4);
-        p->cmbDeliveryWhichHour->setCurrentIndex(6);
-        QTest::mouseClick(p->cmdDeliveryDetailsOK, Qt::LeftButton);
+        chooseMode(p->schedules()->cmbLogAutoPrintOption, 1);
+        chooseMode(p->schedules()->cmbLogAutoEmailOption, 4);
+        p->schedules()->cmbDeliveryWhichHour->setCurrentIndex(6);
+        QTest::mouseClick(p->schedules()->cmdDeliveryDetailsOK, Qt::LeftButton);
         ::typeInto(p->txtLogAutoEmailAddr, QStringLiteral("ops@example.net"));
         ::typeInto(p->txtLogAutoEmailSubject, QStringLiteral("Log of %sitename"));
         typeInto(p->txtLogFormat[0], QStringLiteral("Log of %sitename"));
@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(p->txtLogFormat[1]->toPlainText(), QStringLiteral("%timestamp,%mtrval1"));
         QVERIFY(p->chkAppendMarkers->isChecked());
         QVERIFY(!p->fraLogAlarmAppend->isHidden());
-        QCOMPARE(p->lblLogAutoEmailOption->text(), QStringLiteral("at 06:00"));
+        QCOMPARE(p->schedules()->lblLogAutoEmailOption->text(), QStringLiteral("at 06:00"));
     }
 
     // The page's texts go into the workspace, which holds one byte per character: other

@@ -42,7 +42,8 @@ private slots:
         frmSettings *w = fx.open();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY(w->Logging()->lblLogAutoPrintOption->text().endsWith(QLatin1String("Wednesday")));
+        QVERIFY(
+            w->Logging()->schedules()->lblLogAutoPrintOption->text().endsWith(QLatin1String("Wednesday")));
         // The event list laid over an Event cell is sized by its column (checked below).
         const QStringList clipped = clippedTexts(w, {QStringLiteral("cmbEmailEvent")});
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
@@ -134,11 +135,12 @@ private slots:
         w->optTabs_Click(6);
         w->FinishSlide();
         LoggingPage *p = w->Logging();
-        QComboBox *schedule = email ? p->cmbLogAutoEmailOption : p->cmbLogAutoPrintOption;
+        QComboBox *schedule =
+            email ? p->schedules()->cmbLogAutoEmailOption : p->schedules()->cmbLogAutoPrintOption;
         schedule->setCurrentIndex(mode);
         emit schedule->activated(mode);
-        QVERIFY(p->fraDeliveryDetails->isVisible());
-        const QRect panel = p->fraDeliveryDetails->geometry();
+        QVERIFY(p->schedules()->fraDeliveryDetails->isVisible());
+        const QRect panel = p->schedules()->fraDeliveryDetails->geometry();
         QVERIFY(QRect(QPoint(0, 0), p->size()).contains(panel));
         QStringList covered;
         for (const QWidget *c : p->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
