@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -70,6 +75,52 @@ private slots:
         QCOMPARE(readAll(free), QByteArray("rows\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
         QCOMPARE(PlainFile::rename(log, free), reason(ENOENT));
+    }
+
+    // Another program makes a file under the new name while the rename runs: whichever comes first
+    // keeps the name, and a file made there is never replaced (a rename that looks first and then
+    // renames would overwrite it now and then).
+    void renameNeverReplacesAFileMadeMeanwhile()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("log.html"));
+        const QString to = dir.filePath(QStringLiteral("log.html.pending"));
+        const QByteArray toName = QFile::encodeName(to);
+        int madeFirst = 0;
+        for (int round = 0; round < 300; ++round) {
+            QVERIFY(writeFile(from, "rows\r\n"));
+            QFile::remove(to);
+            std::atomic<bool> ready{false};
+            std::atomic<bool> go{false};
+            bool made = false;
+            std::thread other([&] {
+                ready = true;
+                while (!go) {
+                }
+                for (int spin = round % 50; spin > 0; --spin) // now earlier, now later
+                    std::atomic_signal_fence(std::memory_order_seq_cst);
+                const int fd = ::open(toName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd >= 0) {
+                    made = ::write(fd, "other\r\n", 7) == 7;
+                    ::close(fd);
+                }
+            });
+            while (!ready) {
+            }
+            go = true;
+            const QString error = PlainFile::rename(from, to);
+            other.join();
+            if (made) {
+                ++madeFirst;
+                QCOMPARE(readAll(to), QByteArray("other\r\n"));
+                QCOMPARE(error, reason(EEXIST));
+                QCOMPARE(readAll(from), QByteArray("rows\r\n"));
+            } else {
+                QCOMPARE(error, QString());
+                QCOMPARE(readAll(to), QByteArray("rows\r\n"));
+            }
+        }
+        qInfo("the other program made its file first in %d rounds of 300", madeFirst);
     }
 
     // A folder that lets files be made but not renamed or removed (append-only): the rename is
