@@ -87,7 +87,8 @@ struct ArchiveState
 };
 
 // Renames the archive to what it owes now (a pending name, or its own one once it owes nothing):
-// on the log's folder's queue, from any thread, and carried out within the end's wait.
+// on the log's folder's queue, from any thread, and carried out within the end's wait. The lock is
+// never held across the rename, so the UI thread never waits for a folder.
 void settleOnQueue(const std::shared_ptr<ArchiveState> &state, quint64 ledgerId, std::function<void()> done = {},
                    QObject *listener = nullptr)
 {
@@ -98,24 +99,35 @@ void settleOnQueue(const std::shared_ptr<ArchiveState> &state, quint64 ledgerId,
     }
     const Background::Return back(listener);
     const auto piece = [state, ledgerId, back, done = std::move(done)] {
+        QString pending;
+        QString archived;
+        OwedArchives::Owed owed;
         {
             const std::lock_guard lk(state->lock);
-            if (!state->pending.isEmpty()) {
-                const LogFileWork::Settled s = LogFileWork::settle(state->pending, state->archived, state->owed);
-                state->pending = s.pending;
-                if (s.pending.isEmpty()) {
-                    state->archived = s.archived;
-                    LogWorkLedger::deliveryArchived(ledgerId, s.archived);
-                } else {
-                    LogWorkLedger::deliveryPending(ledgerId, s.pending);
-                }
-            }
+            pending = state->pending;
+            archived = state->archived;
+            owed = state->owed;
+        }
+        if (!pending.isEmpty()) {
+            // Only the pieces on this queue rename it, one at a time.
+            const LogFileWork::Settled s = LogFileWork::settle(pending, archived, owed);
+            if (s.pending.isEmpty())
+                LogWorkLedger::deliveryArchived(ledgerId, s.archived);
+            else
+                LogWorkLedger::deliveryPending(ledgerId, s.pending);
+            const std::lock_guard lk(state->lock);
+            state->pending = s.pending;
+            if (s.pending.isEmpty())
+                state->archived = s.archived;
         }
         if (done)
             back.post(done);
     };
-    if (queueFile.isEmpty() || !LogIdentity::startOnFileQueue(queueFile, piece))
-        piece(); // nothing to rename, or the end's wait is over: told at once
+    if (queueFile.isEmpty())
+        piece(); // nothing to rename: told at once
+    else
+        LogIdentity::startOnFileQueue(queueFile, piece); // refused only once the end's wait is over:
+                                                         // the archive then stays pending
 }
 
 // One delivery under way. It belongs to the application object, not to the site or the listener,
@@ -273,9 +285,16 @@ private:
             const bool started = LogIdentity::run<QStringList>(
                 this, m_order.file,
                 [state](const QString &) {
+                    QString pending;
+                    QString archived;
+                    {
+                        const std::lock_guard lk(state->lock);
+                        pending = state->pending;
+                        archived = state->archived;
+                    }
                     QStringList notes;
+                    const QString name = LogFileWork::secondName(pending, archived, &notes);
                     const std::lock_guard lk(state->lock);
-                    const QString name = LogFileWork::secondName(state->pending, state->archived, &notes);
                     if (!name.isEmpty())
                         state->archived = name;
                     return notes;
