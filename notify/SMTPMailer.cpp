@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+const QString NotHandedOff = QStringLiteral("Email not handed to the default mail client: ");
+} // namespace
+
 SMTPMailer::SMTPMailer(QObject *parent) : SMTPMailer(Timing(), parent) {}
 
 SMTPMailer::SMTPMailer(const Timing &timing, QObject *parent) : MailSender(parent), m_timing(timing)
@@ -68,10 +72,11 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
                                const QString &sSenderName, const QString &sSenderEmail,
                                const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
                                const QString &Authentication, bool UseOutlook, const QString &sContentType,
-                               const MailOrigin &origin)
+                               const MailOrigin &origin, const MailAttachment &attachment)
 {
     MailQueRecord r;
     r.useOutlook = UseOutlook;
+    r.attachment = attachment;
     SmtpJob &j = r.job;
     j.ID = ID;
     j.origin = origin;
@@ -86,7 +91,17 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
     m.body = sBody;
     m.contentType = sContentType;
 
-    if (!UseOutlook) {
+    if (UseOutlook) {
+        // What the desktop's mail client cannot be handed (a text too long for its command line
+        // with no attachment to go instead, a recipient it could misread) is refused now.
+        const QString refusal =
+            DefaultMailClient::handover(m.subject, m.body, m.recipients, attachment).refusal;
+        if (!refusal.isEmpty()) {
+            emit Feedback(ID, NotHandedOff + refusal, -1);
+            sayNotSent(j, refusal);
+            return false;
+        }
+    } else {
         QString refusal;
         qint16 code = 0;
         if (j.server.isEmpty()) {
@@ -166,7 +181,7 @@ void SMTPMailer::startHandoff(const MailQueRecord &record)
     m_handingOff = true;
     m_handoff = record;
     const MailText::Message &m = record.job.message;
-    m_defaultClient->compose(m.subject, m.body, m.recipients);
+    m_defaultClient->compose(m.subject, m.body, m.recipients, record.attachment);
 }
 
 void SMTPMailer::handoffEnded(bool ok, const QString &reason)
@@ -181,7 +196,7 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
                           j.message.recipients.join(QStringLiteral(", ")) + QLatin1Char('\''),
                       0);
     else
-        emit Feedback(j.ID, QStringLiteral("Email not handed to the default mail client: ") + reason, -1);
+        emit Feedback(j.ID, NotHandedOff + reason, -1);
     if (!ok)
         sayNotSent(j, QStringLiteral("the default mail client did not take it: ") + reason);
     tmrQue->setEnabled(true);

@@ -12,11 +12,15 @@
 // again over a connection of its own. Each queued message keeps its own ID, server, port and
 // authentication.
 //
-// Every message that is not sent is said in the error log, here and nowhere else, with who sent
-// it, its site, its recipients, its subject, what it concerns and why (MailNotSent): refused
-// before it was queued, refused or cut off by the server, given up by the watchdog, not taken by
-// the default mail client, and at the end of the program each message still queued or being
-// sent. The event list keeps its reports as they were.
+// A message for the default mail client whose text is too long for that client's command line
+// goes with the caller's attachment and short text instead; without them it is refused before it
+// is queued (DefaultMailClient::handover says how each message goes).
+//
+// Every message that is not sent is said in the error log, here and nowhere else, in one line,
+// with who sent it, its site, its recipients, its subject, what it concerns and why
+// (MailNotSent): refused before it was queued, refused or cut off by the server, given up by the
+// watchdog, not taken by the default mail client, and at the end of the program each message
+// still queued or being sent. The event list keeps its reports as they were.
 #pragma once
 #include "MailClient.h"
 #include "SmtpSession.h"
@@ -50,9 +54,8 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication = QString(),
-                       bool UseOutlook = false,
-                       const QString &sContentType = QStringLiteral("plain"),
-                       const MailOrigin &origin = {}) override;
+                       bool UseOutlook = false, const QString &sContentType = QStringLiteral("plain"),
+                       const MailOrigin &origin = {}, const MailAttachment &attachment = {}) override;
 
     // Messages waiting (the one being sent is no longer in the queue).
     int queueLength() const { return int(m_queue.size()); }
@@ -66,6 +69,7 @@ private:
     {
         SmtpJob job; // with what the message concerns and when it was handed over
         bool useOutlook = false;
+        MailAttachment attachment; // for the default mail client
     };
 
     void tmrQue_Timer();
