@@ -10,7 +10,6 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 const QString NotHandedOff = QStringLiteral("Email not handed to the default mail client: ");
@@ -34,14 +33,17 @@ SMTPMailer::~SMTPMailer()
 {
     // Messages still queued are not sent; a dialogue in progress ends without a report. The error
     // log says what was dropped. A hand-off to the default mail client runs on without the client.
-    std::optional<SmtpJob> inFlight;
+    InFlight inFlight;
     if (m_session) {
         m_session->disconnect(this);
         if (m_session->carriesMessage())
-            inFlight = m_session->job();
+            inFlight = {m_session->job(), MailNotSent::InFlight::Sending, false};
         m_session->cancel();
     }
-    sayDroppedAtEnd(inFlight ? &*inFlight : nullptr);
+    m_defaultClient->disconnect(this);
+    if (m_handingOff)
+        inFlight = {m_handoff.job, MailNotSent::InFlight::HandingOff, m_defaultClient->isRunning()};
+    sayDroppedAtEnd(inFlight);
 }
 
 void SMTPMailer::sayNotSent(const SmtpJob &job, const QString &reason)
@@ -49,19 +51,22 @@ void SMTPMailer::sayNotSent(const SmtpJob &job, const QString &reason)
     WriteErrorLog(MailNotSent::line(job, reason), ErrorLogRepeats::Kept);
 }
 
-void SMTPMailer::sayDroppedAtEnd(const SmtpJob *inFlight) const
+void SMTPMailer::sayDroppedAtEnd(const InFlight &inFlight) const
 {
+    const bool onItsWay = inFlight.kind != MailNotSent::InFlight::None;
     const int queued = int(m_queue.size());
-    const int count = queued + (inFlight ? 1 : 0);
+    const int count = queued + (onItsWay ? 1 : 0);
     if (count == 0)
         return;
     const int named = std::min(count, MailNotSent::NamedAtEnd);
-    WriteErrorLog(MailNotSent::endSummary(queued, inFlight != nullptr, named), ErrorLogRepeats::Kept);
+    WriteErrorLog(MailNotSent::endSummary(queued, inFlight.kind, named), ErrorLogRepeats::Kept);
     int index = 1;
-    if (inFlight) {
-        sayNotSent(*inFlight,
-                   MailNotSent::cutAtEnd(inFlight->server + QLatin1Char(':') + QString::number(inFlight->port),
-                                         index, count));
+    if (onItsWay) {
+        const SmtpJob &j = inFlight.job;
+        sayNotSent(j, inFlight.kind == MailNotSent::InFlight::Sending
+                          ? MailNotSent::cutAtEnd(j.server + QLatin1Char(':') + QString::number(j.port),
+                                                  index, count)
+                          : MailNotSent::handOffCutAtEnd(inFlight.toolLeftRunning, index, count));
         ++index;
     }
     for (auto it = m_queue.cbegin(); it != m_queue.cend() && index <= named; ++it, ++index)

@@ -20,9 +20,11 @@
 // with who sent it, its site, its recipients, its subject, what it concerns and why
 // (MailNotSent): refused before it was queued, refused or cut off by the server, given up by the
 // watchdog, not taken by the default mail client, and at the end of the program each message
-// still queued or being sent. The event list keeps its reports as they were.
+// still queued, being sent or being handed to the default mail client. The event list keeps its
+// reports as they were.
 #pragma once
 #include "MailClient.h"
+#include "MailNotSent.h"
 #include "SmtpSession.h"
 
 #include <QPointer>
@@ -71,6 +73,13 @@ private:
         bool useOutlook = false;
         MailAttachment attachment; // for the default mail client
     };
+    // The message on its way when the program ends.
+    struct InFlight
+    {
+        SmtpJob job;
+        MailNotSent::InFlight kind = MailNotSent::InFlight::None;
+        bool toolLeftRunning = false; // a hand-off whose xdg-email runs on
+    };
 
     void tmrQue_Timer();
     void startHandoff(const MailQueRecord &record);
@@ -78,8 +87,9 @@ private:
     void messageEnded();
     // The one place that writes the error log's line for a message that was not sent.
     static void sayNotSent(const SmtpJob &job, const QString &reason);
-    // At the end: what was dropped, the message being sent (when the dialogue is cut) first.
-    void sayDroppedAtEnd(const SmtpJob *inFlight) const;
+    // At the end: what was dropped, the message on its way (a dialogue cut, a hand-off not taken)
+    // first.
+    void sayDroppedAtEnd(const InFlight &inFlight) const;
     // Takes the message at the head of the queue (there is one).
     MailQueRecord takeHead();
     // The head of the queue may follow `current` over its connection.

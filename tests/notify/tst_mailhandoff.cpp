@@ -1,7 +1,9 @@
 // The mail client hands messages to the desktop's default mail client, here a stand-in xdg-email
 // that records its arguments: a software log of 10 MB, far too long for the tool's command line,
 // goes with its archive attached and a short text; a text too long with no file, or with a file
-// that cannot go, is refused before the tool starts and leaves one line in the error log.
+// that cannot go, is refused before the tool starts and leaves one line in the error log; and a
+// hand-off under way when the program ends is counted and named in the error log with what was
+// still queued.
 #include "../core/CoreTestSupport.h"
 #include "../platform/XdgEmailStub.h"
 #include "MailClient.h"
@@ -144,6 +146,45 @@ private slots:
             NotSent + (queued ? QStringLiteral("the default mail client did not take it: ") : QString()) +
             reason;
         QVERIFY2(matches(logged[0], expected), qPrintable(logged[0]));
+    }
+
+    // The program ends while the tool runs and has not yet been taken (its mail program may keep
+    // it running): the hand-off is counted with the queue and named first, the tool left to run.
+    void handOffUnderWayAtTheEnd()
+    {
+        QVERIFY(stub.make(0, 3));
+        SMTPMailer::Timing timing;
+        timing.queue = 20;
+        timing.settle = QarnTest::scaled(60000);
+        auto *mailer = new SMTPMailer(timing, nullptr);
+        QVERIFY(sendLog(*mailer, QStringLiteral("<html>rows</html>"), {}));
+        for (const QString &site : {QStringLiteral("Tank Farm"), QStringLiteral("North Gate")})
+            QVERIFY(mailer->DoSendMessage(site, QStringLiteral("127.0.0.1"), 2525, QStringLiteral("Desk"),
+                                          QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
+                                          QStringLiteral("Alarm at ") + site, QStringLiteral("Level low")));
+        QTRY_VERIFY_WITH_TIMEOUT(stub.started(), QarnTest::scaled(10000));
+        QVERIFY(mailer->isBusy());
+        QCOMPARE(mailer->queueLength(), 2);
+        delete mailer; // the program ends
+
+        const QStringList logged = errorLogEntries();
+        const QStringList expected{
+            QStringLiteral(
+                "The program ended with 3 e-mails not sent (1 being handed to the default mail client "
+                "and 2 still queued); the next lines name each."),
+            NotSent +
+                QStringLiteral("the program ended while it was being handed to the default mail client, "
+                               "which had not taken it (xdg-email was left running: the mail program may "
+                               "still open it) (1 of 3)"),
+            QStringLiteral(
+                "E-mail not sent from Tank Farm; to ops@plant.test; subject \"Alarm at Tank Farm\"; "
+                "handed over at <T>; reason: the program ended while it was queued (2 of 3)"),
+            QStringLiteral(
+                "E-mail not sent from North Gate; to ops@plant.test; subject \"Alarm at North Gate\"; "
+                "handed over at <T>; reason: the program ended while it was queued (3 of 3)")};
+        QVERIFY2(logged.size() == expected.size(), qPrintable(logged.join(QLatin1Char('\n'))));
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(matches(logged[i], expected[i]), qPrintable(logged[i]));
     }
 };
 
