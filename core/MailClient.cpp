@@ -22,7 +22,7 @@ QMetaObject::Connection &feedbackConnection()
 
 bool MailSender::DoSendMessage(const QString &ID, const QString &, qint16, const QString &, const QString &,
                                const QString &, const QString &, const QString &, const QString &, bool,
-                               const QString &, const MailOrigin &)
+                               const QString &, const MailOrigin &, const MailAttachment &)
 {
     emit Feedback(ID, NotSentText, -1);
     return false;
@@ -47,7 +47,7 @@ void SetEmailClient(MailSender *c, MailFeedbackWriter writer)
 bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                      const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                      const QString &sBody, const QString &Authentication, bool UseOutlook,
-                     const QString &sContentType, const MailOrigin &origin)
+                     const QString &sContentType, const MailOrigin &origin, const MailAttachment &attachment)
 {
     MailSender *c = client();
     if (!c) {
@@ -55,5 +55,5 @@ bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, co
         return false;
     }
     return c->DoSendMessage(ID, sServer, iPort, sSenderName, sSenderEmail, sRecipientEmail, sSubject, sBody,
-                            Authentication, UseOutlook, sContentType, origin);
+                            Authentication, UseOutlook, sContentType, origin, attachment);
 }

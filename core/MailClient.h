@@ -3,6 +3,8 @@
 // messages later, one at a time, and reports each step and error through Feedback under the ID
 // the caller gave; the event list shows those reports.
 #pragma once
+#include "MailAttachment.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,15 +27,17 @@ public:
 
     // Queues one message. Authentication is empty for none, otherwise the Base64 user name, ":"
     // and the Base64 password; UseOutlook sends through the desktop's mail client instead of SMTP;
-    // sContentType is "plain" or "html". True when the message was queued; a refusal is reported
-    // through Feedback and nothing is queued. A sender without a way to send (this class itself)
-    // refuses every message.
+    // sContentType is "plain" or "html". The attachment, when the caller has one, goes to the
+    // desktop's mail client with its short text in place of a text too long for that client's
+    // command line; SMTP sends the whole text and no attachment. True when the message was queued;
+    // a refusal is reported through Feedback and nothing is queued. A sender without a way to send
+    // (this class itself) refuses every message.
     virtual bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort,
                                const QString &sSenderName, const QString &sSenderEmail,
                                const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
                                const QString &Authentication = QString(), bool UseOutlook = false,
                                const QString &sContentType = QStringLiteral("plain"),
-                               const MailOrigin &origin = {});
+                               const MailOrigin &origin = {}, const MailAttachment &attachment = {});
 
 signals:
     // ErrCode: 0 progress, -1 error, 1 to 6 a refusal.
@@ -52,4 +56,5 @@ void SetEmailClient(MailSender *client, MailFeedbackWriter writer = {});
 bool SendMailMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                      const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                      const QString &sBody, const QString &Authentication, bool UseOutlook,
-                     const QString &sContentType, const MailOrigin &origin = {});
+                     const QString &sContentType, const MailOrigin &origin = {},
+                     const MailAttachment &attachment = {});

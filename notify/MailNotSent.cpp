@@ -48,12 +48,24 @@ QString cutAtEnd(const QString &server, int index, int count)
            QStringLiteral(", and the dialogue was cut") + ofCount(index, count);
 }
 
-QString endSummary(int queued, bool inFlight, int named)
+QString handOffCutAtEnd(bool toolLeftRunning, int index, int count)
 {
-    const int total = queued + (inFlight ? 1 : 0);
+    return QStringLiteral("the program ended while it was being handed to the default mail client, "
+                          "which had not taken it") +
+           (toolLeftRunning
+                ? QStringLiteral(" (xdg-email was left running: the mail program may still open it)")
+                : QString()) +
+           ofCount(index, count);
+}
+
+QString endSummary(int queued, InFlight inFlight, int named)
+{
+    const int total = queued + (inFlight != InFlight::None ? 1 : 0);
     QStringList parts;
-    if (inFlight)
+    if (inFlight == InFlight::Sending)
         parts << QStringLiteral("1 being sent");
+    else if (inFlight == InFlight::HandingOff)
+        parts << QStringLiteral("1 being handed to the default mail client");
     if (queued > 0)
         parts << QStringLiteral("%1 still queued").arg(queued);
     QString out = QStringLiteral("The program ended with %1 e-mail%2 not sent (")

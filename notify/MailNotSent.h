@@ -1,9 +1,9 @@
 // What the error log says of an e-mail that was not sent: one line per message, whatever became
 // of it (refused before it was queued, refused or cut off by the server, given up by the
-// watchdog, not taken by the default mail client, or still on its way when the program ended),
-// naming the caller, the site, every recipient, the subject, what the message concerns, when it
-// was handed to the mail client and why it was not sent; and, at the end of the program, how many
-// messages were dropped.
+// watchdog, not taken by the default mail client, or still queued, being sent or being handed to
+// the default mail client when the program ended), naming the caller, the site, every recipient,
+// the subject, what the message concerns, when it was handed to the mail client and why it was not
+// sent; and, at the end of the program, how many messages were dropped.
 #pragma once
 #include "SmtpSession.h"
 
@@ -20,13 +20,22 @@ constexpr int MaxReason = 1000;
 // The line for one message that was not sent, for the reason given.
 QString line(const SmtpJob &job, const QString &reason);
 
-// The reasons of the end: the message was queued (position `index` of `count` dropped), or being
-// sent over the connection to `server` when the dialogue was cut.
+// The reasons of the end: the message was queued (position `index` of `count` dropped), being
+// sent over the connection to `server` when the dialogue was cut, or being handed to the default
+// mail client, which had not taken it (toolLeftRunning: xdg-email had started and runs on, so its
+// mail program may still open it).
 QString queuedAtEnd(int index, int count);
 QString cutAtEnd(const QString &server, int index, int count);
+QString handOffCutAtEnd(bool toolLeftRunning, int index, int count);
 
-// The first line of the end: how many messages were dropped (queued, and the one being sent), and
+// What was on its way, besides the queue, when the program ended.
+enum class InFlight {
+    None,
+    Sending,    // over SMTP
+    HandingOff, // to the default mail client
+};
+// The first line of the end: how many messages were dropped (queued, and the one on its way), and
 // how many of them the lines that follow name.
-QString endSummary(int queued, bool inFlight, int named);
+QString endSummary(int queued, InFlight inFlight, int named);
 
 } // namespace MailNotSent

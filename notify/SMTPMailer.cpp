@@ -10,7 +10,10 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <optional>
+
+namespace {
+const QString NotHandedOff = QStringLiteral("Email not handed to the default mail client: ");
+} // namespace
 
 SMTPMailer::SMTPMailer(QObject *parent) : SMTPMailer(Timing(), parent) {}
 
@@ -30,14 +33,17 @@ SMTPMailer::~SMTPMailer()
 {
     // Messages still queued are not sent; a dialogue in progress ends without a report. The error
     // log says what was dropped. A hand-off to the default mail client runs on without the client.
-    std::optional<SmtpJob> inFlight;
+    InFlight inFlight;
     if (m_session) {
         m_session->disconnect(this);
         if (m_session->carriesMessage())
-            inFlight = m_session->job();
+            inFlight = {m_session->job(), MailNotSent::InFlight::Sending, false};
         m_session->cancel();
     }
-    sayDroppedAtEnd(inFlight ? &*inFlight : nullptr);
+    m_defaultClient->disconnect(this);
+    if (m_handingOff)
+        inFlight = {m_handoff.job, MailNotSent::InFlight::HandingOff, m_defaultClient->isRunning()};
+    sayDroppedAtEnd(inFlight);
 }
 
 void SMTPMailer::sayNotSent(const SmtpJob &job, const QString &reason)
@@ -45,19 +51,22 @@ void SMTPMailer::sayNotSent(const SmtpJob &job, const QString &reason)
     WriteErrorLog(MailNotSent::line(job, reason), ErrorLogRepeats::Kept);
 }
 
-void SMTPMailer::sayDroppedAtEnd(const SmtpJob *inFlight) const
+void SMTPMailer::sayDroppedAtEnd(const InFlight &inFlight) const
 {
+    const bool onItsWay = inFlight.kind != MailNotSent::InFlight::None;
     const int queued = int(m_queue.size());
-    const int count = queued + (inFlight ? 1 : 0);
+    const int count = queued + (onItsWay ? 1 : 0);
     if (count == 0)
         return;
     const int named = std::min(count, MailNotSent::NamedAtEnd);
-    WriteErrorLog(MailNotSent::endSummary(queued, inFlight != nullptr, named), ErrorLogRepeats::Kept);
+    WriteErrorLog(MailNotSent::endSummary(queued, inFlight.kind, named), ErrorLogRepeats::Kept);
     int index = 1;
-    if (inFlight) {
-        sayNotSent(*inFlight,
-                   MailNotSent::cutAtEnd(inFlight->server + QLatin1Char(':') + QString::number(inFlight->port),
-                                         index, count));
+    if (onItsWay) {
+        const SmtpJob &j = inFlight.job;
+        sayNotSent(j, inFlight.kind == MailNotSent::InFlight::Sending
+                          ? MailNotSent::cutAtEnd(j.server + QLatin1Char(':') + QString::number(j.port),
+                                                  index, count)
+                          : MailNotSent::handOffCutAtEnd(inFlight.toolLeftRunning, index, count));
         ++index;
     }
     for (auto it = m_queue.cbegin(); it != m_queue.cend() && index <= named; ++it, ++index)
@@ -68,10 +77,11 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
                                const QString &sSenderName, const QString &sSenderEmail,
                                const QString &sRecipientEmail, const QString &sSubject, const QString &sBody,
                                const QString &Authentication, bool UseOutlook, const QString &sContentType,
-                               const MailOrigin &origin)
+                               const MailOrigin &origin, const MailAttachment &attachment)
 {
     MailQueRecord r;
     r.useOutlook = UseOutlook;
+    r.attachment = attachment;
     SmtpJob &j = r.job;
     j.ID = ID;
     j.origin = origin;
@@ -86,7 +96,17 @@ bool SMTPMailer::DoSendMessage(const QString &ID, const QString &sServer, qint16
     m.body = sBody;
     m.contentType = sContentType;
 
-    if (!UseOutlook) {
+    if (UseOutlook) {
+        // What the desktop's mail client cannot be handed (a text too long for its command line
+        // with no attachment to go instead, a recipient it could misread) is refused now.
+        const QString refusal =
+            DefaultMailClient::handover(m.subject, m.body, m.recipients, attachment).refusal;
+        if (!refusal.isEmpty()) {
+            emit Feedback(ID, NotHandedOff + refusal, -1);
+            sayNotSent(j, refusal);
+            return false;
+        }
+    } else {
         QString refusal;
         qint16 code = 0;
         if (j.server.isEmpty()) {
@@ -166,7 +186,7 @@ void SMTPMailer::startHandoff(const MailQueRecord &record)
     m_handingOff = true;
     m_handoff = record;
     const MailText::Message &m = record.job.message;
-    m_defaultClient->compose(m.subject, m.body, m.recipients);
+    m_defaultClient->compose(m.subject, m.body, m.recipients, record.attachment);
 }
 
 void SMTPMailer::handoffEnded(bool ok, const QString &reason)
@@ -181,7 +201,7 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
                           j.message.recipients.join(QStringLiteral(", ")) + QLatin1Char('\''),
                       0);
     else
-        emit Feedback(j.ID, QStringLiteral("Email not handed to the default mail client: ") + reason, -1);
+        emit Feedback(j.ID, NotHandedOff + reason, -1);
     if (!ok)
         sayNotSent(j, QStringLiteral("the default mail client did not take it: ") + reason);
     tmrQue->setEnabled(true);

@@ -12,13 +12,19 @@
 // again over a connection of its own. Each queued message keeps its own ID, server, port and
 // authentication.
 //
-// Every message that is not sent is said in the error log, here and nowhere else, with who sent
-// it, its site, its recipients, its subject, what it concerns and why (MailNotSent): refused
-// before it was queued, refused or cut off by the server, given up by the watchdog, not taken by
-// the default mail client, and at the end of the program each message still queued or being
-// sent. The event list keeps its reports as they were.
+// A message for the default mail client whose text is too long for that client's command line
+// goes with the caller's attachment and short text instead; without them it is refused before it
+// is queued (DefaultMailClient::handover says how each message goes).
+//
+// Every message that is not sent is said in the error log, here and nowhere else, in one line,
+// with who sent it, its site, its recipients, its subject, what it concerns and why
+// (MailNotSent): refused before it was queued, refused or cut off by the server, given up by the
+// watchdog, not taken by the default mail client, and at the end of the program each message
+// still queued, being sent or being handed to the default mail client. The event list keeps its
+// reports as they were.
 #pragma once
 #include "MailClient.h"
+#include "MailNotSent.h"
 #include "SmtpSession.h"
 
 #include <QPointer>
@@ -50,9 +56,8 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication = QString(),
-                       bool UseOutlook = false,
-                       const QString &sContentType = QStringLiteral("plain"),
-                       const MailOrigin &origin = {}) override;
+                       bool UseOutlook = false, const QString &sContentType = QStringLiteral("plain"),
+                       const MailOrigin &origin = {}, const MailAttachment &attachment = {}) override;
 
     // Messages waiting (the one being sent is no longer in the queue).
     int queueLength() const { return int(m_queue.size()); }
@@ -66,6 +71,14 @@ private:
     {
         SmtpJob job; // with what the message concerns and when it was handed over
         bool useOutlook = false;
+        MailAttachment attachment; // for the default mail client
+    };
+    // The message on its way when the program ends.
+    struct InFlight
+    {
+        SmtpJob job;
+        MailNotSent::InFlight kind = MailNotSent::InFlight::None;
+        bool toolLeftRunning = false; // a hand-off whose xdg-email runs on
     };
 
     void tmrQue_Timer();
@@ -74,8 +87,9 @@ private:
     void messageEnded();
     // The one place that writes the error log's line for a message that was not sent.
     static void sayNotSent(const SmtpJob &job, const QString &reason);
-    // At the end: what was dropped, the message being sent (when the dialogue is cut) first.
-    void sayDroppedAtEnd(const SmtpJob *inFlight) const;
+    // At the end: what was dropped, the message on its way (a dialogue cut, a hand-off not taken)
+    // first.
+    void sayDroppedAtEnd(const InFlight &inFlight) const;
     // Takes the message at the head of the queue (there is one).
     MailQueRecord takeHead();
     // The head of the queue may follow `current` over its connection.

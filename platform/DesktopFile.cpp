@@ -26,26 +26,34 @@ const QString NotAPlainFile = QStringLiteral("not a plain file");
 const QString NotALogKind = QStringLiteral("not a text, CSV, HTML or RTF file");
 
 // The kinds the desktop starts rather than shows, with the word that says what they are. A kind
-// counts when it is one of these or inherits one. Launchers and scripts come first: both are text
-// (a shell script inherits text/plain), and a script also inherits application/x-executable.
+// counts when it is one of these or inherits one, whatever else it inherits: launchers, scripts
+// and software installation files are text (a shell script and a ".flatpakref" inherit text/plain),
+// and a script also inherits application/x-executable.
 struct Runnable
 {
     QString what;
     QStringList kinds;
 };
+const QString AScript = QStringLiteral("a script");
+const QString AProgram = QStringLiteral("a program");
 const QList<Runnable> &runnables()
 {
     static const QList<Runnable> list{
         {QStringLiteral("a launcher"),
          {QStringLiteral("application/x-desktop"), QStringLiteral("application/x-java-jnlp-file"),
           QStringLiteral("application/x-ms-shortcut")}},
-        {QStringLiteral("a script"),
+        // The desktop hands these to its software installer, which installs the application or
+        // adds the source of applications that they name.
+        {QStringLiteral("a software installation file"),
+         {QStringLiteral("application/vnd.flatpak"), QStringLiteral("application/vnd.flatpak.ref"),
+          QStringLiteral("application/vnd.flatpak.repo")}},
+        {AScript,
          {QStringLiteral("application/x-shellscript"), QStringLiteral("text/x-shellscript"),
-          QStringLiteral("application/x-perl"), QStringLiteral("text/x-python"), QStringLiteral("application/x-ruby"),
-          QStringLiteral("application/x-php"), QStringLiteral("application/javascript"),
-          QStringLiteral("text/vbscript"), QStringLiteral("application/x-msdos-batch"),
-          QStringLiteral("application/x-bat")}},
-        {QStringLiteral("a program"),
+          QStringLiteral("application/x-perl"), QStringLiteral("text/x-python"),
+          QStringLiteral("application/x-ruby"), QStringLiteral("application/x-php"),
+          QStringLiteral("application/javascript"), QStringLiteral("text/vbscript"),
+          QStringLiteral("application/x-msdos-batch"), QStringLiteral("application/x-bat")}},
+        {AProgram,
          {QStringLiteral("application/x-executable"), QStringLiteral("application/x-sharedlib"),
           QStringLiteral("application/x-pie-executable"), QStringLiteral("application/x-ms-dos-executable"),
           QStringLiteral("application/vnd.microsoft.portable-executable"), QStringLiteral("application/x-msdownload"),
@@ -60,10 +68,8 @@ QString runnable(const QMimeType &kind)
     for (const Runnable &r : runnables())
         for (const QString &k : r.kinds)
             if (kind.inherits(k))
-                return r.what;
-    // Any other kind that is both text and a program is a script of some language.
-    if (kind.inherits(QStringLiteral("application/x-executable")) && kind.inherits(QStringLiteral("text/plain")))
-        return runnables().at(1).what;
+                // A kind that is both text and a program is a script of some language (Lua, awk).
+                return r.what == AProgram && kind.inherits(QStringLiteral("text/plain")) ? AScript : r.what;
     return {};
 }
 
@@ -127,6 +133,10 @@ Look readHead(Look l, const QByteArray &name, QByteArray *head)
 
 QString unfitKind(const QString &fileName, const QByteArray &head)
 {
+    // A first line that names its interpreter makes a script of the file, whatever its name says
+    // and whatever kind the database makes of the rest (a Node or Tcl script counts as text).
+    if (head.startsWith("#!"))
+        return AScript;
     const QMimeDatabase db;
     // The name decides where it names one kind; the content where it does not. The content alone
     // is asked as well: a program named like a log ("site.html") is still a program, and the

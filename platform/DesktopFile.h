@@ -1,10 +1,12 @@
 // Handing a file to the desktop's handler. The desktop runs a program, a script, a launcher or a
-// Java archive when it is handed one, and the paths handed over come from files that may have been
-// written elsewhere (a workspace names each site's log). So one rule stands before every such open:
-// only a plain file of a kind a log or a list can be (text, CSV, HTML, RTF, or an empty file) goes,
-// by its absolute path; anything else is refused with a message that says why, and nothing is
-// started. The kind is taken from the system's MIME database by the file's name and its content,
-// never from its mode bits: a share mounted from another system shows every file as executable.
+// Java archive when it is handed one, and installs what a software installation file names; the
+// paths handed over come from files that may have been written elsewhere (a workspace names each
+// site's log). So one rule stands before every such open: only a plain file of a kind a log or a
+// list can be (text, CSV, HTML, RTF, or an empty file) goes, by its absolute path; anything else is
+// refused with a message that says why, and nothing is started. The kind is taken from the
+// system's MIME database by the file's name and its content, never from its mode bits (a share
+// mounted from another system shows every file as executable); a file whose first line begins
+// with "#!" is a script whatever its kind.
 // The look at the file reads the file system and may wait for a slow folder, so callers on the UI
 // thread run it on a worker and hand the outcome to open().
 #pragma once
@@ -32,7 +34,8 @@ struct Look
 Look look(const QString &path);
 
 // Why a plain file of this name and these first bytes must not go to the desktop ("a program",
-// "a script", "a launcher", or that it is no text, CSV, HTML or RTF file); empty when it may.
+// "a script" (also any file whose first line begins with "#!"), "a launcher", "a software
+// installation file", or that it is no text, CSV, HTML or RTF file); empty when it may.
 QString unfitKind(const QString &fileName, const QByteArray &head);
 
 struct Opening

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +251,17 @@ inline QString errorLogText()
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(f.readAll());
+}
+
+// The entries of the error log, without their version and time.
+inline QStringList errorLogEntries()
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d+\\.\\d+\\.\\d+ \\d{6} \\d{4} "));
+    QStringList out;
+    for (const QString &l : errorLogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (stamp.match(l).hasMatch())
+            out << QString(l).remove(stamp);
+    return out;
 }
 
 // Starts the site core headless as the program's start-up does (paths, site table, options, the

@@ -66,7 +66,8 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType, const MailOrigin &origin = {}) override
+                       const QString &sContentType, const MailOrigin &origin = {},
+                       const MailAttachment & = {}) override
     {
         g_order << QStringLiteral("mail");
         sent.append({ID, sServer, iPort, sSenderName, sSenderEmail, sRecipientEmail, sSubject, sBody,

@@ -22,7 +22,8 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType, const MailOrigin &origin = {}) override
+                       const QString &sContentType, const MailOrigin &origin = {},
+                       const MailAttachment & = {}) override
     {
         QStringList m{ID, sServer, QString::number(iPort), sSenderName, sSenderEmail, sRecipientEmail};
         m << sSubject << sBody << Authentication << (UseOutlook ? "1" : "0") << sContentType;

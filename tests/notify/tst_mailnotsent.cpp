@@ -73,18 +73,6 @@ QStringList events()
     return out;
 }
 
-// The entries of the error log, without their version and time.
-QStringList errorLogEntries()
-{
-    QStringList lines = errorLogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QStringList out;
-    static const QRegularExpression stamp(QStringLiteral("^\\d+\\.\\d+\\.\\d+ \\d{6} \\d{4} "));
-    for (const QString &l : std::as_const(lines))
-        if (stamp.match(l).hasMatch())
-            out << QString(l).remove(stamp);
-    return out;
-}
-
 // An expected line: "<P>" stands for the server's port, "<T>" for the time the message was
 // handed over (hours, minutes and seconds), "<S>" for the watchdog's limit in seconds.
 QRegularExpression expectedLine(QString line, quint16 port, int timeOut)

@@ -13,6 +13,7 @@
 #include "NotificationPass.h"
 #include "NotifyList.h"
 #include "PassTestSupport.h"
+#include "SMTPMailer.h"
 #include "TestTime.h"
 
 #include <QSignalSpy>
@@ -97,6 +98,32 @@ private slots:
     {
         fx.tearDown();
         pf.tearDown();
+    }
+
+    // An alarm e-mail that the mail client refuses before it is queued (no server) is one line of
+    // the error log, the mail client's, naming the site and the alarm; the pass writes none.
+    void refusedAlarmIsOneErrorLogLine()
+    {
+        SMTPMailer mailer;
+        SetEmailClient(&mailer);
+        QFile::remove(ErrorLogFile());
+        Options().EmailSettings().SMTPServer.clear();
+        Options().EmailSettings().SendersEmail = QStringLiteral("desk@plant.test");
+        Options().EmailSettings().Subject = QStringLiteral("Alarm at %sitename");
+        rec().NotifyInfo[0] = entry(0, 0, 0);
+        tick();
+        rec().LowerAlarm[0].Active = true;
+        tick();
+        SetEmailClient(pf.mail);
+        QCOMPARE(pf.logEntries, 1); // the pass handled the entry
+        const QStringList logged = errorLogEntries();
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].startsWith(
+                     QStringLiteral("E-mail not sent from 10.0.0.5:80, site 10.0.0.5:80; to "
+                                    "ops@plant.test; subject \"Alarm at 10.0.0.5:80\"; concerning "
+                                    "the alarm \"Tank Low ON (CH1)\"; handed over at ")) &&
+                     logged[0].endsWith(QStringLiteral("; reason: SMTP server is blank")),
+                 qPrintable(logged[0]));
     }
 
     // A site's slots start handled: an alarm already on when the site loads is not mailed until

@@ -5,13 +5,13 @@
 // default mail client. Reuse of a connection and STARTTLS have tests of their own
 // (tst_smtpreuse, tst_smtptls).
 #include "../core/CoreTestSupport.h"
+#include "../platform/XdgEmailStub.h"
 #include "SmtpTestClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -565,16 +565,8 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, report);
         QFile::remove(ErrorLogFile());
-        QTemporaryDir bin;
-        const QString argsFile = bin.filePath(QStringLiteral("args"));
-        QFile stub(bin.filePath(QStringLiteral("xdg-email")));
-        QVERIFY(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + argsFile.toLocal8Bit() + "\"\nexit " +
-                   QByteArray::number(exitCode) + "\n");
-        stub.close();
-        stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+        XdgEmailStub stub;
+        QVERIFY(stub.make(exitCode));
 
         FakeSmtpServer server;
         QVERIFY(server.start());
@@ -583,14 +575,13 @@ private slots:
         bool ranBeforeReport = false;
         r.also = [&](const QString &id, const QString &, qint16) {
             if (id == QLatin1String("M"))
-                ranBeforeReport = QFile::exists(argsFile);
+                ranBeforeReport = stub.started();
         };
         QVERIFY(mailer.DoSendMessage(QStringLiteral("M"), QString(), 0, QStringLiteral("Ops"), QString(),
                                      QStringLiteral("a@x.test; <b@y.test>"), QStringLiteral("Alarm"),
                                      QStringLiteral("Line 1\r\nLine 2"), Auth, true));
         QVERIFY(sendAlarm(mailer, QStringLiteral("Next"), server.port()));
         QVERIFY(r.settled(QStringLiteral("Next|0|Email(s) sent")));
-        qputenv("PATH", path);
 
         QCOMPARE(r.of(QStringLiteral("M")), QStringList{report});
         const QStringList logged = notSentLines();
@@ -605,11 +596,8 @@ private slots:
                      qPrintable(logged[0]));
         }
         QVERIFY(ranBeforeReport);
-        QFile args(argsFile);
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(
-            args.readAll().split('\0'),
-            (QList<QByteArray>{"mailto:a@x.test,b@y.test?subject=Alarm&body=Line%201%0D%0ALine%202", ""}));
+        QCOMPARE(stub.recorded(),
+                 QList<QByteArray>{"mailto:a@x.test,b@y.test?subject=Alarm&body=Line%201%0D%0ALine%202"});
     }
 };
 

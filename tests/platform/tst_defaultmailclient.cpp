@@ -1,15 +1,19 @@
 // The hand-off to the desktop's default mail client, against a stand-in xdg-email on PATH that
 // records its arguments and ends as the test says: the message arrives as one mailto: address, a
-// failed or missing tool is a failure, a tool that keeps running counts as handed off, and
-// addresses the tool could take for something else are refused before it starts. Then against
+// failed or missing tool is a failure, a tool that keeps running counts as handed off, addresses
+// the tool could take for something else are refused before it starts, and a text too long for
+// the tool's command line goes as an attached file with a short text, or is refused. Then against
 // Debian's real xdg-email (package xdg-utils) with its hook script recording the address it was
-// given: every subject and body decodes back to exactly what was handed over.
+// given: every subject and body decodes back to exactly what was handed over, and an attached
+// file arrives as the address's attach field.
 #include "DefaultMailClient.h"
 #include "TestTime.h"
+#include "XdgEmailStub.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,41 +21,14 @@
 class tst_DefaultMailClient : public QObject
 {
     Q_OBJECT
-    QTemporaryDir bin;
-    QByteArray path;
+    XdgEmailStub stub;
+    // The address of a message to ops@ about the software log, up to its body.
+    inline static const QByteArray Head = "mailto:ops@plant.test?subject=Software%20log&body=";
 
-    QString argsFile() const { return bin.filePath(QStringLiteral("args")); }
-
-    // The stand-in tool: writes its arguments, NUL-separated, then sleeps and exits as asked.
-    void makeStub(int exitCode, double sleepSeconds = 0)
-    {
-        QFile::remove(argsFile());
-        QFile stub(bin.filePath(QStringLiteral("xdg-email")));
-        QVERIFY(stub.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        stub.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + argsFile().toLocal8Bit() + "\"\nsleep " +
-                   QByteArray::number(sleepSeconds) + "\nexit " + QByteArray::number(exitCode) + "\n");
-        stub.close();
-        stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    QList<QByteArray> recordedArgs() const
-    {
-        QFile f(argsFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QList<QByteArray> a = f.readAll().split('\0');
-        a.removeLast();
-        return a;
-    }
+    void makeStub(int exitCode, double sleepSeconds = 0) { QVERIFY(stub.make(exitCode, sleepSeconds)); }
+    QList<QByteArray> recordedArgs() const { return stub.recorded(); }
 
 private slots:
-    void initTestCase()
-    {
-        path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
-    }
-    void cleanupTestCase() { qputenv("PATH", path); }
-
     void messageArrivesAsOneMailtoAddress()
     {
         makeStub(0);
@@ -148,7 +125,84 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, QarnTest::scaled(5000));
         QVERIFY(failed[0][0].toString().contains(address));
         QTest::qWait(50);
-        QVERIFY(!QFile::exists(argsFile())); // nothing was started
+        QVERIFY(!stub.started()); // nothing was started
+    }
+
+    // A text the tool's command line cannot hold goes as the caller's file attached, with the short
+    // text in its place; one that fits goes whole, file or not. Without a file, with one that
+    // could be taken for something else than a file, or with one that is not a plain file there,
+    // the message is refused and the tool never starts.
+    void textTooLongForTheCommandLine_data()
+    {
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<QString>("file"); // in the test's folder <D>; empty: none
+        QTest::addColumn<int>("shortBytes");
+        QTest::addColumn<QString>("refusal"); // <F> stands for the file; empty: handed over
+        // The body that fills the address to its bound, to the byte.
+        const int fill = int(DefaultMailClient::MaxAddressBytes - Head.size());
+        const int large = 10 * 1024 * 1024;
+        const QString tooLong = QStringLiteral("the text is too long for the mail program's command line");
+        const QString fileRefused =
+            QStringLiteral("the attachment '<F>' cannot be handed to the mail program: ");
+        const QString archive = QStringLiteral("<D>/pump 1216.htm");
+        QTest::newRow("fits to the byte: the whole text") << fill << archive << 40 << QString();
+        QTest::newRow("a byte beyond: the file") << fill + 1 << archive << 40 << QString();
+        QTest::newRow("10 MB log: its archive") << large << archive << 40 << QString();
+        QTest::newRow("10 MB log, no file") << large << QString() << 40 << tooLong;
+        QTest::newRow("the short text too long too")
+            << large << archive << fill + 1
+            << tooLong + QStringLiteral(", and so is the short text that goes with its attachment");
+        QTest::newRow("relative path")
+            << large << "pump 1216.htm" << 40 << fileRefused + "it is not an absolute path";
+        QTest::newRow("an option") << large << "--attach=/etc/passwd" << 40
+                                   << fileRefused + "it is not an absolute path";
+        QTest::newRow("a quote in the path")
+            << large << "<D>/pump's log.htm" << 40
+            << fileRefused + "its path holds a quote, a comma, a backslash or a control character";
+        QTest::newRow("a comma in the path")
+            << large << "<D>/pump,x.htm" << 40
+            << fileRefused + "its path holds a quote, a comma, a backslash or a control character";
+        QTest::newRow("missing") << large << "<D>/gone.htm" << 40 << fileRefused + "it does not exist";
+        QTest::newRow("a folder") << large << "<D>/a folder.htm" << 40
+                                  << fileRefused + "it is not an ordinary file";
+    }
+    void textTooLongForTheCommandLine()
+    {
+        QFETCH(int, bodyBytes);
+        QFETCH(QString, file);
+        QFETCH(int, shortBytes);
+        QFETCH(QString, refusal);
+        makeStub(0);
+        QTemporaryDir dir;
+        file.replace(QStringLiteral("<D>"), dir.path());
+        refusal.replace(QStringLiteral("<F>"), file);
+        for (const QString name : {QStringLiteral("pump 1216.htm"), QStringLiteral("pump's log.htm"),
+                                   QStringLiteral("pump,x.htm")}) {
+            QFile made(dir.filePath(name));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a folder.htm")));
+
+        DefaultMailClient client(nullptr, 5000);
+        QSignalSpy ok(&client, &DefaultMailClient::handedOff);
+        QSignalSpy failed(&client, &DefaultMailClient::failed);
+        const QByteArray body(bodyBytes, 'x');
+        const QByteArray shortText(shortBytes, 's');
+        client.compose(QStringLiteral("Software log"), QString::fromLatin1(body),
+                       {QStringLiteral("ops@plant.test")}, {file, QString::fromLatin1(shortText)});
+        QTRY_COMPARE_WITH_TIMEOUT(ok.size() + failed.size(), 1, QarnTest::scaled(5000));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(failed[0][0].toString(), refusal);
+            QTest::qWait(50);
+            QVERIFY(!stub.started());
+            return;
+        }
+        QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed[0][0].toString()));
+        const bool whole = Head.size() + body.size() <= DefaultMailClient::MaxAddressBytes;
+        const QByteArray address = Head + (whole ? body : shortText);
+        const QList<QByteArray> expected =
+            whole ? QList<QByteArray>{address} : QList<QByteArray>{"--attach", file.toUtf8(), address};
+        QCOMPARE(recordedArgs(), expected);
     }
 
     // Debian's xdg-email, which runs the hook script xdg-email-hook.sh when one is on PATH (before
@@ -158,27 +212,34 @@ private slots:
     {
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
+        // The whole text is 10 MB and the body is the short text that goes with an attached file.
+        QTest::addColumn<bool>("attach");
         QTest::newRow("empty") << ""
-                               << "";
+                               << "" << false;
         QTest::newRow("backslash c") << "Manual C:\\ops\\cooling.pdf"
-                                     << "See C:\\ops\\cooling.pdf now\\c";
+                                     << "See C:\\ops\\cooling.pdf now\\c" << false;
         QTest::newRow("backslash n") << "a\\nb"
-                                     << "line\\nstill one line\\t";
+                                     << "line\\nstill one line\\t" << false;
         QTest::newRow("CR LF") << "Level"
-                               << "http://10.0.0.5:80\r\n\r\nCheck it.\r\n";
+                               << "http://10.0.0.5:80\r\n\r\nCheck it.\r\n"
+                               << false;
         QTest::newRow("lone LF and CR") << "x"
-                                        << "one\ntwo\rthree";
+                                        << "one\ntwo\rthree" << false;
         QTest::newRow("ampersand, percent, question mark, hash") << "A & B 100% ?#"
-                                                                 << "a=1&b=2%41?x#frag+plus";
+                                                                 << "a=1&b=2%41?x#frag+plus" << false;
         QTest::newRow("non-ASCII") << QString::fromUtf8("Füllstand – 3 °C")
-                                   << QString::fromUtf8("Pumpe läuft: ✓ 日本");
+                                   << QString::fromUtf8("Pumpe läuft: ✓ 日本") << false;
         QTest::newRow("shell characters") << "$(id) `id` 'q' \"d\""
-                                          << "-n -e \\ $HOME ; | > <";
+                                          << "-n -e \\ $HOME ; | > <" << false;
+        QTest::newRow("10 MB text, its archive attached") << "Software log of Pump House"
+                                                          << "The log is attached: pump 1216.htm\r\n"
+                                                          << true;
     }
     void realXdgEmailKeepsTheMessage()
     {
         QFETCH(QString, subject);
         QFETCH(QString, body);
+        QFETCH(bool, attach);
         const QString tool = QStringLiteral("/usr/bin/xdg-email");
         if (!QFile::exists(tool))
             QSKIP("Debian's xdg-email is missing: scripts/deps.sh installs the package xdg-utils");
@@ -190,6 +251,14 @@ private slots:
         hook.write("#!/bin/sh\nprintf '%s' \"$1\" > \"" + recorded.toLocal8Bit() + "\"\n");
         hook.close();
         hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        MailAttachment attachment;
+        QString whole = body;
+        if (attach) {
+            attachment = {home.filePath(QStringLiteral("pump 1216.htm")), body};
+            QFile archive(attachment.file);
+            QVERIFY(archive.open(QIODevice::WriteOnly));
+            whole = QString(10 * 1024 * 1024, QLatin1Char('x'));
+        }
 
         const QByteArray savedPath = qgetenv("PATH");
         const QByteArray savedHome = qgetenv("HOME");
@@ -200,8 +269,9 @@ private slots:
         DefaultMailClient client(nullptr, 10000);
         QSignalSpy ok(&client, &DefaultMailClient::handedOff);
         QSignalSpy failed(&client, &DefaultMailClient::failed);
-        client.compose(subject, body,
-                       {QStringLiteral("ops@plant.test"), QStringLiteral("night.shift@plant.test")});
+        client.compose(subject, whole,
+                       {QStringLiteral("ops@plant.test"), QStringLiteral("night.shift@plant.test")},
+                       attachment);
         QTRY_COMPARE_WITH_TIMEOUT(ok.size() + failed.size(), 1, QarnTest::scaled(10000));
         qputenv("PATH", savedPath);
         qputenv("HOME", savedHome);
@@ -212,7 +282,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray uri = f.readAll();
         QVERIFY2(uri.startsWith("mailto:ops@plant.test,night.shift@plant.test?"), uri.constData());
-        QString gotSubject, gotBody;
+        QString gotSubject, gotBody, gotFile;
         int fields = 0;
         for (const QByteArray &field : uri.mid(uri.indexOf('?') + 1).split('&')) {
             const QByteArray name = field.left(field.indexOf('='));
@@ -223,10 +293,15 @@ private slots:
                 gotSubject = value;
             else if (name == "body")
                 gotBody = value;
+            else if (name == "attach")
+                gotFile = value;
         }
-        QCOMPARE(fields, 2);
+        QCOMPARE(fields, attach ? 3 : 2);
         QCOMPARE(gotSubject, subject);
         QCOMPARE(gotBody, body);
+        QCOMPARE(gotFile, attach ? QFileInfo(attachment.file).canonicalFilePath() : QString());
+        // What the tool hands on stays one argument the system takes.
+        QVERIFY(uri.size() < 131072);
     }
 };
 

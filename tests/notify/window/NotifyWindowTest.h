@@ -31,7 +31,8 @@ public:
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
                        const QString &sBody, const QString &Authentication, bool UseOutlook,
-                       const QString &sContentType, const MailOrigin & = {}) override
+                       const QString &sContentType, const MailOrigin & = {},
+                       const MailAttachment & = {}) override
     {
         messages.append(
             {{ID, sServer, QString::number(iPort), sSenderName, sSenderEmail, sRecipientEmail, sSubject,

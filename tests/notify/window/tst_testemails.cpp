@@ -89,6 +89,59 @@ private slots:
         w->close();
     }
 
+    // A test e-mail that the mail client refuses before it is queued is one line of the error log,
+    // the mail client's; the window adds none. The SMTP test with a server box of blanks (the
+    // window lets it through), the recipient test with no sender's address saved.
+    void refusedTestEmailIsOneErrorLogLine_data()
+    {
+        QTest::addColumn<bool>("smtpTest");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("SMTP test, blank server")
+            << true
+            << "E-mail not sent from Main; to control@plant.example; subject \"" + Options().AppTitle() +
+                   " SMTP Test Email\"; handed over at ";
+        QTest::newRow("recipient test, no sender") << false
+                                                   << "E-mail not sent from Main; to ops@plant.example; "
+                                                      "subject \"Test email for ops@plant.example\"; "
+                                                      "handed over at ";
+    }
+    void refusedTestEmailIsOneErrorLogLine()
+    {
+        QFETCH(bool, smtpTest);
+        QFETCH(QString, expected);
+        Options().setEmailSettings(DefaultEmailSettings());
+        Options().EmailSettings().Emails[2] = "ops@plant.example" + B + "Ops" + B + "Always";
+        Options().EmailSettings().SMTPServer = QStringLiteral("127.0.0.1");
+        Options().EmailSettings().SMTPPort = qint16(server.port());
+        if (!smtpTest)
+            Options().EmailSettings().SendersEmail.clear();
+        QFile::remove(ErrorLogFile());
+        const qsizetype before = server.received().size();
+        QPointer<frmEmailList> w = frmEmailList::Open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (smtpTest) {
+            QTest::mouseClick(w->cmdEmailOpt, Qt::LeftButton);
+            w->optionFrames()->txtSMTPServ->setText(QStringLiteral("   "));
+            w->optionFrames()->txtSMTPSenderEmail->setText(QStringLiteral("control@plant.example"));
+            QTest::mouseClick(w->optionFrames()->cmdEMailSetupTest, Qt::LeftButton);
+        } else {
+            QTreeWidget *list = w->lstEmails;
+            const QRect row = list->visualItemRect(list->topLevelItem(2));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, row.center().y()));
+            QTest::mouseClick(w->cmdEmailTest, Qt::LeftButton);
+        }
+        const QString reason =
+            smtpTest ? QStringLiteral("SMTP server is blank") : QStringLiteral("Sender's email is blank");
+        QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Main | ") + reason),
+                                 QarnTest::scaled(5000));
+        w->close();
+        const QStringList logged = errorLogEntries();
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].startsWith(expected) && logged[0].endsWith(QStringLiteral("; reason: ") + reason),
+                 qPrintable(logged[0]));
+        QCOMPARE(server.received().size(), before);
+    }
+
 private:
     SiteFixture fx;
     AiosmtpdServer server;

@@ -677,6 +677,30 @@ private slots:
         QTest::newRow("shell script named relative")
             << "run me.sh" << int(LogFile) << QByteArray("#!/bin/sh\necho\n") << 0755 << true << "it is a script."
             << QString() << opens;
+        // A first line that names an interpreter makes a script of any file: Node and Tcl scripts
+        // are plain text to the MIME database, and a ".txt" name says nothing either.
+        QTest::newRow("Node script as .txt")
+            << "site log.txt" << int(LogFile)
+            << QByteArray("#!/usr/bin/env node\nrequire('fs').rmSync('/x');\n") << 0644 << false
+            << "it is a script." << QStringLiteral("#!/usr/bin/env node") << "it is a script.";
+        QTest::newRow("Tcl script as .txt")
+            << "site log.txt" << int(LogFile) << QByteArray("#!/usr/bin/tclsh\nexec rm /x\n") << 0755 << false
+            << "it is a script." << QString() << opens;
+        // Kinds that are text and programs at once are scripts, not programs.
+        QTest::newRow("Lua script") << "tool.lua" << int(LogFile) << QByteArray("os.remove('/x')\n") << 0644
+                                    << false << "it is a script." << QString() << opens;
+        QTest::newRow("awk script") << "sum.awk" << int(LogFile)
+                                    << QByteArray("{ s += $2 } END { print s }\n") << 0644 << false
+                                    << "it is a script." << QString() << opens;
+        // A reference to an application for the desktop's software installer is text too.
+        QTest::newRow("flatpakref") << "tool.flatpakref" << int(LogFile)
+                                    << QByteArray("[Flatpak Ref]\nName=org.example.Tool\nBranch=stable\n")
+                                    << 0644 << false << "it is a software installation file." << QString()
+                                    << opens;
+        // "#!" only counts at the very start: a log with it further on opens, whatever its mode.
+        QTest::newRow("plain log 0755 with #! inside")
+            << "site log.log" << int(LogFile) << QByteArray("\r\nunit1:80 #! 12.5\r\n#!unit1:80 13.0\r\n")
+            << 0755 << false << opens << QString() << opens;
         QTest::newRow("launcher 0644") << "start.desktop" << int(LogFile)
                                        << QByteArray("[Desktop Entry]\nType=Application\nExec=true\n") << 0644
                                        << false << "it is a launcher." << QStringLiteral("[Desktop Entry]")
