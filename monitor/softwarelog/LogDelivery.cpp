@@ -6,6 +6,7 @@
 #include "LogWorkLedger.h"
 #include "MailClient.h"
 #include "Print.h"
+#include "modHelpers.h"
 #include "modMain.h"
 #include "modSoftwareLog.h"
 #include "OwedArchives.h"
@@ -49,6 +50,12 @@ LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, con
         br + br +
         QString(100, QLatin1Char('=')) + br + rest;
     return {text, html ? QStringLiteral("html") : QStringLiteral("plain")};
+}
+
+QString LogEmailNotice(const QString &intervalText, const QString &archive)
+{
+    return ComposeLogEmailBody(QString(), QString(), intervalText).body + QStringLiteral("The log is attached as \"") +
+           GetFileNamePart(archive, 0) + QStringLiteral("\".");
 }
 
 QString LogNotReadText(const QString &file, const LogFileWork::DeliveryRead &read, bool delivering)
@@ -281,10 +288,12 @@ private:
             pending = m_state->pending;
         }
         if (m_order.mailSettings.UseOutlook && !pending.isEmpty()) {
+            // The desktop's mail client may be given the archive as a file: it has its own name first.
             const std::shared_ptr<ArchiveState> state = m_state;
-            const bool started = LogIdentity::run<QStringList>(
+            const quint64 id = m_ledgerId;
+            const bool started = LogIdentity::run<QString>(
                 this, m_order.file,
-                [state](const QString &) {
+                [state, id](const QString &) {
                     QString pending;
                     QString archived;
                     {
@@ -292,15 +301,22 @@ private:
                         pending = state->pending;
                         archived = state->archived;
                     }
-                    QStringList notes;
-                    const QString name = LogFileWork::secondName(pending, archived, &notes);
+                    const LogFileWork::Settled named = LogFileWork::nameForHandOver(pending, archived);
+                    if (!named.error.isEmpty())
+                        return QStringLiteral("The archive \"") + pending +
+                               QStringLiteral("\" could not be given its own name for the mail client (") +
+                               named.error + QStringLiteral(").");
+                    if (named.pending.isEmpty())
+                        LogWorkLedger::deliveryArchived(id, named.archived);
                     const std::lock_guard lk(state->lock);
-                    if (!name.isEmpty())
-                        state->archived = name;
-                    return notes;
+                    state->pending = named.pending;
+                    state->archived = named.archived;
+                    return QString();
                 },
-                [this](const QStringList &notes) {
-                    for (const QString &note : notes)
+                [this](const QString &note) {
+                    if (note.isEmpty())
+                        m_namedForHandOver = true;
+                    else
                         WriteErrorLog(note);
                     email();
                 });
@@ -368,11 +384,18 @@ private:
             QStringLiteral("the software log \"") + m_order.file +
             (archive.isEmpty() ? QStringLiteral("\" (its archive could not be made)")
                                : QStringLiteral("\", archived as \"") + archive + QLatin1Char('"'));
+        // The desktop's mail client takes a large log as the archive attached, with the notice as the
+        // text (an archive under its own name by now; none: the log goes in the text or not at all).
+        MailAttachment attachment;
+        if (es.UseOutlook && m_namedForHandOver) {
+            attachment.file = archive;
+            attachment.text = LogEmailNotice(m_order.intervalText, archive);
+        }
         // The subject is sent as stored: no variables are expanded in it.
         return SendMailMessage(QStringLiteral("LogSend"), es.SMTPServer, es.SMTPPort, es.SendersName,
                                es.SendersEmail, m_order.recipient, m_order.subject, mail.body,
                                EmailAuthentication(es), es.UseOutlook, mail.contentType,
-                               MailOrigin{m_order.siteKey, about});
+                               MailOrigin{m_order.siteKey, about}, attachment);
     }
 
     // The archive's failure is said once until an archive of the log is made; the delivery ends.
@@ -417,6 +440,7 @@ private:
     LogDeliveryOutcome m_outcome;
     std::shared_ptr<ArchiveState> m_state;
     bool m_printing = false;
+    bool m_namedForHandOver = false; // the archive has its own name for the desktop's mail client
     bool m_printed = false;
     bool m_emailed = false;
 };

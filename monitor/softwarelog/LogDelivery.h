@@ -35,6 +35,10 @@ struct LogEmailBody
 LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, const QString &intervalText,
                                  bool archived = true);
 
+// The text of a delivery e-mail whose log goes as its archive attached (the desktop's mail client
+// takes no longer text): the notice, and the archive's name.
+QString LogEmailNotice(const QString &intervalText, const QString &archive);
+
 // What a tick found due, with everything the delivery needs as the site stood at the tick.
 struct LogDeliveryOrder
 {

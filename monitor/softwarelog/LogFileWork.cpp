@@ -407,18 +407,23 @@ Settled settle(const QString &pending, const QString &archived, OwedArchives::Ow
     return s;
 }
 
-QString secondName(const QString &pending, const QString &archived, QStringList *notes)
+Settled nameForHandOver(const QString &pending, const QString &archived)
 {
-    const QString name = PlainFile::status(archived).exists ? freeArchiveName(archived, notes) : archived;
-    if (name.isEmpty())
-        return {};
-    const QString error = PlainFile::link(pending, name);
-    if (!error.isEmpty()) {
-        *notes << QStringLiteral("The archive \"") + pending + QStringLiteral("\" could not be given its name \"") +
-                      name + QStringLiteral("\" (") + error + QStringLiteral(").");
-        return {};
+    Settled s{pending, QString(), QString()};
+    QStringList notes;
+    const QString name = PlainFile::status(archived).exists ? freeArchiveName(archived, &notes) : archived;
+    if (name.isEmpty()) {
+        s.error = QStringLiteral("every archive name of its minute is taken");
+        return s;
     }
-    return name;
+    s.error = PlainFile::link(pending, name);
+    if (s.error.isEmpty()) {
+        s.archived = name;
+        return s;
+    }
+    // No second name here: the archive takes its own name now.
+    s = settle(pending, name, {});
+    return s;
 }
 
 } // namespace LogFileWork

@@ -133,10 +133,11 @@ struct Settled
 // is taken meanwhile). With the archive's own name given to it already (a second name for the
 // desktop mail client's attachment), only the pending name goes.
 Settled settle(const QString &pending, const QString &archived, OwedArchives::Owed left);
-// Gives a pending archive its own name beside the pending one (a second name of the same file), so
-// that a file handed over by name stays where it was handed; the name it took, or empty (notes say
-// why).
-QString secondName(const QString &pending, const QString &archived, QStringList *notes);
+// Gives a pending archive its own name before a hand-over that names the file (the desktop mail
+// client's attachment), so that the file stays where it was handed: as a second name beside the
+// pending one, which goes once the hand-over is made (settle); where the file system has no second
+// names, by a rename now. archived is then the name it has; the error when it has none.
+Settled nameForHandOver(const QString &pending, const QString &archived);
 
 // Test-only: a step of a delivery ("read", "renamed", "closed", "handedover"). When the
 // environment variable QARN_TEST_KILL_AT names it, the process kills itself there, as a kill

@@ -6,10 +6,12 @@
 // cannot be read for its delivery is mailed only once it can be read, and a clock corrected
 // forward mails each due time's log once.
 #include "../notify/AiosmtpdServer.h"
+#include "../platform/XdgEmailStub.h"
 #include "AppTestSupport.h"
 #include "Background.h"
 #include "EmailSettings.h"
 #include "EventList.h"
+#include "LargeLog.h"
 #include "LogClock.h"
 #include "LogFormats.h"
 #include "MailClient.h"
@@ -23,6 +25,7 @@
 #include "modSoftwareLog.h"
 
 #include <QScopeGuard>
+#include <QUrl>
 
 Q_DECLARE_METATYPE(AiosmtpdServer::Options)
 
@@ -250,6 +253,82 @@ private slots:
         QCOMPARE(notSent().size(), 1);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("pump Archived Software Log *.rtf")}, QDir::Files).size(),
                  1);
+    }
+
+    // "Send via default email client" with a software log of 10 MB (the default size limit): far too
+    // long for the desktop mail tool's command line, it is handed over as its archive attached, under
+    // the archive's own name, with the notice as the text; the archive keeps every row and its
+    // closing line, and nothing is said in the error log. One refused delivery e-mail (no file to
+    // attach: the archive could not be made) leaves one line in the error log.
+    void largeLogReachesTheDesktopMailClient()
+    {
+        XdgEmailStub stub;
+        QVERIFY(stub.make());
+        EmailSettingsRecord mail = Options().EmailSettings();
+        mail.UseOutlook = true;
+        Options().setEmailSettings(mail);
+        QFile::remove(ErrorLogFile());
+        SiteState *site = MeterAt(0);
+        site->setHostPortIDx(QStringLiteral("10.0.0.5:80"));
+        LogSettings &log = LocationAt(0)->Logging;
+        const QString folder = Options().DataFolder() + QStringLiteral("/large");
+        QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+        log.LogFile = folder + QStringLiteral("/pump.html");
+        SetDefaultLogFormat(site, 2);
+        log.LogSizeLimit = 32767;
+        log.LogAutoEmail = 1; // every hour: the first delivery is due at once
+        log.LogEmailAddr = QStringLiteral("ops@plant.test");
+        log.LogEmailSubj = QStringLiteral("Pump House log");
+        QVERIFY(QarnTest::writeLargeHtmlLog(log.LogFile, 11));
+        const qint64 length = QFileInfo(log.LogFile).size();
+        QVERIFY(length >= 10 * 1024 * 1024);
+        SoftwareLogCycle *cycle = SoftwareLogCycle::of(site);
+        cycle->LogInterval = 1000; // the tick only delivers
+        cycle->timerTick();
+        QTRY_VERIFY_WITH_TIMEOUT(stub.started(), QarnTest::scaled(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
+        const QStringList archives = QDir(folder).entryList({QStringLiteral("pump Archived Software Log *")});
+        QCOMPARE(archives.size(), 1);
+        QVERIFY2(archives[0].endsWith(QStringLiteral(".html")), qPrintable(archives[0]));
+        const QString archive = folder + QLatin1Char('/') + archives[0];
+        QCOMPARE(QFileInfo(archive).size(), length + qint64(qstrlen(QarnTest::HtmlClosing)));
+        const QList<QByteArray> args = stub.recorded();
+        QCOMPARE(args.size(), 3);
+        QCOMPARE(args[0], QByteArray("--attach"));
+        QCOMPARE(QString::fromLocal8Bit(args[1]), archive);
+        const QString address = QUrl::fromPercentEncoding(args[2]);
+        QVERIFY2(address.contains(QStringLiteral("This log file is now archived.")), qPrintable(address.left(2000)));
+        QVERIFY(address.contains(QStringLiteral("The log is attached as \"") + archives[0] + QLatin1Char('"')));
+        QVERIFY(address.size() < 64 * 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral(
+                                     "LogSend | Email information sent to default mail client for 'ops@plant.test'")),
+                                 QarnTest::scaled(10000));
+        QVERIFY2(!errorLogText().contains(QStringLiteral("E-mail not sent")), qPrintable(errorLogText()));
+
+        // The next delivery's archive cannot be made (every name of its minute is taken): the text
+        // is too long and there is no file to attach, so the e-mail is refused before the tool
+        // starts, and the error log has one line for it.
+        QVERIFY(QarnTest::writeLargeHtmlLog(log.LogFile, 11));
+        const QDateTime later = QDateTime::currentDateTime().addSecs(7200);
+        LogClock::setClock([later] { return later; });
+        const auto realClock = qScopeGuard([] { LogClock::setClock({}); });
+        for (const QDateTime &t : {later, later.addSecs(60)})
+            QarnTest::takeEveryArchiveName(ArchiveName(log.LogFile, t));
+        QVERIFY(stub.make());
+        QFile::remove(ErrorLogFile());
+        cycle->timerTick();
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            errorLogText().split(QStringLiteral("\r\n")).filter(QStringLiteral("E-mail not sent from LogSend")).size(),
+            1, QarnTest::scaled(10000));
+        QTest::qWait(QarnTest::scaled(500));
+        const QStringList lines = errorLogText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.filter(QStringLiteral("E-mail not sent from LogSend")).size(), 1);
+        QVERIFY2(lines.filter(QStringLiteral("E-mail not sent"))[0].contains(
+                     QStringLiteral("the text is too long for the mail program's command line")),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(QStringLiteral("could not be handed to the mail client")).size(), 0);
+        QVERIFY(!stub.started());
     }
 
     // A software log that cannot be read when its delivery reads it (a folder took its place after
