@@ -20,7 +20,7 @@ void clear(const QString &file, SoftwareLogCycle *cycle, QObject *listener,
 
 void clearNow(const QString &file, QObject *listener, std::function<void(const QString &)> done)
 {
-    // In the log's lane: never between a delivery's read and its archive. Carried out at the end
+    // On the log's folder's queue: never between a delivery's read and its archive. Carried out at the end
     // like an entry, whoever waits for it.
     LogIdentity::run<QString>(
         listener, file, [](const QString &physical) { return PlainFile::clear(physical); }, std::move(done),

@@ -24,7 +24,7 @@ namespace LogFileRequests {
 // the reason when nothing was cut, else an empty text, while the listener lives.
 void clear(const QString &file, SoftwareLogCycle *cycle, QObject *listener,
            std::function<void(const QString &error)> done);
-// The same at once, behind the work queued in the log's lane.
+// The same at once, behind the work queued for the log's folder.
 void clearNow(const QString &file, QObject *listener, std::function<void(const QString &error)> done);
 
 // What is at the log's path, as handing it to the desktop needs to know (DesktopFile::open).

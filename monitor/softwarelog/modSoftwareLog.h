@@ -6,7 +6,7 @@
 //
 // The texts of an entry are made on the UI thread from the site's record; the file work runs on
 // the worker of the log's folder (Background, one queue per folder: a folder that stops answering
-// holds back only the logs that live there; within it, one lane per log file), and its outcome
+// holds back only the logs that live there; it runs one piece at a time), and its outcome
 // comes back to the UI thread, to the object that waits for it while that object lives. An entry
 // once taken is written whatever becomes of its site; at the end of the program the entries still
 // queued are written within the end's bounded wait, and those that a folder did not take (it did
@@ -65,7 +65,7 @@ LogEntryPtr TakeLogEntry(SiteState *site, int entries = 1);
 QString TakeLogHeader(SiteState *site);
 
 // The queue of the folder of a log file, as far as the file is known now (LogIdentity::known): its
-// file work runs there, in order, each log's work in the log's own lane (its file, however named).
+// file work runs there, in order, one piece at a time (each log known by its file, however named).
 QString LogQueue(const QString &file);
 
 // Writes a taken entry into the site's log: a missing file is created first with its header; an

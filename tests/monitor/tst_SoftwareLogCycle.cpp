@@ -17,6 +17,7 @@
 #include "LargeLog.h"
 #include "LogBacklog.h"
 #include "LogClock.h"
+#include "LogFileWork.h"
 #include "MailClient.h"
 #include "OwedArchives.h"
 #include "PlainFile.h"
@@ -1462,6 +1463,48 @@ private slots:
             QVERIFY2(mailed, qPrintable(name));
         }
         QCOMPARE(readAll(path(made[1])).count("<tr><td>"), 16); // the header's row and 15 entries
+    }
+
+    // A closing line that cannot be written (the disk is full) while another program has made a
+    // file under the log's name: the archive is not taken back over that file; it stays pending,
+    // the event list says so, and the next tick closes it and delivers it, once.
+    void archiveThatCannotBeTakenBackIsDeliveredLater()
+    {
+        const QByteArray text = writeHtmlLog(false);
+        log().LogAutoEmail = DeliveryEveryHour;
+        cycle()->LogInterval = 1000;
+        const QString file = log().LogFile;
+        LogFileWork::setStepHookForTests([file](const char *step) {
+            QFile made(file);
+            if (qstrcmp(step, "renamed") == 0 && made.open(QIODevice::NewOnly))
+                made.write("made meanwhile\r\n");
+        });
+        {
+            const auto unhook = qScopeGuard([] { LogFileWork::setStepHookForTests({}); });
+            const FileSizeLimit noRoom(text.size() + 10); // the closing line does not fit
+            tick();
+        }
+        QCOMPARE(mailer->sent.size(), 0);
+        const QString pending = path(QStringLiteral("s Archived Software Log 03102026 0905.html.pending-email"));
+        QCOMPARE(readAll(pending), text);
+        QCOMPARE(readAll(file), QByteArray("made meanwhile\r\n"));
+        const QString said = key() + " | The software log \"" + file + "\" could not be closed for its delivery (" +
+                             QString::fromLocal8Bit(std::strerror(EFBIG)) +
+                             "; it could not be taken back from its archive \"" + pending + "\" (" +
+                             QString::fromLocal8Bit(std::strerror(EEXIST)) + ")); it is delivered when it can be closed.";
+        QCOMPARE(events.filter(QStringLiteral("could not be closed")), QStringList{said});
+
+        g_now = g_now.addSecs(60);
+        tick();
+        QCOMPARE(mailer->sent.size(), 1);
+        const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0905.html"));
+        QCOMPARE(readAll(archive), text + Closing);
+        QVERIFY(!QFile::exists(pending));
+        QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(text.mid(text.indexOf("<body>") + 6) + Closing)));
+        QCOMPARE(readAll(file), QByteArray("made meanwhile\r\n"));
+        QCOMPARE(events.filter(QStringLiteral("is delivered now")),
+                 QStringList{key() + " | The archive \"" + pending + "\" of the software log \"" + file +
+                             "\" is delivered now."});
     }
 
     // An archive that an earlier run left owing its delivery (killed after the rename, during the
