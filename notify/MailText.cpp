@@ -4,6 +4,8 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <array>
+
 namespace MailText {
 namespace {
 
@@ -71,6 +73,23 @@ bool isLabelChar(QChar c)
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
 }
 
+// The longest line of the quoted-printable body, its soft line break's "=" included.
+constexpr qsizetype QpLineLength = 76;
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// What a byte of the body is in quoted-printable: written as it is (printable ASCII but "="), a
+// blank (as it is, unless it ends a line), a line end, or written as "=XX".
+enum class QpClass : uchar { Literal, Blank, LineEnd, Escape };
+constexpr std::array<QpClass, 256> QpClasses = [] {
+    std::array<QpClass, 256> classes{};
+    for (int c = 0; c < 256; ++c)
+        classes[c] = c > ' ' && c < 0x7F && c != '=' ? QpClass::Literal
+                     : c == ' ' || c == '\t'         ? QpClass::Blank
+                     : c == '\r' || c == '\n'        ? QpClass::LineEnd
+                                                     : QpClass::Escape;
+    return classes;
+}();
+
 } // namespace
 
 QByteArray DateValue(const QDateTime &time)
@@ -128,23 +147,53 @@ QByteArray FromValue(const QString &senderName, const QString &senderEmail)
 QByteArray BodyForData(const QString &body)
 {
     const QByteArray in = body.toUtf8();
+    const uchar *const begin = reinterpret_cast<const uchar *>(in.constData());
+    const uchar *const end = begin + in.size();
+    // Written through a pointer, so that a log of megabytes takes one quick pass. Text of short
+    // ASCII lines grows little; when the room runs out, the rest gets what it needs at the rate so
+    // far, so that the output is touched about once.
     QByteArray out;
-    out.reserve(in.size() + in.size() / 16 + 2);
-    bool lineStart = true;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-                ++i;
-            out += "\r\n";
-            lineStart = true;
+    out.resize(in.size() + in.size() / 8 + 16);
+    char *o = out.data();
+    char *room = o + out.size();
+    qsizetype column = 0; // characters on the wire line so far
+    for (const uchar *p = begin; p < end; ++p) {
+        if (room - o < 6) { // a soft line break and an escape
+            const qsizetype used = o - out.data();
+            out.resize(used + (end - p) * used / (p - begin) + (end - p) / 8 + 64);
+            o = out.data() + used;
+            room = out.data() + out.size();
+        }
+        const uchar c = *p;
+        const QpClass kind = QpClasses[c];
+        if (kind == QpClass::LineEnd) {
+            if (c == '\r' && p + 1 < end && p[1] == '\n')
+                ++p;
+            *o++ = '\r';
+            *o++ = '\n';
+            column = 0;
             continue;
         }
-        if (lineStart && c == '.')
-            out += '.';
-        out += c;
-        lineStart = false;
+        const bool lastOfLine = p + 1 == end || QpClasses[p[1]] == QpClass::LineEnd;
+        const bool literal = kind == QpClass::Literal || (kind == QpClass::Blank && !lastOfLine);
+        // Room is kept for the "=" of a soft line break, unless the line ends with this character.
+        if (column + (literal ? 1 : 3) > (lastOfLine ? QpLineLength : QpLineLength - 1)) {
+            *o++ = '=';
+            *o++ = '\r';
+            *o++ = '\n';
+            column = 0;
+        }
+        if (literal && !(c == '.' && column == 0)) {
+            *o++ = char(c);
+            ++column;
+        } else {
+            *o++ = '=';
+            *o++ = HexDigits[c >> 4];
+            *o++ = HexDigits[c & 0xF];
+            column += 3;
+        }
     }
+    out.truncate(o - out.data());
     return out;
 }
 
@@ -175,6 +224,7 @@ QByteArray DataText(const Message &m)
     h += "Message-ID: <" + CleanAddress(m.messageId).toLatin1() + ">\r\n";
     h += "Mime-Version: 1.0\r\n";
     h += "Content-Type: text/" + HeaderSafe(m.contentType).toLatin1() + "; charset=\"utf-8\"\r\n";
+    h += "Content-Transfer-Encoding: quoted-printable\r\n";
     h += "X-Mailer: " + EncodeHeaderValue(m.mailer) + "\r\n";
     h += "\r\n";
     return h + BodyForData(m.body) + "\r\n.\r\n";

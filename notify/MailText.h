@@ -1,7 +1,7 @@
 // The texts of an outgoing e-mail: the recipient list as the mail client reads it, header values
 // that cannot break out of their header line, the From value, non-ASCII subjects and names as
-// encoded-words, the message text with its line ends and leading dots made safe for the DATA
-// phase, and the name the client gives itself in its greeting.
+// encoded-words, the message text as quoted-printable (7-bit, short lines, safe for the DATA
+// phase), and the name the client gives itself in its greeting.
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
@@ -30,15 +30,19 @@ QByteArray EncodeHeaderValue(const QString &value);
 // quoted text.
 QByteArray FromValue(const QString &senderName, const QString &senderEmail);
 
-// The body for the DATA phase: every CR LF, lone CR and lone LF becomes CR LF, and every line
-// that begins with "." gets one more "." in front. UTF-8.
+// The body for the DATA phase: its UTF-8 as quoted-printable. Every CR LF, lone CR and lone LF
+// is a line break (CR LF); "=", every byte that is not printable ASCII, a blank (space or tab)
+// that ends a line and a "." that begins one are written as "=XX"; a longer line is broken with
+// "=" CR LF. So every line is 7-bit and at most 76 characters, and none begins with ".": a server
+// that limits lines or takes only 7-bit text takes it, no line needs a dot in front, and none can
+// end the data early. Read back, it is the text with CR LF line ends.
 QByteArray BodyForData(const QString &body);
 
 // A Date value: "Mon, 02 Mar 2026 07:59:40 +0100", in English whatever the user's language.
 QByteArray DateValue(const QDateTime &time);
 
-// What one message sends after the server has accepted DATA: the header block, the empty line, the
-// body and the final CR LF "." CR LF.
+// What one message sends after the server has accepted DATA: the header block (which names the
+// body's transfer encoding), the empty line, the body and the final CR LF "." CR LF.
 struct Message
 {
     QString senderName;

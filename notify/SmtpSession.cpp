@@ -282,6 +282,8 @@ void SmtpSession::sendMailFrom()
     if (!report(QStringLiteral("Connected"), 0))
         return;
     m_step = Step::MailFrom;
+    // No BODY parameter: the text is 7-bit (quoted-printable), which every server takes, whether it
+    // offers 8BITMIME or not.
     sendCommand("MAIL FROM: <" + MailText::CleanAddress(m_job.message.senderEmail).toUtf8() + '>');
 }
 

@@ -378,7 +378,7 @@ private slots:
         const QList<ReceivedMail> got = server.received().mid(before);
         QCOMPARE(got.size(), 1);
         QVERIFY(got[0].content.contains("\r\nSubject: Tank log\r\n"));
-        QVERIFY(got[0].content.contains("Tank level 2.50 m"));
+        QVERIFY(got[0].text.contains(QStringLiteral("Tank level 2.50 m")));
         QCOMPARE(events().filter(told).size(), 1);
     }
 
@@ -424,11 +424,11 @@ private slots:
         QCOMPARE(got.size(), 2);
         // The first log holds the entry of the year-behind clock and the 06:59:30 one, the second
         // only the 07:00:30 one: it went out at its tick, not with a later entry.
-        QVERIFY(got[0].content.contains("10.0.0.5:80 12/16/25 06:58:30"));
-        QVERIFY(got[0].content.contains("10.0.0.5:80 12/16/26 06:59:30"));
-        QVERIFY(got[1].content.contains("10.0.0.5:80 12/16/26 07:00:30"));
-        QVERIFY(!got[1].content.contains("06:59:30"));
-        QVERIFY(!got[1].content.contains("07:00:40"));
+        QVERIFY(got[0].text.contains(QStringLiteral("10.0.0.5:80 12/16/25 06:58:30")));
+        QVERIFY(got[0].text.contains(QStringLiteral("10.0.0.5:80 12/16/26 06:59:30")));
+        QVERIFY(got[1].text.contains(QStringLiteral("10.0.0.5:80 12/16/26 07:00:30")));
+        QVERIFY(!got[1].text.contains(QStringLiteral("06:59:30")));
+        QVERIFY(!got[1].text.contains(QStringLiteral("07:00:40")));
     }
 
     void alarmOfASiteReachesTheServer_data()

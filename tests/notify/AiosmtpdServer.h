@@ -2,9 +2,10 @@
 // on a free 127.0.0.1 port through aiosmtpd_server.py, with AUTH LOGIN for one user, optionally
 // behind STARTTLS and with the limits of real relays (messages per connection, a connection dropped
 // after some messages, a text it stops reading) and their failures (no greeting, a connection
-// closed mid-dialogue, a refused recipient or text). Each received message comes back as its envelope,
-// the log-on, whether the connection was encrypted and its bytes. The server ends when the test
-// (or benchmark) lets it go.
+// closed mid-dialogue, a refused recipient or text). Every line of a message's text may be 1000
+// octets with its CR LF, no more, as the mail standard allows. Each received message comes back as
+// its envelope, the log-on, whether the connection was encrypted, its bytes, and its body as a mail
+// reader decodes it. The server ends when the test (or benchmark) lets it go.
 #pragma once
 #include "Base64.h"
 #include "EmailSettings.h"
@@ -28,8 +29,11 @@ struct ReceivedMail
     bool authenticated = false;
     QString login;
     QString mailFrom;
+    QStringList mailOptions; // the parameters of MAIL FROM (BODY=..., SIZE=...)
     QStringList rcptTos;
     QByteArray content;
+    QString transferEncoding; // the Content-Transfer-Encoding header, empty without one
+    QString text;             // the body as a mail reader reads it (transfer encoding, charset undone)
 };
 
 class AiosmtpdServer
@@ -50,6 +54,7 @@ public:
         QString dropAt;          // the command ("MAIL", "RCPT", "DATA") at which the connection is closed
         QString refuseRcpt;      // the recipient refused with 550
         QString refuseData;      // the refusal that answers the end of every message's text
+        int lineLimit = 1000;    // octets of a line of the text with its CR LF
     };
 
     // Starts the server; with a certificate and key it offers STARTTLS and takes AUTH only after it.
@@ -70,7 +75,9 @@ public:
                          QStringLiteral("--user"),
                          user,
                          QStringLiteral("--password"),
-                         password};
+                         password,
+                         QStringLiteral("--line-limit"),
+                         QString::number(o.lineLimit)};
         if (!o.certFile.isEmpty())
             args << QStringLiteral("--cert") << o.certFile << QStringLiteral("--key") << o.keyFile;
         if (o.limit > 0)
@@ -151,9 +158,13 @@ public:
             m.authenticated = o.value(QLatin1String("authenticated")).toBool();
             m.login = o.value(QLatin1String("login")).toString();
             m.mailFrom = o.value(QLatin1String("mail_from")).toString();
+            for (const QJsonValue &v : o.value(QLatin1String("mail_options")).toArray())
+                m.mailOptions << v.toString();
             for (const QJsonValue &v : o.value(QLatin1String("rcpt_tos")).toArray())
                 m.rcptTos << v.toString();
             m.content = QByteArray::fromBase64(o.value(QLatin1String("content")).toString().toLatin1());
+            m.transferEncoding = o.value(QLatin1String("transfer_encoding")).toString();
+            m.text = o.value(QLatin1String("text")).toString();
             out << m;
         }
         return out;

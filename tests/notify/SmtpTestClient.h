@@ -120,7 +120,7 @@ inline QByteArray messageText(const QByteArray &to, const QByteArray &subject, c
 {
     return "From: \"Ops\" <s@x.test>\r\nTo: " + to + "\r\nSubject: " + subject +
            "\r\nDate: *\r\nMessage-ID: <*>\r\nMime-Version: 1.0\r\nContent-Type: text/plain; "
-           "charset=\"utf-8\"\r\n"
+           "charset=\"utf-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"
            "X-Mailer: " +
            ProgramTitle().toLatin1() + "\r\n\r\n" + body + "\r\n.\r\n";
 }

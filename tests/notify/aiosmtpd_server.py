@@ -2,8 +2,14 @@
 """A real SMTP server for the mail-client tests: aiosmtpd on 127.0.0.1 on a free port below 32768.
 
 Prints the port on its first line, then writes one JSON line per received message to the file
-given with --out. AUTH LOGIN is accepted for the one user and password given. With --cert and
+given with --out: its envelope (with the MAIL FROM parameters), the log-on, its bytes as received,
+its Content-Transfer-Encoding and its body as a mail reader decodes it (transfer encoding and
+charset undone). AUTH LOGIN is accepted for the one user and password given. With --cert and
 --key it offers STARTTLS and accepts AUTH only on the encrypted connection.
+
+--line-limit N     a line of a message's text, its CR LF included, is at most N octets (1000, as
+                   the mail standard allows; aiosmtpd's own default is a little more); a longer one
+                   is answered "500 Line too long" at the end of the text and the message is lost
 
 Limits of real relays, for the tests of a connection that carries several messages:
 --limit N          a connection takes N messages; the next MAIL FROM gets --limit-reply (when
@@ -22,6 +28,7 @@ It ends when its standard input closes.
 import argparse
 import asyncio
 import base64
+import email
 import json
 import logging
 import random
@@ -37,6 +44,9 @@ class Relay(SMTP):
     """aiosmtpd with the limits of the command line; counts the messages of its connection."""
 
     def __init__(self, handler, limits, **kwargs):
+        if limits.line_limit:
+            # Read by aiosmtpd's constructor for its stream reader and its check of every line.
+            self.line_length_limit = limits.line_limit
         super().__init__(handler, **kwargs)
         self.limits = limits
         self.taken = 0
@@ -87,6 +97,16 @@ class Relay(SMTP):
             self.transport.close()
 
 
+def decoded(content):
+    """The transfer encoding and the body text of a message, as a mail reader decodes them."""
+    message = email.message_from_bytes(content)
+    body = message.get_payload(decode=True) or b""
+    return {
+        "transfer_encoding": message.get("Content-Transfer-Encoding", ""),
+        "text": body.decode(message.get_content_charset() or "ascii", "replace"),
+    }
+
+
 class Recorder:
     def __init__(self, out, refuse_rcpt, refuse_data):
         self.out = out
@@ -110,9 +130,11 @@ class Recorder:
             "login": (session.auth_data.login.decode("utf-8", "replace")
                       if isinstance(session.auth_data, LoginPassword) else None),
             "mail_from": envelope.mail_from,
+            "mail_options": envelope.mail_options,
             "rcpt_tos": envelope.rcpt_tos,
             "content": base64.b64encode(envelope.original_content).decode("ascii"),
         }
+        record.update(decoded(envelope.original_content))
         with open(self.out, "a", encoding="utf-8") as f:
             f.write(json.dumps(record) + "\n")
         server.taken += 1
@@ -128,6 +150,7 @@ def main():
     p.add_argument("--password", required=True)
     p.add_argument("--cert")
     p.add_argument("--key")
+    p.add_argument("--line-limit", type=int, default=0)
     p.add_argument("--limit", type=int, default=0)
     p.add_argument("--limit-reply", default="")
     p.add_argument("--drop-after", type=int, default=0)

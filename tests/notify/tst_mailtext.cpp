@@ -24,6 +24,22 @@ QString decodeWords(const QByteArray &value)
     }
     return out;
 }
+// Reads a quoted-printable text back as a mail reader does: "=" CR LF joins two lines, "=XX" is
+// one byte.
+QByteArray readQuotedPrintable(const QByteArray &wire)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < wire.size(); ++i) {
+        if (wire[i] != '=') {
+            out += wire[i];
+            continue;
+        }
+        const QByteArray next = wire.mid(i + 1, 2);
+        out += next == "\r\n" ? QByteArray() : QByteArray::fromHex(next);
+        i += 2;
+    }
+    return out;
+}
 } // namespace
 
 class tst_MailText : public QObject
@@ -113,27 +129,75 @@ private slots:
         QCOMPARE(decodeWords(wire), decoded);
     }
 
-    // Every kind of line end becomes CR LF, then lines that begin with "." get one more.
+    // The body goes out as quoted-printable: lines of at most 76 characters, 7-bit, none that
+    // begins with "." or ends with a blank, every kind of line end a CR LF; read back, it is the
+    // text with CR LF line ends.
     void body_data()
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("plain") << "a\r\nb" << QByteArray("a\r\nb");
-        QTest::newRow("dot at the start and after CR LF")
-            << ".x\r\n..y\r\n.\r\nz." << QByteArray("..x\r\n...y\r\n..\r\nz.");
-        QTest::newRow("bare LF and bare CR") << "a\nb\rc\r\n" << QByteArray("a\r\nb\r\nc\r\n");
+        QTest::addColumn<QByteArray>("read"); // what a mail reader decodes
+        const QByteArray x75(75, 'x');
+        const QByteArray x73(73, 'x');
+        QTest::newRow("plain") << "a\r\nb" << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("line of exactly 76") << QString(76, 'x') << QByteArray(76, 'x') << QByteArray(76, 'x');
+        QTest::newRow("line of 77") << QString(77, 'x') << x75 + "=\r\nxx" << QByteArray(77, 'x');
+        QTest::newRow("line of 3000")
+            << QString(3000, 'x') << (x75 + "=\r\n").repeated(39) + x75 << QByteArray(3000, 'x');
+        QTest::newRow("equals signs")
+            << "a=b==\r\n=" << QByteArray("a=3Db=3D=3D\r\n=3D") << QByteArray("a=b==\r\n=");
+        QTest::newRow("escape that fits as the last of its line")
+            << QString::fromLatin1(x73 + "=\r\nz") << x73 + "=3D\r\nz" << x73 + "=\r\nz";
+        QTest::newRow("escape that goes to the next line")
+            << QString::fromLatin1(x73 + "=z") << x73 + "=\r\n=3Dz" << x73 + "=z";
+        QTest::newRow("blanks before CR LF and at the end")
+            << "a \r\nb\t\r\nc \t" << QByteArray("a=20\r\nb=09\r\nc =09") << QByteArray("a \r\nb\t\r\nc \t");
+        QTest::newRow("blanks inside a line") << "a b\tc" << QByteArray("a b\tc") << QByteArray("a b\tc");
+        QTest::newRow("blank that ends a full line")
+            << QString::fromLatin1(x75 + ' ') << x75 + "=\r\n=20" << x75 + ' ';
+        QTest::newRow("lone dot line and dots that begin lines")
+            << ".\r\n.x\r\n..y\r\nz." << QByteArray("=2E\r\n=2Ex\r\n=2E.y\r\nz.")
+            << QByteArray(".\r\n.x\r\n..y\r\nz.");
+        QTest::newRow("dot after a soft line break")
+            << QString::fromLatin1(x75 + ".y") << x75 + "=\r\n=2Ey" << x75 + ".y";
         QTest::newRow("smuggled end of data with bare LF")
             << "a\n.\nMAIL FROM:<x@z.test>\n"
-            << QByteArray("a\r\n..\r\nMAIL FROM:<x@z.test>\r\n");
-        QTest::newRow("CR CR LF") << "a\r\r\n.b" << QByteArray("a\r\n\r\n..b");
-        QTest::newRow("empty") << "" << QByteArray();
-        QTest::newRow("UTF-8") << QString::fromUtf8("Grüße\n.") << QString::fromUtf8("Grüße\r\n..").toUtf8();
+            << QByteArray("a\r\n=2E\r\nMAIL FROM:<x@z.test>\r\n")
+            << QByteArray("a\r\n.\r\nMAIL FROM:<x@z.test>\r\n");
+        QTest::newRow("Cyrillic") << QString::fromUtf8("Привет")
+                                  << QByteArray("=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82")
+                                  << QByteArray("Привет");
+        QTest::newRow("CJK and emoji")
+            << QString::fromUtf8("水位 🚨") << QByteArray("=E6=B0=B4=E4=BD=8D =F0=9F=9A=A8")
+            << QByteArray("水位 🚨");
+        // 25 escapes fill a line; the next goes to the next line whole.
+        QTest::newRow("long Cyrillic line")
+            << QString::fromUtf8("Ж").repeated(30)
+            << QByteArray("=D0=96").repeated(12) + "=D0=\r\n=96" + QByteArray("=D0=96").repeated(12) +
+                   "=\r\n" + QByteArray("=D0=96").repeated(5)
+            << QByteArray("Ж").repeated(30);
+        QTest::newRow("CR LF, lone LF, lone CR, CR CR LF")
+            << "a\nb\rc\r\nd\r\r\ne" << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne")
+            << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne");
+        QTest::newRow("control characters")
+            << "bell\x07\x7f" << QByteArray("bell=07=7F") << QByteArray("bell\x07\x7f");
+        QTest::newRow("empty") << "" << QByteArray() << QByteArray();
     }
     void body()
     {
         QFETCH(QString, body);
         QFETCH(QByteArray, wire);
-        QCOMPARE(BodyForData(body), wire);
+        QFETCH(QByteArray, read);
+        const QByteArray text = BodyForData(body);
+        QCOMPARE(text, wire);
+        for (const QByteArray &line : text.split('\n')) {
+            const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+            QVERIFY2(l.size() <= 76, l.constData());
+            QVERIFY2(!l.startsWith('.') && !l.endsWith(' ') && !l.endsWith('\t'), l.constData());
+            for (char c : l)
+                QVERIFY2((c >= ' ' && c < 0x7F) || c == '\t', l.constData());
+        }
+        QCOMPARE(readQuotedPrintable(text), read);
     }
 
     void wholeMessageText()
@@ -155,9 +219,10 @@ private slots:
                                          "Message-ID: <1234@host>\r\n"
                                          "Mime-Version: 1.0\r\n"
                                          "Content-Type: text/html; charset=\"utf-8\"\r\n"
+                                         "Content-Transfer-Encoding: quoted-printable\r\n"
                                          "X-Mailer: QarnMulti\r\n"
                                          "\r\n"
-                                         "http://10.0.0.5:80\r\n\r\n..done\r\n.\r\n"));
+                                         "http://10.0.0.5:80\r\n\r\n=2Edone\r\n.\r\n"));
     }
 
     // Many recipients: one To field, folded so that no line grows past 78 characters.

@@ -117,7 +117,7 @@ private slots:
         QVERIFY2(subjectOf(alarm).startsWith(QStringLiteral("Tank <Low> & Dry ON (CH1) triggered on ") + key +
                                              " at "),
                  qPrintable(subjectOf(alarm)));
-        QVERIFY(alarm.content.contains(("\r\n\r\nhttp://" + key + "\r\n").toLatin1()));
+        QVERIFY(alarm.text.startsWith(QStringLiteral("http://") + key + QStringLiteral("\r\n")));
         QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Pump House [") + key +
                                                            QStringLiteral("] | Email(s) sent")),
                                  QarnTest::scaled(10000));

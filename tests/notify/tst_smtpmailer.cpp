@@ -48,8 +48,9 @@ private slots:
                      "\r\nMAIL FROM: <s@x.test>\r\nRCPT TO: <a@x.test>\r\nRCPT TO: <b@y.test>\r\nDATA\r\n"
                      "From: \"Jo Q X\" <s@x.test>\r\nTo: <a@x.test>, <b@y.test>\r\nSubject: Alarm\r\n"
                      "Date: *\r\nMessage-ID: <*>\r\nMime-Version: 1.0\r\n"
-                     "Content-Type: text/plain; charset=\"utf-8\"\r\nX-Mailer: " +
-                     ProgramTitle().toLatin1() + "\r\n\r\nLine 1\r\n..dot\r\nend\r\n.\r\nQUIT\r\n");
+                     "Content-Type: text/plain; charset=\"utf-8\"\r\n"
+                     "Content-Transfer-Encoding: quoted-printable\r\nX-Mailer: " +
+                     ProgramTitle().toLatin1() + "\r\n\r\nLine 1\r\n=2Edot\r\nend\r\n.\r\nQUIT\r\n");
         const QString clearLogOn = id + "|0|The log-on to 127.0.0.1:" + QString::number(server.port()) +
                                    " was sent unencrypted because the server offers no STARTTLS";
         QCOMPARE(r.lines, (QStringList{id + "|0|Connecting...", clearLogOn, id + "|0|Connected",
@@ -412,7 +413,8 @@ private slots:
         const QByteArray headers = text.left(text.indexOf("\r\n\r\n"));
         static const QList<QByteArray> names{
             "From: ",       "To: ",           "Subject: ",      "Date: ",
-            "Message-ID: ", "Mime-Version: ", "Content-Type: ", "X-Mailer: "};
+            "Message-ID: ", "Mime-Version: ", "Content-Type: ", "Content-Transfer-Encoding: ",
+            "X-Mailer: "};
         for (const QByteArray &line : headers.split('\n')) {
             const QByteArray l = line.endsWith('\r') ? line.left(line.size() - 1) : line;
             QVERIFY2(
@@ -423,7 +425,7 @@ private slots:
         QVERIFY(headers.contains("\r\nSubject: Low ON (CH1)Bcc: victim@z.testX-Evil: 2\r\n"));
         QVERIFY(headers.contains("From: \"OpsX-Evil: 1\" <s@x.testRCPT TO:evil@z.test>\r\n"));
         const QByteArray body = text.mid(text.indexOf("\r\n\r\n") + 4);
-        QCOMPARE(body, QByteArray("ok\r\n..\r\nMAIL FROM:<x@z.test>\r\n\r\n..\r\n\r\n.\r\nQUIT\r\n"));
+        QCOMPARE(body, QByteArray("ok\r\n=2E\r\nMAIL FROM:<x@z.test>\r\n\r\n=2E\r\n\r\n.\r\nQUIT\r\n"));
     }
 
     // The server may take its time with the replies to DATA and to the end of the text (the mail

@@ -1,8 +1,9 @@
 // The mail client against a real SMTP server: aiosmtpd on loopback with AUTH LOGIN, in the clear,
 // behind STARTTLS with a certificate the client verifies and with a self-signed one it cannot
 // verify, a burst of messages over one connection, a relay that limits what a connection carries,
-// and one that stops reading a large text. The server must receive exactly the envelope, log-on
-// and message the client was given, each message once.
+// and one that stops reading a large text. The server (which holds every line to 1000 octets)
+// must receive exactly the envelope, log-on and message the client was given, each message once,
+// however long its lines and whatever its alphabet.
 #include "../core/CoreTestSupport.h"
 #include "AiosmtpdServer.h"
 #include "MailText.h"
@@ -167,8 +168,75 @@ private slots:
         QCOMPARE(header(m.content, "To"), QByteArray("<ops@plant.test>, <night@plant.test>"));
         QCOMPARE(decodeWords(header(m.content, "Subject")), subject);
         QCOMPARE(header(m.content, "Content-Type"), QByteArray("text/plain; charset=\"utf-8\""));
+        // A "." that begins a line goes as "=2E": no line of the text needs a dot in front.
         QCOMPARE(bodyOf(m.content),
-                 QByteArray("http://10.0.0.5:80\r\n\r\n.hidden line\r\nbare LF\r\n.\r\nend\r\n"));
+                 QByteArray("http://10.0.0.5:80\r\n\r\n=2Ehidden line\r\nbare LF\r\n=2E\r\nend\r\n"));
+        QCOMPARE(m.text, QStringLiteral("http://10.0.0.5:80\r\n\r\n.hidden line\r\nbare LF\r\n.\r\nend\r\n"));
+    }
+
+    // Whatever the program mails reaches a server that holds every line to 1000 octets: a software
+    // log whose first line (the log's head and the delivery notice) is long, an alarm with a long
+    // row, text in other alphabets. The server takes each once, and a mail reader reads the text
+    // that was sent, its line ends CR LF. On the wire it is quoted-printable, 7-bit in lines of at
+    // most 76 characters, and MAIL FROM asks for no 8-bit transport.
+    void anyTextArrivesWhole_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("read"); // what a mail reader decodes
+
+        const QString open = QStringLiteral("<html><head><title>");
+        const QString close = QStringLiteral("</title></head><body>");
+        const QString notice =
+            QStringLiteral("This software log is delivered by e-mail at this interval:<br/>"
+                           "Every day at 07:00<br/><br/>This log file is now archived.<br/><br/>") +
+            QString(100, QLatin1Char('=')) + QStringLiteral("<br/>");
+        const QString title = QStringLiteral("Pump House North ")
+                                  .repeated(200)
+                                  .left(3000 - open.size() - close.size() - notice.size());
+        const QString firstLine = open + title + close + notice;
+        QVERIFY(firstLine.size() == 3000);
+        const QString log = firstLine + QStringLiteral("\r\n<p>07:00 Level=2.50 m </p>\r\n</body></html>");
+        QTest::newRow("software log, first line of 3000") << QStringLiteral("html") << log << log + "\r\n";
+
+        const QString alarm = QStringLiteral("http://10.0.0.5:80\r\n\r\n<table><tr>") +
+                              QStringLiteral("<td>CH1 Level=2.50 m</td>").repeated(200) +
+                              QStringLiteral("</tr></table>");
+        QTest::newRow("alarm with an HTML row of 5000") << QStringLiteral("plain") << alarm << alarm + "\r\n";
+
+        QTest::newRow("other alphabets")
+            << QStringLiteral("plain")
+            << QString::fromUtf8("Уровень воды высокий: 2,50 м  \r\n.\r\n水位警報 🚨\nΣτάθμη = υψηλή\t")
+            << QString::fromUtf8("Уровень воды высокий: 2,50 м  \r\n.\r\n水位警報 🚨\r\nΣτάθμη = υψηλή\t\r\n");
+    }
+    void anyTextArrivesWhole()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(QString, body);
+        QFETCH(QString, read);
+        const qsizetype before = plain.received().size();
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        const QString id = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(mailer.DoSendMessage(id, QStringLiteral("127.0.0.1"), qint16(plain.port()),
+                                     QStringLiteral("Desk"), QStringLiteral("desk@plant.test"),
+                                     QStringLiteral("ops@plant.test"), id, body, auth(User, Password), false,
+                                     contentType));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), QarnTest::scaled(30000));
+        QCOMPARE(r.lines.last(), id + QStringLiteral("|0|Email(s) sent"));
+
+        const QList<ReceivedMail> got = plain.received().mid(before);
+        QCOMPARE(got.size(), 1);
+        const ReceivedMail &m = got[0];
+        QCOMPARE(m.mailOptions, QStringList());
+        QCOMPARE(header(m.content, "Content-Type"), "text/" + contentType.toLatin1() + "; charset=\"utf-8\"");
+        QCOMPARE(m.transferEncoding, QStringLiteral("quoted-printable"));
+        QCOMPARE(m.text, read);
+        for (const char c : m.content)
+            QVERIFY2(uchar(c) < 0x80, "8-bit byte on the wire");
+        for (const QByteArray &line : bodyOf(m.content).split('\n'))
+            QVERIFY2(line.size() <= 77, line.constData()); // 76 and the CR
     }
 
     // A server that offers AUTH but no STARTTLS gets the log-on in the clear: the messages go out,

@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(m.mailFrom, QStringLiteral("control@plant.example"));
         QCOMPARE(m.rcptTos, QStringList{"control@plant.example"});
         QVERIFY(m.content.contains("Subject: " + Options().AppTitle().toUtf8() + " SMTP Test Email\r\n"));
-        QVERIFY(m.content.contains("\r\n\r\nCongratulations, your SMTP settings are correctly configured"));
+        QVERIFY(m.text.startsWith(
+            QStringLiteral("Congratulations, your SMTP settings are correctly configured")));
         QVERIFY(Options().EmailSettings().SMTPServer.isEmpty());
 
         // The recipient test goes out with the saved settings only.
@@ -83,7 +84,7 @@ private slots:
         QVERIFY(m.authenticated);
         QCOMPARE(m.rcptTos, QStringList{"ops@plant.example"});
         QVERIFY(m.content.contains("Subject: Test email for ops@plant.example\r\n"));
-        QVERIFY(m.content.contains("\r\n\r\nTest email from Control Room <control@plant.example>"));
+        QVERIFY(m.text.startsWith(QStringLiteral("Test email from Control Room <control@plant.example>")));
         QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Main | Email(s) sent")),
                                  QarnTest::scaled(5000));
         w->close();
