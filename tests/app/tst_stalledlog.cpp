@@ -757,6 +757,10 @@ private slots:
         // The start delivers the archive first: the live log holds the second run's entry.
         QCOMPARE(rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))), 1);
         QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, QarnTest::scaled(10000));
+        // The e-mail holds the archive's rows, closed once.
+        const QString mailed = server.received()[0].text;
+        QVERIFY(mailed.contains(QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
+        QCOMPARE(mailed.count(QStringLiteral("</table></body></html>")), 1);
         const QString errors = QString::fromLatin1(readAll(next.errorLog));
         const QString said = QStringLiteral("10.0.0.5:80: The software log \"") + dir.filePath(QStringLiteral("k.html")) +
                              QStringLiteral("\" went to its archive \"") + dir.filePath(pending[0]) +
