@@ -56,9 +56,10 @@ const QList<Runnable> &runnables()
         {AProgram,
          {QStringLiteral("application/x-executable"), QStringLiteral("application/x-sharedlib"),
           QStringLiteral("application/x-pie-executable"), QStringLiteral("application/x-ms-dos-executable"),
-          QStringLiteral("application/vnd.microsoft.portable-executable"), QStringLiteral("application/x-msdownload"),
-          QStringLiteral("application/x-ms-ne-executable"), QStringLiteral("application/x-msi"),
-          QStringLiteral("application/x-java-archive"), QStringLiteral("application/x-java")}},
+          QStringLiteral("application/vnd.microsoft.portable-executable"),
+          QStringLiteral("application/x-msdownload"), QStringLiteral("application/x-ms-ne-executable"),
+          QStringLiteral("application/x-msi"), QStringLiteral("application/x-java-archive"),
+          QStringLiteral("application/x-java")}},
     };
     return list;
 }

@@ -81,8 +81,7 @@ Status status(const QString &path)
 AppendResult append(const QString &path, const QByteArray &bytes, bool create)
 {
     AppendResult r;
-    const int fd =
-        openPlain(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &r.error, &r.created);
+    const int fd = openPlain(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &r.error, &r.created);
     if (fd < 0)
         return r;
     r.opened = true;
@@ -171,7 +170,8 @@ QString tail(const QString &path, QByteArray *bytes, qint64 *size)
         bytes->resize(qsizetype(length));
         qint64 done = 0;
         while (done < length) {
-            const ssize_t n = ::pread(fd, bytes->data() + done, size_t(length - done), off_t(*size - length + done));
+            const ssize_t n =
+                ::pread(fd, bytes->data() + done, size_t(length - done), off_t(*size - length + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -270,7 +270,8 @@ bool sameFile(const QString &a, const QString &b)
     struct stat sa;
     struct stat sb;
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 void setRenameWithoutNoReplaceForTests(bool on)

@@ -29,8 +29,9 @@ struct Status
 Status status(const QString &path);
 
 // Appends the bytes. With create, a missing file is made first (created then tells so), in the
-// path's own place: a link there that leads nowhere makes no file. The bytes go straight to the file, so a full disk shows here, and a part that got in is cut off again: the
-// file keeps its old length. Returns the reason on failure, empty when every byte was written.
+// path's own place: a link there that leads nowhere makes no file. The bytes go straight to the file, so a
+// full disk shows here, and a part that got in is cut off again: the file keeps its old length. Returns the
+// reason on failure, empty when every byte was written.
 struct AppendResult
 {
     QString error;

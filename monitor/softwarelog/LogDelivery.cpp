@@ -5,11 +5,11 @@
 #include "LogIdentity.h"
 #include "LogWorkLedger.h"
 #include "MailClient.h"
+#include "OwedArchives.h"
 #include "Print.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modSoftwareLog.h"
-#include "OwedArchives.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -54,8 +54,8 @@ LogEmailBody ComposeLogEmailBody(const QString &logText, const QString &ext, con
 
 QString LogEmailNotice(const QString &intervalText, const QString &archive)
 {
-    return ComposeLogEmailBody(QString(), QString(), intervalText).body + QStringLiteral("The log is attached as \"") +
-           GetFileNamePart(archive, 0) + QStringLiteral("\".");
+    return ComposeLogEmailBody(QString(), QString(), intervalText).body +
+           QStringLiteral("The log is attached as \"") + GetFileNamePart(archive, 0) + QStringLiteral("\".");
 }
 
 QString LogNotReadText(const QString &file, const LogFileWork::DeliveryRead &read, bool delivering)
@@ -96,8 +96,8 @@ struct ArchiveState
 // Renames the archive to what it owes now (a pending name, or its own one once it owes nothing):
 // on the log's folder's queue, from any thread, and carried out within the end's wait. The lock is
 // never held across the rename, so the UI thread never waits for a folder.
-void settleOnQueue(const std::shared_ptr<ArchiveState> &state, quint64 ledgerId, std::function<void()> done = {},
-                   QObject *listener = nullptr)
+void settleOnQueue(const std::shared_ptr<ArchiveState> &state, quint64 ledgerId,
+                   std::function<void()> done = {}, QObject *listener = nullptr)
 {
     QString queueFile;
     {
@@ -171,7 +171,8 @@ public:
                 d.archiveName = ArchiveName(file, archiveTime);
                 const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, Background::ending);
                 if (!read.toArchive())
-                    LogWorkLedger::deliveryFailed(id, read.closeError.isEmpty() ? read.readError : read.closeError);
+                    LogWorkLedger::deliveryFailed(id, read.closeError.isEmpty() ? read.readError
+                                                                                : read.closeError);
                 if (!read.pending.isEmpty())
                     LogWorkLedger::deliveryPending(id, read.pending);
                 else if (!read.archived.isEmpty())
@@ -371,7 +372,8 @@ private:
             const std::lock_guard lk(m_state->lock);
             m_state->owed = {};
         }
-        settleOnQueue(m_state, m_ledgerId, [this] { finish(); }, this);
+        settleOnQueue(
+            m_state, m_ledgerId, [this] { finish(); }, this);
     }
 
     bool SendLogInEmail()
@@ -412,8 +414,8 @@ private:
         if (!read.pending.isEmpty() && read.read()) {
             // Delivered, but the archive could not take its own name: it stays pending, and the
             // next start delivers it again.
-            tell(QStringLiteral("The archive \"") + read.pending + QStringLiteral("\" of the software log \"") +
-                 m_order.file +
+            tell(QStringLiteral("The archive \"") + read.pending +
+                 QStringLiteral("\" of the software log \"") + m_order.file +
                  QStringLiteral("\" was delivered but could not take its own name; it is delivered again "
                                 "at the next start."));
         }

@@ -98,7 +98,8 @@ qint64 closingAt(const QByteArray &tail, qint64 fileSize)
             --end;
     };
     const auto tag = [&tail, &end](QByteArrayView name) {
-        if (end < name.size() || tail.sliced(end - name.size(), name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        if (end < name.size() ||
+            tail.sliced(end - name.size(), name.size()).compare(name, Qt::CaseInsensitive) != 0)
             return false;
         end -= name.size();
         return true;
@@ -269,7 +270,8 @@ QString toArchive(DeliveryRead &r, const DeliveryFile &d)
     const QString pending = OwedArchives::pendingName(archive, d.owed);
     const QString error = PlainFile::rename(d.file, pending);
     if (!error.isEmpty()) {
-        r.notes << trapText(75, QStringLiteral("Path/File access error"), QStringLiteral("DoArchive"), __LINE__);
+        r.notes << trapText(75, QStringLiteral("Path/File access error"), QStringLiteral("DoArchive"),
+                            __LINE__);
         return error;
     }
     OwedArchives::begun(pending);
@@ -281,8 +283,8 @@ QString toArchive(DeliveryRead &r, const DeliveryFile &d)
 // Said of an archive that could not go back to the log's name.
 QString notTakenBack(const QString &pending, const QString &reason)
 {
-    return QStringLiteral("; it could not be taken back from its archive \"") + pending + QStringLiteral("\" (") +
-           reason + QLatin1Char(')');
+    return QStringLiteral("; it could not be taken back from its archive \"") + pending +
+           QStringLiteral("\" (") + reason + QLatin1Char(')');
 }
 
 // The live log of the delivery: archived, closed and read.

@@ -91,14 +91,14 @@ QString reopenedText(const QString &file);
 // delivery waits for its archive).
 struct DeliveryFile
 {
-    QString file;            // the log's file (every link followed)
-    QString archiveName;     // the archive's name (or the next free one with a counter)
-    bool closeHtml = false;  // an HTML log: its archive ends with the closing line
-    QString header;          // written first into the archive of an empty HTML log, as an entry would
-    OwedArchives::Owed owed; // what the delivery hands over (neither: an archive at the size limit)
+    QString file;                 // the log's file (every link followed)
+    QString archiveName;          // the archive's name (or the next free one with a counter)
+    bool closeHtml = false;       // an HTML log: its archive ends with the closing line
+    QString header;               // written first into the archive of an empty HTML log, as an entry would
+    OwedArchives::Owed owed;      // what the delivery hands over (neither: an archive at the size limit)
     bool onlyWithArchive = false; // nothing is delivered unless the archive is made now
-    QString resume;          // an archive left pending (by an earlier run, or by this one): it is
-                             // closed if it must be and delivered in place of the log
+    QString resume;               // an archive left pending (by an earlier run, or by this one): it is
+                                  // closed if it must be and delivered in place of the log
 };
 struct DeliveryRead
 {

@@ -122,8 +122,8 @@ private:
                              QStringLiteral(" before the program ended");
         const QString was = done.isEmpty() ? QString() : QStringLiteral("; it was ") + done;
         if (!d.pending.isEmpty())
-            return head + was + QStringLiteral("; its archive \"") + d.pending +
-                   QStringLiteral("\" is ") + notDone + QStringLiteral(" at the next start.");
+            return head + was + QStringLiteral("; its archive \"") + d.pending + QStringLiteral("\" is ") +
+                   notDone + QStringLiteral(" at the next start.");
         if (!d.archive.isEmpty())
             return head + was + QStringLiteral("; it is archived as \"") + d.archive + QStringLiteral("\".");
         if (!d.archiveError.isEmpty())

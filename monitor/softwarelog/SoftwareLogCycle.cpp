@@ -284,7 +284,8 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
     checkSchedules(file, state);
 }
 
-LogDeliveryOrder SoftwareLogCycle::deliveryOrder(const QString &key, const LogSettings &log, const QDateTime &now)
+LogDeliveryOrder SoftwareLogCycle::deliveryOrder(const QString &key, const LogSettings &log,
+                                                 const QDateTime &now)
 {
     LogDeliveryOrder order;
     order.siteKey = key;
@@ -312,15 +313,19 @@ void SoftwareLogCycle::deliverOwed(const QString &key, const OwedArchives::Found
     order.email = pending->owed.email;
     order.resumeArchive = found.pending;
     const bool delivering = order.print || order.email;
-    const QString now = delivering ? QStringLiteral("it is delivered now.") : QStringLiteral("it is finished now.");
+    const QString now =
+        delivering ? QStringLiteral("it is delivered now.") : QStringLiteral("it is finished now.");
     const QString msg =
         found.earlierRun
-            ? QStringLiteral("The software log \"") + log.LogFile + QStringLiteral("\" went to its archive \"") +
-                  found.pending + QStringLiteral("\" when the program last ran, but the program ended before ") +
-                  (delivering ? QStringLiteral("it was delivered; ") : QStringLiteral("the archive was finished; ")) +
+            ? QStringLiteral("The software log \"") + log.LogFile +
+                  QStringLiteral("\" went to its archive \"") + found.pending +
+                  QStringLiteral("\" when the program last ran, but the program ended before ") +
+                  (delivering ? QStringLiteral("it was delivered; ")
+                              : QStringLiteral("the archive was finished; ")) +
                   now
             : QStringLiteral("The archive \"") + found.pending + QStringLiteral("\" of the software log \"") +
-                  log.LogFile + QStringLiteral("\" is ") + (delivering ? QStringLiteral("delivered") : QStringLiteral("finished")) +
+                  log.LogFile + QStringLiteral("\" is ") +
+                  (delivering ? QStringLiteral("delivered") : QStringLiteral("finished")) +
                   QStringLiteral(" now.");
     PrintMsg(key, msg, false);
     WriteErrorLog(key + QStringLiteral(": ") + msg);

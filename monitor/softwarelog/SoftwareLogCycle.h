@@ -16,9 +16,9 @@
 // their tick go to their log's folder without one, and a delivery under way runs to its end.
 #pragma once
 #include "LogDelivery.h"
+#include "OwedArchives.h"
 #include "PlainFile.h"
 #include "SiteParts.h"
-#include "OwedArchives.h"
 #include "modSoftwareLog.h"
 
 #include <QDateTime>

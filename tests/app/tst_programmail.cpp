@@ -297,12 +297,15 @@ private slots:
         QCOMPARE(args[0], QByteArray("--attach"));
         QCOMPARE(QString::fromLocal8Bit(args[1]), archive);
         const QString address = QUrl::fromPercentEncoding(args[2]);
-        QVERIFY2(address.contains(QStringLiteral("This log file is now archived.")), qPrintable(address.left(2000)));
-        QVERIFY(address.contains(QStringLiteral("The log is attached as \"") + archives[0] + QLatin1Char('"')));
+        QVERIFY2(address.contains(QStringLiteral("This log file is now archived.")),
+                 qPrintable(address.left(2000)));
+        QVERIFY(
+            address.contains(QStringLiteral("The log is attached as \"") + archives[0] + QLatin1Char('"')));
         QVERIFY(address.size() < 64 * 1024);
-        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral(
-                                     "LogSend | Email information sent to default mail client for 'ops@plant.test'")),
-                                 QarnTest::scaled(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            events().contains(QStringLiteral(
+                "LogSend | Email information sent to default mail client for 'ops@plant.test'")),
+            QarnTest::scaled(10000));
         QVERIFY2(!errorLogText().contains(QStringLiteral("E-mail not sent")), qPrintable(errorLogText()));
 
         // The next delivery's archive cannot be made (every name of its minute is taken): the text
@@ -318,9 +321,11 @@ private slots:
         QFile::remove(ErrorLogFile());
         cycle->timerTick();
         QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(30000));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            errorLogText().split(QStringLiteral("\r\n")).filter(QStringLiteral("E-mail not sent from LogSend")).size(),
-            1, QarnTest::scaled(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(errorLogText()
+                                      .split(QStringLiteral("\r\n"))
+                                      .filter(QStringLiteral("E-mail not sent from LogSend"))
+                                      .size(),
+                                  1, QarnTest::scaled(10000));
         QTest::qWait(QarnTest::scaled(500));
         const QStringList lines = errorLogText().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.filter(QStringLiteral("E-mail not sent from LogSend")).size(), 1);

@@ -684,9 +684,10 @@ private slots:
         QCOMPARE(lines.size(), 3); // the next run's log: its header, the entry and the empty rest
         QVERIFY(lines[0].startsWith("<html><head>"));
         const QString errors = QString::fromLatin1(readAll(ended.errorLog));
-        const QString undelivered = QStringLiteral("The software log \"") + file +
-                                    QStringLiteral("\" could not be e-mailed before the program ended; its archive \"") +
-                                    archive + QStringLiteral(".pending-email\" is e-mailed at the next start.");
+        const QString undelivered =
+            QStringLiteral("The software log \"") + file +
+            QStringLiteral("\" could not be e-mailed before the program ended; its archive \"") + archive +
+            QStringLiteral(".pending-email\" is e-mailed at the next start.");
         QCOMPARE(errors.contains(undelivered), email);
     }
 
@@ -704,8 +705,8 @@ private slots:
     static int rowsInClosedOnceLogs(const QString &folder)
     {
         int rows = 0;
-        for (const QString &name :
-             QDir(folder).entryList({QStringLiteral("*.html"), QStringLiteral("*.html.pending*")}, QDir::Files)) {
+        for (const QString &name : QDir(folder).entryList(
+                 {QStringLiteral("*.html"), QStringLiteral("*.html.pending*")}, QDir::Files)) {
             const QByteArray text = readAll(QDir(folder).filePath(name));
             if (!QarnTest::closedAtMostOnce(text)) {
                 qWarning("%s: %s", qPrintable(name), text.constData());
@@ -738,22 +739,26 @@ private slots:
         QVERIFY(server.start(QStringLiteral("ops"), QStringLiteral("secret")));
         const QString port = QString::number(server.port());
         QVERIFY(!QarnTest::writeHtmlLog(dir.filePath(QStringLiteral("k.html")), 5).isEmpty());
-        const Run killed = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path(), port}, 20000, step);
+        const Run killed =
+            runChild(dir, {QStringLiteral("--delivery-killed"), dir.path(), port}, 20000, step);
         QVERIFY2(!killed.ended, "the program was not killed at its step");
         QCOMPARE(rowsInClosedOnceLogs(dir.path()), 6); // the old rows and the entry
-        const QStringList pending = QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *.pending-email")});
+        const QStringList pending =
+            QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *.pending-email")});
         QCOMPARE(pending.size(), 1);
         QVERIFY(server.received().isEmpty());
 
         const Run next = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path(), port});
         QVERIFY(next.ended);
         QCOMPARE(rowsInClosedOnceLogs(dir.path()), 7);
-        const QStringList archives = QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *")});
+        const QStringList archives =
+            QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *")});
         QCOMPARE(archives.size(), 1);
         QCOMPARE(archives[0] + QStringLiteral(".pending-email"), pending[0]);
         const QByteArray archived = readAll(dir.filePath(archives[0]));
         QVERIFY(archived.endsWith("</table></body></html>\r\n"));
-        QCOMPARE(rowsInClosedOnceLogs(dir.path()) - rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))), 6);
+        QCOMPARE(rowsInClosedOnceLogs(dir.path()) - rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))),
+                 6);
         // The start delivers the archive first: the live log holds the second run's entry.
         QCOMPARE(rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))), 1);
         QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, QarnTest::scaled(10000));
@@ -762,10 +767,11 @@ private slots:
         QVERIFY(mailed.contains(QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
         QCOMPARE(mailed.count(QStringLiteral("</table></body></html>")), 1);
         const QString errors = QString::fromLatin1(readAll(next.errorLog));
-        const QString said = QStringLiteral("10.0.0.5:80: The software log \"") + dir.filePath(QStringLiteral("k.html")) +
-                             QStringLiteral("\" went to its archive \"") + dir.filePath(pending[0]) +
-                             QStringLiteral("\" when the program last ran, but the program ended before it was "
-                                            "delivered; it is delivered now.");
+        const QString said =
+            QStringLiteral("10.0.0.5:80: The software log \"") + dir.filePath(QStringLiteral("k.html")) +
+            QStringLiteral("\" went to its archive \"") + dir.filePath(pending[0]) +
+            QStringLiteral("\" when the program last ran, but the program ended before it was "
+                           "delivered; it is delivered now.");
         QVERIFY2(errors.contains(said), qPrintable(errors));
     }
 
@@ -926,7 +932,8 @@ int main(int argc, char *argv[])
     if (argc >= 3 && qstrcmp(argv[1], "--archive-at-end-hung") == 0)
         return runArchiveAtEndHung(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 4 && qstrcmp(argv[1], "--delivery-killed") == 0)
-        return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]), quint16(QByteArray(argv[3]).toUInt()));
+        return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]),
+                                 quint16(QByteArray(argv[3]).toUInt()));
     if (argc >= 4 && qstrcmp(argv[1], "--end-during-print") == 0)
         return runEndDuringPrint(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
     if (argc >= 3 && qstrcmp(argv[1], "--entry-after") == 0)

@@ -53,10 +53,12 @@ class tst_LogIdentity : public QObject
     {
         auto file = std::make_shared<QString>();
         auto ran = std::make_shared<std::atomic<bool>>(false);
-        [&] { QVERIFY(LogIdentity::start(name, [file, ran](const QString &f) {
-            *file = f;
-            *ran = true;
-        })); }();
+        [&] {
+            QVERIFY(LogIdentity::start(name, [file, ran](const QString &f) {
+                *file = f;
+                *ran = true;
+            }));
+        }();
         [ran] { QTRY_VERIFY(*ran); }();
         return *file;
     }

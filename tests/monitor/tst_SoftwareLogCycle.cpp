@@ -969,7 +969,8 @@ private slots:
         QVERIFY(tickingAtPrint);
         QVERIFY(!logAtPrint);
         // While it is printed, the archive's name says that it owes its print and its e-mail.
-        QCOMPARE(archivesAtPrint, QStringList{"s Archived Software Log 03102026 0905.html.pending-print-email"});
+        QCOMPARE(archivesAtPrint,
+                 QStringList{"s Archived Software Log 03102026 0905.html.pending-print-email"});
 
         QCOMPARE(g_order, (QStringList{"print", "mail"}));
         QCOMPARE(prints.size(), 1);
@@ -1290,8 +1291,9 @@ private slots:
             << false << "\" could not be archived at its size limit (every archive name of its minute is "
                         "taken); it goes on, and is archived when it can be.";
         QTest::newRow("e-mailed at its size limit")
-            << true << "\" was handed to the mail client but could not be archived (every archive name of its "
-                       "minute is taken); it goes on, and its next delivery holds these rows again.";
+            << true
+            << "\" was handed to the mail client but could not be archived (every archive name of its "
+               "minute is taken); it goes on, and its next delivery holds these rows again.";
     }
     void refusedArchiveLeavesTheLogOpen()
     {
@@ -1424,7 +1426,8 @@ private slots:
         QCOMPARE(archive.count("<tr><td>"), 41); // the rows and the entry
         QVERIFY(QarnTest::closedAtMostOnce(archive) && archive.endsWith(Closing));
         if (email) {
-            QVERIFY(mailer->sent[1].body.endsWith(QString::fromLatin1(archive.mid(archive.indexOf("<body>") + 6))));
+            QVERIFY(mailer->sent[1].body.endsWith(
+                QString::fromLatin1(archive.mid(archive.indexOf("<body>") + 6))));
             QVERIFY(mailer->sent[1].body.contains(QStringLiteral("This log file is now archived.")));
         }
         if (print)
@@ -1485,13 +1488,15 @@ private slots:
             tick();
         }
         QCOMPARE(mailer->sent.size(), 0);
-        const QString pending = path(QStringLiteral("s Archived Software Log 03102026 0905.html.pending-email"));
+        const QString pending =
+            path(QStringLiteral("s Archived Software Log 03102026 0905.html.pending-email"));
         QCOMPARE(readAll(pending), text);
         QCOMPARE(readAll(file), QByteArray("made meanwhile\r\n"));
-        const QString said = key() + " | The software log \"" + file + "\" could not be closed for its delivery (" +
-                             QString::fromLocal8Bit(std::strerror(EFBIG)) +
-                             "; it could not be taken back from its archive \"" + pending + "\" (" +
-                             QString::fromLocal8Bit(std::strerror(EEXIST)) + ")); it is delivered when it can be closed.";
+        const QString said =
+            key() + " | The software log \"" + file + "\" could not be closed for its delivery (" +
+            QString::fromLocal8Bit(std::strerror(EFBIG)) +
+            "; it could not be taken back from its archive \"" + pending + "\" (" +
+            QString::fromLocal8Bit(std::strerror(EEXIST)) + ")); it is delivered when it can be closed.";
         QCOMPARE(events.filter(QStringLiteral("could not be closed")), QStringList{said});
 
         g_now = g_now.addSecs(60);
@@ -1500,7 +1505,8 @@ private slots:
         const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0905.html"));
         QCOMPARE(readAll(archive), text + Closing);
         QVERIFY(!QFile::exists(pending));
-        QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(text.mid(text.indexOf("<body>") + 6) + Closing)));
+        QVERIFY(mailer->sent[0].body.endsWith(
+            QString::fromLatin1(text.mid(text.indexOf("<body>") + 6) + Closing)));
         QCOMPARE(readAll(file), QByteArray("made meanwhile\r\n"));
         QCOMPARE(events.filter(QStringLiteral("is delivered now")),
                  QStringList{key() + " | The archive \"" + pending + "\" of the software log \"" + file +
@@ -1538,14 +1544,15 @@ private slots:
         QCOMPARE(mailer->sent.size(), int(email));
         QCOMPARE(prints.size(), int(print));
         if (email) {
-            QVERIFY(mailer->sent[0].body.endsWith(QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
+            QVERIFY(mailer->sent[0].body.endsWith(
+                QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
             QCOMPARE(mailer->sent[0].origin.about,
                      "the software log \"" + log().LogFile + "\", archived as \"" + archive + "\"");
         }
         if (print)
             QCOMPARE(prints[0].text, QString::fromLatin1(archived));
-        const QString msg = "The software log \"" + log().LogFile + "\" went to its archive \"" + archive + suffix +
-                            "\" when the program last ran, but the program ended before " +
+        const QString msg = "The software log \"" + log().LogFile + "\" went to its archive \"" + archive +
+                            suffix + "\" when the program last ran, but the program ended before " +
                             (email || print ? "it was delivered; it is delivered now."
                                             : "the archive was finished; it is finished now.");
         QCOMPARE(events.filter(QStringLiteral("went to its archive")), QStringList{key() + " | " + msg});

@@ -98,7 +98,8 @@ class tst_modSoftwareLog : public QObject
         d.owed.email = true;
         const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, {});
         if (!read.read() || read.archived != d.archiveName)
-            return QStringLiteral("<not read: %1 %2 %3 %4 %5>").arg(read.closeError, read.readError, read.archiveError, read.archived, read.pending);
+            return QStringLiteral("<not read: %1 %2 %3 %4 %5>")
+                .arg(read.closeError, read.readError, read.archiveError, read.archived, read.pending);
         // Handed over: the archive takes its own name.
         const LogFileWork::Settled settled = LogFileWork::settle(read.pending, read.archived, {});
         return settled.archived == d.archiveName ? read.text : QStringLiteral("<not named>");
@@ -296,14 +297,20 @@ private slots:
         QTest::newRow("HTML log, CR LF") << 2 << "closed.html" << line + "\r\n" << false << true;
         QTest::newRow("LF") << 2 << "closed.html" << line + "\n" << false << true;
         QTest::newRow("no line break") << 2 << "closed.html" << line << false << true;
-        QTest::newRow("blank lines after it") << 2 << "closed.html" << line + "\r\n\r\n\n\r\n" << false << true;
-        QTest::newRow("spaces and tabs after it") << 2 << "closed.html" << line + " \t\r\n  " << false << true;
-        QTest::newRow("indented") << 2 << "closed.html" << "  \t" + line + "\r\n" << false << true;
+        QTest::newRow("blank lines after it") << 2 << "closed.html" << line + "\r\n\r\n\n\r\n"
+                                              << false << true;
+        QTest::newRow("spaces and tabs after it")
+            << 2 << "closed.html" << line + " \t\r\n  " << false << true;
+        QTest::newRow("indented") << 2 << "closed.html"
+                                  << "  \t" + line + "\r\n"
+                                  << false << true;
         QTest::newRow("tags on lines of their own")
             << 2 << "closed.html" << QByteArray("</table>\r\n</body>\n  </html>\r\n") << false << true;
-        QTest::newRow("upper case") << 2 << "closed.html" << QByteArray("</TABLE></Body></HTML>\r\n") << false << true;
+        QTest::newRow("upper case") << 2 << "closed.html" << QByteArray("</TABLE></Body></HTML>\r\n") << false
+                                    << true;
         QTest::newRow("on the last row's line") << 2 << "closed.html" << line + "\r\n" << true << true;
-        QTest::newRow("text log ending in the same text") << 0 << "closed.rtf" << line + "\r\n" << false << false;
+        QTest::newRow("text log ending in the same text") << 0 << "closed.rtf" << line + "\r\n"
+                                                          << false << false;
     }
     void logLeftClosedIsOpenedAgain()
     {
@@ -652,11 +659,14 @@ private slots:
     {
         QTest::addColumn<int>("days");
         QTest::addColumn<QStringList>("remaining");
-        const QStringList never{
-            "a Archived Software Log notes.html",         "a.html",
-            "b Archived Software Log 01012020 0000.html", "a Archived Software Log 03052026 0800 (x).html",
-            "a Archived Software Log 0305202 0800.html",  "a Archived Software Log 03052026 0800.tar.gz",
-            "a Archived Software Log 03052026 0700.html.pending-email", "a Archived Software Log 03052026 0700.pending"};
+        const QStringList never{"a Archived Software Log notes.html",
+                                "a.html",
+                                "b Archived Software Log 01012020 0000.html",
+                                "a Archived Software Log 03052026 0800 (x).html",
+                                "a Archived Software Log 0305202 0800.html",
+                                "a Archived Software Log 03052026 0800.tar.gz",
+                                "a Archived Software Log 03052026 0700.html.pending-email",
+                                "a Archived Software Log 03052026 0700.pending"};
         QTest::newRow("1 day") << 1
                                << never + QStringList{"a Archived Software Log 03062026 1000.html",
                                                       "A ARCHIVED SOFTWARE LOG 03062026 0905.HTML"};
