@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -89,6 +90,15 @@ QString exitReason(int code)
     default:
         return QStringLiteral("xdg-email ended with code ") + QString::number(code);
     }
+}
+
+// The tools whose client went while they ran, each until it ends. They are kept on purpose: a
+// process object destroyed while its program runs would stop it, and a tool that the program's end
+// overtakes runs on with the mail program it opened.
+QSet<QProcess *> &leftRunning()
+{
+    static auto *tools = new QSet<QProcess *>;
+    return *tools;
 }
 } // namespace
 
@@ -266,7 +276,13 @@ void DefaultMailClient::release()
     // the tool ends.
     p->disconnect(this);
     p->setParent(nullptr);
-    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-    if (p->state() == QProcess::NotRunning)
+    if (p->state() == QProcess::NotRunning) {
         p->deleteLater();
+        return;
+    }
+    leftRunning().insert(p);
+    QObject::connect(p, &QProcess::finished, p, [p] {
+        leftRunning().remove(p);
+        p->deleteLater();
+    });
 }
