@@ -10,13 +10,23 @@
 
 #include <functional>
 
+// How a queued message ended: taken by the server (its whole text accepted) or by the desktop's
+// default mail client; or given up (refused by the server, cut off, "Timeout", not taken by the
+// default mail client), which is final: the mail client never sends it again.
+enum class MailEnd { Sent, NotSent };
+
 // What a message concerns, as a line about a message that was not sent names it: the site (empty
 // for none) and, where the subject alone does not say it, what the message carries (for a
-// software log, the log and the archive that holds its rows).
+// software log, the log and the archive that holds its rows). ended, when given, is told once, on
+// the UI thread, when the queued message has ended; never for a message that DoSendMessage refused
+// (it returns false), nor for one that the end of the program leaves unsent (queued, being sent or
+// being handed to the default mail client): whoever waits for it then learns that it was not sent
+// from never being told.
 struct MailOrigin
 {
     QString site;
     QString about;
+    std::function<void(MailEnd end)> ended;
 };
 
 class MailSender : public QObject
