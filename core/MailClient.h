@@ -18,7 +18,8 @@ enum class MailEnd { Sent, NotSent };
 // What a message concerns, as a line about a message that was not sent names it: the site (empty
 // for none) and, where the subject alone does not say it, what the message carries (for a
 // software log, the log and the archive that holds its rows). ended, when given, is told once, on
-// the UI thread, when the queued message has ended; never for a message that DoSendMessage refused
+// the UI thread, when the queued message has ended (with why, for one given up: the server's reply
+// or the system's error, as the error log's line gives it); never for a message that DoSendMessage refused
 // (it returns false), nor for one that the end of the program leaves unsent (queued, being sent or
 // being handed to the default mail client): whoever waits for it then learns that it was not sent
 // from never being told.
@@ -26,7 +27,7 @@ struct MailOrigin
 {
     QString site;
     QString about;
-    std::function<void(MailEnd end)> ended;
+    std::function<void(MailEnd end, const QString &reason)> ended;
 };
 
 class MailSender : public QObject

@@ -15,6 +15,11 @@ QDateTime now()
     return installedClock() ? installedClock()() : QDateTime::currentDateTime();
 }
 
+qint64 wallMs(const QDateTime &t)
+{
+    return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch();
+}
+
 void setClock(std::function<QDateTime()> c)
 {
     installedClock() = std::move(c);

@@ -9,4 +9,7 @@ namespace LogClock {
 QDateTime now();
 // An empty function returns to the system clock.
 void setClock(std::function<QDateTime()> clock);
+// A local time as written (its date and time read as UTC, without the time-zone rules), in ms: how
+// the schedules, the archives' ages and the retries of owed archives count.
+qint64 wallMs(const QDateTime &t);
 } // namespace LogClock

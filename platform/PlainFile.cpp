@@ -185,6 +185,29 @@ QString tail(const QString &path, QByteArray *bytes, qint64 *size)
     return error;
 }
 
+QString head(const QString &path, qint64 count, QByteArray *bytes)
+{
+    QString error;
+    const int fd = openPlain(path, O_RDONLY, &error);
+    if (fd < 0)
+        return error;
+    bytes->resize(qsizetype(count));
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, bytes->data() + done, size_t(count - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = systemReason(errno);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes->resize(qsizetype(done));
+    ::close(fd);
+    return error;
+}
+
 QString cutEnding(const QString &path, const EndingFinder &find, bool *cut)
 {
     *cut = false;

@@ -54,6 +54,10 @@ QString cutTo(const QString &path, qint64 length);
 inline constexpr qint64 TailBytes = 64 * 1024;
 QString tail(const QString &path, QByteArray *bytes, qint64 *size);
 
+// The first bytes of a plain file (up to count; fewer when it is shorter), read through a
+// descriptor opened for reading only. The reason on failure.
+QString head(const QString &path, qint64 count, QByteArray *bytes);
+
 // Cuts an ending off a plain file. The file's last bytes (up to TailBytes) are read, through a
 // descriptor opened for reading only, and `find` is asked where the ending begins (-1: there is
 // none); only then is the file opened for writing and cut there, provided it has not grown

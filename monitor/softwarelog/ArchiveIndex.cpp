@@ -1,6 +1,8 @@
 #include "ArchiveIndex.h"
 
+#include "ArchiveNames.h"
 #include "FolderNames.h"
+#include "LogClock.h"
 #include "OwedArchives.h"
 #include "SystemServices.h"
 #include "modHelpers.h"
@@ -20,7 +22,7 @@
 namespace ArchiveIndex {
 
 namespace {
-const QString Marker = QStringLiteral(" Archived Software Log ");
+const QString &Marker = ArchiveNames::Marker;
 constexpr qint64 DayMs = qint64(24) * 3600 * 1000;
 constexpr qint64 Never = std::numeric_limits<qint64>::max();
 
@@ -71,37 +73,7 @@ Index &index()
     return *i;
 }
 
-qint64 wallMs(const QDateTime &t)
-{
-    return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch();
-}
-
-// "DDDDDDDD DDDD", an optional " (N)", an optional "." and an extension without dots, and nothing
-// else.
-bool archiveTail(QStringView t)
-{
-    const auto digits = [&t](qsizetype from, qsizetype count) {
-        if (t.size() < from + count)
-            return false;
-        for (qsizetype i = from; i < from + count; ++i)
-            if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
-                return false;
-        return true;
-    };
-    if (!digits(0, 8) || t.size() < 13 || t[8] != QLatin1Char(' ') || !digits(9, 4))
-        return false;
-    qsizetype at = 13;
-    if (t.size() > at + 2 && t[at] == QLatin1Char(' ') && t[at + 1] == QLatin1Char('(')) {
-        qsizetype end = at + 2;
-        while (end < t.size() && t[end] >= QLatin1Char('0') && t[end] <= QLatin1Char('9'))
-            ++end;
-        if (end > at + 2 && end < t.size() && t[end] == QLatin1Char(')'))
-            at = end + 1;
-    }
-    if (at == t.size())
-        return true;
-    return t[at] == QLatin1Char('.') && !t.mid(at + 1).contains(QLatin1Char('.'));
-}
+using LogClock::wallMs;
 
 // The logs (names without extension, case folded) that the name is an archive of.
 QStringList basesOf(const QString &name)
@@ -111,7 +83,7 @@ QStringList basesOf(const QString &name)
         return bases; // still owes its delivery: never aged away
     for (qsizetype at = name.indexOf(Marker, 0, Qt::CaseInsensitive); at >= 0;
          at = name.indexOf(Marker, at + 1, Qt::CaseInsensitive))
-        if (archiveTail(QStringView(name).mid(at + Marker.size())))
+        if (ArchiveNames::isArchiveTail(QStringView(name).mid(at + Marker.size())))
             bases << name.left(at).toCaseFolded();
     return bases;
 }

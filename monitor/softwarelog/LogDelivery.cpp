@@ -2,6 +2,7 @@
 
 #include "Background.h"
 #include "EventList.h"
+#include "LogClock.h"
 #include "LogIdentity.h"
 #include "LogWorkLedger.h"
 #include "MailClient.h"
@@ -137,9 +138,25 @@ void settleOnQueue(const std::shared_ptr<ArchiveState> &state, quint64 ledgerId,
                                                          // the archive then stays pending
 }
 
+// What is said of an owed archive when its delivery has ended: its log, its pending name, whether
+// an earlier run left it, and whether it owed more than its closing line.
+QString owedText(const LogDeliveryOrder &o, const QString &outcome)
+{
+    const bool delivering = o.print || o.email;
+    if (o.resumeEarlierRun)
+        return QStringLiteral("The software log \"") + o.file + QStringLiteral("\" went to its archive \"") +
+               o.resumeArchive + QStringLiteral("\" when the program last ran, but the program ended before ") +
+               (delivering ? QStringLiteral("it was delivered; it ") : QStringLiteral("the archive was finished; it ")) +
+               outcome;
+    return QStringLiteral("The archive \"") + o.resumeArchive + QStringLiteral("\" of the software log \"") + o.file +
+           QStringLiteral("\" ") + outcome;
+}
+
 // One delivery under way. It belongs to the application object, not to the site or the listener,
 // and goes once its outcome was told. Each outcome (archived, printed, e-mailed, failed) is noted
-// in the ledger where it happens, so that the end of the program says only what happened.
+// in the ledger where it happens, so that the end of the program says only what happened. An
+// e-mail is owed until the mail client says it has ended: the tick goes on meanwhile, and the
+// archive keeps its pending name until then, so a kill or the end leaves it owed.
 class Delivery : public QObject
 {
 public:
@@ -170,7 +187,7 @@ public:
                 d.file = file;
                 d.archiveName = ArchiveName(file, archiveTime);
                 const LogFileWork::DeliveryRead read = LogFileWork::archiveAndRead(d, Background::ending);
-                if (!read.toArchive())
+                if (!read.toArchive() && !read.vanished)
                     LogWorkLedger::deliveryFailed(id, read.closeError.isEmpty() ? read.readError
                                                                                 : read.closeError);
                 if (!read.pending.isEmpty())
@@ -190,6 +207,8 @@ public:
     }
 
 private:
+    bool resumed() const { return !m_order.resumeArchive.isEmpty(); }
+
     void tell(const QString &msg)
     {
         PrintMsg(m_order.siteKey, msg, false);
@@ -218,17 +237,39 @@ private:
         if (!read.read()) {
             // Nothing to deliver. An archive that stays pending (it could not be taken back, or it
             // was left before and cannot be closed or read) is delivered when it can be.
-            if (!read.pending.isEmpty() && !read.stopped)
-                OwedArchives::leave(read.pending);
-            if (!m_listener && !read.skipped) // the site that asked went meanwhile: the delivery says why
-                tell(LogNotReadText(m_order.file, read, m_order.print || m_order.email));
+            if (!read.pending.isEmpty() && !read.stopped && !read.vanished) {
+                if (resumed())
+                    owedNotRead(read);
+                else
+                    OwedArchives::leave(read.pending);
+            } else if (read.vanished && resumed()) {
+                OwedArchives::settled(m_order.resumeArchive); // gone meanwhile: nothing is owed
+            }
+            if (!resumed() && !m_listener && !read.skipped && !read.vanished) // the site that asked
+                tell(LogNotReadText(m_order.file, read, m_order.print || m_order.email)); // went meanwhile
             finish();
             return;
         }
-        if (m_order.print)
+        m_print = m_order.print && !read.dropped.print;
+        m_email = m_order.email && !read.dropped.email;
+        if (m_print)
             print();
         else
             sendAndFinish();
+    }
+
+    // An owed archive that could not be closed or read: tried again in an hour (at the latest at
+    // the next start), and said once in this run.
+    void owedNotRead(const LogFileWork::DeliveryRead &read)
+    {
+        const qint64 retryAt = LogClock::wallMs(LogClock::now()) + OwedRetryMs;
+        if (!OwedArchives::failed(read.pending, retryAt))
+            return;
+        const bool closing = !read.closeError.isEmpty();
+        tell(owedText(m_order, QStringLiteral("could not be delivered now: it could not be ") +
+                                   (closing ? QStringLiteral("closed (") + read.closeError
+                                            : QStringLiteral("read (") + read.readError) +
+                                   QStringLiteral("); it is tried again in an hour, or at the next start.")));
     }
 
     void print()
@@ -248,8 +289,9 @@ private:
         });
         m_printing = true;
         const std::shared_ptr<ArchiveState> state = m_state;
+        const bool html = resumed() ? m_outcome.read.html : m_order.printHtml;
         Print::printDocument(
-            m_outcome.read.text, m_order.printHtml, m_order.printTitle, this,
+            m_outcome.read.text, html, m_order.printTitle, this,
             [this](const Print::Result &printed) { printFinished(printed); },
             [id, state](const Print::Result &printed) {
                 if (printed.printed)
@@ -267,6 +309,7 @@ private:
         m_printing = false;
         m_printed = printed.printed;
         if (!printed.printed) {
+            m_printError = printed.error;
             const QString msg = QStringLiteral("The software log could not be printed (") + printed.error +
                                 (archived().isEmpty() ? QStringLiteral(").")
                                                       : QStringLiteral("); it is archived unprinted."));
@@ -279,7 +322,7 @@ private:
     // given the archive as a file), then the archive takes its own name.
     void sendAndFinish()
     {
-        if (!m_order.email) {
+        if (!m_email) {
             handedOver();
             return;
         }
@@ -330,19 +373,19 @@ private:
     void email()
     {
         const QPointer<Delivery> self(this);
-        const bool sent = SendLogInEmail();
+        m_mailOnItsWay = true;
+        const bool queued = SendLogInEmail();
         if (!self)
             return;
-        {
-            const std::lock_guard lk(m_state->lock);
-            m_state->owed.email = false;
-        }
-        if (sent) {
-            m_emailed = true;
-            LogWorkLedger::deliveryEmailed(m_ledgerId);
-        } else {
+        if (!queued) {
             // The mail client has said why in the event list and the error log; this says what
-            // became of the log.
+            // became of the log. Not queued, it is not owed any more.
+            m_mailOnItsWay = false;
+            m_mailError = QStringLiteral("the mail client did not take it");
+            {
+                const std::lock_guard lk(m_state->lock);
+                m_state->owed.email = false;
+            }
             PrintMsg(QStringLiteral("LogSend"),
                      QStringLiteral("The software log of ") + m_order.siteKey +
                          (m_outcome.read.archived.isEmpty()
@@ -356,7 +399,30 @@ private:
         handedOver();
     }
 
-    // Everything was handed over: the archive takes its own name, and the delivery ends.
+    // The mail client has ended the message: sent, or given up (it is not sent again). The archive
+    // owes its e-mail no more.
+    void mailEnded(MailEnd end, const QString &reason)
+    {
+        if (!m_mailOnItsWay)
+            return;
+        m_mailOnItsWay = false;
+        {
+            const std::lock_guard lk(m_state->lock);
+            m_state->owed.email = false;
+        }
+        if (end == MailEnd::Sent) {
+            m_emailed = true;
+            LogWorkLedger::deliveryEmailed(m_ledgerId);
+        } else {
+            m_mailError = reason.isEmpty() ? QStringLiteral("the mail client gave it up") : reason;
+        }
+        if (m_waitingForMail)
+            settleAndFinish();
+    }
+
+    // Everything was handed over: the schedules count the delivery. Once the e-mail has ended (at
+    // once, when there is none or it was not queued) the archive takes its own name, and the
+    // delivery ends; while it is on its way, the tick goes on.
     void handedOver()
     {
         LogFileWork::stepForTests("handedover");
@@ -368,12 +434,32 @@ private:
             if (!self)
                 return;
         }
+        if (m_mailOnItsWay) {
+            m_waitingForMail = true;
+            release();
+            return;
+        }
+        settleAndFinish();
+    }
+
+    void settleAndFinish()
+    {
         {
             const std::lock_guard lk(m_state->lock);
             m_state->owed = {};
         }
         settleOnQueue(
             m_state, m_ledgerId, [this] { finish(); }, this);
+    }
+
+    // The tick that ordered the delivery goes on (once).
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        if (m_done && m_listener)
+            m_done(m_outcome);
     }
 
     bool SendLogInEmail()
@@ -393,11 +479,37 @@ private:
             attachment.file = archive;
             attachment.text = LogEmailNotice(m_order.intervalText, archive);
         }
+        const QPointer<Delivery> self(this);
+        MailOrigin origin{m_order.siteKey, about, [self](MailEnd end, const QString &reason) {
+                              if (self)
+                                  self->mailEnded(end, reason);
+                          }};
         // The subject is sent as stored: no variables are expanded in it.
         return SendMailMessage(QStringLiteral("LogSend"), es.SMTPServer, es.SMTPPort, es.SendersName,
                                es.SendersEmail, m_order.recipient, m_order.subject, mail.body,
-                               EmailAuthentication(es), es.UseOutlook, mail.contentType,
-                               MailOrigin{m_order.siteKey, about}, attachment);
+                               EmailAuthentication(es), es.UseOutlook, mail.contentType, origin, attachment);
+    }
+
+    // What an owed archive's delivery did, said when it has ended.
+    void tellOwedDelivered(const LogFileWork::DeliveryRead &read)
+    {
+        const bool delivering = m_order.print || m_order.email;
+        QStringList undone;
+        if (m_print && !m_printed)
+            undone << QStringLiteral("printed (") + m_printError + QLatin1Char(')');
+        if (m_email && !m_emailed)
+            undone << QStringLiteral("e-mailed (") + m_mailError + QLatin1Char(')');
+        QString outcome;
+        if (!read.pending.isEmpty())
+            outcome = QStringLiteral("was handed over but could not take its own name; it is delivered again at the "
+                                     "next start.");
+        else if (!undone.isEmpty())
+            outcome = QStringLiteral("could not be ") + undone.join(QStringLiteral(" or ")) +
+                      QStringLiteral("; it is archived as \"") + read.archived + QStringLiteral("\".");
+        else
+            outcome = (delivering ? QStringLiteral("has now been delivered") : QStringLiteral("has now been finished")) +
+                      QStringLiteral(", and is archived as \"") + read.archived + QStringLiteral("\".");
+        tell(owedText(m_order, outcome));
     }
 
     // The archive's failure is said once until an archive of the log is made; the delivery ends.
@@ -411,7 +523,11 @@ private:
                 read.archived = m_state->archived;
             }
         }
-        if (!read.pending.isEmpty() && read.read()) {
+        if (resumed() && read.read()) {
+            if (!read.pending.isEmpty())
+                OwedArchives::leave(read.pending); // not again in this run: it took no own name
+            tellOwedDelivered(read);
+        } else if (!read.pending.isEmpty() && read.read()) {
             // Delivered, but the archive could not take its own name: it stays pending, and the
             // next start delivers it again.
             tell(QStringLiteral("The archive \"") + read.pending +
@@ -419,19 +535,22 @@ private:
                  QStringLiteral("\" was delivered but could not take its own name; it is delivered again "
                                 "at the next start."));
         }
-        if (!read.archived.isEmpty()) {
-            unarchivedLogs().remove(m_order.file);
-        } else if (read.toArchive() && !read.skipped && !unarchivedLogs().contains(m_order.file)) {
-            unarchivedLogs().insert(m_order.file);
-            const bool delivering = m_order.print || m_order.email;
-            tell(LogWorkLedger::notArchivedText(m_order.file, delivering,
-                                                LogWorkLedger::handedWords(m_printed, m_emailed),
-                                                read.archiveError));
+        if (!resumed()) {
+            if (!read.archived.isEmpty()) {
+                unarchivedLogs().remove(m_order.file);
+            } else if (read.toArchive() && !read.skipped && !unarchivedLogs().contains(m_order.file)) {
+                unarchivedLogs().insert(m_order.file);
+                const bool delivering = m_print || m_email;
+                tell(LogWorkLedger::notArchivedText(m_order.file, delivering,
+                                                    LogWorkLedger::handedWords(m_printed, m_emailed || m_mailOnItsWay),
+                                                    read.archiveError));
+            }
         }
         LogWorkLedger::deliverySettled(m_ledgerId);
-        if (m_done && m_listener)
-            m_done(m_outcome);
-        deleteLater();
+        const QPointer<Delivery> self(this);
+        release();
+        if (self)
+            deleteLater();
     }
 
     LogDeliveryOrder m_order;
@@ -441,10 +560,17 @@ private:
     quint64 m_ledgerId = 0;
     LogDeliveryOutcome m_outcome;
     std::shared_ptr<ArchiveState> m_state;
+    bool m_print = false; // what is delivered now (a kind that waits for its archive is not)
+    bool m_email = false;
     bool m_printing = false;
     bool m_namedForHandOver = false; // the archive has its own name for the desktop's mail client
     bool m_printed = false;
-    bool m_emailed = false;
+    QString m_printError;
+    bool m_emailed = false;       // the mail client has sent it
+    bool m_mailOnItsWay = false;  // queued by the mail client, not yet ended
+    bool m_waitingForMail = false; // everything else is done: the archive waits for the e-mail's end
+    QString m_mailError;          // why it was not sent
+    bool m_released = false;      // the tick has gone on
 };
 } // namespace
 

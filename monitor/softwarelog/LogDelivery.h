@@ -16,6 +16,7 @@
 #pragma once
 #include "EmailSettings.h"
 #include "LogFileWork.h"
+#include "OwedArchives.h"
 
 #include <QDateTime>
 #include <QString>
@@ -56,9 +57,12 @@ struct LogDeliveryOrder
     QString subject;
     EmailSettingsRecord mailSettings;
     QDateTime archiveTime; // the time the archive is named for
-    bool onlyWithArchive = false; // delivered only when its archive is made now (a delivery at the
-                                  // size limit already made while its archive was refused)
-    QString resumeArchive;        // an archive left pending: delivered in place of the log
+    OwedArchives::Owed onlyWithArchive; // kinds delivered only when their archive is made now (a
+                                        // delivery at the size limit already made while its archive
+                                        // was refused)
+    QString resumeArchive;        // an archive left pending: delivered in place of the log, which is
+                                  // its own log (file); what happened is said when it has ended
+    bool resumeEarlierRun = false; // it was left by an earlier run of the program
 };
 
 // How a delivery ended. Not read: nothing was printed, e-mailed or archived (read says why).
@@ -68,15 +72,23 @@ struct LogDeliveryOutcome
 };
 
 // Starts the delivery. While listener lives, handedOver runs on the UI thread once the log's text
-// has gone to the printer and the mail client (whatever their outcome), and done once the delivery
-// has ended (or the log was not read). Without a listener left, a log that could not
-// be read is told by the delivery itself (event list under the site key, and the error log).
+// has gone to the printer and the mail client (whatever their outcome), and done once the tick
+// may go on: the delivery has ended, or its e-mail is on its way (the mail client has queued it;
+// the archive owes it until the mail client has sent it or given it up, and then takes its own
+// name). Without a listener left, a log that could not be read is told by the delivery itself
+// (event list under the site key, and the error log). An owed archive's delivery says what
+// happened when it has ended (delivered; or why it could not be closed, read, printed or sent),
+// whatever became of the listener; one that could not be closed or read is tried again in an hour
+// (OwedArchives::failed), and said once in a run.
 void DeliverLog(const LogDeliveryOrder &order, QObject *listener, std::function<void()> handedOver,
                 std::function<void(const LogDeliveryOutcome &)> done);
 
 // What the event list says of a log that could not be closed (its HTML closing line) or read (or
 // looked at) for its delivery, or for its archive when only its size limit was reached.
 QString LogNotReadText(const QString &file, const LogFileWork::DeliveryRead &read, bool delivering);
+
+// How long an owed archive that could not be closed or read waits before it is tried again.
+inline constexpr qint64 OwedRetryMs = 60 * 60 * 1000;
 
 // Test hook: how long a print job may run before the event list says that the delivery waits
 // for it (0: a minute again).

@@ -174,13 +174,21 @@ QString notReadable(const PlainFile::Status &st)
     return st.exists ? PlainFile::notAPlainFile() : QString::fromLocal8Bit(std::strerror(ENOENT));
 }
 
-// The first free name of the archive's series, in none of its forms (its own and the pending
-// ones): empty when every name of the minute is taken (notes say so).
-QString freeArchiveName(const QString &archiveName, QStringList *notes)
+// The archive's own name for a pending archive: the name of its series that it has already (a
+// second name given for the desktop mail client's attachment, by this run or by one that a kill
+// ended before the pending name went), else the first free one, in none of its forms (its own and
+// the pending ones, besides the archive's own pending name). Without a pending archive, the first
+// free name. Empty when every name of the minute is taken (notes say so).
+QString ownName(const QString &pending, const QString &archiveName, QStringList *notes)
 {
     QString exhausted;
-    const QString name =
-        GetNextAvailFile(archiveName, std::function<bool(const QString &)>(OwedArchives::isFree), &exhausted);
+    const QString name = GetNextAvailFile(
+        archiveName,
+        std::function<bool(const QString &)>([&pending](const QString &candidate) {
+            return (!pending.isEmpty() && PlainFile::sameFile(pending, candidate)) ||
+                   OwedArchives::isFree(candidate, pending);
+        }),
+        &exhausted);
     if (name.isEmpty())
         *notes << exhausted;
     return name;
@@ -263,7 +271,7 @@ bool delivering(const DeliveryFile &d)
 // goes on as it was).
 QString toArchive(DeliveryRead &r, const DeliveryFile &d)
 {
-    const QString archive = freeArchiveName(d.archiveName, &r.notes);
+    const QString archive = ownName(QString(), d.archiveName, &r.notes);
     if (archive.isEmpty())
         return QStringLiteral("every archive name of its minute is taken");
     // The pending name holds what the archive owes from this moment on.
@@ -291,6 +299,12 @@ QString notTakenBack(const QString &pending, const QString &reason)
 void archiveLive(DeliveryRead &r, const DeliveryFile &d, const std::function<bool()> &stop)
 {
     const PlainFile::Status st = PlainFile::status(d.file);
+    if (!st.exists && st.error.isEmpty()) {
+        // Gone since the tick looked at it: archived by the delivery of another site that keeps
+        // the same log (its rows went with that one), or removed. Nothing is owed.
+        r.vanished = true;
+        return;
+    }
     if (!st.plain) {
         (d.closeHtml ? r.closeError : r.readError) = notReadable(st);
         return;
@@ -310,9 +324,10 @@ void archiveLive(DeliveryRead &r, const DeliveryFile &d, const std::function<boo
     }
     r.archiveError = toArchive(r, d);
     if (!r.archiveError.isEmpty()) {
-        // The live log goes on as it was; it is delivered closed in the text only, unless the
-        // delivery waits for its archive.
-        r.skipped = d.onlyWithArchive;
+        // The live log goes on as it was; it is delivered closed in the text only, without what
+        // waits for its archive.
+        r.dropped = {d.owed.print && d.onlyWithArchive.print, d.owed.email && d.onlyWithArchive.email};
+        r.skipped = delivering(d) && d.owed == r.dropped;
         if (!r.skipped && delivering(d))
             readForDelivery(r, d.file, ending, stop);
         return;
@@ -337,7 +352,18 @@ void archiveLive(DeliveryRead &r, const DeliveryFile &d, const std::function<boo
     }
 }
 
-// An archive left pending: closed if it must be, then read.
+// Whether an archive found pending is an HTML document, by what it is whatever its log's format is
+// today: named ".htm" or ".html", and beginning with "<html>" (in any letter case) or empty.
+bool pendingIsHtml(const QString &archive, const QString &pending, QString *error)
+{
+    if (!GetFileNamePart(archive, 2).toLower().startsWith(QLatin1String("htm")))
+        return false;
+    QByteArray head;
+    *error = PlainFile::head(pending, 6, &head);
+    return error->isEmpty() && (head.isEmpty() || head.compare("<html>", Qt::CaseInsensitive) == 0);
+}
+
+// An archive left pending: closed if it is an HTML one, then read.
 void resumePending(DeliveryRead &r, const DeliveryFile &d, const std::function<bool()> &stop)
 {
     r.pending = d.resume;
@@ -347,7 +373,10 @@ void resumePending(DeliveryRead &r, const DeliveryFile &d, const std::function<b
         r.readError = notReadable(st);
         return;
     }
-    if (d.closeHtml) {
+    r.html = pendingIsHtml(r.archived, d.resume, &r.readError);
+    if (!r.readError.isEmpty())
+        return;
+    if (r.html) {
         r.closeError = closePending(d, d.resume);
         if (!r.closeError.isEmpty())
             return;
@@ -389,17 +418,14 @@ Settled settle(const QString &pending, const QString &archived, OwedArchives::Ow
         }
         return s;
     }
-    QString name = archived;
-    if (PlainFile::sameFile(pending, archived)) {
-        // It has its own name already (handed over under it): the pending one goes.
-        s.error = PlainFile::remove(pending);
-    } else {
-        QStringList notes;
-        if (PlainFile::status(archived).exists)
-            name = freeArchiveName(archived, &notes);
-        s.error = name.isEmpty() ? QStringLiteral("every archive name of its minute is taken")
-                                 : PlainFile::rename(pending, name);
-    }
+    QStringList notes;
+    const QString name = ownName(pending, archived, &notes);
+    if (name.isEmpty())
+        s.error = QStringLiteral("every archive name of its minute is taken");
+    else if (PlainFile::sameFile(pending, name))
+        s.error = PlainFile::remove(pending); // it has its own name already: the pending one goes
+    else
+        s.error = PlainFile::rename(pending, name);
     if (s.error.isEmpty()) {
         OwedArchives::settled(pending);
         s.pending.clear();
@@ -413,9 +439,13 @@ Settled nameForHandOver(const QString &pending, const QString &archived)
 {
     Settled s{pending, QString(), QString()};
     QStringList notes;
-    const QString name = PlainFile::status(archived).exists ? freeArchiveName(archived, &notes) : archived;
+    const QString name = ownName(pending, archived, &notes);
     if (name.isEmpty()) {
         s.error = QStringLiteral("every archive name of its minute is taken");
+        return s;
+    }
+    if (PlainFile::sameFile(pending, name)) {
+        s.archived = name; // given before, by a run that ended before the pending name went
         return s;
     }
     s.error = PlainFile::link(pending, name);

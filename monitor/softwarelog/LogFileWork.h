@@ -96,9 +96,10 @@ struct DeliveryFile
     bool closeHtml = false;       // an HTML log: its archive ends with the closing line
     QString header;               // written first into the archive of an empty HTML log, as an entry would
     OwedArchives::Owed owed;      // what the delivery hands over (neither: an archive at the size limit)
-    bool onlyWithArchive = false; // nothing is delivered unless the archive is made now
-    QString resume;               // an archive left pending (by an earlier run, or by this one): it is
-                                  // closed if it must be and delivered in place of the log
+    OwedArchives::Owed onlyWithArchive; // of these, each is delivered only when the archive is made now
+    QString resume; // an archive left pending (by an earlier run, or by this one): it is closed by
+                    // what it is (an HTML archive, named so and beginning as one, without its
+                    // closing line gets one) and delivered in place of the log
 };
 struct DeliveryRead
 {
@@ -114,9 +115,17 @@ struct DeliveryRead
     bool reopened = false; // the log was found ending with its closing line, which was taken back
     bool skipped = false;  // the delivery waits for its archive, which could not be made: nothing
                            // was read, nothing is delivered
+    OwedArchives::Owed dropped; // kinds not delivered now: they wait for the archive, which could not
+                                // be made
+    bool vanished = false; // the log was gone when its turn came (another site's delivery of the
+                           // same log archived it first): nothing to deliver, and nothing failed
+    bool html = false;     // the archive is an HTML document (a resumed one, as found)
     QStringList notes;     // lines for the error log
-    bool read() const { return closeError.isEmpty() && readError.isEmpty() && !stopped && !skipped; }
-    bool toArchive() const { return closeError.isEmpty() && readError.isEmpty(); }
+    bool read() const
+    {
+        return closeError.isEmpty() && readError.isEmpty() && !stopped && !skipped && !vanished;
+    }
+    bool toArchive() const { return closeError.isEmpty() && readError.isEmpty() && !vanished; }
 };
 // stop is asked while the log is read: a read the program's end overtakes ends early.
 DeliveryRead archiveAndRead(const DeliveryFile &d, const std::function<bool()> &stop);

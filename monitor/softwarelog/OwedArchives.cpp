@@ -1,5 +1,6 @@
 #include "OwedArchives.h"
 
+#include "ArchiveNames.h"
 #include "FolderNames.h"
 #include "PlainFile.h"
 #include "modHelpers.h"
@@ -15,7 +16,7 @@ namespace OwedArchives {
 
 namespace {
 const QString Suffix = QStringLiteral(".pending");
-const QString Marker = QStringLiteral(" Archived Software Log ");
+const QString &Marker = ArchiveNames::Marker;
 
 QString suffixOf(Owed owed)
 {
@@ -36,11 +37,19 @@ const std::array<Owed, 4> &everyOwed()
     return all;
 }
 
+struct Entry
+{
+    bool earlierRun = false;
+    qint64 notBefore = 0; // local time as written (ms): a failed one waits until then
+};
+
 struct Folder
 {
-    bool read = false;
-    QHash<QString, bool> pending; // full paths, and whether an earlier run left them
-    QSet<QString> inFlight;       // delivered by this run now
+    bool listed = false;
+    QHash<QString, Entry> pending; // full paths
+    QHash<QString, bool> inFlight; // delivered by this run now, and whether an earlier run left it
+    QSet<QString> failedOnce;      // failed in this run: said once
+    QSet<QString> askedAbout;      // handed out by notAskedAbout
 };
 
 struct Folders
@@ -55,15 +64,20 @@ Folders &folders()
     return *f;
 }
 
-// Whether the archive (a full path) is one of the log's: in its folder, named after it, with its
-// extension.
-bool archiveOf(const QString &archive, const QString &logFile)
+// Whether the pending archive (a full path) is one of the log's (a full path): in its folder, and
+// named as the log's archives are.
+bool owedBy(const QString &pendingPath, const QString &logFile)
 {
-    if (GetFolderPart(archive) != GetFolderPart(logFile))
-        return false;
-    const QString name = GetFileNamePart(archive, 0);
-    const QString prefix = GetFileNamePart(logFile, 1) + Marker;
-    return name.startsWith(prefix) && GetFileNamePart(archive, 2) == GetFileNamePart(logFile, 2);
+    const std::optional<Pending> p = parse(pendingPath);
+    return p && GetFolderPart(p->archive) == GetFolderPart(logFile) &&
+           ArchiveNames::isArchiveOf(GetFileNamePart(p->archive, 0), GetFileNamePart(logFile, 0));
+}
+
+Found found(const QString &pendingPath, const Entry &e)
+{
+    const QString archive = parse(pendingPath)->archive;
+    return {pendingPath, GetFolderPart(archive) + ArchiveNames::logNameOf(GetFileNamePart(archive, 0)),
+            e.earlierRun};
 }
 } // namespace
 
@@ -87,46 +101,58 @@ bool isPending(const QString &name)
     return parse(name).has_value();
 }
 
-bool isFree(const QString &archive)
+bool isFree(const QString &archive, const QString &besides)
 {
     if (PlainFile::status(archive).exists)
         return false;
     for (const Owed &owed : everyOwed())
-        if (PlainFile::status(pendingName(archive, owed)).exists)
+        if (const QString name = pendingName(archive, owed); name != besides && PlainFile::status(name).exists)
             return false;
     return true;
 }
 
-QList<Found> take(const QString &logFile)
+bool look(const QString &folder)
 {
-    const QString folder = GetFolderPart(logFile);
-    bool read = false;
     {
         const std::lock_guard lk(folders().lock);
-        read = folders().folders[folder].read;
+        if (folders().folders[folder].listed)
+            return true;
     }
+    // Read outside the lock: a folder of many archives takes a while, and only its own worker asks
+    // for it.
+    bool ok = false;
     QStringList found;
-    if (!read) {
-        // Read outside the lock: a folder of many archives takes a while, and only its own worker
-        // asks for it.
-        for (const QString &name : FolderNames::containing(folder, Marker.toLatin1()))
-            if (isPending(name))
-                found << folder + name;
-    }
-    QList<Found> mine;
+    for (const QString &name : FolderNames::containing(folder, Marker.toLatin1(), &ok))
+        if (const std::optional<Pending> p = parse(name);
+            p && !ArchiveNames::logNameOf(p->archive).isEmpty())
+            found << folder + name;
     const std::lock_guard lk(folders().lock);
     Folder &f = folders().folders[folder];
-    if (!f.read) {
-        f.read = true;
-        for (const QString &path : std::as_const(found))
-            if (!f.inFlight.contains(path))
-                f.pending.insert(path, true);
-    }
+    if (!ok || f.listed)
+        return f.listed;
+    f.listed = true;
+    for (const QString &path : std::as_const(found))
+        if (!f.inFlight.contains(path) && !f.pending.contains(path))
+            f.pending.insert(path, Entry{true, 0});
+    return true;
+}
+
+bool listed(const QString &folder)
+{
+    const std::lock_guard lk(folders().lock);
+    const auto it = folders().folders.constFind(folder);
+    return it != folders().folders.cend() && it->listed;
+}
+
+QList<Found> claim(const QString &logFile, qint64 nowMs)
+{
+    QList<Found> mine;
+    const std::lock_guard lk(folders().lock);
+    Folder &f = folders().folders[GetFolderPart(logFile)];
     for (auto it = f.pending.begin(); it != f.pending.end();) {
-        const std::optional<Pending> p = parse(it.key());
-        if (p && archiveOf(p->archive, logFile)) {
-            mine.append({it.key(), it.value()});
-            f.inFlight.insert(it.key());
+        if (it->notBefore <= nowMs && owedBy(it.key(), logFile)) {
+            mine.append(found(it.key(), *it));
+            f.inFlight.insert(it.key(), it->earlierRun);
             it = f.pending.erase(it);
         } else {
             ++it;
@@ -137,19 +163,45 @@ QList<Found> take(const QString &logFile)
     return mine;
 }
 
+bool mayHave(const QString &logFile, qint64 nowMs)
+{
+    const std::lock_guard lk(folders().lock);
+    const auto it = folders().folders.constFind(GetFolderPart(logFile));
+    if (it == folders().folders.cend() || !it->listed)
+        return true;
+    for (auto p = it->pending.cbegin(); p != it->pending.cend(); ++p)
+        if (p->notBefore <= nowMs && owedBy(p.key(), logFile))
+            return true;
+    return false;
+}
+
+QList<Found> notAskedAbout(const QString &folder)
+{
+    QList<Found> out;
+    const std::lock_guard lk(folders().lock);
+    Folder &f = folders().folders[folder];
+    for (auto it = f.pending.cbegin(); it != f.pending.cend(); ++it)
+        if (!f.askedAbout.contains(it.key())) {
+            f.askedAbout.insert(it.key());
+            out.append(found(it.key(), *it));
+        }
+    std::sort(out.begin(), out.end(), [](const Found &a, const Found &b) { return a.pending < b.pending; });
+    return out;
+}
+
 void begun(const QString &pendingPath)
 {
     const std::lock_guard lk(folders().lock);
-    folders().folders[GetFolderPart(pendingPath)].inFlight.insert(pendingPath);
+    folders().folders[GetFolderPart(pendingPath)].inFlight.insert(pendingPath, false);
 }
 
 void renamed(const QString &from, const QString &to)
 {
     const std::lock_guard lk(folders().lock);
     Folder &f = folders().folders[GetFolderPart(from)];
-    f.inFlight.remove(from);
+    const bool earlierRun = f.inFlight.take(from);
     if (isPending(to))
-        f.inFlight.insert(to);
+        f.inFlight.insert(to, earlierRun);
 }
 
 void settled(const QString &pendingPath)
@@ -162,22 +214,18 @@ void leave(const QString &pendingPath)
 {
     const std::lock_guard lk(folders().lock);
     Folder &f = folders().folders[GetFolderPart(pendingPath)];
-    f.inFlight.remove(pendingPath);
-    f.pending.insert(pendingPath, false);
+    f.pending.insert(pendingPath, Entry{f.inFlight.take(pendingPath), 0});
 }
 
-bool mayHave(const QString &logFile)
+bool failed(const QString &pendingPath, qint64 retryAtMs)
 {
     const std::lock_guard lk(folders().lock);
-    const auto it = folders().folders.constFind(GetFolderPart(logFile));
-    if (it == folders().folders.cend() || !it->read)
-        return true;
-    for (auto p2 = it->pending.cbegin(); p2 != it->pending.cend(); ++p2) {
-        const std::optional<Pending> p = parse(p2.key());
-        if (p && archiveOf(p->archive, logFile))
-            return true;
-    }
-    return false;
+    Folder &f = folders().folders[GetFolderPart(pendingPath)];
+    f.pending.insert(pendingPath, Entry{f.inFlight.take(pendingPath), retryAtMs});
+    if (f.failedOnce.contains(pendingPath))
+        return false;
+    f.failedOnce.insert(pendingPath);
+    return true;
 }
 
 void forgetForTests()

@@ -6,12 +6,15 @@
 #include "LogIdentity.h"
 #include "ProgramOptions.h"
 #include "SiteState.h"
+#include "SiteTable.h"
+#include "modSites.h"
 #include "WinTimer.h"
 #include "modHelpers.h"
 #include "modMain.h"
 #include "modSoftwareLog.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -34,10 +37,7 @@ qint64 wallMinutes(const QDateTime &t)
 {
     return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()), Qt::UTC).toSecsSinceEpoch() / 60;
 }
-qint64 wallMs(const QDateTime &t)
-{
-    return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch();
-}
+using LogClock::wallMs;
 QDate wallDate(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date();
@@ -262,26 +262,61 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
         readStatus(log.LogFile); // the log was named anew meanwhile: that one is looked at
         return;
     }
-    if (!m_owed.isEmpty()) {
-        deliverOwed(m_site->HostPortIDx(), m_owed.takeFirst());
-        return;
-    }
-    // The log's first work in this run looks for archives an earlier run left owing (the folder is
-    // read once); later ticks look again only when this run left one.
-    if (OwedArchives::mayHave(LogIdentity::known(file).file)) {
-        const bool started = LogIdentity::run<QList<OwedArchives::Found>>(
-            this, file, [](const QString &physical) { return OwedArchives::take(physical); },
-            [this, file, state](const QList<OwedArchives::Found> &owed) {
-                m_owed = owed;
-                if (!m_owed.isEmpty() && SiteInTable(m_site))
-                    deliverOwed(m_site->HostPortIDx(), m_owed.takeFirst());
-                else
+    // Archives the log was left owing (a kill, the end, an archive that could not be taken back)
+    // are delivered beside its schedules, one at a time, and never hold them up. The log's folder
+    // is looked at by the log's own work, once in a run (again at later ticks while it cannot be
+    // listed: a share mounted late); later ticks claim what this run left owing.
+    const LogIdentity::Id id = LogIdentity::known(file);
+    if (!m_owedRunning && OwedArchives::mayHave(id.file, wallMs(LogClock::now()))) {
+        if (OwedArchives::listed(GetFolderPart(id.file))) {
+            deliverNextOwed();
+        } else {
+            const bool started = LogIdentity::run<QString>(
+                this, file,
+                [](const QString &physical) {
+                    const QString folder = GetFolderPart(physical);
+                    return OwedArchives::look(folder) ? folder : QString();
+                },
+                [this, file, state](const QString &listedFolder) {
+                    if (!listedFolder.isEmpty()) {
+                        sayUnclaimed(listedFolder);
+                        deliverNextOwed();
+                    }
                     checkSchedules(file, state);
-            });
-        if (started)
-            return;
+                });
+            if (started)
+                return;
+        }
     }
     checkSchedules(file, state);
+}
+
+void SoftwareLogCycle::sayUnclaimed(const QString &folder)
+{
+    const QList<OwedArchives::Found> owed = OwedArchives::notAskedAbout(folder);
+    if (owed.isEmpty())
+        return;
+    QSet<QString> kept;
+    for (const QPointer<SiteState> &s : ProgramSiteTable().sites())
+        if (s && s->Record())
+            kept.insert(LogIdentity::known(s->Record()->Logging.LogFile).file);
+    for (const OwedArchives::Found &f : owed)
+        if (!kept.contains(f.log))
+            WriteErrorLog(QStringLiteral("The archive \"") + f.pending + QStringLiteral("\" of the software log \"") +
+                          f.log +
+                          QStringLiteral("\" still owes its delivery, but no site keeps that log now; it is left "
+                                         "as it is."));
+}
+
+void SoftwareLogCycle::deliverNextOwed()
+{
+    if (m_owedRunning || !SiteInTable(m_site))
+        return;
+    if (m_owed.isEmpty())
+        m_owed = OwedArchives::claim(LogIdentity::known(m_site->Record()->Logging.LogFile).file,
+                                     wallMs(LogClock::now()));
+    if (!m_owed.isEmpty())
+        deliverOwed(m_site->HostPortIDx(), m_owed.takeFirst());
 }
 
 LogDeliveryOrder SoftwareLogCycle::deliveryOrder(const QString &key, const LogSettings &log,
@@ -306,30 +341,20 @@ LogDeliveryOrder SoftwareLogCycle::deliveryOrder(const QString &key, const LogSe
 
 void SoftwareLogCycle::deliverOwed(const QString &key, const OwedArchives::Found &found)
 {
-    const LogSettings &log = m_site->Record()->Logging;
+    // Delivered as what it is: named by its own log, closed if it is an HTML archive (whatever the
+    // log's format is today), and sent with the site's settings as they stand now.
     const std::optional<OwedArchives::Pending> pending = OwedArchives::parse(found.pending);
-    LogDeliveryOrder order = deliveryOrder(key, log, LogClock::now());
+    LogDeliveryOrder order = deliveryOrder(key, m_site->Record()->Logging, LogClock::now());
+    order.file = found.log;
+    order.printTitle = GetFileNamePart(found.log, 0);
+    order.ext = GetFileNamePart(found.log, 2).toLower();
+    order.header = IsLogFormatHtml(m_site) ? TakeLogHeader(m_site) : QString();
     order.print = pending->owed.print;
     order.email = pending->owed.email;
     order.resumeArchive = found.pending;
-    const bool delivering = order.print || order.email;
-    const QString now =
-        delivering ? QStringLiteral("it is delivered now.") : QStringLiteral("it is finished now.");
-    const QString msg =
-        found.earlierRun
-            ? QStringLiteral("The software log \"") + log.LogFile +
-                  QStringLiteral("\" went to its archive \"") + found.pending +
-                  QStringLiteral("\" when the program last ran, but the program ended before ") +
-                  (delivering ? QStringLiteral("it was delivered; ")
-                              : QStringLiteral("the archive was finished; ")) +
-                  now
-            : QStringLiteral("The archive \"") + found.pending + QStringLiteral("\" of the software log \"") +
-                  log.LogFile + QStringLiteral("\" is ") +
-                  (delivering ? QStringLiteral("delivered") : QStringLiteral("finished")) +
-                  QStringLiteral(" now.");
-    PrintMsg(key, msg, false);
-    WriteErrorLog(key + QStringLiteral(": ") + msg);
-    DeliverLog(order, this, {}, [this](const LogDeliveryOutcome &) { tickFinished(); });
+    order.resumeEarlierRun = found.earlierRun;
+    m_owedRunning = true;
+    DeliverLog(order, this, {}, [this](const LogDeliveryOutcome &) { m_owedRunning = false; });
 }
 
 void SoftwareLogCycle::checkSchedules(const QString &file, const PlainFile::Status &state)
@@ -381,12 +406,10 @@ void SoftwareLogCycle::checkSchedules(const QString &file, const PlainFile::Stat
     const std::array<bool, 2> due{printDue, emailDue};
     const std::array<bool, 2> atSizeLimit{log.LogAutoPrint == DeliveryAtSizeLimit,
                                           log.LogAutoEmail == DeliveryAtSizeLimit};
-    bool otherDue = false;
     bool gateHolds = false;
     for (int kind = 0; kind < 2; ++kind) {
         if (!atSizeLimit[kind])
             m_sizeDeliveryUnarchived[kind] = false;
-        otherDue = otherDue || (due[kind] && !(atSizeLimit[kind] && m_sizeDeliveryUnarchived[kind]));
         gateHolds = gateHolds || (atSizeLimit[kind] && sizeDue && !due[kind]);
     }
     if (gateHolds && !printDue && !emailDue) {
@@ -396,7 +419,10 @@ void SoftwareLogCycle::checkSchedules(const QString &file, const PlainFile::Stat
     LogDeliveryOrder order = deliveryOrder(key, log, now);
     order.print = printDue;
     order.email = emailDue;
-    order.onlyWithArchive = (printDue || emailDue) && !otherDue;
+    // A kind whose size-limit delivery was made while the archive was refused goes only with an
+    // archive made now, whichever schedule delivers the log.
+    order.onlyWithArchive = {printDue && atSizeLimit[0] && m_sizeDeliveryUnarchived[0],
+                             emailDue && atSizeLimit[1] && m_sizeDeliveryUnarchived[1]};
     // Once handed over, the delivery runs to its end whatever becomes of the site; the tick waits
     // for it while the cycle lives. Nothing else writes the log until it is archived.
     const auto handedOver = [this, dueAt, printDue, emailDue] {
@@ -411,7 +437,14 @@ void SoftwareLogCycle::checkSchedules(const QString &file, const PlainFile::Stat
             LastEmailed = at;
     };
     DeliverLog(order, this, handedOver,
-               [this, key, file, dueAt, due, atSizeLimit](const LogDeliveryOutcome &done) {
+               [this, key, file, dueAt, due, atSizeLimit, handedOver](const LogDeliveryOutcome &done) {
+                   if (done.read.vanished) {
+                       // Another site's delivery of the same log took its rows first: this
+                       // delivery is made by that one.
+                       handedOver();
+                       tickFinished();
+                       return;
+                   }
                    if (!done.read.archived.isEmpty()) {
                        m_sizeDeliveryUnarchived = {};
                    } else if (done.read.read()) {

@@ -135,12 +135,18 @@ private:
     // delivery when one is due.
     void readStatus(const QString &file);
     // The archives the log was left owing (a kill, the end, a log that could not be taken back)
-    // are delivered first, one a tick; then the schedules and the size limit are checked.
+    // are delivered beside the schedules, one at a time; the schedules and the size limit are
+    // checked at every tick.
     void checkDeliveries(const QString &file, const PlainFile::Status &state);
     void checkSchedules(const QString &file, const PlainFile::Status &state);
     // The order of a delivery of the site's log as its settings stand now.
     LogDeliveryOrder deliveryOrder(const QString &key, const LogSettings &log, const QDateTime &now);
+    // The next owed archive of the log, when none is being delivered: claimed, and delivered
+    // without the tick waiting for it.
+    void deliverNextOwed();
     void deliverOwed(const QString &key, const OwedArchives::Found &owed);
+    // Owed archives of a folder just listed that no site's log claims: said once in the error log.
+    static void sayUnclaimed(const QString &folder);
     // The end of a tick that waited: the next waiting request runs.
     void tickFinished();
     // dueAt (when given) receives the due time of a schedule at a fixed time that is due.
@@ -178,8 +184,9 @@ private:
     DueTimes m_owedDue;
     // The event list has said that the log could not be read; said again once a log was read.
     bool m_readFailureTold = false;
-    // Archives of the log left owing their delivery, to be delivered one a tick.
+    // Archives of the log left owing their delivery, claimed, to be delivered one at a time.
     QList<OwedArchives::Found> m_owed;
+    bool m_owedRunning = false; // one of them is being delivered
     // Of each kind (print, e-mail): a delivery at the size limit was made while the archive was
     // refused. It is not made again for the size limit until the archive is made; then it goes
     // with that archive.

@@ -59,10 +59,13 @@ struct Mail
     MailOrigin origin;
 };
 
+// Records each message; one it accepts is told sent at once, unless the test holds the ends (then
+// it tells them itself, as a server that answers late).
 class RecordingMailer : public MailSender
 {
 public:
     bool accept = true;
+    bool holdEnds = false;
     QList<Mail> sent;
     bool DoSendMessage(const QString &ID, const QString &sServer, qint16 iPort, const QString &sSenderName,
                        const QString &sSenderEmail, const QString &sRecipientEmail, const QString &sSubject,
@@ -75,6 +78,8 @@ public:
                      Authentication, UseOutlook, sContentType, origin});
         if (!accept)
             emit Feedback(ID, QStringLiteral("SMTP server is blank"), 1);
+        else if (!holdEnds && origin.ended)
+            origin.ended(MailEnd::Sent, QString());
         return accept;
     }
 };
@@ -1499,18 +1504,24 @@ private slots:
             QString::fromLocal8Bit(std::strerror(EEXIST)) + ")); it is delivered when it can be closed.";
         QCOMPARE(events.filter(QStringLiteral("could not be closed")), QStringList{said});
 
+        // The next tick delivers the archive beside the log's own hourly e-mail, which is still due
+        // (the log made meanwhile goes in it).
         g_now = g_now.addSecs(60);
         tick();
-        QCOMPARE(mailer->sent.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(mailer->sent.size(), 2, QarnTest::scaled(5000));
         const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0905.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending), QarnTest::scaled(5000));
         QCOMPARE(readAll(archive), text + Closing);
-        QVERIFY(!QFile::exists(pending));
-        QVERIFY(mailer->sent[0].body.endsWith(
-            QString::fromLatin1(text.mid(text.indexOf("<body>") + 6) + Closing)));
-        QCOMPARE(readAll(file), QByteArray("made meanwhile\r\n"));
-        QCOMPARE(events.filter(QStringLiteral("is delivered now")),
+        const auto mailed = [this](const QByteArray &rows) {
+            return std::count_if(mailer->sent.cbegin(), mailer->sent.cend(), [&rows](const Mail &m) {
+                return m.body.endsWith(QString::fromLatin1(rows));
+            });
+        };
+        QCOMPARE(mailed(text.mid(text.indexOf("<body>") + 6) + Closing), 1);
+        QCOMPARE(mailed("meanwhile\r\n" + QByteArray(Closing)), 1); // an HTML log without "<body>"
+        QCOMPARE(events.filter(QStringLiteral("has now been delivered")),
                  QStringList{key() + " | The archive \"" + pending + "\" of the software log \"" + file +
-                             "\" is delivered now."});
+                             "\" has now been delivered, and is archived as \"" + archive + "\"."});
     }
 
     // An archive that an earlier run left owing its delivery (killed after the rename, during the
@@ -1553,8 +1564,9 @@ private slots:
             QCOMPARE(prints[0].text, QString::fromLatin1(archived));
         const QString msg = "The software log \"" + log().LogFile + "\" went to its archive \"" + archive +
                             suffix + "\" when the program last ran, but the program ended before " +
-                            (email || print ? "it was delivered; it is delivered now."
-                                            : "the archive was finished; it is finished now.");
+                            (email || print ? "it was delivered; it has now been delivered"
+                                            : "the archive was finished; it has now been finished") +
+                            ", and is archived as \"" + archive + "\".";
         QCOMPARE(events.filter(QStringLiteral("went to its archive")), QStringList{key() + " | " + msg});
         QVERIFY(errorLogText().contains(key() + ": " + msg));
         g_now = g_now.addSecs(3600);

@@ -643,11 +643,15 @@ private slots:
                  QByteArray("third\r\n"));
     }
 
-    void archiveOfMissingLogIsRefused()
+    // A log gone when its delivery's turn comes (another site's delivery of the same log took it)
+    // delivers nothing, and nothing failed.
+    void archiveOfMissingLogDeliversNothing()
     {
         log().LogFile = path(QStringLiteral("gone.html"));
         const LogFileWork::DeliveryRead read = archive();
-        QVERIFY(!read.readError.isEmpty() || !read.closeError.isEmpty());
+        QVERIFY(read.vanished);
+        QVERIFY(!read.read());
+        QVERIFY(read.readError.isEmpty() && read.closeError.isEmpty());
         QVERIFY(read.archived.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
