@@ -148,7 +148,8 @@ Settled settle(const QString &pending, const QString &archived, OwedArchives::Ow
 // names, by a rename now. archived is then the name it has; the error when it has none.
 Settled nameForHandOver(const QString &pending, const QString &archived);
 
-// Test-only: a step of a delivery ("read", "renamed", "closed", "handedover"). When the
+// Test-only: a step of a delivery ("read", "renamed", "closed", "handedover"), or of the look for
+// owed archives ("look"). When the
 // environment variable QARN_TEST_KILL_AT names it, the process kills itself there, as a kill
 // would; a hook set by a test runs there (on the thread of the step), as another program would.
 void stepForTests(const char *step);

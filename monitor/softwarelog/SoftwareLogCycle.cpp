@@ -267,13 +267,14 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
     // is looked at by the log's own work, once in a run (again at later ticks while it cannot be
     // listed: a share mounted late); later ticks claim what this run left owing.
     const LogIdentity::Id id = LogIdentity::known(file);
-    if (!m_owedRunning && OwedArchives::mayHave(id.file, wallMs(LogClock::now()))) {
-        if (OwedArchives::listed(GetFolderPart(id.file))) {
+    if (!m_owedRunning && (!m_owed.isEmpty() || OwedArchives::mayHave(id.file, wallMs(LogClock::now())))) {
+        if (!m_owed.isEmpty() || OwedArchives::listed(GetFolderPart(id.file))) {
             deliverNextOwed();
         } else {
             const bool started = LogIdentity::run<QString>(
                 this, file,
                 [](const QString &physical) {
+                    LogFileWork::stepForTests("look");
                     const QString folder = GetFolderPart(physical);
                     return OwedArchives::look(folder) ? folder : QString();
                 },

@@ -1575,6 +1575,346 @@ private slots:
         QCOMPARE(prints.size(), int(print));
     }
 
+    // An owed archive that cannot be closed (made immutable) holds nothing up: the live log's
+    // hourly e-mails go at every hour, the failure is said once in the run with its reason, and
+    // nothing says it was delivered. It is tried again an hour later, and once it can be closed it
+    // is delivered, once, and said.
+    void owedArchiveThatFailsHoldsNothingUp()
+    {
+        OwedArchives::forgetForTests(); // as a new run
+        useFormat(2, QStringLiteral("s.html"));
+        log().LogAutoEmail = DeliveryEveryHour;
+        cycle()->LogInterval = 1000;
+        const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0800.html"));
+        const QString pending = archive + QStringLiteral(".pending-email");
+        const QByteArray owedText = QarnTest::writeHtmlLog(pending, 12);
+        Immutable mark;
+        QString why;
+        if (!mark.mark(pending, &why))
+            QSKIP(qPrintable(why));
+        QFile::remove(ErrorLogFile());
+        const QStringList hours{"09:05:04", "10:06:04", "11:07:04"};
+        for (const QString &at : hours) {
+            g_now = QDateTime(QDate(2026, 3, 10), QTime::fromString(at, QStringLiteral("hh:mm:ss")));
+            QarnTest::writeHtmlLog(log().LogFile, 3);
+            tick();
+        }
+        QCOMPARE(mailer->sent.size(), 3); // the live log's, one an hour
+        for (const Mail &m : std::as_const(mailer->sent))
+            QVERIFY(m.body.contains(QStringLiteral("row 2</td>")) && !m.body.contains(QStringLiteral("row 11<")));
+        const QString reason = QString::fromLocal8Bit(std::strerror(EPERM));
+        const QString said = key() + " | The software log \"" + log().LogFile + "\" went to its archive \"" +
+                             pending +
+                             "\" when the program last ran, but the program ended before it was delivered; it "
+                             "could not be delivered now: it could not be closed (" +
+                             reason + "); it is tried again in an hour, or at the next start.";
+        QCOMPARE(events.filter(QStringLiteral("went to its archive")), QStringList{said});
+        QCOMPARE(errorLogText().count(QStringLiteral("could not be delivered now")), 1);
+        QVERIFY(!errorLogText().contains(QStringLiteral("has now been delivered")));
+        QCOMPARE(readAll(pending), owedText);
+
+        mark.release();
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(11, 30, 4)); // within the hour after the last try
+        tick();
+        QCOMPARE(mailer->sent.size(), 3);
+        QVERIFY(QFile::exists(pending));
+        g_now = QDateTime(QDate(2026, 3, 10), QTime(12, 8, 4));
+        tick(); // the archive's retry, and the live log's hour, which has no log to deliver
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending), QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 4);
+        QVERIFY(mailer->sent[3].body.endsWith(
+            QString::fromLatin1(owedText.mid(owedText.indexOf("<body>") + 6) + Closing)));
+        QCOMPARE(readAll(archive), owedText + Closing);
+        QCOMPARE(events.filter(QStringLiteral("has now been delivered")).size(), 1);
+    }
+
+    // A size-limit delivery made while the archive is refused is not made again by the other
+    // kind's schedule: with print at the size limit and e-mail every hour (or the reverse), three
+    // hours give three hourly deliveries and one at the size limit.
+    void sizeLimitDeliveryNotRepeatedByTheOtherSchedule_data()
+    {
+        QTest::addColumn<bool>("printAtLimit");
+        QTest::newRow("print at the size limit, e-mail hourly") << true;
+        QTest::newRow("e-mail at the size limit, print hourly") << false;
+    }
+    void sizeLimitDeliveryNotRepeatedByTheOtherSchedule()
+    {
+        QFETCH(bool, printAtLimit);
+        const QString folder = path(QStringLiteral("protected"));
+        QVERIFY(QDir().mkpath(folder));
+        useFormat(2, QStringLiteral("protected/s.html"));
+        QarnTest::writeHtmlLog(log().LogFile, 40);
+        log().LogSizeLimit = 1;
+        log().LogAutoPrint = printAtLimit ? DeliveryAtSizeLimit : DeliveryEveryHour;
+        log().LogAutoEmail = printAtLimit ? DeliveryEveryHour : DeliveryAtSizeLimit;
+        cycle()->LogInterval = 1000;
+        AppendOnly refusing;
+        QString why;
+        if (!refusing.mark(folder, &why)) {
+            qInfo("%s: the refusal is injected", qPrintable(why));
+            PlainFile::setRenameRefusalForTests(EPERM);
+        }
+        const auto cleanUp = qScopeGuard([&refusing, folder] {
+            PlainFile::setRenameRefusalForTests(0);
+            refusing.release();
+            QDir(folder).removeRecursively();
+        });
+        for (int hour = 9; hour < 12; ++hour) {
+            g_now = QDateTime(QDate(2026, 3, 10), QTime(hour, 5 + hour, 4));
+            tick();
+        }
+        QCOMPARE(prints.size(), printAtLimit ? 1 : 3);
+        QCOMPARE(mailer->sent.size(), printAtLimit ? 3 : 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"s.html"});
+    }
+
+    // Owed archives go by the archive names' grammar, date included: a log never takes the owed
+    // archives of a log named like its archive, nor of one that begins with its name and the
+    // marker; such an archive, which no site's log claims, is said once in the error log and left.
+    void owedArchivesStayTheirOwnLogs_data()
+    {
+        QTest::addColumn<QString>("logName");
+        QTest::addColumn<QString>("owed");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("a log named with the marker")
+            << "pump.html" << "pump Archived Software Log 1 Archived Software Log 03102026 0800.html"
+            << "pump Archived Software Log 1.html";
+        QTest::newRow("a log named like an archive")
+            << "pump.html" << "pump Archived Software Log 03092026 0700 Archived Software Log 03102026 0800.html"
+            << "pump Archived Software Log 03092026 0700.html";
+        QTest::newRow("the log named like an archive, pump's archive")
+            << "pump Archived Software Log 03092026 0700.html" << "pump Archived Software Log 03102026 0800.html"
+            << "pump.html";
+        QTest::newRow("another extension") << "pump.htm" << "pump Archived Software Log 03102026 0800.html"
+                                           << "pump.html";
+    }
+    void owedArchivesStayTheirOwnLogs()
+    {
+        QFETCH(QString, logName);
+        QFETCH(QString, owed);
+        QFETCH(QString, owner);
+        OwedArchives::forgetForTests();
+        useFormat(2, logName);
+        cycle()->LogInterval = 1000;
+        const QString pending = path(owed) + QStringLiteral(".pending-email");
+        const QByteArray text = QarnTest::writeHtmlLog(pending, 12);
+        QFile::remove(ErrorLogFile());
+        tick();
+        g_now = g_now.addSecs(3600);
+        tick();
+        QCOMPARE(mailer->sent.size(), 0);
+        QCOMPARE(readAll(pending), text);
+        QVERIFY(events.filter(QStringLiteral("went to its archive")).isEmpty());
+        const QString said = "The archive \"" + pending + "\" of the software log \"" + path(owner) +
+                             "\" still owes its delivery, but no site keeps that log now; it is left as it is.";
+        QCOMPARE(errorLogText().count(said), 1);
+    }
+
+    // A log folder that cannot be listed at the log's first look (a share mounted later) is looked
+    // at again at a later tick: the archives it holds owing are delivered then.
+    void folderThatAppearsAfterTheFirstLook()
+    {
+        OwedArchives::forgetForTests();
+        useFormat(2, QStringLiteral("late/s.html"));
+        cycle()->LogInterval = 1000;
+        tick();
+        QVERIFY(!QDir(path(QStringLiteral("late"))).exists());
+        QVERIFY(QDir().mkpath(path(QStringLiteral("late"))));
+        const QString pending = path(QStringLiteral("late/s Archived Software Log 03102026 0800.html.pending-email"));
+        QarnTest::writeHtmlLog(pending, 12);
+        g_now = g_now.addSecs(60);
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending), QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 1);
+        QVERIFY(QFile::exists(path(QStringLiteral("late/s Archived Software Log 03102026 0800.html"))));
+    }
+
+    // The site let go while its log's folder is looked at drops nothing: the next site that keeps
+    // the log delivers the owed archive, once.
+    void siteGoneDuringTheLook()
+    {
+        OwedArchives::forgetForTests();
+        useFormat(2, QStringLiteral("s.html"));
+        cycle()->LogInterval = 1000;
+        const QString pending = path(QStringLiteral("s Archived Software Log 03102026 0800.html.pending-email"));
+        QarnTest::writeHtmlLog(pending, 12);
+        std::promise<void> go;
+        std::atomic<bool> looking{false};
+        LogFileWork::setStepHookForTests([&looking, gate = go.get_future().share()](const char *step) {
+            if (qstrcmp(step, "look") == 0) {
+                looking = true;
+                gate.wait();
+            }
+        });
+        auto unhook = qScopeGuard([&go] {
+            go.set_value();
+            LogFileWork::setStepHookForTests({});
+        });
+        QPointer<SoftwareLogCycle> siteCycle = cycle();
+        siteCycle->timerTick();
+        QTRY_VERIFY_WITH_TIMEOUT(looking.load(), QarnTest::scaled(5000));
+        ProgramSiteTable().resetSites(); // the site goes (a workspace load)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(siteCycle.isNull());
+        unhook.dismiss();
+        go.set_value();
+        LogFileWork::setStepHookForTests({});
+        QTest::qWait(200);
+        QCOMPARE(mailer->sent.size(), 0);
+
+        site()->setHostPortIDx(key()); // the site comes back with the same log
+        log().LogEmailAddr = QStringLiteral("ops@example.invalid");
+        useFormat(2, QStringLiteral("s.html"));
+        cycle()->LogInterval = 1000;
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending), QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 1);
+    }
+
+    // Owed archives claimed before the site's log is renamed are delivered and said as their own
+    // log's, not the new log's.
+    void renamedLogsOwedArchivesStayItsOwn()
+    {
+        OwedArchives::forgetForTests();
+        useFormat(2, QStringLiteral("pump.html"));
+        const QString pump = log().LogFile;
+        cycle()->LogInterval = 1000;
+        QStringList pendings;
+        for (const char *minute : {"0800", "0801"}) {
+            pendings << path(QStringLiteral("pump Archived Software Log 03102026 %1.html.pending-email")
+                                 .arg(QLatin1String(minute)));
+            QarnTest::writeHtmlLog(pendings.last(), 5);
+        }
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pendings[0]), QarnTest::scaled(5000));
+        useFormat(2, QStringLiteral("tank.html")); // the operator names the log anew
+        g_now = g_now.addSecs(60);
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pendings[1]), QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QString archive = OwedArchives::parse(pendings[i])->archive;
+            QCOMPARE(mailer->sent[i].origin.about,
+                     "the software log \"" + pump + "\", archived as \"" + archive + "\"");
+        }
+        const QStringList said = events.filter(QStringLiteral("went to its archive"));
+        QCOMPARE(said.size(), 2);
+        for (const QString &line : said)
+            QVERIFY2(line.contains("The software log \"" + pump + "\"") && !line.contains(QStringLiteral("tank")),
+                     qPrintable(line));
+    }
+
+    // An HTML archive owed from before a change of the log's format is closed as what it is: it
+    // gets its closing line and goes as HTML, whatever the log's templates are today.
+    void owedArchiveClosedByWhatItIs()
+    {
+        OwedArchives::forgetForTests();
+        useFormat(2, QStringLiteral("s.html"));
+        log().LogFormat = {QString(), QStringLiteral("%sitename %timestamp")}; // text templates now
+        cycle()->LogInterval = 1000;
+        const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0800.html"));
+        const QByteArray text = QarnTest::writeHtmlLog(archive + QStringLiteral(".pending-email"), 12);
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive), QarnTest::scaled(5000));
+        QCOMPARE(readAll(archive), text + Closing);
+        QCOMPARE(mailer->sent.size(), 1);
+        QCOMPARE(mailer->sent[0].contentType, QStringLiteral("html"));
+        QVERIFY(mailer->sent[0].body.endsWith(QLatin1String(Closing)));
+    }
+
+    // A kill between the second name given for the desktop mail client and the pending name's
+    // removal leaves both names: the next start's delivery gives the archive no further name,
+    // whichever name of its series the second one was, and whether the desktop mail client or the
+    // SMTP server takes the e-mail now.
+    void secondNameLeftByAKillIsKept_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("ownNameTaken"); // another file had the own name: the link is "(1)"
+        QTest::newRow("desktop, own name") << true << false;
+        QTest::newRow("desktop, counted name") << true << true;
+        QTest::newRow("smtp, counted name") << false << true;
+    }
+    void secondNameLeftByAKillIsKept()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, ownNameTaken);
+        OwedArchives::forgetForTests();
+        useFormat(2, QStringLiteral("s.html"));
+        cycle()->LogInterval = 1000;
+        Options().EmailSettings().UseOutlook = desktop;
+        const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0800.html"));
+        const QString pending = archive + QStringLiteral(".pending-email");
+        QarnTest::writeHtmlLog(pending, 12, true);
+        QString second = archive;
+        if (ownNameTaken) {
+            QarnTest::writeHtmlLog(archive, 2, true);
+            second = path(QStringLiteral("s Archived Software Log 03102026 0800 (1).html"));
+        }
+        QVERIFY(PlainFile::link(pending, second).isEmpty());
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending), QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 1);
+        QStringList expected{GetFileNamePart(second, 0)};
+        if (ownNameTaken)
+            expected.append(GetFileNamePart(archive, 0));
+        expected.sort();
+        QCOMPARE(archives(), expected);
+    }
+
+    // Two sites that keep one log, due in the same tick: the log's rows are archived and e-mailed
+    // once, and neither site hears of a failure.
+    void twoSitesOnOneLogInOneTick()
+    {
+        useFormat(2, QStringLiteral("shared.html"));
+        log().LogAutoEmail = DeliveryEveryHour;
+        cycle()->LogInterval = 1000;
+        const QByteArray text = QarnTest::writeHtmlLog(log().LogFile, 23);
+        SiteState *b = ProgramSiteTable().appendSite();
+        b->setHostPortIDx(QStringLiteral("10.0.0.6:80"));
+        b->Record()->Logging = log();
+        SoftwareLogCycle::of(b)->LogInterval = 1000;
+        cycle()->timerTick();
+        SoftwareLogCycle::of(b)->timerTick();
+        waitForTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(!SoftwareLogCycle::of(b)->isTicking(), QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 1);
+        QCOMPARE(archives().size(), 1);
+        QCOMPARE(readAll(path(archives()[0])).count("<tr><td>"), 23);
+        QVERIFY2(events.filter(QStringLiteral("could not")).isEmpty(), qPrintable(events.join('\n')));
+    }
+
+    // An e-mail is owed until the mail client has ended it: the archive keeps its pending name
+    // while the message waits (the tick goes on meanwhile), and takes its own name when the
+    // message is sent, or given up (not sent again).
+    void archiveOwesItsEmailUntilTheMailEnds_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("sent") << true;
+        QTest::newRow("given up") << false;
+    }
+    void archiveOwesItsEmailUntilTheMailEnds()
+    {
+        QFETCH(bool, sent);
+        useFormat(2, QStringLiteral("s.html"));
+        log().LogAutoEmail = DeliveryEveryHour;
+        cycle()->LogInterval = 1000;
+        QarnTest::writeHtmlLog(log().LogFile, 10);
+        mailer->holdEnds = true;
+        tick();
+        QCOMPARE(mailer->sent.size(), 1);
+        const QString archive = path(QStringLiteral("s Archived Software Log 03102026 0905.html"));
+        QCOMPARE(archives(), QStringList{GetFileNamePart(archive, 0) + ".pending-email"});
+        cycle()->cmdLogNow_Click(); // the log goes on meanwhile
+        waitForTicks();
+        QVERIFY(FileExists(log().LogFile));
+        QTest::qWait(100);
+        QVERIFY(QFile::exists(archive + ".pending-email"));
+        mailer->sent[0].origin.ended(sent ? MailEnd::Sent : MailEnd::NotSent,
+                                     QStringLiteral("550 mailbox unavailable (the reply to RCPT TO)"));
+        QTRY_COMPARE_WITH_TIMEOUT(archives(), QStringList{GetFileNamePart(archive, 0)}, QarnTest::scaled(5000));
+        QCOMPARE(mailer->sent.size(), 1);
+    }
+
     // A cleared HTML log (empty) whose e-mail is due before any entry is delivered whole: its
     // archive and the e-mail are one document, the header first, as an entry would write it.
     void clearedHtmlLogIsMailedWhole()

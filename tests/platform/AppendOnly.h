@@ -1,7 +1,8 @@
 // A file or folder made append-only, as an administrator protects logs: a file that takes appends
-// only (no cut, no rename), a folder where files can be made but none renamed or removed. Setting
-// the mark needs the superuser and a file system that keeps it; where either is missing the test
-// says so. The mark is taken off again when the holder goes, so that the folder can be cleaned up.
+// only (no cut, no rename), a folder where files can be made but none renamed or removed; or made
+// immutable (Immutable): a file that takes no write at all. Setting the mark needs the superuser
+// and a file system that keeps it; where either is missing the test says so. The mark is taken off
+// again when the holder goes, so that the folder can be cleaned up.
 #pragma once
 #include <QFile>
 #include <QString>
@@ -14,15 +15,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-class AppendOnly
+template <int Flag> class FileMark
 {
 public:
-    AppendOnly() = default;
-    AppendOnly(const AppendOnly &) = delete;
-    AppendOnly &operator=(const AppendOnly &) = delete;
-    ~AppendOnly() { release(); }
+    FileMark() = default;
+    FileMark(const FileMark &) = delete;
+    FileMark &operator=(const FileMark &) = delete;
+    ~FileMark() { release(); }
 
-    // Marks the path append-only; false with the reason when it cannot be done here.
+    // Marks the path; false with the reason when it cannot be done here.
     bool mark(const QString &path, QString *why)
     {
         if (!set(path, true, why))
@@ -49,11 +50,11 @@ private:
         int flags = 0;
         bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         if (done) {
-            flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+            flags = on ? (flags | Flag) : (flags & ~Flag);
             done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
         }
         if (!done)
-            *why = QStringLiteral("the append-only mark cannot be set here (%1)")
+            *why = QStringLiteral("the mark cannot be set here (%1)")
                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
         ::close(fd);
         return done;
@@ -61,3 +62,6 @@ private:
 
     QString m_path;
 };
+
+using AppendOnly = FileMark<FS_APPEND_FL>;
+using Immutable = FileMark<FS_IMMUTABLE_FL>;
