@@ -377,6 +377,7 @@ private:
         const bool queued = SendLogInEmail();
         if (!self)
             return;
+        m_mailQueued = queued;
         if (!queued) {
             // The mail client has said why in the event list and the error log; this says what
             // became of the log. Not queued, it is not owed any more.
@@ -542,7 +543,7 @@ private:
                 unarchivedLogs().insert(m_order.file);
                 const bool delivering = m_print || m_email;
                 tell(LogWorkLedger::notArchivedText(m_order.file, delivering,
-                                                    LogWorkLedger::handedWords(m_printed, m_emailed || m_mailOnItsWay),
+                                                    LogWorkLedger::handedWords(m_printed, m_mailQueued),
                                                     read.archiveError));
             }
         }
@@ -566,6 +567,7 @@ private:
     bool m_namedForHandOver = false; // the archive has its own name for the desktop's mail client
     bool m_printed = false;
     QString m_printError;
+    bool m_mailQueued = false;    // the mail client took it into its queue
     bool m_emailed = false;       // the mail client has sent it
     bool m_mailOnItsWay = false;  // queued by the mail client, not yet ended
     bool m_waitingForMail = false; // everything else is done: the archive waits for the e-mail's end

@@ -384,7 +384,9 @@ void SoftwareLogCycle::checkSchedules(const QString &file, const PlainFile::Stat
     if (!state.error.isEmpty()) {
         // Something is at the log's path that cannot be looked at as a log (a folder in its place,
         // a permission, a share that went away): a due delivery waits for it as for a log that
-        // cannot be read. (A log that is simply missing ends the tick quietly.)
+        // cannot be read. (A log that is simply missing ends the tick without
+        // a word in the event list; a size-limit schedule has written its failed look at the log's
+        // size to the error log.)
         if (emailDue || printDue) {
             LogFileWork::DeliveryRead look;
             look.readError = state.error;

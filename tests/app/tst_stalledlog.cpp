@@ -27,6 +27,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -336,6 +338,45 @@ int runDeliveryKilled(int argc, char *argv[], const QString &folder, quint16 por
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
+    return 0;
+}
+
+// The program's parts and the site of runDeliveryKilled, whose e-mail goes to a server that takes
+// its text and holds its answer: once the tick is over and the mail client has given the text to
+// the server, the program is killed ("kill") or ends as the operator ends it ("end").
+int runDeliveryHeld(int argc, char *argv[], const QString &folder, quint16 port, bool kill)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/k.html"));
+    site->Record()->Logging.LogAutoEmail = DeliveryEveryHour;
+    site->Record()->Logging.LogEmailAddr = QStringLiteral("ops@example.com");
+    EmailSettingsRecord &mail = Options().EmailSettings();
+    mail.SMTPServer = QStringLiteral("127.0.0.1");
+    mail.SMTPPort = qint16(port);
+    mail.SendersEmail = QStringLiteral("qarn@example.com");
+    mail.ReqAuth = true;
+    mail.AuthUN = Base64Encode(QStringLiteral("ops"));
+    mail.AuthPW = Base64Encode(QStringLiteral("secret"));
+    SoftwareLogCycle::of(site)->cmdLogNow_Click();
+    const auto runFor = [](int ms, const std::function<bool()> &until) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!until() && waited.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    };
+    runFor(60000, [&program, site] {
+        return !SoftwareLogCycle::of(site)->isTicking() && program.mailClient()->queueLength() == 0 &&
+               program.mailClient()->isBusy();
+    });
+    runFor(2000, [] { return false; }); // the text reaches the server, which holds its answer
+    std::printf("held\n");
+    std::fflush(stdout);
+    if (kill)
+        ::raise(SIGKILL);
     return 0;
 }
 
@@ -750,29 +791,80 @@ private slots:
 
         const Run next = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path(), port});
         QVERIFY(next.ended);
-        QCOMPARE(rowsInClosedOnceLogs(dir.path()), 7);
-        const QStringList archives =
-            QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *")});
-        QCOMPARE(archives.size(), 1);
-        QCOMPARE(archives[0] + QStringLiteral(".pending-email"), pending[0]);
-        const QByteArray archived = readAll(dir.filePath(archives[0]));
+        checkOwedDelivered(dir, server, pending[0], next.errorLog);
+    }
+
+    // What the start after a killed or cut delivery leaves: the archive left owing its e-mail is
+    // e-mailed once, closed once, holding its rows, and takes its own name; the live log's own
+    // hourly e-mail goes beside it with the start's entry; the error log says, after the fact,
+    // that the owed archive was delivered.
+    static void checkOwedDelivered(const QTemporaryDir &dir, AiosmtpdServer &server, const QString &pending,
+                                   const QString &errorLog)
+    {
+        QCOMPARE(rowsInClosedOnceLogs(dir.path()), 7); // the six rows and the start's entry
+        const QString archive = pending.chopped(int(qstrlen(".pending-email")));
+        QVERIFY(QFile::exists(dir.filePath(archive)));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pending*")}).isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *")}).size(), 2);
+        const QByteArray archived = readAll(dir.filePath(archive));
         QVERIFY(archived.endsWith("</table></body></html>\r\n"));
-        QCOMPARE(rowsInClosedOnceLogs(dir.path()) - rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))),
-                 6);
-        // The start delivers the archive first: the live log holds the second run's entry.
-        QCOMPARE(rowsIn(readAll(dir.filePath(QStringLiteral("k.html")))), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, QarnTest::scaled(10000));
-        // The e-mail holds the archive's rows, closed once.
-        const QString mailed = server.received()[0].text;
-        QVERIFY(mailed.contains(QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6))));
-        QCOMPARE(mailed.count(QStringLiteral("</table></body></html>")), 1);
-        const QString errors = QString::fromLatin1(readAll(next.errorLog));
+        QCOMPARE(rowsIn(archived), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 2, QarnTest::scaled(10000));
+        const QString rows = QString::fromLatin1(archived.mid(archived.indexOf("<body>") + 6));
+        int holding = 0;
+        for (const ReceivedMail &m : server.received()) {
+            QCOMPARE(m.text.count(QStringLiteral("</table></body></html>")), 1);
+            holding += m.text.contains(rows) ? 1 : 0;
+        }
+        QCOMPARE(holding, 1);
+        const QString errors = QString::fromLatin1(readAll(errorLog));
         const QString said =
             QStringLiteral("10.0.0.5:80: The software log \"") + dir.filePath(QStringLiteral("k.html")) +
-            QStringLiteral("\" went to its archive \"") + dir.filePath(pending[0]) +
+            QStringLiteral("\" went to its archive \"") + dir.filePath(pending) +
             QStringLiteral("\" when the program last ran, but the program ended before it was "
-                           "delivered; it is delivered now.");
-        QVERIFY2(errors.contains(said), qPrintable(errors));
+                           "delivered; it has now been delivered, and is archived as \"") +
+            dir.filePath(archive) + QStringLiteral("\".");
+        QVERIFY2(errors.count(said) == 1, qPrintable(errors));
+    }
+
+    // The delivery's e-mail has gone to a server that holds its answer when the program is killed,
+    // or ended: the archive still owes it (and the end says so), and the next start sends it, once.
+    void deliveryEmailHeldByTheServer_data()
+    {
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("killed") << true;
+        QTest::newRow("ended") << false;
+    }
+    void deliveryEmailHeldByTheServer()
+    {
+        QFETCH(bool, kill);
+        QTemporaryDir dir;
+        AiosmtpdServer server;
+        AiosmtpdServer::Options held;
+        held.stallReply = 1;
+        QVERIFY(server.start(QStringLiteral("ops"), QStringLiteral("secret"), held));
+        const QString port = QString::number(server.port());
+        QVERIFY(!QarnTest::writeHtmlLog(dir.filePath(QStringLiteral("k.html")), 5).isEmpty());
+        const Run first = runChild(dir, {QStringLiteral("--delivery-held"), dir.path(), port,
+                                         kill ? QStringLiteral("kill") : QStringLiteral("end")});
+        QVERIFY(first.out.contains("held"));
+        QCOMPARE(first.ended, !kill);
+        const QStringList pending =
+            QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *.pending-email")});
+        QCOMPARE(pending.size(), 1);
+        QVERIFY(server.received().isEmpty());
+        if (!kill) {
+            const QString errors = QString::fromLatin1(readAll(first.errorLog));
+            QVERIFY2(errors.contains(QStringLiteral("the program ended while it was being sent")), qPrintable(errors));
+            const QString said = QStringLiteral("The software log \"") + dir.filePath(QStringLiteral("k.html")) +
+                                 QStringLiteral("\" could not be e-mailed before the program ended; its archive \"") +
+                                 dir.filePath(pending[0]) + QStringLiteral("\" is e-mailed at the next start.");
+            QVERIFY2(errors.contains(said), qPrintable(errors));
+        }
+
+        const Run next = runChild(dir, {QStringLiteral("--delivery-killed"), dir.path(), port});
+        QVERIFY(next.ended);
+        checkOwedDelivered(dir, server, pending[0], next.errorLog);
     }
 
     // The program ends while a print job of a log's delivery runs, and the end waits for the job,
@@ -934,6 +1026,9 @@ int main(int argc, char *argv[])
     if (argc >= 4 && qstrcmp(argv[1], "--delivery-killed") == 0)
         return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]),
                                  quint16(QByteArray(argv[3]).toUInt()));
+    if (argc >= 5 && qstrcmp(argv[1], "--delivery-held") == 0)
+        return runDeliveryHeld(argc, argv, QString::fromLocal8Bit(argv[2]), quint16(QByteArray(argv[3]).toUInt()),
+                               qstrcmp(argv[4], "kill") == 0);
     if (argc >= 4 && qstrcmp(argv[1], "--end-during-print") == 0)
         return runEndDuringPrint(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
     if (argc >= 3 && qstrcmp(argv[1], "--entry-after") == 0)
