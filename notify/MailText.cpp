@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <array>
+#include <optional>
 
 namespace MailText {
 namespace {
@@ -32,8 +33,14 @@ bool isAscii(const QString &s)
     return true;
 }
 
-// The UTF-8 of a text cut into pieces of at most maxBytes bytes, never inside a character.
-QList<QByteArray> utf8Pieces(const QString &s, qsizetype maxBytes)
+// A header line is at most 998 octets without its CR LF (a server may refuse a longer one);
+// folding aims at lines of 78.
+constexpr qsizetype HeaderLineLimit = 998;
+constexpr qsizetype HeaderLineAim = 78;
+
+// The UTF-8 of a text cut into pieces, never inside a character: the first of at most firstBytes
+// bytes, the others of at most maxBytes.
+QList<QByteArray> utf8Pieces(const QString &s, qsizetype firstBytes, qsizetype maxBytes)
 {
     QList<QByteArray> pieces;
     QByteArray current;
@@ -43,7 +50,7 @@ QList<QByteArray> utf8Pieces(const QString &s, qsizetype maxBytes)
             n = 2;
         const QByteArray ch = s.mid(i, n).toUtf8();
         i += n - 1;
-        if (!current.isEmpty() && current.size() + ch.size() > maxBytes) {
+        if (!current.isEmpty() && current.size() + ch.size() > (pieces.isEmpty() ? firstBytes : maxBytes)) {
             pieces << current;
             current.clear();
         }
@@ -54,16 +61,67 @@ QList<QByteArray> utf8Pieces(const QString &s, qsizetype maxBytes)
     return pieces;
 }
 
-// Encoded-words of a text; 45 bytes give 60 Base64 characters, so each word stays within 75.
-QByteArray encodedWords(const QString &s)
+// Encoded-words of a text, one a line, for a value that begins `start` characters into its
+// line. A word is "=?UTF-8?B?", 4 Base64 characters per 3 bytes and "?=": 45 bytes make a word of
+// 72 (the limit is 75), and the first word takes what fits in the rest of its line. A reader
+// drops the folding blanks between the words, so the text comes back as it was.
+QByteArray encodedWords(const QString &s, qsizetype start)
 {
+    constexpr qsizetype WordFrame = 12;
+    constexpr qsizetype MaxBytes = 45;
+    const qsizetype firstBytes = qBound(qsizetype(6), (HeaderLineAim - start - WordFrame) / 4 * 3, MaxBytes);
     QByteArray out;
-    for (const QByteArray &piece : utf8Pieces(s, 45)) {
+    for (const QByteArray &piece : utf8Pieces(s, firstBytes, MaxBytes)) {
         if (!out.isEmpty())
             out += "\r\n ";
         out += "=?UTF-8?B?" + piece.toBase64() + "?=";
     }
     return out;
+}
+
+// An ASCII text folded at its blanks for a value that begins `start` characters into its line:
+// CR LF goes in front of a run of blanks, so that unfolding gives the text back exactly. A word
+// (with the blanks before it) that does not fit the rest of a line of HeaderLineAim begins the
+// next one. Nothing when a word and its blanks are too long for even a line of their own. The
+// text neither begins nor ends with a blank: no line is only blanks.
+std::optional<QByteArray> foldedAtBlanks(const QByteArray &text, qsizetype start)
+{
+    QByteArray out;
+    qsizetype column = start;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] == ' ')
+            ++end;
+        while (end < text.size() && text[end] != ' ')
+            ++end;
+        const qsizetype length = end - i;
+        if (i > 0 && column + length > HeaderLineAim) {
+            out += "\r\n";
+            column = 0;
+        }
+        if (column + length > HeaderLineLimit)
+            return std::nullopt;
+        out += QByteArrayView(text).sliced(i, length);
+        column += length;
+        i = end;
+    }
+    return out;
+}
+
+// Whether a header text may go as it is (folded at its blanks): ASCII, no blank at either end (a
+// reader drops them, and a folded line must hold more than blanks) and no "=?", which a reader
+// could take for the start of an encoded-word.
+bool goesAsItIs(const QString &s)
+{
+    return isAscii(s) && !s.startsWith(QLatin1Char(' ')) && !s.endsWith(QLatin1Char(' ')) &&
+           !s.contains(QLatin1String("=?"));
+}
+
+// The characters on the last line of a folded value that began `start` characters into its line.
+qsizetype lastLineLength(const QByteArray &value, qsizetype start)
+{
+    const qsizetype lineEnd = value.lastIndexOf('\n');
+    return lineEnd < 0 ? start + value.size() : value.size() - lineEnd - 1;
 }
 
 bool isLabelChar(QChar c)
@@ -127,21 +185,32 @@ QString HeaderSafe(const QString &value)
     return withoutControls(value);
 }
 
-QByteArray EncodeHeaderValue(const QString &value)
+QByteArray EncodeHeaderValue(const QString &value, qsizetype start)
 {
     const QString v = HeaderSafe(value);
-    return isAscii(v) ? v.toLatin1() : encodedWords(v);
+    if (goesAsItIs(v))
+        if (const std::optional<QByteArray> folded = foldedAtBlanks(v.toLatin1(), start))
+            return *folded;
+    return encodedWords(v, start);
 }
 
 QByteArray FromValue(const QString &senderName, const QString &senderEmail)
 {
+    constexpr qsizetype Start = 6; // "From: "
     QString name = HeaderSafe(senderName);
     name.remove(QLatin1Char('"'));
-    const QByteArray address = " <" + CleanAddress(senderEmail).toUtf8() + '>';
-    if (!isAscii(name))
-        return encodedWords(name) + address;
-    name.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return '"' + name.toLatin1() + '"' + address;
+    // A quoted name keeps its blanks, those at its ends too; the blanks it is folded at stay in it.
+    std::optional<QByteArray> phrase;
+    if (isAscii(name) && !name.contains(QLatin1String("=?"))) {
+        QString quoted = name;
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        phrase = foldedAtBlanks('"' + quoted.toLatin1() + '"', Start);
+    }
+    if (!phrase)
+        phrase = encodedWords(name, Start);
+    const QByteArray address = '<' + CleanAddress(senderEmail).toUtf8() + '>';
+    const bool fits = lastLineLength(*phrase, Start) + 1 + address.size() <= HeaderLineAim;
+    return *phrase + (fits ? " " : "\r\n ") + address;
 }
 
 QByteArray BodyForData(const QString &body)
@@ -199,6 +268,9 @@ QByteArray BodyForData(const QString &body)
 
 QByteArray DataText(const Message &m)
 {
+    const auto field = [](const QByteArray &name, const QString &value) {
+        return name + ": " + EncodeHeaderValue(value, name.size() + 2) + "\r\n";
+    };
     QByteArray h;
     h += "From: " + FromValue(m.senderName, m.senderEmail) + "\r\n";
     // One To field with every recipient, folded when it grows long.
@@ -219,13 +291,13 @@ QByteArray DataText(const Message &m)
         lineLength += a.size();
     }
     h += to + "\r\n";
-    h += "Subject: " + EncodeHeaderValue(m.subject) + "\r\n";
+    h += field("Subject", m.subject);
     h += "Date: " + DateValue(m.date) + "\r\n";
     h += "Message-ID: <" + CleanAddress(m.messageId).toLatin1() + ">\r\n";
     h += "Mime-Version: 1.0\r\n";
     h += "Content-Type: text/" + HeaderSafe(m.contentType).toLatin1() + "; charset=\"utf-8\"\r\n";
     h += "Content-Transfer-Encoding: quoted-printable\r\n";
-    h += "X-Mailer: " + EncodeHeaderValue(m.mailer) + "\r\n";
+    h += field("X-Mailer", m.mailer);
     h += "\r\n";
     return h + BodyForData(m.body) + "\r\n.\r\n";
 }

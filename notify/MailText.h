@@ -1,7 +1,7 @@
 // The texts of an outgoing e-mail: the recipient list as the mail client reads it, header values
-// that cannot break out of their header line, the From value, non-ASCII subjects and names as
-// encoded-words, the message text as quoted-printable (7-bit, short lines, safe for the DATA
-// phase), and the name the client gives itself in its greeting.
+// that cannot break out of their header line and fit the wire whatever their length (folded, or
+// as encoded-words), the From value, the message text as quoted-printable (7-bit, short lines,
+// safe for the DATA phase), and the name the client gives itself in its greeting.
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
@@ -21,13 +21,20 @@ QString CleanAddress(const QString &address);
 // A header value without CR, LF or any other control character.
 QString HeaderSafe(const QString &value);
 
-// A header value as it goes on the wire: ASCII unchanged, otherwise UTF-8 encoded-words ("=?UTF-8?B?
-// ...?="), each at most 75 characters, folded onto continuation lines. The value is cleaned first.
-QByteArray EncodeHeaderValue(const QString &value);
+// A header value as it goes on the wire, for a field whose name, ":" and blank take the first
+// `start` characters of its line. The value is cleaned first. ASCII goes as it is, folded at its
+// blanks (CR LF in front of a run of blanks, so that unfolding gives the value back) into lines
+// that aim at 78 characters; a word too long for that gets a line of its own. A value that cannot
+// go so (another alphabet, a word too long for any line of 998, a blank at either end, or "=?",
+// which a reader could take for an encoded-word) becomes UTF-8 encoded-words ("=?UTF-8?B?...?="),
+// each at most 75 characters, one a line: a reader decodes them to the value exactly. So no line
+// of the field grows past 998 octets, the most a server must take.
+QByteArray EncodeHeaderValue(const QString &value, qsizetype start);
 
-// The From value: the sender's name in double quotes (its own double quotes removed, a backslash
-// escaped), " <", the address, ">"; a name that is not ASCII becomes encoded-words instead of a
-// quoted text.
+// The From value, after "From: ": the sender's name in double quotes (its own double quotes
+// removed, a backslash escaped), folded at its blanks, then " <", the address, ">" (on a line of
+// its own where the line is full). A name that is not ASCII, has "=?" or a word too long for a
+// line becomes encoded-words instead of a quoted text.
 QByteArray FromValue(const QString &senderName, const QString &senderEmail);
 
 // The body for the DATA phase: its UTF-8 as quoted-printable. Every CR LF, lone CR and lone LF

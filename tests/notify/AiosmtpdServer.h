@@ -4,8 +4,8 @@
 // after some messages, a text it stops reading) and their failures (no greeting, a connection
 // closed mid-dialogue, a refused recipient or text). Every line of a message's text may be 1000
 // octets with its CR LF, no more, as the mail standard allows. Each received message comes back as
-// its envelope, the log-on, whether the connection was encrypted, its bytes, and its body as a mail
-// reader decodes it. The server ends when the test (or benchmark) lets it go.
+// its envelope, the log-on, whether the connection was encrypted, its bytes, and its body and
+// Subject as a mail reader decodes them. The server ends when the test (or benchmark) lets it go.
 #pragma once
 #include "Base64.h"
 #include "EmailSettings.h"
@@ -34,6 +34,7 @@ struct ReceivedMail
     QByteArray content;
     QString transferEncoding; // the Content-Transfer-Encoding header, empty without one
     QString text;             // the body as a mail reader reads it (transfer encoding, charset undone)
+    QString subject;          // the Subject as a mail reader reads it (unfolded, encoded-words decoded)
 };
 
 class AiosmtpdServer
@@ -165,6 +166,7 @@ public:
             m.content = QByteArray::fromBase64(o.value(QLatin1String("content")).toString().toLatin1());
             m.transferEncoding = o.value(QLatin1String("transfer_encoding")).toString();
             m.text = o.value(QLatin1String("text")).toString();
+            m.subject = o.value(QLatin1String("subject")).toString();
             out << m;
         }
         return out;

@@ -3,8 +3,8 @@
 
 Prints the port on its first line, then writes one JSON line per received message to the file
 given with --out: its envelope (with the MAIL FROM parameters), the log-on, its bytes as received,
-its Content-Transfer-Encoding and its body as a mail reader decodes it (transfer encoding and
-charset undone). AUTH LOGIN is accepted for the one user and password given. With --cert and
+its Content-Transfer-Encoding, its body as a mail reader decodes it (transfer encoding and
+charset undone) and its Subject as a mail reader reads it (unfolded, encoded-words decoded). AUTH LOGIN is accepted for the one user and password given. With --cert and
 --key it offers STARTTLS and accepts AUTH only on the encrypted connection.
 
 --line-limit N     a line of a message's text, its CR LF included, is at most N octets (1000, as
@@ -29,6 +29,7 @@ import argparse
 import asyncio
 import base64
 import email
+import email.policy
 import json
 import logging
 import random
@@ -98,12 +99,15 @@ class Relay(SMTP):
 
 
 def decoded(content):
-    """The transfer encoding and the body text of a message, as a mail reader decodes them."""
+    """The transfer encoding, the body text and the subject of a message, as a mail reader decodes
+    them."""
     message = email.message_from_bytes(content)
     body = message.get_payload(decode=True) or b""
+    subject = email.message_from_bytes(content, policy=email.policy.default)["Subject"]
     return {
         "transfer_encoding": message.get("Content-Transfer-Encoding", ""),
         "text": body.decode(message.get_content_charset() or "ascii", "replace"),
+        "subject": str(subject) if subject is not None else "",
     }
 
 

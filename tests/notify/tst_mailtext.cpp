@@ -3,6 +3,9 @@
 #include "MailText.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 #include <QTimeZone>
 
@@ -23,6 +26,33 @@ QString decodeWords(const QByteArray &value)
             out += QString::fromUtf8(w);
     }
     return out;
+}
+// What a mail reader makes of a message's Subject and sender: Python's email package, through its
+// current policy and through decode_header and make_header (tests/notify/mail_reader.py).
+QJsonObject readByMailReader(const QByteArray &message)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(QARN_SOURCE_DIR "/tests/notify/mail_reader.py")});
+    if (!p.waitForStarted(30000))
+        return {};
+    p.write(message);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+// A header field of a header block with its folds taken out: CR LF before a blank is dropped.
+QByteArray unfoldedField(const QByteArray &headers, const QByteArray &name)
+{
+    const qsizetype at = headers.startsWith(name + ": ") ? 0 : headers.indexOf("\r\n" + name + ": ") + 2;
+    QByteArray field = headers.mid(at);
+    qsizetype end = 0;
+    while ((end = field.indexOf("\r\n", end)) >= 0 && field.mid(end + 2, 1) == " ")
+        end += 2;
+    field.truncate(end < 0 ? field.size() : end);
+    return field.replace("\r\n", "");
 }
 // Reads a quoted-printable text back as a mail reader does: "=" CR LF joins two lines, "=XX" is
 // one byte.
@@ -111,7 +141,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, decoded);
-        const QByteArray wire = EncodeHeaderValue(value);
+        const QByteArray wire = EncodeHeaderValue(value, 9);
         const QList<QByteArray> lines = wire.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QByteArray l = lines[i];
@@ -127,6 +157,108 @@ private slots:
                 QVERIFY(l.trimmed().size() <= 75);
         }
         QCOMPARE(decodeWords(wire), decoded);
+    }
+
+    // Header values of any length fit the wire: every line of the header block is 7-bit and at most
+    // 998 octets (78 where the value's words allow), a continuation line begins with a blank and
+    // holds more than blanks, and a mail reader reads the subject and the sender's name exactly as
+    // given. ASCII is folded at its blanks and otherwise left as it is; a value that cannot be
+    // (a word too long for a line, blanks at its ends, text a reader would take for an
+    // encoded-word, another alphabet) goes as encoded-words of at most 75 characters.
+    void longHeaderValues_data()
+    {
+        QTest::addColumn<QString>("senderName");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("encoded"); // the Subject goes as encoded-words
+        QTest::addColumn<int>("lineLimit");
+        const QString desk = QStringLiteral("Plant Desk");
+        const QString noBlanks = QStringLiteral("PumpHouseNorth/CH1:Level=2.50m;").repeated(70).left(2000);
+        QString words =
+            QStringLiteral("Level high on Pump House North (CH1) at 07:59:40; ").repeated(40).left(2000);
+        words[1999] = QLatin1Char('x');
+        const QString nonAscii =
+            QString::fromUtf8("Füllstand hoch – Pumpwerk Süd 🚨 Уровень воды ").repeated(30).trimmed();
+        QString runs;
+        for (int i = 0; i < 150; ++i)
+            runs += QStringLiteral("CH%1").arg(i) + QString(1 + i % 10, QLatin1Char(' '));
+        runs += QStringLiteral("end");
+        const QString longWord =
+            QStringLiteral("Level high ") + QString(900, QLatin1Char('x')) + QStringLiteral(" at 07:59");
+
+        QTest::newRow("2000 ASCII without blanks") << desk << noBlanks << true << 78;
+        QTest::newRow("2000 ASCII with blanks") << desk << words << false << 78;
+        QTest::newRow("long, other alphabets") << desk << nonAscii << true << 78;
+        QTest::newRow("runs of blanks") << desk << runs << false << 78;
+        QTest::newRow("blanks at both ends")
+            << desk << QStringLiteral("  Level   high  on  Pump House   ") << true << 78;
+        QTest::newRow("a run of 1500 blanks")
+            << desk << QStringLiteral("Level") + QString(1500, QLatin1Char(' ')) + QStringLiteral("high")
+            << true << 78;
+        QTest::newRow("a word of 900 among short ones") << desk << longWord << false << 998;
+        // "Subject: " and the word: 998 octets fit a line, 999 do not.
+        QTest::newRow("a word that just fits its line")
+            << desk << QString(989, QLatin1Char('y')) << false << 998;
+        QTest::newRow("a word one longer") << desk << QString(990, QLatin1Char('y')) << true << 78;
+        QTest::newRow("text like an encoded-word")
+            << desk << QStringLiteral("Alarm =?UTF-8?B?QWxhcm0=?= on CH1") << true << 78;
+        QTest::newRow("long sender name with blanks")
+            << QStringLiteral("Plant Desk of the Northern Water Works ").repeated(30).trimmed()
+            << QStringLiteral("Alarm") << false << 78;
+        QTest::newRow("long sender name without blanks")
+            << QStringLiteral("PlantDesk-NorthernWaterWorks_").repeated(50) << QStringLiteral("Alarm")
+            << false << 78;
+        QTest::newRow("long sender name in other alphabets")
+            << QString::fromUtf8("Leitstand Wasserwerk Süd – Диспетчерская ").repeated(25).trimmed()
+            << QStringLiteral("Alarm") << false << 78;
+        QTest::newRow("sender name with runs of blanks and blanks at its ends")
+            << QStringLiteral("  Plant   Desk  ") << QStringLiteral("Alarm") << false << 78;
+    }
+    void longHeaderValues()
+    {
+        QFETCH(QString, senderName);
+        QFETCH(QString, subject);
+        QFETCH(bool, encoded);
+        QFETCH(int, lineLimit);
+        Message m;
+        m.senderName = senderName;
+        m.senderEmail = QStringLiteral("desk@plant.test");
+        m.recipients = QStringList{"ops@plant.test"};
+        m.subject = subject;
+        m.body = QStringLiteral("Level high");
+        m.mailer = QStringLiteral("QarnMulti");
+        m.date = QDateTime(QDate(2026, 3, 2), QTime(7, 59, 40), QTimeZone(3600));
+        m.messageId = QStringLiteral("1234@host");
+        const QByteArray text = DataText(m);
+        const QByteArray headers = text.left(text.indexOf("\r\n\r\n") + 2);
+        QVERIFY(headers.endsWith("\r\n"));
+        const QList<QByteArray> lines = headers.chopped(2).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray l = lines[i];
+            QVERIFY2(l.endsWith('\r') || i + 1 == lines.size(), l.constData());
+            if (l.endsWith('\r'))
+                l.chop(1);
+            QVERIFY2(l.size() <= lineLimit, QByteArray::number(l.size()) + ": " + l.left(100));
+            for (char c : l)
+                QVERIFY2(uchar(c) >= 0x20 && uchar(c) < 0x7F, l.constData());
+            // A field begins "Name: "; a continuation line begins with a blank and holds more.
+            const qsizetype colon = l.indexOf(": ");
+            QVERIFY2(l.startsWith(' ') ? !l.trimmed().isEmpty() : colon > 0 && !l.left(colon).contains(' '),
+                     l.constData());
+            for (const QByteArray &w : l.split(' '))
+                if (w.startsWith("=?"))
+                    QVERIFY2(w.size() <= 75 && w.endsWith("?="), w.constData());
+        }
+        const QByteArray subjectField = unfoldedField(headers, "Subject");
+        QCOMPARE(subjectField.startsWith("Subject: =?UTF-8?"), encoded);
+        if (!encoded)
+            QCOMPARE(subjectField, "Subject: " + subject.toLatin1());
+
+        const QJsonObject read = readByMailReader(text);
+        QVERIFY2(!read.isEmpty(), "the mail reader read nothing");
+        QCOMPARE(read.value(QLatin1String("subject")).toString(), subject);
+        QCOMPARE(read.value(QLatin1String("subject_words")).toString(), subject);
+        QCOMPARE(read.value(QLatin1String("from_name")).toString(), senderName);
+        QCOMPARE(read.value(QLatin1String("from_address")).toString(), QStringLiteral("desk@plant.test"));
     }
 
     // The body goes out as quoted-printable: lines of at most 76 characters, 7-bit, none that

@@ -16,19 +16,13 @@
 #include "SMTPMailer.h"
 #include "TestTime.h"
 #include "UnitSim.h"
+#include "modDynVars.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 namespace {
 constexpr int PassMs = 400;
-
-QString subjectOf(const ReceivedMail &m)
-{
-    for (const QByteArray &line : m.content.split('\n'))
-        if (line.startsWith("Subject: "))
-            return QString::fromUtf8(line.mid(9).trimmed());
-    return {};
-}
 
 int textLogEntries(const QString &file)
 {
@@ -114,9 +108,9 @@ private slots:
         const ReceivedMail alarm = smtp.received().at(0);
         QVERIFY(alarm.authenticated);
         QCOMPARE(alarm.rcptTos, QStringList{"ops@plant.test"});
-        QVERIFY2(subjectOf(alarm).startsWith(QStringLiteral("Tank <Low> & Dry ON (CH1) triggered on ") + key +
-                                             " at "),
-                 qPrintable(subjectOf(alarm)));
+        QVERIFY2(alarm.subject.startsWith(QStringLiteral("Tank <Low> & Dry ON (CH1) triggered on ") + key +
+                                          " at "),
+                 qPrintable(alarm.subject));
         QVERIFY(alarm.text.startsWith(QStringLiteral("http://") + key + QStringLiteral("\r\n")));
         QTRY_VERIFY_WITH_TIMEOUT(eventListLines().contains(QStringLiteral("Pump House [") + key +
                                                            QStringLiteral("] | Email(s) sent")),
@@ -135,8 +129,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 2, QarnTest::scaled(20000));
         const ReceivedMail dropped = smtp.received().at(1);
         QCOMPARE(dropped.rcptTos, QStringList{"ops@plant.test"});
-        QVERIFY2(subjectOf(dropped).startsWith(key + QStringLiteral(" disconnected triggered on ")),
-                 qPrintable(subjectOf(dropped)));
+        QVERIFY2(dropped.subject.startsWith(key + QStringLiteral(" disconnected triggered on ")),
+                 qPrintable(dropped.subject));
         QCOMPARE(textLogEntries(rec.Logging.LogFile), 3);
         for (const ReceivedMail &m : smtp.received())
             QVERIFY(!m.rcptTos.contains(QStringLiteral("night@plant.test")));
@@ -158,6 +152,7 @@ private slots:
         SiteState *site =
             CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
         QVERIFY(site);
+        const auto drop = qScopeGuard([&] { DisconnectLocation(FindSiteLine(key)); });
         LocationRecord &rec = *site->Record();
         rec.NotifyInfo[0] = QStringLiteral("0\b0\b0"); // ops, at once, "Lower ON (CH1)"
         NotificationPass *pass = NotificationPass::of(site);
@@ -178,11 +173,60 @@ private slots:
                                  QarnTest::scaled(10000));
         sim.state().lowerAlarms[0].active = true;
         QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), before + 1, QarnTest::scaled(20000));
-        QVERIFY2(subjectOf(smtp.received().last()).contains(QStringLiteral(" ON (CH1) triggered on ") + key),
-                 qPrintable(subjectOf(smtp.received().last())));
+        QVERIFY2(smtp.received().last().subject.contains(QStringLiteral(" ON (CH1) triggered on ") + key),
+                 qPrintable(smtp.received().last().subject));
         QTest::qWait(1500);
         QCOMPARE(smtp.received().size(), before + 1);
         DisconnectLocation(FindSiteLine(key));
+    }
+
+    // A subject template that the site's variables expand past what a line of the message may
+    // hold (1000 octets): the server takes the alarm e-mail, and a mail reader reads the subject
+    // as expanded.
+    void longExpandedSubject_data()
+    {
+        QTest::addColumn<QString>("subjectTemplate");
+        QTest::newRow("words") << QStringList(25, QStringLiteral("%alarmname on %sitename, %mtrname1"))
+                                      .join(QStringLiteral("; "));
+        QTest::newRow("site names without a blank") << QStringLiteral("%sitename").repeated(70);
+    }
+    void longExpandedSubject()
+    {
+        QFETCH(QString, subjectTemplate);
+        Options().setEmailSettings(smtp.programSettings(QStringLiteral("desk@plant.test")));
+        Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
+        Options().EmailSettings().Subject = subjectTemplate;
+        UnitSim sim;
+        QVERIFY(sim.start());
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        sim.state().lowerAlarms[0].name = QStringLiteral("Tank Low");
+        const qsizetype before = smtp.received().size();
+        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+        SiteState *site =
+            CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+        QVERIFY(site);
+        const auto drop = qScopeGuard([&] { DisconnectLocation(FindSiteLine(key)); });
+        LocationRecord &rec = *site->Record();
+        rec.NotifyInfo[0] = QStringLiteral("0\b0\b0"); // ops, at once, "Lower ON (CH1)"
+        NotificationPass *pass = NotificationPass::of(site);
+        pass->tmrProcessEmails()->setInterval(PassMs);
+        QTRY_VERIFY_WITH_TIMEOUT(MeterWindowState::of(site)->Display.gaugeEnabled[0] &&
+                                     rec.AlarmMonEnabled[0],
+                                 QarnTest::scaled(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!pass->AlarmSent()[0].Triggered, QarnTest::scaled(10000));
+
+        sim.state().lowerAlarms[0].active = true;
+        // Taken, or refused by the server.
+        const auto reports = [&] { return eventListLines().filter(key + QStringLiteral("] | ")); };
+        const auto refused = [&] { return !reports().filter(QStringLiteral("Line too long")).isEmpty(); };
+        QTRY_VERIFY_WITH_TIMEOUT(smtp.received().size() > before || refused(), QarnTest::scaled(20000));
+        QVERIFY2(!refused(), qPrintable(reports().join(QLatin1Char('\n'))));
+        QCOMPARE(smtp.received().size(), before + 1);
+        const QString expected = ProcDynDataReplacements(
+            site, QString(subjectTemplate)
+                      .replace(QStringLiteral("%alarmname"), QStringLiteral("Tank Low ON (CH1)")));
+        QVERIFY2(expected.size() > 1000, qPrintable(expected));
+        QCOMPARE(smtp.received().last().subject, expected);
     }
 };
 

@@ -239,6 +239,74 @@ private slots:
             QVERIFY2(line.size() <= 77, line.constData()); // 76 and the CR
     }
 
+    // A subject or sender's name of any length reaches a server that holds every line to 1000
+    // octets, in an alarm and in a software-log delivery: the server takes the message, every line
+    // of its header block is 7-bit and at most 78 characters, and a mail reader reads the subject
+    // as it was given.
+    void longHeaderValuesArrive_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("senderName");
+        QTest::addColumn<QString>("subject");
+        const QString noBlanks = QStringLiteral("PumpHouseNorth/CH1:Level=2.50m;").repeated(70).left(2000);
+        QString words =
+            QStringLiteral("Level high on Pump House North (CH1) at 07:59:40; ").repeated(40).left(2000);
+        words[1999] = QLatin1Char('x');
+        const QString nonAscii =
+            QString::fromUtf8("Füllstand hoch – Pumpwerk Süd 🚨 Уровень воды ").repeated(30).trimmed();
+        const QString desk = QStringLiteral("Desk");
+        const QString alarm = QStringLiteral("Pump House [10.0.0.5:80]");
+        for (const auto &[id, type, what] : {std::tuple{alarm, "plain", "alarm"},
+                                             std::tuple{QStringLiteral("LogSend"), "html", "software log"}}) {
+            const auto row = [&](const char *name) -> QTestData & {
+                const QString tag =
+                    QString::fromLatin1(what) + QStringLiteral(", ") + QString::fromLatin1(name);
+                return QTest::newRow(qPrintable(tag)) << id << QString::fromLatin1(type);
+            };
+            row("2000 ASCII without blanks") << desk << noBlanks;
+            row("2000 ASCII with blanks") << desk << words;
+            row("long, other alphabets") << desk << nonAscii;
+        }
+        QTest::newRow("alarm, long sender name with blanks")
+            << alarm << QStringLiteral("plain")
+            << QStringLiteral("Plant Desk of the Northern Water Works ").repeated(30).trimmed()
+            << QStringLiteral("Level high");
+        QTest::newRow("software log, long sender name without blanks")
+            << QStringLiteral("LogSend") << QStringLiteral("html")
+            << QStringLiteral("PlantDesk-NorthernWaterWorks_").repeated(50) << QStringLiteral("Software log");
+    }
+    void longHeaderValuesArrive()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, contentType);
+        QFETCH(QString, senderName);
+        QFETCH(QString, subject);
+        const qsizetype before = plain.received().size();
+        SMTPMailer mailer(timing(), nullptr);
+        Reports r;
+        r.listen(&mailer);
+        const QString body = contentType == QLatin1String("html")
+                                 ? QStringLiteral("<html><body><p>07:00 Level=2.50 m</p></body></html>")
+                                 : QStringLiteral("http://10.0.0.5:80\r\n\r\nLevel high");
+        QVERIFY(mailer.DoSendMessage(id, QStringLiteral("127.0.0.1"), qint16(plain.port()), senderName,
+                                     QStringLiteral("desk@plant.test"), QStringLiteral("ops@plant.test"),
+                                     subject, body, auth(User, Password), false, contentType));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(mailer) && !r.lines.isEmpty(), QarnTest::scaled(30000));
+        QCOMPARE(r.lines.last(), id + QStringLiteral("|0|Email(s) sent"));
+
+        const QList<ReceivedMail> got = plain.received().mid(before);
+        QCOMPARE(got.size(), 1);
+        const ReceivedMail &m = got[0];
+        QCOMPARE(m.subject, subject);
+        QVERIFY(header(m.content, "From").endsWith(" <desk@plant.test>"));
+        for (const QByteArray &line : headersOf(m.content).split('\n')) {
+            QVERIFY2(line.size() <= 79, line.constData()); // 78 and the CR
+            for (const char c : line)
+                QVERIFY2(uchar(c) < 0x80, "8-bit byte on the wire");
+        }
+    }
+
     // A server that offers AUTH but no STARTTLS gets the log-on in the clear: the messages go out,
     // and the event list says once per server in a run, without the credentials, that the log-on
     // was sent unencrypted.
