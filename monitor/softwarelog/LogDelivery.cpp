@@ -525,9 +525,7 @@ private:
             }
         }
         if (resumed() && read.read()) {
-            if (!read.pending.isEmpty())
-                OwedArchives::leave(read.pending); // not again in this run: it took no own name
-            tellOwedDelivered(read);
+            tellOwedDelivered(read); // one that took no own name stays in flight: not again in this run
         } else if (!read.pending.isEmpty() && read.read()) {
             // Delivered, but the archive could not take its own name: it stays pending, and the
             // next start delivers it again.

@@ -369,6 +369,10 @@ void resumePending(DeliveryRead &r, const DeliveryFile &d, const std::function<b
     r.pending = d.resume;
     r.archived = OwedArchives::parse(d.resume)->archive;
     const PlainFile::Status st = PlainFile::status(d.resume);
+    if (!st.exists && st.error.isEmpty()) {
+        r.vanished = true; // taken away meanwhile (by the operator): nothing is owed
+        return;
+    }
     if (!st.plain) {
         r.readError = notReadable(st);
         return;
