@@ -165,7 +165,11 @@ void SMTPMailer::tmrQue_Timer()
     link.hasFollowUp = [this](const SmtpJob &current) { return headMayFollow(current); };
     link.takeFollowUp = [this] { return takeHead().job; };
     link.sendAgain = [this](const SmtpJob &job) { m_queue.push_front(MailQueRecord{job, false}); };
-    link.notSent = [](const SmtpJob &job, const QString &reason) { sayNotSent(job, reason); };
+    link.sent = [](const SmtpJob &job) { tellEnded(job, MailEnd::Sent, QString()); };
+    link.notSent = [](const SmtpJob &job, const QString &reason) {
+        sayNotSent(job, reason);
+        tellEnded(job, MailEnd::NotSent, reason);
+    };
     link.firstNote = [this](const QString &key) {
         if (m_notesGiven.contains(key))
             return false;
@@ -195,6 +199,9 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
         return;
     m_handingOff = false;
     const SmtpJob j = m_handoff.job;
+    // A handler of a report, or the caller told, may end the program: the message has ended
+    // all the same, and is said and told from the copy.
+    const QPointer<SMTPMailer> self(this);
     if (ok)
         emit Feedback(j.ID,
                       QStringLiteral("Email information sent to default mail client for '") +
@@ -204,7 +211,17 @@ void SMTPMailer::handoffEnded(bool ok, const QString &reason)
         emit Feedback(j.ID, NotHandedOff + reason, -1);
     if (!ok)
         sayNotSent(j, QStringLiteral("the default mail client did not take it: ") + reason);
-    tmrQue->setEnabled(true);
+    if (self)
+        tmrQue->setEnabled(true);
+    tellEnded(j, ok ? MailEnd::Sent : MailEnd::NotSent,
+              ok ? QString() : QStringLiteral("the default mail client did not take it: ") + reason);
+}
+
+void SMTPMailer::tellEnded(const SmtpJob &job, MailEnd end, const QString &reason)
+{
+    // A copy: the caller may do anything, even end the program, which takes the message with it.
+    if (const std::function<void(MailEnd, const QString &)> ended = job.origin.ended)
+        ended(end, reason);
 }
 
 SMTPMailer::MailQueRecord SMTPMailer::takeHead()

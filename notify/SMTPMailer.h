@@ -22,6 +22,11 @@
 // watchdog, not taken by the default mail client, and at the end of the program each message
 // still queued, being sent or being handed to the default mail client. The event list keeps its
 // reports as they were.
+//
+// A caller that asks (MailOrigin::ended) is told once how its queued message ended: sent when the
+// server accepted its whole text or the default mail client took it, not sent when it was given
+// up. A message handed back to go again over a connection of its own has not ended yet. Nothing
+// is told of a message refused before it was queued, nor of one the end of the program drops.
 #pragma once
 #include "MailClient.h"
 #include "MailNotSent.h"
@@ -87,6 +92,8 @@ private:
     void messageEnded();
     // The one place that writes the error log's line for a message that was not sent.
     static void sayNotSent(const SmtpJob &job, const QString &reason);
+    // Tells the message's caller, when it asked, how its message ended.
+    static void tellEnded(const SmtpJob &job, MailEnd end, const QString &reason);
     // At the end: what was dropped, the message on its way (a dialogue cut, a hand-off not taken)
     // first.
     void sayDroppedAtEnd(const InFlight &inFlight) const;

@@ -1,6 +1,7 @@
 #include "SmtpSession.h"
 
 #include "MailText.h"
+#include "SocketInUse.h"
 #include "modMain.h"
 
 #include <QCryptographicHash>
@@ -45,6 +46,12 @@ SmtpSession::SmtpSession(const SmtpJob &job, const SmtpTiming &timing, const Smt
 SmtpSession::~SmtpSession()
 {
     cancel();
+    // The session may go from inside a signal of its connection (the mail client's caller ended
+    // the program): the connection, cut already, goes once that signal is done.
+    if (m_socket) {
+        m_socket->setParent(nullptr);
+        SocketInUse::retire(m_socket);
+    }
 }
 
 void SmtpSession::start()
@@ -76,6 +83,7 @@ void SmtpSession::cancel()
 
 void SmtpSession::onConnected()
 {
+    const SocketInUse use(m_socket);
     m_connected = true;
     m_watchdog.start(m_timing.timeOut);
     m_helo = MailText::GetHeloName(m_socket->localAddress()).toLatin1();
@@ -84,6 +92,7 @@ void SmtpSession::onConnected()
 
 void SmtpSession::onReadyRead()
 {
+    const SocketInUse use(m_socket);
     if (m_step == Step::Ended)
         return;
     m_reader.feed(m_socket->readAll());
@@ -217,8 +226,13 @@ void SmtpSession::advance(const SmtpReply &reply)
         // The server has the whole text and took it.
         ++m_carried;
         m_open = false;
-        if (report(QStringLiteral("Email(s) sent"), 0))
+        if (!sayAccepted())
+            return;
+        // The server may have closed the connection meanwhile.
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
             nextOrQuit();
+        else
+            end();
         break;
     case Step::Reset:
         if (m_link.hasFollowUp && m_link.hasFollowUp(m_job)) {
@@ -306,6 +320,7 @@ void SmtpSession::sendQuit()
 
 void SmtpSession::onEncrypted()
 {
+    const SocketInUse use(m_socket);
     if (m_step != Step::Handshake)
         return;
     noteUnverifiedCertificate();
@@ -318,6 +333,7 @@ void SmtpSession::onEncrypted()
 
 void SmtpSession::onSslErrors(const QList<QSslError> &errors)
 {
+    const SocketInUse use(m_socket);
     // The connection is encrypted all the same: a relay addressed by its IP address, or with a
     // self-signed, internal or expired certificate, still gets every alarm.
     m_tlsErrors = errors;
@@ -371,7 +387,9 @@ QString SmtpSession::serverName() const
 
 void SmtpSession::onError(QAbstractSocket::SocketError error)
 {
-    if (m_step == Step::Ended)
+    const SocketInUse use(m_socket);
+    // While an accepted message is being said, the dialogue waits for that to end.
+    if (m_step == Step::Ended || m_holding)
         return;
     // A reply that came with the end of the connection is taken first.
     if (m_socket->bytesAvailable() > 0) {
@@ -398,6 +416,7 @@ void SmtpSession::onError(QAbstractSocket::SocketError error)
 
 void SmtpSession::onBytesWritten(qint64)
 {
+    const SocketInUse use(m_socket);
     // Once the connection is encrypted, written bytes have only been handed to encryption, long
     // before they leave: what left is counted by encryptedBytesWritten.
     if (m_socket->mode() == QSslSocket::UnencryptedMode)
@@ -406,6 +425,7 @@ void SmtpSession::onBytesWritten(qint64)
 
 void SmtpSession::onSendProgress()
 {
+    const SocketInUse use(m_socket);
     if (m_step == Step::Ended)
         return;
     armWatchdog();
@@ -443,7 +463,7 @@ void SmtpSession::armWatchdog()
 
 void SmtpSession::onTimeOut()
 {
-    if (m_step == Step::Ended)
+    if (m_step == Step::Ended || m_holding)
         return;
     if (m_step == Step::Quit || m_step == Step::Reset) {
         // The last message is at the server: a silence now costs nothing but the connection.
@@ -524,6 +544,27 @@ bool SmtpSession::report(const QString &msg, qint16 code)
     return self && m_step != Step::Ended;
 }
 
+bool SmtpSession::sayAccepted()
+{
+    // The mail client's caller and the handlers of the report may let events run, or end the
+    // program: nothing of the session is used while they run, and a connection that ends or falls
+    // silent meanwhile is seen to once they have returned. The caller is told first, so that it
+    // learns it even where a handler of the report ends the program.
+    const QPointer<SmtpSession> self(this);
+    m_holding = true;
+    if (const auto sent = m_link.sent) {
+        const SmtpJob job = m_job;
+        sent(job);
+        if (!self)
+            return false;
+    }
+    const bool goOn = report(QStringLiteral("Email(s) sent"), 0);
+    if (!self)
+        return false;
+    m_holding = false;
+    return goOn;
+}
+
 bool SmtpSession::handBack(const SmtpReply *refusal)
 {
     if (m_carried == 0 || !m_link.sendAgain)
@@ -575,9 +616,10 @@ void SmtpSession::lose(const QString &msg, const QString &reason, bool orderly)
         else
             end();
     }
-    // Said once the dialogue has ended, so that nothing said here can turn it.
-    if (m_link.notSent)
-        m_link.notSent(job, reason);
+    // Said once the dialogue has ended, so that nothing said here can turn it; the mail client's
+    // caller may even end the program, which takes the session with it.
+    if (const auto notSent = m_link.notSent)
+        notSent(job, reason);
 }
 
 void SmtpSession::leave()

@@ -24,8 +24,9 @@
 // networks), and the mail client says so once per server.
 //
 // Every step, result and failure is reported through feedback(); a failed message ends with
-// exactly one report, and the mail client is told once, with why, of every message given up
-// (notSent of its link). finished() follows exactly once when the connection is given up.
+// exactly one report, and the mail client is told once of every message the server accepted
+// (sent of its link) and once, with why, of every message given up (notSent). finished() follows
+// exactly once when the connection is given up.
 // Nothing waits inside the dialogue: every pause is a timer of the session, which goes with it.
 #pragma once
 #include "MailClient.h"
@@ -67,15 +68,18 @@ struct SmtpTiming
 // What a session asks its mail client: whether the next queued message may follow over the open
 // connection (same server, port and log-on), and to hand it over; to take back a message that
 // followed another and was refused, to send it again first over a connection of its own; whether
-// a note about a server is new in this run; and to say that a message was given up, and why (the
-// server's reply or the system's error, with what the dialogue was waiting for). The session has
-// ended when it says so.
+// a note about a server is new in this run; to say that the server accepted a message's whole
+// text (sent, before its report); and to say that a message was given up, and why (the server's
+// reply or the system's error, with what the dialogue was waiting for). The session has ended
+// when it says that. A message handed back is neither sent nor given up yet. Each of these may
+// let events run and even destroy the session.
 struct SmtpClientLink
 {
     std::function<bool(const SmtpJob &current)> hasFollowUp;
     std::function<SmtpJob()> takeFollowUp;
     std::function<void(const SmtpJob &job)> sendAgain;
     std::function<bool(const QString &noteKey)> firstNote;
+    std::function<void(const SmtpJob &job)> sent;
     std::function<void(const SmtpJob &job, const QString &reason)> notSent;
 };
 
@@ -162,6 +166,9 @@ private:
     void sendCommand(const QByteArray &command);
     // Raises a report; false when the dialogue has ended meanwhile (a handler let events run).
     bool report(const QString &msg, qint16 code);
+    // Says that the server accepted the message: tells the mail client, then reports it. False
+    // when the session has gone or the dialogue has ended meanwhile.
+    bool sayAccepted();
     // A message that followed another over this connection and was refused for what may be the
     // connection's limit (any 4xx; a refused MAIL FROM), or lost the connection (refusal null)
     // before its DATA was answered: it goes back to the mail client and the connection is left.
@@ -196,5 +203,6 @@ private:
     bool m_connected = false;
     bool m_sendingText = false;
     bool m_dispatching = false;
+    bool m_holding = false;       // an accepted message is being said: the dialogue waits
     QList<QSslError> m_tlsErrors; // why the server's certificate was not verified
 };

@@ -2114,7 +2114,7 @@ private slots:
         QVERIFY(lines[1].startsWith("10.0.0.5:80 03/10/26 09:05:04 Inlet: 0.00 "));
         QVERIFY(lines[2].startsWith("10.0.0.5:80 03/10/26 09:06:04 Inlet: 1.00 "));
         QVERIFY(lines[3].startsWith("10.0.0.5:80 03/10/26 09:07:04 Inlet: 2.00 "));
-        QVERIFY(events.isEmpty());
+        QVERIFY2(events.isEmpty(), qPrintable(events.join(QLatin1Char(10))));
     }
 
     // An entry once taken reaches its log whatever becomes of the site: three entries taken while

@@ -2,10 +2,11 @@
 // on a free 127.0.0.1 port through aiosmtpd_server.py, with AUTH LOGIN for one user, optionally
 // behind STARTTLS and with the limits of real relays (messages per connection, a connection dropped
 // after some messages, a text it stops reading) and their failures (no greeting, a connection
-// closed mid-dialogue, a refused recipient or text). Every line of a message's text may be 1000
-// octets with its CR LF, no more, as the mail standard allows. Each received message comes back as
-// its envelope, the log-on, whether the connection was encrypted, its bytes, and its body and
-// Subject as a mail reader decodes them. The server ends when the test (or benchmark) lets it go.
+// closed mid-dialogue, a refused recipient or text, the answer to a whole text held back). Every
+// line of a message's text may be 1000 octets with its CR LF, no more, as the mail standard allows.
+// Each received message comes back as its envelope, the log-on, whether the connection was
+// encrypted, its bytes, and its body and Subject as a mail reader decodes them. The server ends
+// when the test (or benchmark) lets it go.
 #pragma once
 #include "Base64.h"
 #include "EmailSettings.h"
@@ -55,6 +56,8 @@ public:
         QString dropAt;          // the command ("MAIL", "RCPT", "DATA") at which the connection is closed
         QString refuseRcpt;      // the recipient refused with 550
         QString refuseData;      // the refusal that answers the end of every message's text
+        int stallReply = 0;      // the first this many messages: the whole text is taken, never answered
+                                 // (the connection stays open until the client goes); not recorded
         int lineLimit = 1000;    // octets of a line of the text with its CR LF
     };
 
@@ -96,6 +99,8 @@ public:
             args << QStringLiteral("--refuse-rcpt") << o.refuseRcpt;
         if (!o.refuseData.isEmpty())
             args << QStringLiteral("--refuse-data") << o.refuseData;
+        if (o.stallReply > 0)
+            args << QStringLiteral("--stall-reply") << QString::number(o.stallReply);
         m_user = user;
         m_password = password;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

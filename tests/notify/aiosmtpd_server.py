@@ -22,6 +22,10 @@ Failures of real servers, for the tests of a message that is not sent:
 --drop-at VERB     the server closes the connection when the command VERB (MAIL, RCPT, DATA) comes
 --refuse-rcpt ADDR RCPT TO of that address is refused with 550
 --refuse-data TEXT the reply to the end of every message's text (a refusal); nothing is received
+--stall-reply N    the first N messages: their whole text is taken and the end of it never answered
+                   (the connection stays open and silent, with no time limit, until the client goes);
+                   they are not recorded. Later messages, over new connections or after the client
+                   went away, are answered and recorded as usual
 
 It ends when its standard input closes.
 """
@@ -125,6 +129,12 @@ class Recorder:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        limits = server.limits
+        if limits.held < limits.stall_reply:
+            limits.held += 1
+            # aiosmtpd would close a connection silent for 5 minutes: this one waits for the client.
+            server._timeout_handle.cancel()
+            await asyncio.Event().wait()
         if self.refuse_data:
             return self.refuse_data
         record = {
@@ -163,8 +173,10 @@ def main():
     p.add_argument("--drop-at", default="")
     p.add_argument("--refuse-rcpt", default="")
     p.add_argument("--refuse-data", default="")
+    p.add_argument("--stall-reply", type=int, default=0)
     a = p.parse_args()
     a.stalled = False
+    a.held = 0  # messages whose answer was held (--stall-reply)
 
     tls = None
     if a.cert:
