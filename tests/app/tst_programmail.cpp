@@ -287,8 +287,13 @@ private slots:
         cycle->timerTick();
         QTRY_VERIFY_WITH_TIMEOUT(stub.started(), QarnTest::scaled(30000));
         QTRY_VERIFY_WITH_TIMEOUT(!cycle->isTicking(), QarnTest::scaled(10000));
-        const QStringList archives = QDir(folder).entryList({QStringLiteral("pump Archived Software Log *")});
-        QCOMPARE(archives.size(), 1);
+        // The archive owes its e-mail until the desktop's mail client has taken it: its pending
+        // name goes then, and its own name stays.
+        const auto archivesNow = [&folder] {
+            return QDir(folder).entryList({QStringLiteral("pump Archived Software Log *")});
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(archivesNow().size(), 1, QarnTest::scaled(10000));
+        const QStringList archives = archivesNow();
         QVERIFY2(archives[0].endsWith(QStringLiteral(".html")), qPrintable(archives[0]));
         const QString archive = folder + QLatin1Char('/') + archives[0];
         QCOMPARE(QFileInfo(archive).size(), length + qint64(qstrlen(QarnTest::HtmlClosing)));
@@ -373,7 +378,7 @@ private slots:
                              QStringLiteral("\" could not be read for its delivery (it is not an ordinary "
                                             "file); it is delivered when it can be read.");
         QVERIFY2(events().contains(told), qPrintable(events().join('\n')));
-        QVERIFY(events().filter(QStringLiteral("LogSend | ")).isEmpty());
+        QVERIFY2(events().filter(QStringLiteral("LogSend | ")).isEmpty(), qPrintable(events().join('\n')));
 
         QVERIFY(QDir().rmdir(file));
         writeLog();

@@ -299,9 +299,11 @@ int runEntryAfter(int argc, char *argv[], const QString &folder)
     Program program;
     SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/large.html"));
     SoftwareLogCycle::of(site)->cmdLogNow_Click();
+    // The tick, and the delivery of what the last run left owing, which goes on beside it.
+    const auto owing = [&folder] { return !QDir(folder).entryList({QStringLiteral("*.pending*")}).isEmpty(); };
     QElapsedTimer waited;
     waited.start();
-    while (SoftwareLogCycle::of(site)->isTicking() && waited.elapsed() < 60000) {
+    while ((SoftwareLogCycle::of(site)->isTicking() || owing()) && waited.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
@@ -729,7 +731,7 @@ private slots:
             QStringLiteral("The software log \"") + file +
             QStringLiteral("\" could not be e-mailed before the program ended; its archive \"") + archive +
             QStringLiteral(".pending-email\" is e-mailed at the next start.");
-        QCOMPARE(errors.contains(undelivered), email);
+        QVERIFY2(errors.contains(undelivered) == email, qPrintable(errors));
     }
 
     // The rows of a log (lines of a table row).
