@@ -145,11 +145,13 @@ QString owedText(const LogDeliveryOrder &o, const QString &outcome)
     const bool delivering = o.print || o.email;
     if (o.resumeEarlierRun)
         return QStringLiteral("The software log \"") + o.file + QStringLiteral("\" went to its archive \"") +
-               o.resumeArchive + QStringLiteral("\" when the program last ran, but the program ended before ") +
-               (delivering ? QStringLiteral("it was delivered; it ") : QStringLiteral("the archive was finished; it ")) +
+               o.resumeArchive +
+               QStringLiteral("\" when the program last ran, but the program ended before ") +
+               (delivering ? QStringLiteral("it was delivered; it ")
+                           : QStringLiteral("the archive was finished; it ")) +
                outcome;
-    return QStringLiteral("The archive \"") + o.resumeArchive + QStringLiteral("\" of the software log \"") + o.file +
-           QStringLiteral("\" ") + outcome;
+    return QStringLiteral("The archive \"") + o.resumeArchive + QStringLiteral("\" of the software log \"") +
+           o.file + QStringLiteral("\" ") + outcome;
 }
 
 // One delivery under way. It belongs to the application object, not to the site or the listener,
@@ -502,13 +504,15 @@ private:
             undone << QStringLiteral("e-mailed (") + m_mailError + QLatin1Char(')');
         QString outcome;
         if (!read.pending.isEmpty())
-            outcome = QStringLiteral("was handed over but could not take its own name; it is delivered again at the "
-                                     "next start.");
+            outcome = QStringLiteral(
+                "was handed over but could not take its own name; it is delivered again at the "
+                "next start.");
         else if (!undone.isEmpty())
             outcome = QStringLiteral("could not be ") + undone.join(QStringLiteral(" or ")) +
                       QStringLiteral("; it is archived as \"") + read.archived + QStringLiteral("\".");
         else
-            outcome = (delivering ? QStringLiteral("has now been delivered") : QStringLiteral("has now been finished")) +
+            outcome = (delivering ? QStringLiteral("has now been delivered")
+                                  : QStringLiteral("has now been finished")) +
                       QStringLiteral(", and is archived as \"") + read.archived + QStringLiteral("\".");
         tell(owedText(m_order, outcome));
     }
@@ -565,12 +569,12 @@ private:
     bool m_namedForHandOver = false; // the archive has its own name for the desktop's mail client
     bool m_printed = false;
     QString m_printError;
-    bool m_mailQueued = false;    // the mail client took it into its queue
-    bool m_emailed = false;       // the mail client has sent it
-    bool m_mailOnItsWay = false;  // queued by the mail client, not yet ended
+    bool m_mailQueued = false;     // the mail client took it into its queue
+    bool m_emailed = false;        // the mail client has sent it
+    bool m_mailOnItsWay = false;   // queued by the mail client, not yet ended
     bool m_waitingForMail = false; // everything else is done: the archive waits for the e-mail's end
-    QString m_mailError;          // why it was not sent
-    bool m_released = false;      // the tick has gone on
+    QString m_mailError;           // why it was not sent
+    bool m_released = false;       // the tick has gone on
 };
 } // namespace
 

@@ -60,9 +60,9 @@ struct LogDeliveryOrder
     OwedArchives::Owed onlyWithArchive; // kinds delivered only when their archive is made now (a
                                         // delivery at the size limit already made while its archive
                                         // was refused)
-    QString resumeArchive;        // an archive left pending: delivered in place of the log, which is
-                                  // its own log (file); what happened is said when it has ended
-    bool resumeEarlierRun = false; // it was left by an earlier run of the program
+    QString resumeArchive;              // an archive left pending: delivered in place of the log, which is
+                                        // its own log (file); what happened is said when it has ended
+    bool resumeEarlierRun = false;      // it was left by an earlier run of the program
 };
 
 // How a delivery ended. Not read: nothing was printed, e-mailed or archived (read says why).

@@ -183,8 +183,7 @@ QString ownName(const QString &pending, const QString &archiveName, QStringList 
 {
     QString exhausted;
     const QString name = GetNextAvailFile(
-        archiveName,
-        std::function<bool(const QString &)>([&pending](const QString &candidate) {
+        archiveName, std::function<bool(const QString &)>([&pending](const QString &candidate) {
             return (!pending.isEmpty() && PlainFile::sameFile(pending, candidate)) ||
                    OwedArchives::isFree(candidate, pending);
         }),

@@ -117,9 +117,9 @@ struct DeliveryRead
                            // was read, nothing is delivered
     OwedArchives::Owed dropped; // kinds not delivered now: they wait for the archive, which could not
                                 // be made
-    bool vanished = false; // the log was gone when its turn came (another site's delivery of the
-                           // same log archived it first): nothing to deliver, and nothing failed
-    bool html = false;     // the archive is an HTML document (a resumed one, as found)
+    bool vanished = false;      // the log was gone when its turn came (another site's delivery of the
+                                // same log archived it first): nothing to deliver, and nothing failed
+    bool html = false;          // the archive is an HTML document (a resumed one, as found)
     QStringList notes;     // lines for the error log
     bool read() const
     {

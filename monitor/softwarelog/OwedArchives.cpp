@@ -106,7 +106,8 @@ bool isFree(const QString &archive, const QString &besides)
     if (PlainFile::status(archive).exists)
         return false;
     for (const Owed &owed : everyOwed())
-        if (const QString name = pendingName(archive, owed); name != besides && PlainFile::status(name).exists)
+        if (const QString name = pendingName(archive, owed);
+            name != besides && PlainFile::status(name).exists)
             return false;
     return true;
 }
@@ -123,8 +124,7 @@ bool look(const QString &folder)
     bool ok = false;
     QStringList found;
     for (const QString &name : FolderNames::containing(folder, Marker.toLatin1(), &ok))
-        if (const std::optional<Pending> p = parse(name);
-            p && !ArchiveNames::logNameOf(p->archive).isEmpty())
+        if (const std::optional<Pending> p = parse(name); p && !ArchiveNames::logNameOf(p->archive).isEmpty())
             found << folder + name;
     const std::lock_guard lk(folders().lock);
     Folder &f = folders().folders[folder];

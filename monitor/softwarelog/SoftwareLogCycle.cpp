@@ -7,10 +7,10 @@
 #include "ProgramOptions.h"
 #include "SiteState.h"
 #include "SiteTable.h"
-#include "modSites.h"
 #include "WinTimer.h"
 #include "modHelpers.h"
 #include "modMain.h"
+#include "modSites.h"
 #include "modSoftwareLog.h"
 
 #include <QLocale>
@@ -303,10 +303,11 @@ void SoftwareLogCycle::sayUnclaimed(const QString &folder)
             kept.insert(LogIdentity::known(s->Record()->Logging.LogFile).file);
     for (const OwedArchives::Found &f : owed)
         if (!kept.contains(f.log))
-            WriteErrorLog(QStringLiteral("The archive \"") + f.pending + QStringLiteral("\" of the software log \"") +
-                          f.log +
-                          QStringLiteral("\" still owes its delivery, but no site keeps that log now; it is left "
-                                         "as it is."));
+            WriteErrorLog(
+                QStringLiteral("The archive \"") + f.pending + QStringLiteral("\" of the software log \"") +
+                f.log +
+                QStringLiteral("\" still owes its delivery, but no site keeps that log now; it is left "
+                               "as it is."));
 }
 
 void SoftwareLogCycle::deliverNextOwed()

@@ -27,11 +27,11 @@
 #include <QTimer>
 
 #include <atomic>
-#include <csignal>
-#include <functional>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -300,7 +300,9 @@ int runEntryAfter(int argc, char *argv[], const QString &folder)
     SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/large.html"));
     SoftwareLogCycle::of(site)->cmdLogNow_Click();
     // The tick, and the delivery of what the last run left owing, which goes on beside it.
-    const auto owing = [&folder] { return !QDir(folder).entryList({QStringLiteral("*.pending*")}).isEmpty(); };
+    const auto owing = [&folder] {
+        return !QDir(folder).entryList({QStringLiteral("*.pending*")}).isEmpty();
+    };
     QElapsedTimer waited;
     waited.start();
     while ((SoftwareLogCycle::of(site)->isTicking() || owing()) && waited.elapsed() < 60000) {
@@ -857,10 +859,12 @@ private slots:
         QVERIFY(server.received().isEmpty());
         if (!kill) {
             const QString errors = QString::fromLatin1(readAll(first.errorLog));
-            QVERIFY2(errors.contains(QStringLiteral("the program ended while it was being sent")), qPrintable(errors));
-            const QString said = QStringLiteral("The software log \"") + dir.filePath(QStringLiteral("k.html")) +
-                                 QStringLiteral("\" could not be e-mailed before the program ended; its archive \"") +
-                                 dir.filePath(pending[0]) + QStringLiteral("\" is e-mailed at the next start.");
+            QVERIFY2(errors.contains(QStringLiteral("the program ended while it was being sent")),
+                     qPrintable(errors));
+            const QString said =
+                QStringLiteral("The software log \"") + dir.filePath(QStringLiteral("k.html")) +
+                QStringLiteral("\" could not be e-mailed before the program ended; its archive \"") +
+                dir.filePath(pending[0]) + QStringLiteral("\" is e-mailed at the next start.");
             QVERIFY2(errors.contains(said), qPrintable(errors));
         }
 
@@ -1029,8 +1033,8 @@ int main(int argc, char *argv[])
         return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]),
                                  quint16(QByteArray(argv[3]).toUInt()));
     if (argc >= 5 && qstrcmp(argv[1], "--delivery-held") == 0)
-        return runDeliveryHeld(argc, argv, QString::fromLocal8Bit(argv[2]), quint16(QByteArray(argv[3]).toUInt()),
-                               qstrcmp(argv[4], "kill") == 0);
+        return runDeliveryHeld(argc, argv, QString::fromLocal8Bit(argv[2]),
+                               quint16(QByteArray(argv[3]).toUInt()), qstrcmp(argv[4], "kill") == 0);
     if (argc >= 4 && qstrcmp(argv[1], "--end-during-print") == 0)
         return runEndDuringPrint(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "email") == 0);
     if (argc >= 3 && qstrcmp(argv[1], "--entry-after") == 0)

@@ -1601,13 +1601,14 @@ private slots:
         }
         QCOMPARE(mailer->sent.size(), 3); // the live log's, one an hour
         for (const Mail &m : std::as_const(mailer->sent))
-            QVERIFY(m.body.contains(QStringLiteral("row 2</td>")) && !m.body.contains(QStringLiteral("row 11<")));
+            QVERIFY(m.body.contains(QStringLiteral("row 2</td>")) &&
+                    !m.body.contains(QStringLiteral("row 11<")));
         const QString reason = QString::fromLocal8Bit(std::strerror(EPERM));
-        const QString said = key() + " | The software log \"" + log().LogFile + "\" went to its archive \"" +
-                             pending +
-                             "\" when the program last ran, but the program ended before it was delivered; it "
-                             "could not be delivered now: it could not be closed (" +
-                             reason + "); it is tried again in an hour, or at the next start.";
+        const QString said =
+            key() + " | The software log \"" + log().LogFile + "\" went to its archive \"" + pending +
+            "\" when the program last ran, but the program ended before it was delivered; it "
+            "could not be delivered now: it could not be closed (" +
+            reason + "); it is tried again in an hour, or at the next start.";
         QCOMPARE(events.filter(QStringLiteral("went to its archive")), QStringList{said});
         QCOMPARE(errorLogText().count(QStringLiteral("could not be delivered now")), 1);
         QVERIFY(!errorLogText().contains(QStringLiteral("has now been delivered")));
@@ -1677,15 +1678,19 @@ private slots:
         QTest::addColumn<QString>("owed");
         QTest::addColumn<QString>("owner");
         QTest::newRow("a log named with the marker")
-            << "pump.html" << "pump Archived Software Log 1 Archived Software Log 03102026 0800.html"
+            << "pump.html"
+            << "pump Archived Software Log 1 Archived Software Log 03102026 0800.html"
             << "pump Archived Software Log 1.html";
         QTest::newRow("a log named like an archive")
-            << "pump.html" << "pump Archived Software Log 03092026 0700 Archived Software Log 03102026 0800.html"
+            << "pump.html"
+            << "pump Archived Software Log 03092026 0700 Archived Software Log 03102026 0800.html"
             << "pump Archived Software Log 03092026 0700.html";
         QTest::newRow("the log named like an archive, pump's archive")
-            << "pump Archived Software Log 03092026 0700.html" << "pump Archived Software Log 03102026 0800.html"
+            << "pump Archived Software Log 03092026 0700.html"
+            << "pump Archived Software Log 03102026 0800.html"
             << "pump.html";
-        QTest::newRow("another extension") << "pump.htm" << "pump Archived Software Log 03102026 0800.html"
+        QTest::newRow("another extension") << "pump.htm"
+                                           << "pump Archived Software Log 03102026 0800.html"
                                            << "pump.html";
     }
     void owedArchivesStayTheirOwnLogs()
@@ -1705,8 +1710,9 @@ private slots:
         QCOMPARE(mailer->sent.size(), 0);
         QCOMPARE(readAll(pending), text);
         QVERIFY(events.filter(QStringLiteral("went to its archive")).isEmpty());
-        const QString said = "The archive \"" + pending + "\" of the software log \"" + path(owner) +
-                             "\" still owes its delivery, but no site keeps that log now; it is left as it is.";
+        const QString said =
+            "The archive \"" + pending + "\" of the software log \"" + path(owner) +
+            "\" still owes its delivery, but no site keeps that log now; it is left as it is.";
         QCOMPARE(errorLogText().count(said), 1);
     }
 
@@ -1720,7 +1726,8 @@ private slots:
         tick();
         QVERIFY(!QDir(path(QStringLiteral("late"))).exists());
         QVERIFY(QDir().mkpath(path(QStringLiteral("late"))));
-        const QString pending = path(QStringLiteral("late/s Archived Software Log 03102026 0800.html.pending-email"));
+        const QString pending =
+            path(QStringLiteral("late/s Archived Software Log 03102026 0800.html.pending-email"));
         QarnTest::writeHtmlLog(pending, 12);
         g_now = g_now.addSecs(60);
         tick();
@@ -1736,7 +1743,8 @@ private slots:
         OwedArchives::forgetForTests();
         useFormat(2, QStringLiteral("s.html"));
         cycle()->LogInterval = 1000;
-        const QString pending = path(QStringLiteral("s Archived Software Log 03102026 0800.html.pending-email"));
+        const QString pending =
+            path(QStringLiteral("s Archived Software Log 03102026 0800.html.pending-email"));
         QarnTest::writeHtmlLog(pending, 12);
         std::promise<void> go;
         std::atomic<bool> looking{false};
@@ -1800,7 +1808,8 @@ private slots:
         const QStringList said = events.filter(QStringLiteral("went to its archive"));
         QCOMPARE(said.size(), 2);
         for (const QString &line : said)
-            QVERIFY2(line.contains("The software log \"" + pump + "\"") && !line.contains(QStringLiteral("tank")),
+            QVERIFY2(line.contains("The software log \"" + pump + "\"") &&
+                         !line.contains(QStringLiteral("tank")),
                      qPrintable(line));
     }
 
@@ -1911,7 +1920,8 @@ private slots:
         QVERIFY(QFile::exists(archive + ".pending-email"));
         mailer->sent[0].origin.ended(sent ? MailEnd::Sent : MailEnd::NotSent,
                                      QStringLiteral("550 mailbox unavailable (the reply to RCPT TO)"));
-        QTRY_COMPARE_WITH_TIMEOUT(archives(), QStringList{GetFileNamePart(archive, 0)}, QarnTest::scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(archives(), QStringList{GetFileNamePart(archive, 0)},
+                                  QarnTest::scaled(5000));
         QCOMPARE(mailer->sent.size(), 1);
     }
 

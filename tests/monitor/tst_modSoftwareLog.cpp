@@ -663,30 +663,40 @@ private slots:
     {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("owner"); // empty: no log's archive
-        QTest::newRow("plain") << "pump Archived Software Log 03102026 0800.html" << "pump.html";
-        QTest::newRow("counted") << "pump Archived Software Log 03102026 0800 (12).html" << "pump.html";
-        QTest::newRow("no extension") << "pump Archived Software Log 03102026 0800" << "pump";
+        QTest::newRow("plain") << "pump Archived Software Log 03102026 0800.html"
+                               << "pump.html";
+        QTest::newRow("counted") << "pump Archived Software Log 03102026 0800 (12).html"
+                                 << "pump.html";
+        QTest::newRow("no extension") << "pump Archived Software Log 03102026 0800"
+                                      << "pump";
         QTest::newRow("a log named with the marker")
             << "pump Archived Software Log 1 Archived Software Log 03102026 0800.html"
             << "pump Archived Software Log 1.html";
         QTest::newRow("a log named like an archive")
             << "pump Archived Software Log 03092026 0700 Archived Software Log 03102026 0800.htm"
             << "pump Archived Software Log 03092026 0700.htm";
-        QTest::newRow("short time") << "pump Archived Software Log 0310202 0800.html" << "";
-        QTest::newRow("letters in the time") << "pump Archived Software Log 0310202x 0800.html" << "";
-        QTest::newRow("something after the time") << "pump Archived Software Log 03102026 0800 old.html" << "";
-        QTest::newRow("empty counter") << "pump Archived Software Log 03102026 0800 ().html" << "";
-        QTest::newRow("two extensions") << "pump Archived Software Log 03102026 0800.html.bak" << "";
-        QTest::newRow("no marker") << "pump 03102026 0800.html" << "";
+        QTest::newRow("short time") << "pump Archived Software Log 0310202 0800.html"
+                                    << "";
+        QTest::newRow("letters in the time") << "pump Archived Software Log 0310202x 0800.html"
+                                             << "";
+        QTest::newRow("something after the time") << "pump Archived Software Log 03102026 0800 old.html"
+                                                  << "";
+        QTest::newRow("empty counter") << "pump Archived Software Log 03102026 0800 ().html"
+                                       << "";
+        QTest::newRow("two extensions") << "pump Archived Software Log 03102026 0800.html.bak"
+                                        << "";
+        QTest::newRow("no marker") << "pump 03102026 0800.html"
+                                   << "";
     }
     void whoseArchive()
     {
         QFETCH(QString, archive);
         QFETCH(QString, owner);
         QCOMPARE(ArchiveNames::logNameOf(archive), owner);
-        for (const QString &log : {QStringLiteral("pump.html"), QStringLiteral("pump Archived Software Log 1.html"),
-                                   QStringLiteral("pump Archived Software Log 03092026 0700.htm"),
-                                   QStringLiteral("pump"), QStringLiteral("pump.htm")})
+        for (const QString &log :
+             {QStringLiteral("pump.html"), QStringLiteral("pump Archived Software Log 1.html"),
+              QStringLiteral("pump Archived Software Log 03092026 0700.htm"), QStringLiteral("pump"),
+              QStringLiteral("pump.htm")})
             QCOMPARE(ArchiveNames::isArchiveOf(archive, log), log == owner);
     }
 
