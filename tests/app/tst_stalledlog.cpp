@@ -312,15 +312,10 @@ int runEntryAfter(int argc, char *argv[], const QString &folder)
     return 0;
 }
 
-// The program's parts and a site whose HTML log k.html in folder has its e-mail due, sent to the
-// test's SMTP server on port: one Log Now writes an entry and delivers the log. Run with
-// QARN_TEST_KILL_AT naming a step of the delivery, the program is killed there; without it, it
-// ends once the tick is over and the mail client has sent what it was given.
-int runDeliveryKilled(int argc, char *argv[], const QString &folder, quint16 port)
+// A site whose HTML log k.html in folder has its e-mail due every hour, sent to the test's SMTP
+// server on port with its log-on.
+SiteState *startDeliverySite(Program &program, const QString &folder, quint16 port)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Program program;
     SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/k.html"));
     site->Record()->Logging.LogAutoEmail = DeliveryEveryHour;
     site->Record()->Logging.LogEmailAddr = QStringLiteral("ops@example.com");
@@ -331,6 +326,19 @@ int runDeliveryKilled(int argc, char *argv[], const QString &folder, quint16 por
     mail.ReqAuth = true;
     mail.AuthUN = Base64Encode(QStringLiteral("ops"));
     mail.AuthPW = Base64Encode(QStringLiteral("secret"));
+    return site;
+}
+
+// The program's parts and a site whose HTML log k.html in folder has its e-mail due, sent to the
+// test's SMTP server on port: one Log Now writes an entry and delivers the log. Run with
+// QARN_TEST_KILL_AT naming a step of the delivery, the program is killed there; without it, it
+// ends once the tick is over and the mail client has sent what it was given.
+int runDeliveryKilled(int argc, char *argv[], const QString &folder, quint16 port)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Program program;
+    SiteState *site = startDeliverySite(program, folder, port);
     SoftwareLogCycle::of(site)->cmdLogNow_Click();
     QElapsedTimer waited;
     waited.start();
@@ -353,16 +361,7 @@ int runDeliveryHeld(int argc, char *argv[], const QString &folder, quint16 port,
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Program program;
-    SiteState *site = startSiteWithLog(program, folder + QStringLiteral("/k.html"));
-    site->Record()->Logging.LogAutoEmail = DeliveryEveryHour;
-    site->Record()->Logging.LogEmailAddr = QStringLiteral("ops@example.com");
-    EmailSettingsRecord &mail = Options().EmailSettings();
-    mail.SMTPServer = QStringLiteral("127.0.0.1");
-    mail.SMTPPort = qint16(port);
-    mail.SendersEmail = QStringLiteral("qarn@example.com");
-    mail.ReqAuth = true;
-    mail.AuthUN = Base64Encode(QStringLiteral("ops"));
-    mail.AuthPW = Base64Encode(QStringLiteral("secret"));
+    SiteState *site = startDeliverySite(program, folder, port);
     SoftwareLogCycle::of(site)->cmdLogNow_Click();
     const auto runFor = [](int ms, const std::function<bool()> &until) {
         QElapsedTimer waited;

@@ -84,6 +84,35 @@ public:
     }
 };
 
+// A folder that lets files be made but none renamed, as an append-only folder does (where the
+// mark cannot be set here, the refusal is injected), until released; the folder goes with it.
+class RefusedRenames
+{
+public:
+    explicit RefusedRenames(const QString &folder) : m_folder(folder)
+    {
+        QString why;
+        if (!m_mark.mark(folder, &why)) {
+            qInfo("%s: the refusal is injected", qPrintable(why));
+            PlainFile::setRenameRefusalForTests(EPERM);
+        }
+    }
+    ~RefusedRenames()
+    {
+        release();
+        QDir(m_folder).removeRecursively();
+    }
+    void release()
+    {
+        PlainFile::setRenameRefusalForTests(0);
+        m_mark.release();
+    }
+
+private:
+    QString m_folder;
+    AppendOnly m_mark;
+};
+
 struct PrintJob
 {
     QString text;
@@ -1389,17 +1418,7 @@ private slots:
             log().LogAutoEmail = DeliveryAtSizeLimit;
         cycle()->LogInterval = 1000;
         QFile::remove(ErrorLogFile());
-        AppendOnly refusing;
-        QString why;
-        if (!refusing.mark(folder, &why)) {
-            qInfo("%s: the refusal is injected", qPrintable(why));
-            PlainFile::setRenameRefusalForTests(EPERM);
-        }
-        const auto cleanUp = qScopeGuard([&refusing, folder] {
-            PlainFile::setRenameRefusalForTests(0);
-            refusing.release();
-            QDir(folder).removeRecursively();
-        });
+        RefusedRenames refusing(folder);
         for (int t = 0; t < 6; ++t) {
             g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 5 + t, 4));
             if (t == 2)
@@ -1420,7 +1439,6 @@ private slots:
         QVERIFY(errorLogText().contains(reason));
 
         refusing.release();
-        PlainFile::setRenameRefusalForTests(0);
         g_now = QDateTime(QDate(2026, 3, 10), QTime(9, 11, 4));
         tick();
         QCOMPARE(mailer->sent.size(), email ? 2 : 0);
@@ -1649,17 +1667,7 @@ private slots:
         log().LogAutoPrint = printAtLimit ? DeliveryAtSizeLimit : DeliveryEveryHour;
         log().LogAutoEmail = printAtLimit ? DeliveryEveryHour : DeliveryAtSizeLimit;
         cycle()->LogInterval = 1000;
-        AppendOnly refusing;
-        QString why;
-        if (!refusing.mark(folder, &why)) {
-            qInfo("%s: the refusal is injected", qPrintable(why));
-            PlainFile::setRenameRefusalForTests(EPERM);
-        }
-        const auto cleanUp = qScopeGuard([&refusing, folder] {
-            PlainFile::setRenameRefusalForTests(0);
-            refusing.release();
-            QDir(folder).removeRecursively();
-        });
+        RefusedRenames refusing(folder);
         for (int hour = 9; hour < 12; ++hour) {
             g_now = QDateTime(QDate(2026, 3, 10), QTime(hour, 5 + hour, 4));
             tick();

@@ -8,6 +8,7 @@
 #include "../platform/XdgEmailStub.h"
 #include "AiosmtpdServer.h"
 #include "MailClient.h"
+#include "MailReports.h"
 #include "SMTPMailer.h"
 #include "TestTime.h"
 #include "WinTimer.h"
@@ -70,25 +71,6 @@ struct Ends
         return o;
     }
 };
-
-// Every report of a mail client, as "ID|code|text".
-struct Reports
-{
-    QStringList lines;
-    void listen(MailSender *m)
-    {
-        QObject::connect(m, &MailSender::Feedback, m,
-                         [this](const QString &id, const QString &msg, qint16 code) {
-                             lines << id + QLatin1Char('|') + QString::number(code) + QLatin1Char('|') + msg;
-                         });
-    }
-    int connections() const { return int(lines.filter(QStringLiteral("|0|Connecting...")).size()); }
-};
-
-bool idle(const SMTPMailer &m)
-{
-    return m.queueLength() == 0 && !m.isBusy() && !m.tmrQue->isRunning();
-}
 
 // Queues an alarm `id` (its subject too) for the server on `port`, its end told to `ends`.
 bool queueAlarm(SMTPMailer &m, Ends &ends, const QString &id, quint16 port,

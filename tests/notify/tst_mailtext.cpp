@@ -1,5 +1,6 @@
 // The texts of an outgoing e-mail: recipient lists, header values that cannot leave their line,
 // encoded-words, the body for the DATA phase, the whole message text and the greeting name.
+#include "LongHeaderTexts.h"
 #include "MailText.h"
 
 #include <QCoreApplication>
@@ -172,12 +173,9 @@ private slots:
         QTest::addColumn<bool>("encoded"); // the Subject goes as encoded-words
         QTest::addColumn<int>("lineLimit");
         const QString desk = QStringLiteral("Plant Desk");
-        const QString noBlanks = QStringLiteral("PumpHouseNorth/CH1:Level=2.50m;").repeated(70).left(2000);
-        QString words =
-            QStringLiteral("Level high on Pump House North (CH1) at 07:59:40; ").repeated(40).left(2000);
-        words[1999] = QLatin1Char('x');
-        const QString nonAscii =
-            QString::fromUtf8("Füllstand hoch – Pumpwerk Süd 🚨 Уровень воды ").repeated(30).trimmed();
+        const QString noBlanks = LongHeaderTexts::noBlanks();
+        const QString words = LongHeaderTexts::words();
+        const QString nonAscii = LongHeaderTexts::nonAscii();
         QString runs;
         for (int i = 0; i < 150; ++i)
             runs += QStringLiteral("CH%1").arg(i) + QString(1 + i % 10, QLatin1Char(' '));

@@ -136,6 +136,21 @@ private slots:
             QVERIFY(!m.rcptTos.contains(QStringLiteral("night@plant.test")));
     }
 
+    // A site made on the simulated unit (started here, with its passwords) as Add Location makes
+    // it, whose first notification entry mails ops at once for "Lower ON (CH1)"; null when the unit
+    // or the site could not be made.
+    static SiteState *alarmSite(UnitSim &sim)
+    {
+        if (!sim.start())
+            return nullptr;
+        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
+        SiteState *site =
+            CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+        if (site)
+            site->Record()->NotifyInfo[0] = QStringLiteral("0\b0\b0"); // ops, at once, "Lower ON (CH1)"
+        return site;
+    }
+
     // A unit whose lower alarm is already on when its site is created: the site's passes, made
     // frequent here so that several run before the unit's first values page is shown, mail
     // nothing for it. Once it has cleared and come back it is mailed, once.
@@ -144,17 +159,13 @@ private slots:
         Options().setEmailSettings(smtp.programSettings(QStringLiteral("desk@plant.test")));
         Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         sim.state().lowerAlarms[0].active = true;
         const qsizetype before = smtp.received().size();
-        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
-        SiteState *site =
-            CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+        SiteState *site = alarmSite(sim);
         QVERIFY(site);
+        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
         const auto drop = qScopeGuard([&] { DisconnectLocation(FindSiteLine(key)); });
         LocationRecord &rec = *site->Record();
-        rec.NotifyInfo[0] = QStringLiteral("0\b0\b0"); // ops, at once, "Lower ON (CH1)"
         NotificationPass *pass = NotificationPass::of(site);
         pass->tmrProcessEmails()->setInterval(50);
         int passesBeforeValues = 0;
@@ -197,17 +208,13 @@ private slots:
         Options().EmailSettings().Emails[0] = QStringLiteral("ops@plant.test\bOps\bAlways");
         Options().EmailSettings().Subject = subjectTemplate;
         UnitSim sim;
-        QVERIFY(sim.start());
-        sim.setPasswords(QStringLiteral("adm"), QStringLiteral("ctl"), QStringLiteral("rdr"));
         sim.state().lowerAlarms[0].name = QStringLiteral("Tank Low");
         const qsizetype before = smtp.received().size();
-        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
-        SiteState *site =
-            CreateLocation(QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("adm"));
+        SiteState *site = alarmSite(sim);
         QVERIFY(site);
+        const QString key = QStringLiteral("127.0.0.1:%1").arg(sim.port());
         const auto drop = qScopeGuard([&] { DisconnectLocation(FindSiteLine(key)); });
         LocationRecord &rec = *site->Record();
-        rec.NotifyInfo[0] = QStringLiteral("0\b0\b0"); // ops, at once, "Lower ON (CH1)"
         NotificationPass *pass = NotificationPass::of(site);
         pass->tmrProcessEmails()->setInterval(PassMs);
         QTRY_VERIFY_WITH_TIMEOUT(MeterWindowState::of(site)->Display.gaugeEnabled[0] &&

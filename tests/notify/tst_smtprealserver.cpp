@@ -6,6 +6,8 @@
 // however long its lines and whatever its alphabet.
 #include "../core/CoreTestSupport.h"
 #include "AiosmtpdServer.h"
+#include "LongHeaderTexts.h"
+#include "MailReports.h"
 #include "MailText.h"
 #include "SMTPMailer.h"
 #include "TestCertificates.h"
@@ -33,23 +35,6 @@ SMTPMailer::Timing timing()
     t.queue = 20;
     t.timeOut = 5000; // a real server on a busy machine
     return t;
-}
-
-struct Reports
-{
-    QStringList lines;
-    void listen(MailSender *m)
-    {
-        QObject::connect(m, &MailSender::Feedback, m,
-                         [this](const QString &id, const QString &msg, qint16 code) {
-                             lines << id + QLatin1Char('|') + QString::number(code) + QLatin1Char('|') + msg;
-                         });
-    }
-};
-
-bool idle(const SMTPMailer &m)
-{
-    return m.queueLength() == 0 && !m.isBusy() && !m.tmrQue->isRunning();
 }
 
 // Sends one alarm with the test's log-on to the server on `port` and waits until the client has
@@ -249,12 +234,9 @@ private slots:
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<QString>("senderName");
         QTest::addColumn<QString>("subject");
-        const QString noBlanks = QStringLiteral("PumpHouseNorth/CH1:Level=2.50m;").repeated(70).left(2000);
-        QString words =
-            QStringLiteral("Level high on Pump House North (CH1) at 07:59:40; ").repeated(40).left(2000);
-        words[1999] = QLatin1Char('x');
-        const QString nonAscii =
-            QString::fromUtf8("Füllstand hoch – Pumpwerk Süd 🚨 Уровень воды ").repeated(30).trimmed();
+        const QString noBlanks = LongHeaderTexts::noBlanks();
+        const QString words = LongHeaderTexts::words();
+        const QString nonAscii = LongHeaderTexts::nonAscii();
         const QString desk = QStringLiteral("Desk");
         const QString alarm = QStringLiteral("Pump House [10.0.0.5:80]");
         for (const auto &[id, type, what] : {std::tuple{alarm, "plain", "alarm"},
