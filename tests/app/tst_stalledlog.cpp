@@ -6,12 +6,14 @@
 // and at the end the entries taken for a folder that answers are written, while those a folder
 // that never answers holds are counted in the error log.
 #include "../notify/AiosmtpdServer.h"
+#include "../platform/XdgEmailStub.h"
 #include "AppTestSupport.h"
 #include "Background.h"
 #include "Base64.h"
 #include "GuiServices.h"
 #include "LargeLog.h"
 #include "LogDelivery.h"
+#include "PlainFile.h"
 #include "RequestLink.h"
 #include "SMTPMailer.h"
 #include "SoftwareLogCycle.h"
@@ -330,21 +332,24 @@ SiteState *startDeliverySite(Program &program, const QString &folder, quint16 po
 }
 
 // The program's parts and a site whose HTML log k.html in folder has its e-mail due, sent to the
-// test's SMTP server on port: one Log Now writes an entry and delivers the log. Run with
-// QARN_TEST_KILL_AT naming a step of the delivery, the program is killed there; without it, it
-// ends once the tick is over and the mail client has sent what it was given.
-int runDeliveryKilled(int argc, char *argv[], const QString &folder, quint16 port)
+// test's SMTP server on port (or, with "desktop", handed to the desktop's mail client): one Log Now
+// writes an entry and delivers the log. Run with QARN_TEST_KILL_AT naming a step of the delivery,
+// the program is killed there; without it, it ends once the tick is over, the mail client has
+// sent what it was given and no archive owes anything.
+int runDeliveryKilled(int argc, char *argv[], const QString &folder, quint16 port, bool desktop)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Program program;
     SiteState *site = startDeliverySite(program, folder, port);
+    Options().EmailSettings().UseOutlook = desktop;
     SoftwareLogCycle::of(site)->cmdLogNow_Click();
     QElapsedTimer waited;
     waited.start();
-    const auto busy = [&program, site] {
+    const auto busy = [&program, site, &folder] {
         return SoftwareLogCycle::of(site)->isTicking() || program.mailClient()->queueLength() > 0 ||
-               program.mailClient()->isBusy();
+               program.mailClient()->isBusy() ||
+               !QDir(folder).entryList({QStringLiteral("*.pending*")}).isEmpty();
     };
     while (busy() && waited.elapsed() < 60000) {
         QCoreApplication::processEvents();
@@ -830,6 +835,35 @@ private slots:
         QVERIFY2(errors.count(said) == 1, qPrintable(errors));
     }
 
+    // The program killed after its archive was given its own name for the desktop's mail client
+    // (a second name beside the pending one) and the hand-over, before the pending name went: the
+    // next start hands the archive over again under that same name, and the pending name goes; no
+    // third name is made. Besides it, the start's own delivery archives the live log.
+    void killedBetweenTheSecondNameAndTheLast()
+    {
+        XdgEmailStub stub;
+        QVERIFY(stub.make());
+        QTemporaryDir dir;
+        QVERIFY(!QarnTest::writeHtmlLog(dir.filePath(QStringLiteral("k.html")), 5).isEmpty());
+        const QStringList args{QStringLiteral("--delivery-killed"), dir.path(), QStringLiteral("25"),
+                               QStringLiteral("desktop")};
+        const Run killed = runChild(dir, args, 20000, QStringLiteral("handedover"));
+        QVERIFY2(!killed.ended, "the program was not killed at its step");
+        const QStringList left = QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *")});
+        QCOMPARE(left.size(), 2);
+        QVERIFY2(left[1].endsWith(QStringLiteral(".pending-email")), qPrintable(left.join(' ')));
+        QVERIFY(PlainFile::sameFile(dir.filePath(left[0]), dir.filePath(left[1])));
+
+        const Run next = runChild(dir, args);
+        QVERIFY(next.ended);
+        const QStringList archives = QDir(dir.path()).entryList({QStringLiteral("k Archived Software Log *")});
+        QCOMPARE(archives.size(), 2); // the killed delivery's archive, and the start's
+        QVERIFY2(archives.contains(left[0]), qPrintable(archives.join(' ')));
+        QVERIFY(!PlainFile::sameFile(dir.filePath(archives[0]), dir.filePath(archives[1])));
+        QCOMPARE(rowsInClosedOnceLogs(dir.path()), 7);
+        QCOMPARE(rowsIn(readAll(dir.filePath(left[0]))), 6);
+    }
+
     // The delivery's e-mail has gone to a server that holds its answer when the program is killed,
     // or ended: the archive still owes it (and the end says so), and the next start sends it, once.
     void deliveryEmailHeldByTheServer_data()
@@ -1030,7 +1064,7 @@ int main(int argc, char *argv[])
         return runArchiveAtEndHung(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 4 && qstrcmp(argv[1], "--delivery-killed") == 0)
         return runDeliveryKilled(argc, argv, QString::fromLocal8Bit(argv[2]),
-                                 quint16(QByteArray(argv[3]).toUInt()));
+                                 quint16(QByteArray(argv[3]).toUInt()), argc >= 5 && qstrcmp(argv[4], "desktop") == 0);
     if (argc >= 5 && qstrcmp(argv[1], "--delivery-held") == 0)
         return runDeliveryHeld(argc, argv, QString::fromLocal8Bit(argv[2]),
                                quint16(QByteArray(argv[3]).toUInt()), qstrcmp(argv[4], "kill") == 0);
