@@ -4,8 +4,9 @@
 Prints the port on its first line, then writes one JSON line per received message to the file
 given with --out: its envelope (with the MAIL FROM parameters), the log-on, its bytes as received,
 its Content-Transfer-Encoding, its body as a mail reader decodes it (transfer encoding and
-charset undone) and its Subject as a mail reader reads it (unfolded, encoded-words decoded). AUTH LOGIN is accepted for the one user and password given. With --cert and
---key it offers STARTTLS and accepts AUTH only on the encrypted connection.
+charset undone) and its Subject as a mail reader reads it (unfolded, encoded-words decoded). AUTH
+LOGIN is accepted for the one user and password given. With --cert and --key it offers STARTTLS and
+accepts AUTH only on the encrypted connection.
 
 --line-limit N     a line of a message's text, its CR LF included, is at most N octets (1000, as
                    the mail standard allows; aiosmtpd's own default is a little more); a longer one
@@ -33,6 +34,7 @@ import argparse
 import asyncio
 import base64
 import email
+import email.parser
 import email.policy
 import json
 import logging
@@ -107,7 +109,10 @@ def decoded(content):
     them."""
     message = email.message_from_bytes(content)
     body = message.get_payload(decode=True) or b""
-    subject = email.message_from_bytes(content, policy=email.policy.default)["Subject"]
+    # The headers alone, read again as a mail reader of today reads them: the body is not parsed
+    # twice (a storm of tens of thousands of messages waits for this server).
+    headers = email.parser.BytesParser(policy=email.policy.default).parsebytes(content, headersonly=True)
+    subject = headers["Subject"]
     return {
         "transfer_encoding": message.get("Content-Transfer-Encoding", ""),
         "text": body.decode(message.get_content_charset() or "ascii", "replace"),
