@@ -419,7 +419,7 @@ private:
         } else {
             m_mailError = reason.isEmpty() ? QStringLiteral("the mail client gave it up") : reason;
         }
-        if (m_waitingForMail)
+        if (m_released) // the tick went on while the e-mail was on its way: the rest waited for it
             settleAndFinish();
     }
 
@@ -438,7 +438,6 @@ private:
                 return;
         }
         if (m_mailOnItsWay) {
-            m_waitingForMail = true;
             release();
             return;
         }
@@ -572,7 +571,6 @@ private:
     bool m_mailQueued = false;     // the mail client took it into its queue
     bool m_emailed = false;        // the mail client has sent it
     bool m_mailOnItsWay = false;   // queued by the mail client, not yet ended
-    bool m_waitingForMail = false; // everything else is done: the archive waits for the e-mail's end
     QString m_mailError;           // why it was not sent
     bool m_released = false;       // the tick has gone on
 };

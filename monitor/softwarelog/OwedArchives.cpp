@@ -163,18 +163,6 @@ QList<Found> claim(const QString &logFile, qint64 nowMs)
     return mine;
 }
 
-bool mayHave(const QString &logFile, qint64 nowMs)
-{
-    const std::lock_guard lk(folders().lock);
-    const auto it = folders().folders.constFind(GetFolderPart(logFile));
-    if (it == folders().folders.cend() || !it->listed)
-        return true;
-    for (auto p = it->pending.cbegin(); p != it->pending.cend(); ++p)
-        if (p->notBefore <= nowMs && owedBy(p.key(), logFile))
-            return true;
-    return false;
-}
-
 QList<Found> notAskedAbout(const QString &folder)
 {
     QList<Found> out;

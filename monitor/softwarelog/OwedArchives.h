@@ -60,8 +60,6 @@ struct Found
 // it is settled, left or failed. One that failed is handed out again no sooner than its retry
 // time (local time as written, ms). Asks nothing of the file system: the UI thread claims.
 QList<Found> claim(const QString &logFile, qint64 nowMs);
-// Whether a claim of the log may find anything now, or its folder has not been listed.
-bool mayHave(const QString &logFile, qint64 nowMs);
 // The owed archives of a listed folder that have not been handed out to this question before:
 // each is asked about once per run (whether a log of a site claims it).
 QList<Found> notAskedAbout(const QString &folder);

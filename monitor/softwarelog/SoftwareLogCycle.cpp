@@ -267,7 +267,7 @@ void SoftwareLogCycle::checkDeliveries(const QString &file, const PlainFile::Sta
     // is looked at by the log's own work, once in a run (again at later ticks while it cannot be
     // listed: a share mounted late); later ticks claim what this run left owing.
     const LogIdentity::Id id = LogIdentity::known(file);
-    if (!m_owedRunning && (!m_owed.isEmpty() || OwedArchives::mayHave(id.file, wallMs(LogClock::now())))) {
+    if (!m_owedRunning) {
         if (!m_owed.isEmpty() || OwedArchives::listed(GetFolderPart(id.file))) {
             deliverNextOwed();
         } else {
